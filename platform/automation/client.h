@@ -1,0 +1,59 @@
+// Late-bound use of automation classes: create by ProgID through the class
+// registry, reach members by name (case-insensitive) or DISPID, values as
+// byte strings. Failures arrive as automation::Error with the callee's message.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/automation/automation_abi.h"
+
+namespace automation {
+
+class Error : public std::runtime_error {
+ public:
+  explicit Error(const std::string& message, AutoResult code = AUTO_E_FAIL)
+      : std::runtime_error(message), code_(code) {}
+  AutoResult code() const { return code_; }
+
+ private:
+  AutoResult code_;
+};
+
+class Object {
+ public:
+  // Looks the ProgID up in the class registry, loads its library (once per
+  // process), asks it for the class factory and creates one object.
+  static Object Create(std::string_view progId);
+
+  Object() = default;
+  Object(Object&& other) noexcept;
+  Object& operator=(Object&& other) noexcept;
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  ~Object();
+
+  int32_t DispId(std::string_view name) const;
+  std::string Get(std::string_view name) const;
+  void Set(std::string_view name, std::string_view value);
+  std::string Invoke(std::string_view method, const std::vector<std::string>& args = {});
+
+  std::string GetById(int32_t dispid) const;
+  void SetById(int32_t dispid, std::string_view value);
+  std::string InvokeById(int32_t dispid, const std::vector<std::string>& args = {});
+
+  explicit operator bool() const { return dispatch_ != nullptr; }
+
+ private:
+  explicit Object(AutoDispatch* dispatch) : dispatch_(dispatch) {}
+  AutoDispatch* dispatch_ = nullptr;
+};
+
+// Calls the library's DllRegisterServer / DllUnregisterServer.
+void RegisterLibrary(const std::string& libraryPath);
+void UnregisterLibrary(const std::string& libraryPath);
+
+}  // namespace automation

@@ -1,0 +1,29 @@
+// Boxes that the engine or runner would show in the middle of a run go
+// through a hook the host may install. Without a hook nothing blocks: the box
+// counts as answered No (or closed) and the caller logs a line.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace base {
+
+enum class BoxAnswer { Yes, No, Abort, Ok, Cancel, Closed };
+
+struct BoxRequest {
+  std::string kind;     // "step", "keep variables", "io error", ...
+  std::string caption;
+  std::string text;
+  std::vector<BoxAnswer> buttons;
+};
+
+using UiHook = std::function<BoxAnswer(const BoxRequest&)>;
+
+void SetUiHook(UiHook hook);  // an empty hook removes it
+bool HasUiHook();
+// Asks the hook; with none installed returns No when the box offers No,
+// else Closed.
+BoxAnswer AskUser(const BoxRequest& request);
+
+}  // namespace base
