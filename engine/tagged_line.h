@@ -45,7 +45,8 @@ class TaggedFile {
   bool HasFlagLine(std::string_view flagLine) const;
   // Every value of the tag, in file order.
   std::vector<std::string> Values(std::string_view tag) const;
-  // Values of the tag grouped into rows of cellsPerRow; an incomplete last row is dropped.
+  // Values of the tag grouped into rows of cellsPerRow (lines of other tags
+  // in between do not matter); an incomplete last row is dropped.
   std::vector<std::vector<std::string>> Rows(std::string_view tag, size_t cellsPerRow) const;
 
  private:
@@ -54,7 +55,9 @@ class TaggedFile {
 
 class TaggedWriter {
  public:
-  void Add(std::string_view tag, std::string_view value);  // value must hold no line break
+  // A value holding a line feed would split into two lines on reading:
+  // throws std::invalid_argument instead.
+  void Add(std::string_view tag, std::string_view value);
   void AddFlag(std::string_view tag, bool on);             // tag + "Y" / "N"
   void AddRow(std::string_view tag, const std::vector<std::string>& cells);
   const std::string& Text() const { return text_; }

@@ -36,7 +36,13 @@ typedef int32_t AutoResult;
 
 /* A byte string. The bytes are taken as they are (8-bit data, not assumed to
  * be UTF-8); data is malloc'ed by the callee and freed by the caller, and is
- * always followed by a NUL byte that length does not count. */
+ * always followed by a NUL byte that length does not count.
+ *
+ * Output strings (value, result, error) are set to {NULL, 0} on entry. A call
+ * that succeeds fills value or result (an allocated "" when empty) and leaves
+ * error {NULL, 0}; a call that fails fills error with its message and leaves
+ * value or result {NULL, 0}. result and error may be passed as NULL by a
+ * caller that does not want them. Freeing {NULL, 0} with free() is harmless. */
 typedef struct AutoString {
   char* data;
   size_t length;
@@ -47,7 +53,8 @@ typedef struct AutoDispatch AutoDispatch;
 typedef struct AutoDispatchVtbl {
   uint32_t (*AddRef)(AutoDispatch* self);
   uint32_t (*Release)(AutoDispatch* self);
-  /* Name to DISPID; names match case-insensitively. */
+  /* Name to DISPID; names match case-insensitively (ASCII letters only).
+   * AUTO_E_UNKNOWNNAME, without a message, when there is no such member. */
   AutoResult (*GetIdOfName)(AutoDispatch* self, const char* name, int32_t* dispid);
   AutoResult (*GetProperty)(AutoDispatch* self, int32_t dispid, AutoString* value,
                             AutoString* error);

@@ -1,6 +1,9 @@
 // Late-bound use of automation classes: create by ProgID through the class
 // registry, reach members by name (case-insensitive) or DISPID, values as
-// byte strings. Failures arrive as automation::Error with the callee's message.
+// byte strings. Failures arrive as automation::Error: a failed member call
+// carries the callee's message as it is; any other failure (class not
+// registered, library not loadable, unknown member) a message naming it.
+// A library, once loaded, stays loaded for the life of the process.
 #pragma once
 
 #include <cstdint>
@@ -46,13 +49,19 @@ class Object {
   std::string InvokeById(int32_t dispid, const std::vector<std::string>& args = {});
 
   explicit operator bool() const { return dispatch_ != nullptr; }
+  const std::string& progId() const { return progId_; }
 
  private:
-  explicit Object(AutoDispatch* dispatch) : dispatch_(dispatch) {}
+  Object(AutoDispatch* dispatch, std::string progId)
+      : dispatch_(dispatch), progId_(std::move(progId)) {}
+  AutoDispatch* Dispatch() const;  // throws on an empty (moved-from) object
+
   AutoDispatch* dispatch_ = nullptr;
+  std::string progId_;  // for messages
 };
 
-// Calls the library's DllRegisterServer / DllUnregisterServer.
+// Load the library (path made absolute) and call its DllRegisterServer /
+// DllUnregisterServer, which write the class registry.
 void RegisterLibrary(const std::string& libraryPath);
 void UnregisterLibrary(const std::string& libraryPath);
 

@@ -3,7 +3,16 @@
 // A library describes its classes with ClassInfo and implements each one as a
 // ServerObject. It defines ServedClasses() once; the four exported functions
 // (DllGetClassObject, DllCanUnloadNow, DllRegisterServer, DllUnregisterServer)
-// come from this helper, so no library writes them again.
+// come from this helper, so no library writes them again. Build the library
+// with add_automation_library() (cmake/AutomationLibrary.cmake): everything
+// but those four stays hidden inside it.
+//
+// DllRegisterServer writes one registry line per served class with the
+// library's own absolute path; DllUnregisterServer removes the lines with
+// those ProgIDs. A failed member call reaches the caller as a failure code
+// with what() of the exception as its message; reading a method or calling a
+// property fails with AUTO_E_MEMBERNOTFOUND, an unknown DISPID with
+// AUTO_E_UNKNOWNNAME.
 #pragma once
 
 #include <cstdint>
@@ -72,5 +81,7 @@ struct ServedClass {
 
 }  // namespace automation
 
-// Defined once by each automation library: the classes it serves.
+// Defined once by each automation library: the classes it serves, usually a
+// function-local static, so it is built on first use and lives as long as the
+// library.
 const std::vector<automation::ServedClass>& ServedClasses();

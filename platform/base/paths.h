@@ -8,10 +8,16 @@
 namespace base {
 
 std::string NormalizePath(std::string_view path);  // "\" -> "/"
+// dir + "/" + name, both normalized; no second "/" when dir already ends
+// with a separator. An empty dir stands for homeDir.
 std::string JoinPath(std::string_view dir, std::string_view name, std::string_view homeDir = ".");
 std::string FileNamePart(std::string_view path);   // after the last "\" or "/"
 std::string DirectoryPart(std::string_view path);  // up to and including the last separator
+// Replaces the extension of the file name (from its last "."), or appends
+// ext when it has none; ext carries its dot (".ini"), "" removes it.
 std::string ChangeExtension(std::string_view path, std::string_view ext);
+// True for an existing file that is not a directory. The path is taken as
+// it is (normalize stored paths first).
 bool FileExists(const std::string& path);
 
 }  // namespace base

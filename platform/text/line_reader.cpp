@@ -1,1 +1,136 @@
-// placeholder
+#include "platform/text/line_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "platform/base/errors.h"
+
+namespace text {
+
+namespace {
+
+// Large reads keep multi-megabyte sources cheap; lines are cut out of the
+// buffer with memchr instead of byte by byte.
+constexpr std::size_t kBufferSize = 256 * 1024;
+
+std::string Reason(int err) { return std::generic_category().message(err); }
+
+}  // namespace
+
+LineReader::LineReader(const std::string& path) { Open(path); }
+
+LineReader::~LineReader() { Close(); }
+
+LineReader::LineReader(LineReader&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      buffer_(std::move(other.buffer_)),
+      pos_(std::exchange(other.pos_, 0)),
+      end_(std::exchange(other.end_, 0)),
+      eof_(std::exchange(other.eof_, false)) {}
+
+LineReader& LineReader::operator=(LineReader&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    buffer_ = std::move(other.buffer_);
+    pos_ = std::exchange(other.pos_, 0);
+    end_ = std::exchange(other.end_, 0);
+    eof_ = std::exchange(other.eof_, false);
+  }
+  return *this;
+}
+
+void LineReader::Open(const std::string& path) {
+  Close();
+  path_ = path;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int err = errno;
+    throw base::FileError("Cannot open file " + path + ": " + Reason(err), path);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw base::FileError("Cannot open file " + path + ": " + Reason(EISDIR), path);
+  }
+  fd_ = fd;
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  pos_ = end_ = 0;
+  eof_ = false;
+}
+
+void LineReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  pos_ = end_ = 0;
+  eof_ = false;
+}
+
+bool LineReader::Fill() {
+  if (pos_ < end_) return true;
+  if (fd_ < 0 || eof_) return false;
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer_.get(), kBufferSize);
+    if (n > 0) {
+      pos_ = 0;
+      end_ = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      eof_ = true;
+      pos_ = end_ = 0;
+      return false;
+    }
+    if (errno != EINTR) {
+      int err = errno;
+      throw base::FileError("Cannot read file " + path_ + ": " + Reason(err), path_);
+    }
+  }
+}
+
+bool LineReader::ReadLine(std::string& line) {
+  line.clear();
+  if (!Fill()) return false;
+  for (;;) {
+    const char* start = buffer_.get() + pos_;
+    std::size_t available = end_ - pos_;
+    const void* nl = std::memchr(start, '\n', available);
+    if (nl != nullptr) {
+      std::size_t len = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+      line.append(start, len);
+      pos_ += len + 1;
+      // The CR may have ended the previous buffer, so strip it from the line.
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return true;
+    }
+    line.append(start, available);
+    pos_ = end_;
+    if (!Fill()) return true;  // last line without a line end
+  }
+}
+
+int LineReader::Get() {
+  if (!Fill()) return EOF;
+  return static_cast<unsigned char>(buffer_[pos_++]);
+}
+
+int LineReader::Peek() {
+  if (!Fill()) return EOF;
+  return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+bool LineReader::AtEnd() { return !Fill(); }
+
+}  // namespace text

@@ -3,7 +3,8 @@
 // they are.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <memory>
 #include <string>
 
 namespace text {
@@ -18,20 +19,30 @@ class LineReader {
   LineReader(LineReader&& other) noexcept;
   LineReader& operator=(LineReader&& other) noexcept;
 
+  // Throws base::FileError ("Cannot open file <path>: <reason>"); a read
+  // failure later throws it too ("Cannot read file <path>: <reason>").
   void Open(const std::string& path);
   void Close();
-  bool IsOpen() const { return file_ != nullptr; }
-  // Next line without its line end; false at end of file.
+  bool IsOpen() const { return fd_ >= 0; }
+  // Next line without its line end; false at end of file. A last line
+  // without a line end is still a line; an empty file has none.
   bool ReadLine(std::string& line);
-  // Next character, or EOF; and one-character look-ahead.
+  // Next byte (0..255), or EOF; and one-byte look-ahead. Raw bytes: a CR is
+  // returned like any other byte here.
   int Get();
   int Peek();
   bool AtEnd();
   const std::string& path() const { return path_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  bool Fill();  // false at end of file
+
+  int fd_ = -1;
   std::string path_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
 };
 
 }  // namespace text
