@@ -1,0 +1,186 @@
+// The state of one translation. Every routine of the engine reads and writes
+// one RunState; it is created whole at the start of a run and destroyed whole
+// at its end, also when the run fails, so nothing of one run leaks into the
+// next. The only values kept from run to run are the separators of the
+// previous source; they live in the Engine (translator.h) and are copied in
+// and out of the run.
+//
+// Texts are 8-bit bytes, never assumed to be UTF-8. Tables grow as needed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/output_file.h"
+#include "engine/source_reader.h"
+#include "platform/text/line_reader.h"
+
+namespace norq {
+
+// A row of a definition, crosswalk or code table: one text per cell.
+using TableRow = std::vector<std::string>;
+// Rows are numbered from 1 in file order; row 0 is an empty row of the same
+// width, so that reading row 0 is always safe.
+using Table = std::vector<TableRow>;
+
+inline Table EmptyTable(size_t columns) { return Table(1, TableRow(columns)); }
+
+// What the automation object hands to one translation.
+struct RunSettings {
+  int32_t ackSwitch = 0;     // 1: write the functional-acknowledgment lines
+  int32_t mapSwitch = 0;     // 1: apply the crosswalk; 0: read and validate only
+  int32_t databaseRows = 0;  // 1: source rows come from a database query
+
+  bool extendedCharacters = true;  // characters above 128 pass the checks
+  bool americanDates = false;      // dates in month-day order
+  bool ignoreTrailingBlanks = false;
+  bool ignoreLeadingZeros = false;
+  bool stepDialogs = false;  // confirmation boxes while mapping
+  bool mappingLog = true;    // fill the mapping file and the element rows of the database
+
+  std::string ErrorFile;
+  std::string AutoMapFile;
+  std::string SourceFile;
+  std::string SourceMapFile;
+  std::string FilterFile;
+  std::string DestMapFile;
+  std::string DestFile;
+  std::string TrnTabDir;
+  std::string StdTabDir;
+  std::string JobNum;
+  std::string SepVal;
+  std::string IsaNum;  // raised by the value word ISANO during the run
+  std::string SaveEMemo;
+  std::string ePartner;
+  std::string ProjectCode;
+  std::string ExtChar;  // carried along; no effect on the translation
+};
+
+enum class CrosswalkMode { NoEdit, Edit };  // Edit covers the words EDIT and SIMPLE
+
+// Where segment recognition stands (the record being recognized, its row and
+// the counters of the row and its loop).
+struct RecognitionState {
+  size_t currentRow = 1;  // last accepted segment row
+  std::string lastLoop;   // PARENT cell of the last accepted segment
+  std::string SegmentId;  // recognized segment id of the record; empty when none
+  std::string segmentSeparator;
+  int32_t elementCount = 0;
+  std::string segmentRule;
+  std::string segmentParent;
+  std::string segmentPosition;
+  int32_t segmentUses = 0;
+  int32_t loopCount = 0;
+  int32_t loopMaximum = 0;
+  int32_t segmentMaximum = 0;
+  std::string HlAnchorList;
+};
+
+// The holders that a database source or target needs for one run.
+struct DatabaseState {
+  std::string partner;   // business partner value written with every row
+  std::string fileName;  // query-results file of a database source
+  bool sourceIsDatabase = false;
+  bool destIsDatabase = false;
+};
+
+struct RunState {
+  RunState(const RunSettings& runSettings, const Separators& previousSeparators)
+      : settings(runSettings), separators(previousSeparators) {}
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
+  RunSettings settings;
+
+  // Formats of the two message definitions, and what the source word's
+  // modifiers said.
+  std::string sourceFormat;    // FORMAT6+ of the source without its modifiers
+  std::string destFormat;      // FORMAT6+ of the target as written
+  std::string formParameters;  // the whole word when it held a comma
+  std::string edifactServiceCharacters;
+  bool crlf1Mode = false;   // records end at a carriage return
+  bool headerForm = false;  // FORM word that began with HEADER
+  bool titled = false;      // first line (or record) is a title and dropped
+  bool xmlSource = false;   // format word beginning "XML"
+  bool x12Split = false;    // every source character also goes to the split file
+  int32_t xmlRowLimit = 0;
+  std::string sourceFileName;  // SourceFile as passed in (keyword SFNAME)
+  std::string sourcePath;      // the file actually read (xmlfile.out for XML sources)
+
+  DatabaseState database;
+
+  // Crosswalk.
+  std::string crosswalkWord;  // FILTER+ value
+  CrosswalkMode crosswalkMode = CrosswalkMode::NoEdit;
+
+  // Definition and crosswalk tables, code tables last read.
+  Table Tarraysg2 = EmptyTable(13);   // source segments: 11 cells, loop uses, total uses
+  Table Tarraysg3 = EmptyTable(11);   // source elements
+  Table Tarraysg22 = EmptyTable(11);  // target segments
+  Table Tarraysg33 = EmptyTable(11);  // target elements
+  Table Tfiltergrid = EmptyTable(9);  // crosswalk rows: 8 cells and the header marker
+  Table Trcodegrid;
+  Table Tstdcdgrid;
+  std::string translationTableName;  // name of the table in Trcodegrid
+  std::string stdCodesFileName;      // name of the list in Tstdcdgrid
+
+  // The record in hand.
+  std::string SourceRecord;
+  std::string SelfValue;
+  std::string DestRecord;
+  RecognitionState recognition;
+  Separators separators;  // the separators of the previous source until this one sets its own
+
+  // Counters.
+  int64_t RecordCount = 0;  // records read, less those reported as S1
+  int64_t ErrorCount = 0;
+  int64_t COUNTREC = 1;  // committed target records
+  int64_t COUNT = 1;
+
+  // Target building.
+  Table TempValues = Table(1, TableRow(6));  // always ends with one empty row
+  std::vector<std::string> OutputBuffer;     // kept target records
+  std::vector<std::string> OutputTags;       // their SETID tags
+  std::vector<std::string> OutputLevels;     // their XML levels
+  std::vector<std::string> TrailingLines;    // written after the last record
+  std::vector<std::string> ClosingTags;      // open XML closing tags by level
+  int32_t closingDepth = 0;
+  bool noEmptyTags = false;  // NOEMTAG has run: a value of blanks counts as empty
+
+  // Formula state.
+  std::array<std::string, 500> KeepVars;   // KEEP1 .. KEEP499; entry 0 unused
+  std::array<double, 100> accumulators{};  // SUM/SCT 1 .. 99; entry 0 unused
+  std::string KeywordValues;
+  bool isaNumTaken = false;
+  bool exitFlag = false;
+  bool STOP = false;
+
+  // Error and acknowledgment texts under construction, and the results.
+  std::string LogLine;
+  std::string AckLine;
+  std::string ErrorText;
+  std::string ErrorLocation;
+  std::string ElementLocation;
+  std::string PendingErrorRecord;
+  std::string ErrorRecords;
+  std::string AckMarkers;
+
+  // Mapping file lines of the last recognized segment.
+  std::string MapPositionsLine;
+  std::string MapValuesLine;
+  bool mapLinesPending = false;  // a segment's lines wait to be written
+
+  // Files the run has open.
+  text::LineReader sourceText;
+  OutputFile targetFile;
+  OutputFile splitFile;
+  OutputFile errorLog;
+  OutputFile mapFile;
+
+  bool IsX12Source() const { return sourceFormat == "X12"; }
+  bool IsEdifactSource() const { return sourceFormat == "EDIFACT"; }
+};
+
+}  // namespace norq

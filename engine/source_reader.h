@@ -1,0 +1,179 @@
+// Source records: how a source file is cut into records according to the
+// format word of its message definition, and the separator set that the
+// source carries (UNA and ISA headers change it while reading).
+//
+// The caller owns the record count: every ReadRecord call that returns true
+// is one record read. Title lines and title records are dropped here and are
+// never handed out.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace norq {
+
+// One character each. The engine keeps a single instance for the life of the
+// library: a source that does not set a separator leaves the previous
+// source's value in place.
+struct Separators {
+  char segmentTerminator = '\'';
+  char componentSeparator = ':';
+  char releaseCharacter = '?';
+  char repetitionCharacter = ' ';  // a blank means no repetitions
+  char x12ElementSeparator = '*';
+};
+
+enum class SourceKind {
+  Lines,    // any word without a reading of its own: one line, one record
+  Edifact,  // segments up to the unreleased terminator; UNA; repetitions
+  X12,      // segments up to the terminator; the ISA header sets separators
+  Fixed,    // "FIXED" + n: records of n characters, or shorter at a line end
+  Form,     // lines numbered "L001~" ... within forms
+  Tab,      // lines
+  TabNsi,   // lines without a segment id: "TAB" TAB line
+  Idoc,     // lines; control records get "CONTROL_RECORD" in front
+  Sql,      // lines of the query-results file
+  Xml,      // lines of the flattened XML file
+};
+
+// The format word of a source message definition, taken apart.
+struct SourceFormat {
+  std::string rawWord;  // as written in the definition
+  // The word once the modifiers are gone: "EDIFACT" (also for the form with
+  // six service characters), "X12" (also for "X12_SPLIT"), "FORM" (also for
+  // "TITLED_FORM" and "HEADER_FORM"), "FIXED80", "TAB", "XMLDTD", ...
+  std::string word;
+  SourceKind kind = SourceKind::Lines;
+
+  bool crlf1 = false;       // "#13": records end at a carriage return
+  bool headerForm = false;  // "HEADER"
+  bool titled = false;      // "TITLED": the first line (record) is a title
+  bool xml = false;         // word beginning "XML": read the flattened file
+  bool x12Split = false;    // "X12_SPLIT": copy every character read
+
+  // "EDIFACT" followed by service characters, in UNA order (up to six).
+  std::string edifactCharacters;
+
+  std::size_t fixedLength = 0;  // n of "FIXED" n
+
+  // FORM parameters: the whole word when it held a comma ("FORM,marker,
+  // length,lines"). A marker "^start^length^formula^" computes the line
+  // number instead of finding a position.
+  std::string formParameters;
+  std::string formMarker;
+  std::size_t formLength = 0;  // 0: no limit
+  int formLineCount = 0;       // 0: numbering never starts again
+  bool formFormulaMarker = false;
+  std::size_t formSliceStart = 1;  // of a formula marker: SELF's slice
+  std::size_t formSliceLength = 0;
+  std::string formFormula;
+};
+
+// Throws std::runtime_error when a number in the FORM parameters (or in a
+// formula marker) is not one.
+SourceFormat DecodeSourceFormat(const std::string& word);
+
+// Before reading an EDIFACT source: the default set, with the characters of
+// "EDIFACT" + six characters in place (1st component separator, 4th release,
+// 5th repetition, 6th terminator; 2nd and 3rd unused). Any other source
+// keeps the separators it finds.
+void SetEdifactSeparators(Separators& separators, const SourceFormat& format);
+
+// Receives, in X12_SPLIT mode, every source character as it is read (segment
+// terminators included, line ends left out). All characters of a record have
+// been delivered when ReadRecord returns.
+class SplitSink {
+ public:
+  virtual ~SplitSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+// SELF and the formula of a FORM marker "^start^length^formula^"; returns the
+// formula's result, the line number within the form.
+using FormulaEvaluator =
+    std::function<std::string(const std::string& self, const std::string& formula)>;
+
+// Database source rows: fills the record and returns true, or returns false
+// at the end of the rows.
+using RowSource = std::function<bool(std::string& record)>;
+
+class SourceReader {
+ public:
+  SourceReader();
+  ~SourceReader();
+  SourceReader(const SourceReader&) = delete;
+  SourceReader& operator=(const SourceReader&) = delete;
+
+  // Without one, a FORM formula must be a plain whole number.
+  void SetFormulaEvaluator(FormulaEvaluator evaluator);
+
+  // sourceFile may end in "@UNICODE" (UTF-8 or UTF-16 text, with or without
+  // byte-order mark): its lines are converted to ISO 8859-2 ("?" for what
+  // that code page lacks), empty lines are skipped, and the marker file
+  // "unicodeline.inp" is written beside it. The separators object is read
+  // and changed while reading; it and the split sink (may be null) must
+  // outlive the reader or the next Open. Throws base::FileError naming the
+  // file when it cannot be opened.
+  void Open(const std::string& sourceFile, const SourceFormat& format, Separators& separators,
+            SplitSink* splitSink = nullptr);
+  // Records come from the rows instead of a file; each row is one record.
+  void OpenRows(const SourceFormat& format, Separators& separators, RowSource rows);
+
+  // The next record; false at the end of the source. Pending EDIFACT
+  // repetition records come out one per call. Drive the read loop on this
+  // result, not on AtEnd(). Raises base::FileError on a read error, and
+  // whatever the formula evaluator raises (std::runtime_error when a FORM
+  // formula's result is not a whole number).
+  bool ReadRecord(std::string& record);
+  // True when nothing more is left to read. ReadRecord may still return
+  // false once when only blanks and line ends remain.
+  bool AtEnd();
+  void Close();
+  bool IsOpen() const;
+
+ private:
+  class Input;  // buffered bytes of the source
+
+  bool ReadRaw(std::string& record);
+  bool ReadLineRecord(std::string& record);
+  bool ReadEdifact(std::string& record);
+  bool ReadX12(std::string& record);
+  bool ReadFixed(std::string& record);
+  bool ReadCrRecord(std::string& record);
+  bool SkipToRecordStart(bool blanksAreData);
+  void TakeX12HeaderFromRecord(const std::string& record);
+  bool SplitRepetition(std::string& record, std::string& rest) const;
+  void ExpandRepetitions(std::string& record);
+  void TransformLine(std::string& record);
+  void ApplyForm(std::string& record);
+  int FormLineFromFormula(const std::string& line);
+  void Copy(char c) {
+    if (split_ != nullptr) splitBuffer_ += c;
+  }
+  void FlushSplit();
+
+  std::unique_ptr<Input> input_;
+  RowSource rows_;
+  bool rowsEnded_ = false;
+  SourceFormat format_;
+  Separators* separators_ = nullptr;
+  SplitSink* split_ = nullptr;
+  std::string splitBuffer_;
+  FormulaEvaluator evaluator_;
+
+  bool titlePending_ = false;
+  std::deque<std::string> pending_;
+  bool idocKeySet_ = false;
+  std::string idocKey_;
+  // FORM state: the number the next line gets within the current form, or
+  // 0 when the next line opens a form (the marker is looked for).
+  int formNext_ = 0;
+  std::size_t formStart_ = 1;
+  bool formHeaderDone_ = false;
+};
+
+}  // namespace norq

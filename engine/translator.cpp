@@ -1,0 +1,227 @@
+#include "engine/translator.h"
+
+#include <memory>
+
+#include "engine/conversions.h"
+#include "engine/crosswalk.h"
+#include "engine/database.h"
+#include "engine/elements.h"
+#include "engine/engine_error.h"
+#include "engine/message_definition.h"
+#include "engine/recognition.h"
+#include "engine/record_reading.h"
+#include "engine/target_writing.h"
+#include "engine/xml_source.h"
+#include "platform/base/errors.h"
+#include "platform/base/paths.h"
+#include "platform/base/regional.h"
+
+namespace norq {
+
+namespace {
+
+constexpr char kFlattenedXmlName[] = "xmlfile.out";
+
+// A cell of the positions line: TAB, the id, TAB, the separator. A TAB
+// separator closes its own cell, so the TAB before it is left out.
+void AppendMapCell(std::string& line, std::string_view id, std::string_view separator) {
+  line += '\t';
+  line += id;
+  if (separator != "\t") line += '\t';
+  line += separator;
+}
+
+// Every run starts from a fresh state; these resets stand where the pass
+// over the records begins, so that nothing the steps before it touched
+// (reading definitions, flattening, database set-up) carries into the pass.
+void ResetSegmentState(RunState& state) {
+  state.recognition = RecognitionState();
+  state.DestRecord.clear();
+}
+
+void ResetRecordState(RunState& state) {
+  state.ClosingTags.clear();
+  state.closingDepth = 0;
+  state.KeepVars.fill(std::string());
+  state.TrailingLines.clear();
+  state.accumulators.fill(0.0);
+  state.OutputBuffer.clear();
+  state.OutputTags.clear();
+  state.OutputLevels.clear();
+  state.TempValues = Table(1, TableRow(6));
+  state.RecordCount = 0;
+  state.COUNTREC = 1;
+  state.COUNT = 1;
+}
+
+void ReadDefinitions(RunState& state) {
+  const RunSettings& settings = state.settings;
+  state.titled = false;
+  state.xmlSource = false;
+  state.STOP = false;
+  if (!settings.SourceMapFile.empty()) LoadSourceMap(state);
+
+  state.sourceFileName = settings.SourceFile;
+  state.sourcePath = settings.SourceFile;
+  if (state.xmlSource) {
+    // The flattened lines are read instead of the XML file itself.
+    const std::string flattened =
+        base::NormalizePath(base::DirectoryPart(settings.SourceFile)) + kFlattenedXmlName;
+    FlattenXmlSource(state, flattened);
+    state.sourcePath = flattened;
+  }
+
+  if (!settings.DestMapFile.empty()) LoadDestMap(state);
+  if (!settings.FilterFile.empty()) LoadFilter(state);
+
+  for (size_t row = 1; row < state.Tarraysg2.size(); ++row) {
+    state.Tarraysg2[row][kSegmentLoopUses] = "0";
+    state.Tarraysg2[row][kSegmentTotalUses] = "0";
+  }
+  // Read and validate only: no crosswalk row applies.
+  if (settings.mapSwitch == 0) state.Tfiltergrid.resize(1);
+}
+
+void ReadSource(RunState& state) {
+  while (!state.STOP && ReadSourceRecord(state, state.SourceRecord)) {
+    if (!RecognizeSegment(state)) continue;
+    if (state.mapLinesPending) {
+      if (state.settings.mappingLog) WriteMapLines(state);
+      WriteDatabaseMapRows(state);
+    }
+    StartMapLines(state);
+    ProcessSegmentElements(state);
+  }
+}
+
+void RunTranslation(RunState& state) {
+  const RunSettings& settings = state.settings;
+
+  // The run's holders and result parts come with the fresh state.
+  state.database.partner = settings.SaveEMemo;
+  state.xmlRowLimit = 0;
+  SetUpDatabaseEnds(state);
+
+  state.mapFile.Create(settings.AutoMapFile, "mapping file");
+  state.errorLog.Append(settings.ErrorFile, "error file");
+  state.errorLog.WriteLine("START: " + base::NowText());
+
+  ReadDefinitions(state);
+
+  state.crosswalkMode = CrosswalkModeOf(state.crosswalkWord);
+  DecodeSourceFormatWord(state);
+  if (state.IsX12Source() || state.IsEdifactSource()) PrepareRecognition(state);
+
+  ResetSegmentState(state);
+  DecodeTargetOptions(state);
+
+  OpenSource(state);
+  if (!settings.DestFile.empty()) state.targetFile.Create(settings.DestFile, "target file");
+  if (state.x12Split) OpenSplitFile(state);
+
+  ResetRecordState(state);
+  SetSourceSeparators(state);
+  if (settings.databaseRows == 1) ReopenDatabaseSource(state);
+
+  ReadSource(state);
+
+  FinishTargetRecords(state);
+  WriteTrailer(state);
+  CloseSource(state);
+  state.targetFile.Close();
+
+  if (!state.IsX12Source() && !state.IsEdifactSource()) ReportMissingSegments(state);
+
+  state.LogLine = "ERRORS = " + IntToStr(state.ErrorCount);
+  state.PendingErrorRecord.clear();
+  WriteErrorLog(state);
+
+  // With the mapping log off the lines are empty: the file gets two empty lines.
+  WriteMapLines(state);
+  if (state.mapLinesPending) WriteDatabaseMapRows(state);
+  state.mapFile.Close();
+
+  state.errorLog.WriteLine("END: " + base::NowText());
+  state.errorLog.Close();
+}
+
+}  // namespace
+
+std::string Engine::Translate(const RunSettings& settings) {
+  auto state = std::make_unique<RunState>(settings, separators_);
+  try {
+    RunTranslation(*state);
+  } catch (const base::FileError& e) {
+    separators_ = state->separators;
+    CloseTranslation(*state);
+    throw EngineError(e.what());
+  } catch (...) {
+    separators_ = state->separators;
+    CloseTranslation(*state);
+    throw;
+  }
+  separators_ = state->separators;
+  std::string result = TranslationResult(*state);
+  CloseTranslation(*state);
+  return result;
+}
+
+void CloseTranslation(RunState& state) noexcept {
+  CloseSource(state);
+  state.targetFile.CloseQuietly();
+  state.splitFile.CloseQuietly();
+  state.errorLog.CloseQuietly();
+  state.mapFile.CloseQuietly();
+  ReleaseDatabase(state);
+}
+
+void WriteErrorLog(RunState& state) {
+  state.errorLog.WriteLine(state.LogLine);
+  state.ErrorRecords += state.PendingErrorRecord;
+  state.PendingErrorRecord.clear();
+}
+
+std::string TranslationResult(const RunState& state) {
+  std::string result;
+  for (const std::string& field :
+       {IntToStr(state.ErrorCount), IntToStr(state.RecordCount), state.settings.IsaNum,
+        state.AckMarkers, state.KeywordValues, state.ErrorRecords}) {
+    result += field;
+    result += '/';
+  }
+  return result;
+}
+
+void StartMapLines(RunState& state) {
+  state.mapLinesPending = true;
+  if (!state.settings.mappingLog) return;
+  state.MapPositionsLine = "#" + IntToStr(state.RecordCount);
+  AppendMapCell(state.MapPositionsLine, state.recognition.SegmentId,
+                state.recognition.segmentSeparator);
+  state.MapValuesLine.clear();
+}
+
+void AddMapElement(RunState& state, std::string_view elementId, std::string_view separator,
+                   std::string_view value) {
+  if (!state.settings.mappingLog) return;
+  AppendMapCell(state.MapPositionsLine, elementId, separator);
+  state.MapValuesLine += '\t';
+  state.MapValuesLine += value;
+}
+
+void CloseMapValues(RunState& state, std::string_view loopId) {
+  if (!state.settings.mappingLog) return;
+  std::string front = "\t(" + std::string(loopId) + ")";
+  if (state.settings.stepDialogs) {
+    front +=
+        ' ' + IntToStr(state.recognition.loopCount) + '.' + IntToStr(state.recognition.segmentUses);
+  }
+  state.MapValuesLine.insert(0, front);
+}
+
+void WriteMapLines(RunState& state) {
+  state.mapFile.WriteLine(state.MapPositionsLine);
+  state.mapFile.WriteLine(state.MapValuesLine);
+}
+
+}  // namespace norq

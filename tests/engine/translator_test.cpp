@@ -1,0 +1,290 @@
+#include "engine/translator.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "engine/crosswalk.h"
+#include "engine/engine_error.h"
+#include "engine_test_files.h"
+#include "platform/base/regional.h"
+
+namespace norq {
+namespace {
+
+using engine_test::DataFile;
+using engine_test::OpenDescriptorCount;
+using engine_test::OwnDirectory;
+using engine_test::ReadFile;
+using engine_test::WriteFile;
+
+// The START and END lines carry the time of the run; the rest of the error
+// file is compared byte for byte.
+std::string MaskTimes(const std::string& text) {
+  static const std::regex stamp(
+      "(START|END): [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\r\n");
+  return std::regex_replace(text, stamp, "$1: <time>\r\n");
+}
+
+class Translation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = OwnDirectory();
+    base::Regional() = base::RegionalSettings();
+    settings_.mapSwitch = 1;
+    settings_.ErrorFile = Path("error.log");
+    settings_.AutoMapFile = Path("map.txt");
+    settings_.SourceFile = DataFile("orders.txt");
+    settings_.SourceMapFile = DataFile("orders.for");
+    settings_.DestMapFile = DataFile("orders.for");
+    settings_.FilterFile = DataFile("orders.fil");
+    settings_.JobNum = "0";
+    settings_.IsaNum = "0";
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::filesystem::path dir_;
+  RunSettings settings_;
+  Engine engine_;
+};
+
+TEST_F(Translation, AppendsToTheErrorFileAfterItsOldContent) {
+  WriteFile(settings_.ErrorFile, "earlier run\r\nERRORS = 3\r\n");
+  EXPECT_EQ(engine_.Translate(settings_), "0/4/0////");
+  EXPECT_EQ(MaskTimes(ReadFile(settings_.ErrorFile)),
+            "earlier run\r\nERRORS = 3\r\n"
+            "START: <time>\r\nERRORS = 0\r\nEND: <time>\r\n");
+}
+
+TEST_F(Translation, CreatesAMissingErrorFile) {
+  engine_.Translate(settings_);
+  EXPECT_EQ(MaskTimes(ReadFile(settings_.ErrorFile)),
+            "START: <time>\r\nERRORS = 0\r\nEND: <time>\r\n");
+}
+
+TEST_F(Translation, RewritesTheMappingFileEveryRun) {
+  for (const bool mappingLog : {true, false}) {
+    SCOPED_TRACE(mappingLog);
+    WriteFile(settings_.AutoMapFile, "#1\tHDR\t\tORDERNO\t\r\n\t()\tPO-1\r\n");
+    settings_.mappingLog = mappingLog;
+    engine_.Translate(settings_);
+    // No segment is recognized yet, so only the two closing lines remain.
+    EXPECT_EQ(ReadFile(settings_.AutoMapFile), "\r\n\r\n");
+  }
+}
+
+TEST_F(Translation, ResultCountsEveryRecordReadAndCarriesTheInterchangeNumber) {
+  struct Case {
+    const char* source;
+    const char* isaNum;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"", "0", "0/0/0////"},
+      {"A\r\n", "41", "0/1/41////"},
+      {"A\nB", "0", "0/2/0////"},
+      {"\r\n\r\n\r\n", "007", "0/3/007////"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path("source.txt"), c.source);
+    settings_.SourceFile = Path("source.txt");
+    settings_.IsaNum = c.isaNum;
+    EXPECT_EQ(engine_.Translate(settings_), c.result) << c.source;
+  }
+}
+
+TEST_F(Translation, CreatesTheTargetOnlyWhenOneIsNamed) {
+  engine_.Translate(settings_);
+  EXPECT_FALSE(std::filesystem::exists(Path("target.txt")));
+
+  WriteFile(Path("target.txt"), "left from before\r\n");
+  settings_.DestFile = Path("target.txt");
+  engine_.Translate(settings_);
+  EXPECT_EQ(ReadFile(Path("target.txt")), "");
+}
+
+TEST_F(Translation, DefinitionsAreOptionalExceptTheSourceItself) {
+  settings_.SourceMapFile.clear();
+  settings_.DestMapFile.clear();
+  settings_.FilterFile.clear();
+  EXPECT_EQ(engine_.Translate(settings_), "0/4/0////");
+}
+
+TEST_F(Translation, AFailedRunNamesTheFileClosesEverythingAndTheNextRunWorks) {
+  struct Case {
+    const char* what;
+    std::string RunSettings::*field;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"source definition", &RunSettings::SourceMapFile, Path("missing.for")},
+      {"target definition", &RunSettings::DestMapFile, Path("missing-target.for")},
+      {"crosswalk", &RunSettings::FilterFile, Path("missing.fil")},
+      {"source", &RunSettings::SourceFile, Path("missing.txt")},
+      {"error file", &RunSettings::ErrorFile, Path("no-such-dir/error.log")},
+      {"mapping file", &RunSettings::AutoMapFile, Path("no-such-dir/map.txt")},
+      {"target", &RunSettings::DestFile, Path("no-such-dir/target.txt")},
+  };
+  const int descriptors = OpenDescriptorCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSettings broken = settings_;
+    broken.*c.field = c.path;
+    try {
+      engine_.Translate(broken);
+      ADD_FAILURE() << "no error";
+    } catch (const EngineError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    EXPECT_EQ(engine_.Translate(settings_), "0/4/0////");
+  }
+}
+
+TEST_F(Translation, SeparatorsOfThePreviousSourceStayUntilASourceSetsItsOwn) {
+  WriteFile(Path("edifact.for"), "FORMAT6+EDIFACT;+.\\*!\r\n");
+  WriteFile(Path("lines.for"), "FORMAT6+TAB\r\n");
+  WriteFile(Path("source.txt"), "UNH+1\r\n");
+  settings_.SourceFile = Path("source.txt");
+  settings_.DestMapFile.clear();
+  settings_.FilterFile.clear();
+
+  settings_.SourceMapFile = Path("edifact.for");
+  engine_.Translate(settings_);
+  settings_.SourceMapFile = Path("lines.for");
+  engine_.Translate(settings_);
+  const Separators& kept = engine_.separators();
+  EXPECT_EQ(kept.componentSeparator, ';');
+  EXPECT_EQ(kept.releaseCharacter, '\\');
+  EXPECT_EQ(kept.repetitionCharacter, '*');
+  EXPECT_EQ(kept.segmentTerminator, '!');
+}
+
+// Driving the mapping lines and the error log on a state of our own.
+class RunFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = OwnDirectory();
+    settings_.AutoMapFile = (dir_ / "map.txt").string();
+    settings_.ErrorFile = (dir_ / "error.log").string();
+  }
+
+  std::unique_ptr<RunState> NewState() {
+    auto state = std::make_unique<RunState>(settings_, Separators());
+    state->mapFile.Create(settings_.AutoMapFile, "mapping file");
+    state->errorLog.Append(settings_.ErrorFile, "error file");
+    return state;
+  }
+
+  std::filesystem::path dir_;
+  RunSettings settings_;
+};
+
+TEST_F(RunFiles, MappingLinesHoldOneCellPerElementAndTheLoopInFront) {
+  struct Case {
+    const char* what;
+    bool mappingLog;
+    bool stepDialogs;
+    const char* segmentSeparator;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"plain", true, false, "*",
+       "#7\tN1\t*\t98\t*\t93\t\t66\t\r\n"
+       "\t(N1)\tST\tACME\t\r\n"},
+      {"tab after the segment id", true, false, "\t",
+       "#7\tN1\t\t98\t*\t93\t\t66\t\r\n"
+       "\t(N1)\tST\tACME\t\r\n"},
+      {"step dialogs", true, true, "*",
+       "#7\tN1\t*\t98\t*\t93\t\t66\t\r\n"
+       "\t(N1) 2.3\tST\tACME\t\r\n"},
+      {"mapping log off", false, false, "*", "\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings_.mappingLog = c.mappingLog;
+    settings_.stepDialogs = c.stepDialogs;
+    auto state = NewState();
+    state->RecordCount = 7;
+    state->recognition.SegmentId = "N1";
+    state->recognition.segmentSeparator = c.segmentSeparator;
+    state->recognition.loopCount = 2;
+    state->recognition.segmentUses = 3;
+    StartMapLines(*state);
+    AddMapElement(*state, "98", "*", "ST");
+    AddMapElement(*state, "93", "\t", "ACME");
+    AddMapElement(*state, "66", "", "");
+    CloseMapValues(*state, "N1");
+    WriteMapLines(*state);
+    CloseTranslation(*state);
+    EXPECT_EQ(ReadFile(settings_.AutoMapFile), c.expected);
+  }
+}
+
+TEST_F(RunFiles, WriteErrorLogWritesTheLineAndMovesThePendingRecord) {
+  auto state = NewState();
+  state->LogLine = "D1 : Mandatory Data Element Missing (D.E.353 PO: 2 /BEG PO: 3 )";
+  state->PendingErrorRecord = "4|D1||BEG|353||";
+  WriteErrorLog(*state);
+  state->LogLine = "RECORD #4 : BEG*00";
+  WriteErrorLog(*state);
+  EXPECT_EQ(state->ErrorRecords, "4|D1||BEG|353||");
+  EXPECT_EQ(state->PendingErrorRecord, "");
+  CloseTranslation(*state);
+  EXPECT_EQ(ReadFile(settings_.ErrorFile),
+            "D1 : Mandatory Data Element Missing (D.E.353 PO: 2 /BEG PO: 3 )\r\n"
+            "RECORD #4 : BEG*00\r\n");
+}
+
+TEST(TranslationResultText, SixFieldsEachEndedBySlash) {
+  RunSettings settings;
+  settings.IsaNum = "42";
+  RunState state(settings, Separators());
+  EXPECT_EQ(TranslationResult(state), "0/0/42////");
+  state.ErrorCount = 2;
+  state.RecordCount = 12;
+  state.AckMarkers = "SENTACK";
+  state.KeywordValues = "K1|K2|";
+  state.ErrorRecords = "4|D1||BEG|353||5|S1|||||";
+  EXPECT_EQ(TranslationResult(state), "2/12/42/SENTACK/K1|K2|/4|D1||BEG|353||5|S1|||||/");
+}
+
+class CrosswalkFile : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = OwnDirectory(); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(CrosswalkFile, ReadsTheModeWordAndRowsOfEightCells) {
+  const std::string path = (dir_ / "x.fil").string();
+  std::string text = "FILTER+SIMPLE\r\nFILTER1+EDIT\r\nFILTER2+a.for\r\nFILTER3+b.for\r\n";
+  for (int cell = 0; cell < 8; ++cell) text += "MAP+r1." + std::to_string(cell) + "\r\n";
+  for (int cell = 0; cell < 8; ++cell) text += "MAP+r2." + std::to_string(cell) + "\r\n";
+  for (int cell = 0; cell < 5; ++cell) text += "MAP+cut\r\n";
+  WriteFile(path, text);
+
+  RunSettings settings;
+  settings.FilterFile = path;
+  RunState state(settings, Separators());
+  LoadFilter(state);
+  EXPECT_EQ(state.crosswalkWord, "SIMPLE");
+  ASSERT_EQ(state.Tfiltergrid.size(), 3u);
+  EXPECT_EQ(state.Tfiltergrid[0], TableRow(9));
+  EXPECT_EQ(state.Tfiltergrid[1][kCrosswalkSourceSegment], "r1.0");
+  EXPECT_EQ(state.Tfiltergrid[2][kCrosswalkAfterCommit], "r2.7");
+  EXPECT_EQ(state.Tfiltergrid[2][kCrosswalkHeaderMarker], "");
+}
+
+TEST(CrosswalkModeWord, OnlyEditAndSimpleChooseTheEditMode) {
+  EXPECT_EQ(CrosswalkModeOf("EDIT"), CrosswalkMode::Edit);
+  EXPECT_EQ(CrosswalkModeOf("SIMPLE"), CrosswalkMode::Edit);
+  for (const char* word : {"", "NOEDIT", "edit", "EDIT ", "Simple"}) {
+    EXPECT_EQ(CrosswalkModeOf(word), CrosswalkMode::NoEdit) << word;
+  }
+}
+
+}  // namespace
+}  // namespace norq
