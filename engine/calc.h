@@ -1,0 +1,42 @@
+// The CALC keyword's arithmetic: a small recursive-descent reader that computes
+// while it reads, over a text whose variables are already replaced by their
+// values. It knows numbers, + - * /, powers, signs and parentheses, nothing
+// else; EVAL has its own parser.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace norq {
+
+// Evaluates calcText and returns its value. Grammar, loosest binding first:
+//   sum     := term { ("+" | "-") term }
+//   term    := power { ("*" | "/") power }
+//   power   := unary { "^" unary }          left to right: 2^3^2 is 64
+//   unary   := "+" unary | "-" unary | primary   a sign binds tighter than ^
+//   primary := "(" sum ")" | number
+//   number  := digits [ "." { digit } ]     .5 is refused, 5. is 5
+// Blanks and TABs may stand between tokens.
+//
+// Raises EngineError with one of these texts, N being one more than the
+// number of characters read when the fault was found:
+//   "Syntax error in expression at position N"
+//   "Mismatched parentheses at position N"
+//   "Unexpected end of expression at position N"
+//   "Expression nested too deeply at position N"   (signs and parentheses)
+//   "Floating point division by zero"
+//   "Floating point overflow"                (a step gives an infinite value)
+//   "Invalid floating point operation"       (a step gives no number, (-8)^0.5)
+//   "'<number>' is not a valid floating point value"
+// The last comes from a number that cannot be read: one with "." while the
+// regional decimal separator is something else, or one out of range.
+long double CalcExpression(std::string_view calcText);
+
+// The value as the number pattern "0." followed by `decimals` zeros writes
+// it: rounded half away from zero to that many decimal places, at least one
+// digit before the separator, no separator when decimals is 0 or less, and
+// the regional decimal separator. A value that rounds to zero has no sign.
+// A value that is not finite raises the overflow or invalid-operation error.
+std::string FormatCalcResult(long double value, int decimals);
+
+}  // namespace norq

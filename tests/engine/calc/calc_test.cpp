@@ -1,0 +1,298 @@
+#include "engine/calc.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <string>
+
+#include "engine/engine_error.h"
+#include "platform/base/regional.h"
+
+namespace norq {
+namespace {
+
+struct ValueCase {
+  const char* text;
+  long double value;
+};
+
+// Precedence, signs, parentheses, powers and blanks.
+const ValueCase kValueCases[] = {
+    // Precedence and left-to-right order.
+    {"1 + 2 * 3", 7},
+    {"(1+2)*3", 9},
+    {"10/4", 2.5},
+    {"100/8", 12.5},
+    {"1-2-3", -4},
+    {"8/4/2", 1},
+    {"2*3^2", 18},
+    // Powers, also of zero, taken from left to right.
+    {"2^3^2", 64},
+    {"2^-2^2", 0.0625},
+    {"2^-1", 0.5},
+    {"0^2", 0},
+    {"0^0.5", 0},
+    {"0^0", 1},
+    // A sign binds tighter than a power.
+    {"-2^2", 4},
+    {"-2^3", -8},
+    {"(-2)^3", -8},
+    {"--3", 3},
+    {"+-+3", -3},
+    {"-(2+3)", -5},
+    {"2*-3", -6},
+    {"3-(-1)", 4},
+    // Parentheses, blanks and number shapes.
+    {"(((4)))", 4},
+    {"( 1 + 2 ) * 3", 9},
+    {" \t1 +\t2 \t", 3},
+    {"1.", 1},
+    {"0.5", 0.5},
+    {"1.5*4", 6},
+    {"007", 7},
+};
+
+struct FormatCase {
+  const char* text;
+  int decimals;
+  const char* formatted;
+};
+
+// Halves round away from zero on the decimal digits, not on the binary
+// expansion; a value that rounds to zero loses its sign.
+const FormatCase kFormatCases[] = {
+    {"10/4", 2, "2.50"},
+    {"2^3^2", 0, "64"},
+    {"7", 3, "7.000"},
+    {"0", 0, "0"},
+    {"0", 2, "0.00"},
+    {"0.5", 0, "1"},
+    {"2.5", 0, "3"},
+    {"3.5", 0, "4"},
+    {"0.4", 0, "0"},
+    {"-2.5", 0, "-3"},
+    {"2.675", 2, "2.68"},
+    {"1.005", 2, "1.01"},
+    {"1.15*3", 1, "3.5"},
+    {"0.1+0.2", 2, "0.30"},
+    {"0.1+0.2", 20, "0.30000000000000000000"},
+    {"1234.5678", 2, "1234.57"},
+    {"1/3", 5, "0.33333"},
+    {"2/3", 5, "0.66667"},
+    {"9.995", 2, "10.00"},
+    {"99.96", 1, "100.0"},
+    {"0.05", 0, "0"},
+    {"0.05", 1, "0.1"},
+    {"0.0005", 3, "0.001"},
+    {"0.000001", 3, "0.000"},
+    {"10^-30", 2, "0.00"},
+    {"-0.001", 2, "0.00"},
+    {"0-0.001", 2, "0.00"},
+    {"-0.005", 2, "-0.01"},
+    {"123456789012", 0, "123456789012"},
+    {"10^20", 0, "100000000000000000000"},
+    {"12.345", -1, "12"},
+};
+
+struct ErrorCase {
+  std::string text;
+  std::string message;
+};
+
+std::string ErrorOf(const std::string& text) {
+  try {
+    const long double value = CalcExpression(text);
+    return "no error, value " + std::to_string(static_cast<double>(value));
+  } catch (const EngineError& e) {
+    return e.what();
+  }
+}
+
+void ExpectValues() {
+  for (const ValueCase& c : kValueCases) {
+    SCOPED_TRACE(c.text);
+    try {
+      EXPECT_EQ(CalcExpression(c.text), c.value);
+    } catch (const EngineError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  EXPECT_NEAR(static_cast<double>(CalcExpression("2^0.5")), std::sqrt(2.0), 1e-15);
+}
+
+void ExpectFormatted() {
+  for (const FormatCase& c : kFormatCases) {
+    SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.decimals));
+    try {
+      EXPECT_EQ(FormatCalcResult(CalcExpression(c.text), c.decimals), c.formatted);
+    } catch (const EngineError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
+// Pins the regional settings for each test and puts them back afterwards.
+class CalcTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = base::Regional();
+    base::Regional() = base::RegionalSettings();
+  }
+  void TearDown() override { base::Regional() = saved_; }
+
+ private:
+  base::RegionalSettings saved_;
+};
+
+TEST_F(CalcTest, ComputesPrecedenceSignsParenthesesAndPowers) { ExpectValues(); }
+
+TEST_F(CalcTest, RefusesMalformedTextWithThePositionAfterTheLastCharacterRead) {
+  const ErrorCase cases[] = {
+      {"2*(3+4", "Mismatched parentheses at position 7"},
+      {"(1+2", "Mismatched parentheses at position 5"},
+      {"((1)", "Mismatched parentheses at position 5"},
+      {"2+*3", "Syntax error in expression at position 4"},
+      {"", "Syntax error in expression at position 1"},
+      {"  \t", "Syntax error in expression at position 4"},
+      {".5", "Syntax error in expression at position 2"},
+      {"1+", "Syntax error in expression at position 3"},
+      {"-", "Syntax error in expression at position 2"},
+      {"2 ^ ", "Syntax error in expression at position 5"},
+      {"()", "Syntax error in expression at position 3"},
+      {"\x80", "Syntax error in expression at position 2"},
+      {"4 5", "Unexpected end of expression at position 4"},
+      {"1+2)", "Unexpected end of expression at position 5"},
+      {"1)", "Unexpected end of expression at position 3"},
+      {"(1)(2)", "Unexpected end of expression at position 5"},
+      {"1..2", "Unexpected end of expression at position 4"},
+      {"2x", "Unexpected end of expression at position 3"},
+      {"1e5", "Unexpected end of expression at position 3"},
+      {"1,5", "Unexpected end of expression at position 3"},
+      // A NUL byte is a character like any other, not the end of the text.
+      {std::string("1\0+2", 4), "Unexpected end of expression at position 3"},
+  };
+  for (const ErrorCase& c : cases) {
+    EXPECT_EQ(ErrorOf(c.text), c.message) << "expression: " << c.text;
+  }
+}
+
+TEST_F(CalcTest, FailsWhenAStepHasNoFiniteResult) {
+  const ErrorCase cases[] = {
+      {"1/0", "Floating point division by zero"},
+      {"0/0", "Floating point division by zero"},
+      {"1/(2-2)", "Floating point division by zero"},
+      {"5/-0", "Floating point division by zero"},
+      {"0^-1", "Floating point overflow"},
+      {"10^5000", "Floating point overflow"},
+      {"10^4000*10^4000", "Floating point overflow"},
+      {"(-8)^0.5", "Invalid floating point operation"},
+      {"-8^(1/3)", "Invalid floating point operation"},
+  };
+  for (const ErrorCase& c : cases) {
+    EXPECT_EQ(ErrorOf(c.text), c.message) << "expression: " << c.text;
+  }
+}
+
+TEST_F(CalcTest, NumberOutOfRangeIsRefusedAndOneTooSmallIsZero) {
+  const std::string huge = "1" + std::string(6000, '0');
+  // Compared whole but reported short: the text is thousands of digits.
+  EXPECT_TRUE(ErrorOf(huge) == "'" + huge + "' is not a valid floating point value")
+      << ErrorOf(huge).substr(0, 80);
+  EXPECT_EQ(CalcExpression("0." + std::string(6000, '0') + "1"), 0);
+}
+
+TEST_F(CalcTest, BoundsNestingInsteadOfExhaustingTheStack) {
+  const std::string prefix = "Expression nested too deeply at position ";
+  const std::string cases[] = {
+      std::string(100000, '('),
+      std::string(100000, '(') + "1" + std::string(100000, ')'),
+      std::string(100000, '-') + "1",
+      std::string(50000, '-') + std::string(50000, '(') + "1",
+  };
+  for (const std::string& text : cases) {
+    EXPECT_EQ(ErrorOf(text).substr(0, prefix.size()), prefix)
+        << "expression of " << text.size() << " characters";
+  }
+  // Nesting that a formula could plausibly hold still works.
+  EXPECT_EQ(CalcExpression(std::string(100, '(') + "2" + std::string(100, ')') + "*3"), 6);
+  EXPECT_EQ(CalcExpression(std::string(100, '-') + "2"), 2);
+}
+
+TEST_F(CalcTest, FormatsWithTheRequestedDecimals) { ExpectFormatted(); }
+
+TEST_F(CalcTest, FormattingANonFiniteValueFails) {
+  const auto message = [](long double value) {
+    try {
+      return FormatCalcResult(value, 2);
+    } catch (const EngineError& e) {
+      return std::string(e.what());
+    }
+  };
+  EXPECT_EQ(message(std::numeric_limits<long double>::infinity()), "Floating point overflow");
+  EXPECT_EQ(message(-std::numeric_limits<long double>::infinity()), "Floating point overflow");
+  EXPECT_EQ(message(std::numeric_limits<long double>::quiet_NaN()),
+            "Invalid floating point operation");
+}
+
+TEST_F(CalcTest, RegionalCommaSeparatorIsWrittenAndAPointNoLongerReads) {
+  base::Regional().decimalSeparator = ',';
+  EXPECT_EQ(FormatCalcResult(CalcExpression("10/4"), 2), "2,50");
+  EXPECT_EQ(FormatCalcResult(CalcExpression("7"), 1), "7,0");
+  EXPECT_EQ(FormatCalcResult(CalcExpression("7/2"), 0), "4");
+  EXPECT_EQ(ErrorOf("1.5"), "'1.5' is not a valid floating point value");
+  EXPECT_EQ(ErrorOf("2*2.675"), "'2.675' is not a valid floating point value");
+  EXPECT_EQ(ErrorOf("1,5"), "Unexpected end of expression at position 3");
+}
+
+// A comma-decimal process locale for the length of a test: the C locale when
+// the system has one, and always the C++ global locale.
+class CommaDecimalLocale {
+ public:
+  CommaDecimalLocale() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR"}) {
+      if (std::setlocale(LC_ALL, name) != nullptr) {
+        cLocale_ = name;
+        break;
+      }
+    }
+    std::locale::global(std::locale(std::locale(), new CommaPunct));
+  }
+  ~CommaDecimalLocale() {
+    std::locale::global(std::locale::classic());
+    std::setlocale(LC_ALL, "C");
+  }
+  CommaDecimalLocale(const CommaDecimalLocale&) = delete;
+  CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+
+  const std::string& cLocale() const { return cLocale_; }
+
+ private:
+  class CommaPunct : public std::numpunct<char> {
+   protected:
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+  };
+
+  std::string cLocale_;
+};
+
+TEST_F(CalcTest, CommaDecimalProcessLocaleChangesNothing) {
+  const CommaDecimalLocale locale;
+  if (!locale.cLocale().empty()) {
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",") << locale.cLocale();
+  }
+  std::ostringstream stream;
+  stream << 2.5;
+  EXPECT_EQ(stream.str(), "2,5");
+
+  ExpectValues();
+  ExpectFormatted();
+}
+
+}  // namespace
+}  // namespace norq
