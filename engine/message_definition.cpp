@@ -109,45 +109,22 @@ MessageDefinition ReadMessageDefinition(const std::string& path, size_t segmentC
   return definition;
 }
 
-FormatModifiers SplitFormatModifiers(std::string_view formatWord) {
-  FormatModifiers result;
-  std::string word(formatWord);
-  if (const size_t cut = word.find("#13"); cut != std::string::npos) {
-    word.erase(cut);
-    result.crlf1Mode = true;
-  }
-  if (word.find("HEADER") != std::string::npos) {
-    word = word.size() > 7 ? word.substr(7) : std::string();
-    result.headerForm = true;
-  }
-  if (word == "TITLED_FORM") {
-    word = "FORM,,2000,1";
-    result.titled = true;
-  }
-  if (word.find("TITLED") != std::string::npos) result.titled = true;
-  if (const size_t comma = word.find(','); comma != std::string::npos) {
-    result.formParameters = word;
-    word.erase(comma);
-  }
-  result.xml = word.compare(0, 3, "XML") == 0;
-  result.word = std::move(word);
-  return result;
-}
-
 void LoadSourceMap(RunState& state) {
   const std::string& path = state.settings.SourceMapFile;
   MessageDefinition definition =
       ReadDefinitionFile(path, kSourceSegmentColumns, "Source message definition");
 
-  FormatModifiers format = SplitFormatModifiers(definition.formatWord);
+  SourceFormat format;
+  try {
+    format = DecodeSourceFormat(definition.formatWord);
+  } catch (const std::runtime_error& e) {
+    throw EngineError("Source message definition \"" + path + "\": " + e.what());
+  }
   if (format.xml) AdjustXmlSource(definition, format.word == "XMLXSD", state.xmlRowLimit, path);
 
-  state.sourceFormat = std::move(format.word);
-  state.formParameters = std::move(format.formParameters);
-  state.crlf1Mode = format.crlf1Mode;
-  state.headerForm = format.headerForm;
-  state.titled = format.titled;
+  state.sourceFormat = format.word;
   state.xmlSource = format.xml;
+  state.sourceFormatInfo = std::move(format);
   state.Tarraysg2 = std::move(definition.segments);
   state.Tarraysg3 = std::move(definition.elements);
 }

@@ -64,17 +64,6 @@ struct MessageDefinition {
 // get segmentColumns cells (the extra ones "0"). Raises base::FileError.
 MessageDefinition ReadMessageDefinition(const std::string& path, size_t segmentColumns);
 
-// The source format word with its modifiers taken out.
-struct FormatModifiers {
-  std::string word;
-  std::string formParameters;  // the word as it was when it held a comma
-  bool crlf1Mode = false;      // "#13": records end at a carriage return
-  bool headerForm = false;     // "HEADER": the word continues at its 8th character
-  bool titled = false;         // "TITLED": the first line is dropped
-  bool xml = false;            // the word begins with "XML"
-};
-FormatModifiers SplitFormatModifiers(std::string_view formatWord);
-
 // Read SourceMapFile into Tarraysg2 / Tarraysg3 and DestMapFile into
 // Tarraysg22 / Tarraysg33. Raise EngineError naming the file.
 void LoadSourceMap(RunState& state);

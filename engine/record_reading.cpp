@@ -1,63 +1,65 @@
-// For now the source is read as plain lines (LF or CR LF ends a line); the
-// character formats (EDIFACT, X12, FIXED, carriage-return records) and the
-// FORM, TABNSI, IDOC and Unicode readings take this place when they come.
+// The driver's side of source reading: the reader itself knows the formats;
+// here it is opened on the run's files, fed the run's separators and split
+// file, and every record it hands out is counted.
 #include "engine/record_reading.h"
 
 #include "engine/engine_error.h"
 #include "platform/base/errors.h"
 
 namespace norq {
+namespace {
+
+// Every source character read in X12_SPLIT mode goes to whatever split file
+// the run has open at that moment.
+class SplitFileSink : public SplitSink {
+ public:
+  explicit SplitFileSink(OutputFile& file) : file_(file) {}
+  void Write(std::string_view bytes) override {
+    if (file_.IsOpen()) file_.Write(bytes);
+  }
+
+ private:
+  OutputFile& file_;
+};
+
+}  // namespace
 
 void DecodeSourceFormatWord(RunState& state) {
-  std::string& word = state.sourceFormat;
-  if (word == "X12_SPLIT") {
-    word = "X12";
-    state.x12Split = true;
-  } else if (word.size() > 7 && word.compare(0, 7, "EDIFACT") == 0) {
-    state.edifactServiceCharacters = word.substr(7);
-    word = "EDIFACT";
-  }
+  // The word was taken apart when the definition was read; a run without a
+  // source definition reads plain lines.
+  if (state.settings.SourceMapFile.empty()) state.sourceFormatInfo = SourceFormat();
 }
 
 void OpenSource(RunState& state) {
+  if (state.sourceFormatInfo.x12Split && !state.splitSink)
+    state.splitSink = std::make_unique<SplitFileSink>(state.splitFile);
   try {
-    state.sourceText.Open(state.sourcePath);
+    state.sourceReader.Open(state.sourcePath, state.sourceFormatInfo, state.separators,
+                            state.splitSink.get());
   } catch (const base::FileError& e) {
     throw EngineError("Source file \"" + state.sourcePath + "\": " + e.what());
   }
 }
 
 void SetSourceSeparators(RunState& state) {
-  if (!state.IsEdifactSource()) return;
-  Separators& separators = state.separators;
-  separators.segmentTerminator = '\'';
-  separators.componentSeparator = ':';
-  separators.releaseCharacter = '?';
-  separators.repetitionCharacter = ' ';
-  // Separators written after the word, in the order of the UNA service
-  // string; its 2nd and 3rd characters are not used.
-  const std::string& service = state.edifactServiceCharacters;
-  if (service.size() >= 6) {
-    separators.componentSeparator = service[0];
-    separators.releaseCharacter = service[3];
-    separators.repetitionCharacter = service[4];
-    separators.segmentTerminator = service[5];
-  }
+  SetEdifactSeparators(state.separators, state.sourceFormatInfo);
 }
 
 bool ReadSourceRecord(RunState& state, std::string& record) {
-  if (!state.sourceText.ReadLine(record)) return false;
-  if (state.titled) {
-    // The first line is a title, not a record.
-    state.titled = false;
-    if (!state.sourceText.ReadLine(record)) record.clear();
+  bool read = false;
+  try {
+    read = state.sourceReader.ReadRecord(record);
+  } catch (const base::FileError&) {
+    throw;
+  } catch (const std::runtime_error& e) {
+    throw EngineError(e.what());
   }
-  ++state.RecordCount;
-  return true;
+  if (read) ++state.RecordCount;
+  return read;
 }
 
-bool SourceAtEnd(RunState& state) { return state.sourceText.AtEnd(); }
+bool SourceAtEnd(RunState& state) { return state.sourceReader.AtEnd(); }
 
-void CloseSource(RunState& state) noexcept { state.sourceText.Close(); }
+void CloseSource(RunState& state) noexcept { state.sourceReader.Close(); }
 
 }  // namespace norq

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,13 +99,8 @@ struct RunState {
   // modifiers said.
   std::string sourceFormat;    // FORMAT6+ of the source without its modifiers
   std::string destFormat;      // FORMAT6+ of the target as written
-  std::string formParameters;  // the whole word when it held a comma
-  std::string edifactServiceCharacters;
-  bool crlf1Mode = false;   // records end at a carriage return
-  bool headerForm = false;  // FORM word that began with HEADER
-  bool titled = false;      // first line (or record) is a title and dropped
+  SourceFormat sourceFormatInfo;  // the source word taken apart, modifiers and all
   bool xmlSource = false;   // format word beginning "XML"
-  bool x12Split = false;    // every source character also goes to the split file
   int32_t xmlRowLimit = 0;
   std::string sourceFileName;  // SourceFile as passed in (keyword SFNAME)
   std::string sourcePath;      // the file actually read (xmlfile.out for XML sources)
@@ -173,7 +169,8 @@ struct RunState {
   bool mapLinesPending = false;  // a segment's lines wait to be written
 
   // Files the run has open.
-  text::LineReader sourceText;
+  SourceReader sourceReader;
+  std::unique_ptr<SplitSink> splitSink;  // X12_SPLIT: where the reader copies the source
   OutputFile targetFile;
   OutputFile splitFile;
   OutputFile errorLog;

@@ -56,7 +56,6 @@ void ResetRecordState(RunState& state) {
 
 void ReadDefinitions(RunState& state) {
   const RunSettings& settings = state.settings;
-  state.titled = false;
   state.xmlSource = false;
   state.STOP = false;
   if (!settings.SourceMapFile.empty()) LoadSourceMap(state);
@@ -117,7 +116,7 @@ void RunTranslation(RunState& state) {
 
   OpenSource(state);
   if (!settings.DestFile.empty()) state.targetFile.Create(settings.DestFile, "target file");
-  if (state.x12Split) OpenSplitFile(state);
+  if (state.sourceFormatInfo.x12Split) OpenSplitFile(state);
 
   ResetRecordState(state);
   SetSourceSeparators(state);

@@ -180,10 +180,10 @@ TEST(SourceFormatWord, ModifiersAreTakenOutOfTheWord) {
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.written);
-    const FormatModifiers format = SplitFormatModifiers(c.written);
+    const SourceFormat format = DecodeSourceFormat(c.written);
     EXPECT_EQ(format.word, c.word);
     EXPECT_EQ(format.formParameters, c.formParameters);
-    EXPECT_EQ(format.crlf1Mode, c.crlf1Mode);
+    EXPECT_EQ(format.crlf1, c.crlf1Mode);
     EXPECT_EQ(format.headerForm, c.headerForm);
     EXPECT_EQ(format.titled, c.titled);
     EXPECT_EQ(format.xml, c.xml);
@@ -193,8 +193,8 @@ TEST(SourceFormatWord, ModifiersAreTakenOutOfTheWord) {
 TEST_F(DefinitionFile, SourceSideSetsTheFormatAndItsFlags) {
   const auto state = LoadSource("FORMAT6+TITLED_FORM\r\n");
   EXPECT_EQ(state->sourceFormat, "FORM");
-  EXPECT_EQ(state->formParameters, "FORM,,2000,1");
-  EXPECT_TRUE(state->titled);
+  EXPECT_EQ(state->sourceFormatInfo.formParameters, "FORM,,2000,1");
+  EXPECT_TRUE(state->sourceFormatInfo.titled);
   EXPECT_FALSE(state->xmlSource);
 }
 
