@@ -38,3 +38,10 @@ CrosswalkMode CrosswalkModeOf(const std::string& word) {
 }
 
 }  // namespace norq
+
+namespace norq {
+
+// Not written yet: values are not mapped.
+void ApplyCrosswalk(RunState& state, const TableRow& elementRow) {}
+
+}  // namespace norq

@@ -34,3 +34,12 @@ void LoadFilter(RunState& state);
 CrosswalkMode CrosswalkModeOf(const std::string& word);
 
 }  // namespace norq
+
+namespace norq {
+
+// Applies every crosswalk row that names the element just cut and checked
+// (SelfValue; elementRow is its row of Tarraysg3): runs the row's formulas,
+// collects values and builds, keeps or writes target records.
+void ApplyCrosswalk(RunState& state, const TableRow& elementRow);
+
+}  // namespace norq
