@@ -1,0 +1,39 @@
+// The text, number and date functions of the formula language. Each is one
+// keyword step of a formula: the keyword evaluator finds it by its prefix (in
+// its fixed order), strips the step's wrappers first and applies them to the
+// result afterwards. Each function reads the step and SELF (state.SelfValue)
+// and leaves its result in SELF; the step is passed by reference because the
+// evaluator's later tests see the step as the earlier ones left it.
+#pragma once
+
+#include <string>
+
+#include "engine/run_state.h"
+
+namespace norq {
+
+void KeywordParse(RunState& state, std::string& step);      // PARSE
+void KeywordReverse(RunState& state, std::string& step);    // REVERSE
+void KeywordCalc(RunState& state, std::string& step);       // CALC
+void KeywordCopy(RunState& state, std::string& step);       // COPY
+void KeywordPos(RunState& state, std::string& step);        // POS
+void KeywordPart(RunState& state, std::string& step);       // PART
+void KeywordPrepend(RunState& state, std::string& step);    // "-" text
+void KeywordAppend(RunState& state, std::string& step);     // "+" text
+void KeywordLower(RunState& state, std::string& step);      // LOWER
+void KeywordUpper(RunState& state, std::string& step);      // UPPER
+void KeywordToday(RunState& state, std::string& step);      // TODAY
+void KeywordFdate(RunState& state, std::string& step);      // FDATE
+void KeywordDateAdd(RunState& state, std::string& step);    // DATEADD
+void KeywordDate(RunState& state, std::string& step);       // DATE
+void KeywordGetln(RunState& state, std::string& step);      // GETLN
+void KeywordKeepRef(RunState& state, std::string& step);    // @KEEP
+void KeywordConcat(RunState& state, std::string& step);     // CONCAT
+void KeywordVal(RunState& state, std::string& step);        // VAL
+void KeywordSctRead(RunState& state, std::string& step);    // @SCT
+void KeywordSumRead(RunState& state, std::string& step);    // @SUM
+void KeywordEval(RunState& state, std::string& step);       // EVAL
+void KeywordReplace(RunState& state, std::string& step);    // REPLACE
+void KeywordTsgf(RunState& state, std::string& step);       // TSGF
+
+}  // namespace norq
