@@ -79,6 +79,19 @@ struct RecognitionState {
   std::string HlAnchorList;
 };
 
+// Where an X12 transaction set stands: the record that opened it, the HL
+// hierarchy seen so far, and the statuses and codes its acknowledgment
+// reports. Restarted at every ST.
+struct X12SetState {
+  int64_t stRecordCount = 0;  // RecordCount at the ST record
+  int32_t hlNumber = 0;       // the number the next HL01 must carry, less 1
+  std::string hlId;           // HL01 of the HL in hand
+  std::vector<std::string> hlParents;  // HL01 values whose HL04 was "1"
+  char setStatus = 'A';
+  char groupStatus = 'A';
+  std::array<std::string, 5> ak5Codes;
+};
+
 // The holders that a database source or target needs for one run.
 struct DatabaseState {
   std::string partner;   // business partner value written with every row
@@ -129,6 +142,8 @@ struct RunState {
   RecognitionState recognition;
   Separators separators;  // the separators of the previous source until this one sets its own
 
+  X12SetState x12Set;
+
   // Counters.
   int64_t RecordCount = 0;  // records read, less those reported as S1
   int64_t ErrorCount = 0;
@@ -144,6 +159,10 @@ struct RunState {
   std::vector<std::string> ClosingTags;      // open XML closing tags by level
   int32_t closingDepth = 0;
   bool noEmptyTags = false;  // NOEMTAG has run: a value of blanks counts as empty
+  std::string GetIdSelection;  // GETID: only kept records with this tag are flushed
+  bool noLineEnd = false;      // NOCRLF: target records are written without a line end
+  size_t currentFilterRow = 0;  // the crosswalk row being applied (SKIP changes its COMMIT)
+  int32_t splitCount = 0;       // COPYSOURCEFILE pieces of a split source
 
   // Formula state.
   std::array<std::string, 500> KeepVars;   // KEEP1 .. KEEP499; entry 0 unused

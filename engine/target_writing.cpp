@@ -11,4 +11,6 @@ void FinishTargetRecords(RunState& state) {}
 
 void WriteTrailer(RunState& state) {}
 
+void FlushOutputBuffer(RunState& state) {}
+
 }  // namespace norq

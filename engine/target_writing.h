@@ -15,4 +15,8 @@ void FinishTargetRecords(RunState& state);
 // The "@TRAILER@" record and the XML closing tags still open.
 void WriteTrailer(RunState& state);
 
+// Writes the kept records of the output buffer (those whose tag matches the
+// GETID selection when one is set) and empties the buffer.
+void FlushOutputBuffer(RunState& state);
+
 }  // namespace norq
