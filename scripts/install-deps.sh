@@ -8,7 +8,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql sqlite3
-  postgresql
+  postgresql iproute2 locales
   libcurl4-openssl-dev libssl-dev ca-certificates libgmime-3.0-dev
   qt6-base-dev
 )
