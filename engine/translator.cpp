@@ -20,7 +20,6 @@ namespace norq {
 
 namespace {
 
-constexpr char kFlattenedXmlName[] = "xmlfile.out";
 
 // A cell of the positions line: TAB, the id, TAB, the separator. A TAB
 // separator closes its own cell, so the TAB before it is left out.
@@ -62,13 +61,8 @@ void ReadDefinitions(RunState& state) {
 
   state.sourceFileName = settings.SourceFile;
   state.sourcePath = settings.SourceFile;
-  if (state.xmlSource) {
-    // The flattened lines are read instead of the XML file itself.
-    const std::string flattened =
-        base::NormalizePath(base::DirectoryPart(settings.SourceFile)) + kFlattenedXmlName;
-    FlattenXmlSource(state, flattened);
-    state.sourcePath = flattened;
-  }
+  // The flattened lines are read instead of the XML file itself.
+  if (state.xmlSource) state.sourcePath = FlattenXmlSource(state);
 
   if (!settings.DestMapFile.empty()) LoadDestMap(state);
   if (!settings.FilterFile.empty()) LoadFilter(state);

@@ -1,12 +1,12 @@
 #include "engine/xml_source.h"
 
-#include "engine/engine_error.h"
+#include "engine/xml_flattener.h"
 
 namespace norq {
 
-void FlattenXmlSource(RunState& state, const std::string& outputPath) {
-  throw EngineError("XML source \"" + state.settings.SourceFile +
-                    "\": XML sources cannot be translated by this version");
+std::string FlattenXmlSource(RunState& state) {
+  return FlattenXmlFile(state.settings.SourceFile, state.sourceFormat, state.Tarraysg3,
+                        state.xmlRowLimit);
 }
 
 }  // namespace norq
