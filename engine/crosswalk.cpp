@@ -1,8 +1,19 @@
 #include "engine/crosswalk.h"
 
+#include <algorithm>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "engine/conversions.h"
+#include "engine/database.h"
 #include "engine/engine_error.h"
+#include "engine/formula.h"
+#include "engine/message_definition.h"
 #include "engine/tagged_line.h"
+#include "engine/target_writing.h"
 #include "platform/base/errors.h"
+#include "platform/base/ui_hook.h"
 
 namespace norq {
 
@@ -31,6 +42,7 @@ void LoadFilter(RunState& state) {
       }
     }
   }
+  BuildCrosswalkIndex(state);
 }
 
 CrosswalkMode CrosswalkModeOf(const std::string& word) {
@@ -41,7 +53,385 @@ CrosswalkMode CrosswalkModeOf(const std::string& word) {
 
 namespace norq {
 
-// Not written yet: values are not mapped.
-void ApplyCrosswalk(RunState& state, const TableRow& elementRow) {}
+namespace {
+
+constexpr int32_t kKeepCount = 499;
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::vector<std::string> SplitList(std::string_view text, char separator) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(separator, start);
+    items.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return items;
+    start = end + 1;
+  }
+}
+
+// Character at a COMMIT position counted from 1; '\0' past the end.
+char Flag(const std::string& commit, size_t position) {
+  return commit.size() >= position ? commit[position - 1] : '\0';
+}
+
+bool AsksReset(const std::string& commit) {
+  return commit.size() >= 8 && commit.compare(3, 5, "RESET") == 0;
+}
+
+// The RESET list: the cell from position 10 without its last character.
+std::string ResetListOf(const std::string& commit) {
+  return commit.size() > 10 ? commit.substr(9, commit.size() - 10) : std::string();
+}
+
+std::string IndexKey(std::string_view loop, std::string_view segment, std::string_view element) {
+  // Lengths in front keep the three parts apart whatever bytes they hold.
+  std::string key = IntToStr(static_cast<int64_t>(loop.size())) + ':';
+  key += loop;
+  key += IntToStr(static_cast<int64_t>(segment.size()));
+  key += ':';
+  key += segment;
+  key += element;
+  return key;
+}
+
+void AddTempValue(RunState& state, const std::string& record, const std::string& fields,
+                  const std::string& formula) {
+  Table& temp = state.TempValues;
+  const auto names = [&](const TableRow& row) {
+    return row[kTempRecord] == record && row[kTempFields] == fields;
+  };
+  if (std::none_of(temp.begin(), temp.end(), names)) {
+    TableRow& last = temp.back();
+    last[kTempRecord] = record;
+    last[kTempFields] = fields;
+    last[kTempFormula] = formula;
+    temp.emplace_back(kTempValueColumns);
+  }
+  for (TableRow& row : temp) {
+    if (names(row)) row[kTempValue] = state.SelfValue;
+  }
+}
+
+// Builds one record of a committing NOEDIT row and writes, keeps or stores
+// it as its COMMIT says.
+void CommitRecord(RunState& state, const std::string& recordName, size_t listIndex,
+                  const std::string& commit, const std::string& beforeCommit,
+                  const std::string& afterCommit) {
+  const char kind = Flag(commit, 1);
+  const PlacedRecord placed = PlaceValue(state, recordName, listIndex, kind == 'Y');
+  if (!placed.built) return;
+  if (Flag(commit, 3) == 'D' || state.settings.stepDialogs) ShowStepDialog(state, nullptr);
+  if (Flag(commit, 3) == 'S') {
+    const std::string prefix = placed.segmentId + placed.separator;
+    if (StartsWith(state.DestRecord, prefix)) state.DestRecord.erase(0, prefix.size());
+  }
+  switch (kind) {
+    case 'T':
+      StoreTrailingLine(state, placed);
+      break;
+    case 'K':
+      state.DestRecord += state.target.recordSuffix;
+      if (TrimTrailingEmpty(state, beforeCommit, placed.segmentId)) KeepRecord(state, placed);
+      break;
+    case 'Y':
+      if (state.target.header == HeaderState::Pending) WriteHeader(state);
+      state.DestRecord += state.target.recordSuffix;
+      if (TrimTrailingEmpty(state, beforeCommit, placed.segmentId)) {
+        ++state.COUNTREC;
+        ++state.COUNT;
+        if (Flag(commit, 3) != 'N') WriteTargetRecord(state, state.DestRecord);
+        RunRecordAction(state, afterCommit);
+      }
+      break;
+    default:
+      break;
+  }
+  if (AsksReset(commit)) ResetVars(state, ResetListOf(commit));
+}
+
+// The instance numbers that hold values for the "_*" names of a list, in
+// ascending order. Instance 0 (values collected before any REPEAT) is never
+// built.
+std::vector<int64_t> RepeatedInstances(const RunState& state,
+                                       const std::vector<std::string>& names) {
+  std::set<int64_t> instances;
+  for (const TableRow& row : state.TempValues) {
+    const std::string& record = row[kTempRecord];
+    for (const std::string& name : names) {
+      if (!EndsWith(name, "_*") || !StartsWith(record, name) || record.size() == name.size()) {
+        continue;
+      }
+      const std::string_view digits = std::string_view(record).substr(name.size());
+      if (digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+      int64_t instance = 0;
+      for (const char c : digits) instance = instance * 10 + (c - '0');
+      if (instance > 0) instances.insert(instance);
+    }
+  }
+  return std::vector<int64_t>(instances.begin(), instances.end());
+}
+
+// Builds the records of a committing NOEDIT row, in list order; a list with
+// "_*" names goes through it once per instance. Records without values build
+// nothing, so only instances that hold values are visited; names without "_*"
+// are built in the first pass only.
+void CommitRecords(RunState& state, const std::vector<std::string>& names,
+                   const std::string& commit, const std::string& beforeCommit,
+                   const std::string& afterCommit) {
+  state.target.lastCommitFlags = commit;
+  std::vector<int64_t> instances = RepeatedInstances(state, names);
+  if (instances.empty()) instances.push_back(1);
+  bool firstPass = true;
+  for (const int64_t instance : instances) {
+    for (size_t k = 1; k <= names.size(); ++k) {
+      const std::string& name = names[k - 1];
+      if (name.empty()) continue;
+      if (EndsWith(name, "_*")) {
+        CommitRecord(state, name + IntToStr(instance), k, commit, beforeCommit, afterCommit);
+      } else if (firstPass) {
+        CommitRecord(state, name, k, commit, beforeCommit, afterCommit);
+      }
+    }
+    firstPass = false;
+  }
+  if (Flag(commit, 1) == 'Y' && Flag(commit, 2) != 'X') ResetTempArray(state);
+  if (Flag(commit, 1) == 'K' && Flag(commit, 2) == 'M') {
+    state.GetIdSelection.clear();
+    ++state.target.flushRequests;
+  }
+}
+
+// A DEST SEGMENT list with the current instance number behind its "_*" names.
+std::string WithInstances(const RunState& state, const std::vector<std::string>& names) {
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += ',';
+    list += names[i];
+    if (EndsWith(names[i], "_*")) list += IntToStr(state.target.repeatCounter);
+  }
+  return list;
+}
+
+void ApplyNoEditRow(RunState& state, size_t row, const std::string& destSegment,
+                    const std::string& destElement, const std::string& formula) {
+  const std::string beforeCommit = state.Tfiltergrid[row][kCrosswalkBeforeCommit];
+  const std::string afterCommit = state.Tfiltergrid[row][kCrosswalkAfterCommit];
+
+  // Values of a "_*" record go to its current instance; a REPEAT row opens
+  // the next one.
+  const std::vector<std::string> names = SplitList(destSegment, ',');
+  const bool repeated =
+      std::any_of(names.begin(), names.end(), [](const std::string& n) { return EndsWith(n, "_*"); });
+  if (repeated && beforeCommit == "REPEAT") ++state.target.repeatCounter;
+  state.target.currentDestSegment = WithInstances(state, names);
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    AddTempValue(state, EndsWith(name, "_*") ? name + IntToStr(state.target.repeatCounter) : name,
+                 destElement, formula);
+  }
+
+  std::string commit = state.Tfiltergrid[row][kCrosswalkCommit];
+  if (commit.empty() && !state.OutputBuffer.empty() && state.target.flushRequests > 0) {
+    state.target.flushRequests = 0;
+    FlushRequestedRecords(state);
+  }
+  if (Flag(commit, 1) == 'H') {
+    std::string& marker = state.Tfiltergrid[row][kCrosswalkHeaderMarker];
+    if (marker == "1") return;  // fired once already: acts as written
+    marker = "1";
+    commit[0] = 'Y';
+  }
+  const char kind = Flag(commit, 1);
+  if (kind == 'Y' || kind == 'K' || kind == 'T') {
+    CommitRecords(state, names, commit, beforeCommit, afterCommit);
+  }
+}
+
+void ApplyEditRow(RunState& state, size_t row, const TableRow& elementRow,
+                  const std::string& destSegment, const std::string& destElement,
+                  const std::string& formula) {
+  const bool simple = state.crosswalkWord == "SIMPLE";
+  const int sourceLength = StrToIntDef(elementRow[kElementLength], 0);
+  const std::string& segmentSeparator = state.recognition.segmentSeparator;
+  const std::string& elementSeparator = elementRow[kElementSeparator];
+
+  EvalFormula(state, formula, sourceLength);
+  if (!simple && destElement.find("@MEM") == std::string::npos) {
+    if (state.DestRecord.empty()) {
+      state.DestRecord = state.recognition.SegmentId + segmentSeparator;
+    }
+    state.DestRecord += state.SelfValue;
+    state.DestRecord += elementSeparator;
+  }
+
+  const std::string commit = state.Tfiltergrid[row][kCrosswalkCommit];
+  if (Flag(commit, 1) != 'Y') return;
+  const std::string prefix =
+      (simple ? destSegment : state.recognition.SegmentId) + segmentSeparator;
+  if (simple) {
+    state.DestRecord = prefix;
+    const std::string self = state.SelfValue;
+    if (!formula.empty()) {
+      for (const std::string& field : SplitList(formula, ',')) {
+        state.SelfValue = self;
+        EvalFormula(state, field, sourceLength);
+        state.DestRecord += state.SelfValue;
+        state.DestRecord += elementSeparator;
+      }
+    }
+    state.SelfValue = self;
+  }
+  if (state.settings.stepDialogs) ShowStepDialog(state, &elementRow);
+  if (Flag(commit, 3) == 'S' && StartsWith(state.DestRecord, prefix)) {
+    state.DestRecord.erase(0, prefix.size());
+  }
+  if (AsksReset(commit)) ResetVars(state, ResetListOf(commit));
+  ++state.COUNTREC;
+  ++state.COUNT;
+  if (Flag(commit, 3) != 'N') WriteTargetRecord(state, state.DestRecord);
+  state.DestRecord.clear();
+}
+
+void ApplyRow(RunState& state, size_t row, const TableRow& elementRow) {
+  state.currentFilterRow = row;
+  const std::string destSegment =
+      ResolveKeepReference(state, state.Tfiltergrid[row][kCrosswalkDestSegment]);
+  const std::string destElement =
+      ResolveKeepReference(state, state.Tfiltergrid[row][kCrosswalkDestElement]);
+  // SKIP inside the formulas changes this row's COMMIT for this one
+  // application; the cell is put back afterwards.
+  const std::string commit = state.Tfiltergrid[row][kCrosswalkCommit];
+  state.target.currentDestSegment = WithInstances(state, SplitList(destSegment, ','));
+
+  std::string formula = state.Tfiltergrid[row][kCrosswalkFormula];
+  if (!formula.empty()) {
+    const bool statementsOnly = formula[0] == '!';
+    if (statementsOnly) formula.erase(0, 1);
+    ProcessKeepList(state, formula);
+    if (statementsOnly) formula.clear();
+  }
+
+  if (state.crosswalkMode == CrosswalkMode::Edit) {
+    ApplyEditRow(state, row, elementRow, destSegment, destElement, formula);
+  } else {
+    ApplyNoEditRow(state, row, destSegment, destElement, formula);
+  }
+  if (row < state.Tfiltergrid.size()) state.Tfiltergrid[row][kCrosswalkCommit] = commit;
+}
+
+}  // namespace
+
+void BuildCrosswalkIndex(RunState& state) {
+  CrosswalkIndex& index = state.crosswalkIndex;
+  index.rows.clear();
+  for (size_t row = 1; row < state.Tfiltergrid.size(); ++row) {
+    const TableRow& cells = state.Tfiltergrid[row];
+    const std::string& source = cells[kCrosswalkSourceSegment];
+    const size_t slash = source.find('/');
+    const std::string_view loop =
+        slash == std::string::npos ? std::string_view() : std::string_view(source).substr(0, slash);
+    const std::string_view segment = slash == std::string::npos
+                                         ? std::string_view(source)
+                                         : std::string_view(source).substr(slash + 1);
+    index.rows[IndexKey(loop, segment, cells[kCrosswalkSourceElement])].push_back(row);
+  }
+  index.builtForRows = state.Tfiltergrid.size();
+}
+
+const std::string& CurrentLoopId(const RunState& state) { return state.recognition.segmentParent; }
+
+void ApplyCrosswalk(RunState& state, const TableRow& elementRow) {
+  // Trailing lines are refilled from the first by each element that stores any.
+  state.target.trailingFill = 0;
+  state.target.lastElementMapped = false;
+  if (state.settings.mapSwitch != 1) return;
+  if (state.crosswalkIndex.builtForRows != state.Tfiltergrid.size()) BuildCrosswalkIndex(state);
+
+  const auto found = state.crosswalkIndex.rows.find(
+      IndexKey(CurrentLoopId(state), state.recognition.SegmentId, elementRow[kElementId]));
+  if (found == state.crosswalkIndex.rows.end()) return;
+  state.target.lastElementMapped = true;
+  const std::vector<size_t> rows = found->second;
+  for (const size_t row : rows) {
+    if (row < state.Tfiltergrid.size()) ApplyRow(state, row, elementRow);
+  }
+  state.currentFilterRow = 0;
+}
+
+std::string ResolveKeepReference(const RunState& state, const std::string& cell) {
+  if (!StartsWith(cell, "@KEEP")) return cell;
+  return state.KeepVars[static_cast<size_t>(KeepNumber(std::string_view(cell).substr(5)))];
+}
+
+void RunRecordAction(RunState& state, const std::string& afterCommit) {
+  if (StartsWith(afterCommit, "INS")) {
+    RunInsertAction(state, afterCommit);
+  } else if (StartsWith(afterCommit, "SQL")) {
+    RunSqlAction(state, afterCommit);
+  } else if (StartsWith(afterCommit, "STP")) {
+    RunStoredProcedureAction(state, afterCommit);
+  } else if (StartsWith(afterCommit, "SCT")) {
+    state.accumulators[static_cast<size_t>(
+        AccumulatorNumber(std::string_view(afterCommit).substr(3), "SCT"))] += 1.0;
+  }
+}
+
+std::string BuildKeepListText(const RunState& state) {
+  std::string text;
+  for (int32_t n = 1; n <= kKeepCount; ++n) {
+    const std::string& value = state.KeepVars[static_cast<size_t>(n)];
+    if (value.empty()) continue;
+    text += "KEEP" + IntToStr(n) + " = " + value + "\n";
+  }
+  return text;
+}
+
+void ShowStepDialog(RunState& state, const TableRow* elementRow) {
+  base::BoxRequest request;
+  request.kind = "step";
+  request.caption = "Step";
+  request.text = state.DestRecord + " = Show Memory Variables ?";
+  request.buttons = {base::BoxAnswer::Yes, base::BoxAnswer::No, base::BoxAnswer::Cancel,
+                     base::BoxAnswer::Abort};
+  if (!base::HasUiHook()) {
+    // Nobody can answer: the run goes on as if No had been chosen.
+    if (state.errorLog.IsOpen()) {
+      state.errorLog.WriteLine("STEP: " + request.text + " (no dialog shown: answered No)");
+    }
+    return;
+  }
+  switch (base::AskUser(request)) {
+    case base::BoxAnswer::Yes:
+      if (elementRow != nullptr) {
+        base::BoxRequest details;
+        details.kind = "step details";
+        details.caption = "Step";
+        details.text = "Source Segment = " + state.SourceRecord + "\n" +
+                       "Source Data Element = " + (*elementRow)[kElementId] + "\n" +
+                       "Destination Record = " + state.DestRecord + "\n" +
+                       BuildKeepListText(state);
+        details.buttons = {base::BoxAnswer::Ok};
+        base::AskUser(details);
+      } else {
+        ShowKeepVars(state);
+      }
+      break;
+    case base::BoxAnswer::Cancel:
+      state.settings.stepDialogs = false;
+      break;
+    case base::BoxAnswer::Abort:
+      throw EngineError("Translation aborted at the step dialog");
+    default:
+      break;
+  }
+}
 
 }  // namespace norq

@@ -1,1 +1,444 @@
-// Filled in by its own work.
+#include "engine/element_validation.h"
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/code_tables.h"
+#include "engine/conversions.h"
+#include "engine/engine_error.h"
+#include "engine/error_reporting.h"
+#include "engine/formula.h"
+#include "platform/base/paths.h"
+#include "platform/base/regional.h"
+
+namespace norq {
+
+namespace {
+
+// Detail codes of the acknowledgment's AK4 line.
+constexpr int kDetailTooShort = 4;
+constexpr int kDetailTooLong = 5;
+constexpr int kDetailInvalidCode = 7;
+constexpr int kDetailInvalidDate = 8;
+constexpr int kDetailInvalidTime = 9;
+constexpr int kDetailInvalidCharacter = 6;
+constexpr int kDetailExclusion = 10;
+constexpr int kDetailNone = 0;
+
+constexpr int kFirstKeep = 1;
+constexpr int kLastKeep = 499;
+
+void Report(RunState& state, const std::string& text, int detailCode) {
+  ReportElementError(state, text, detailCode);
+}
+
+std::string InParentheses(const std::string& pattern) { return " (" + pattern + "))"; }
+
+// Envelope segments keep their fixed-width, zero-padded values.
+bool IsEnvelopeSegment(std::string_view segment) {
+  return segment == "ISA" || segment == "GS" || segment == "ST" || segment == "SE" ||
+         segment == "GE" || segment == "IEA";
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+int DigitsValue(std::string_view digits) {
+  int value = 0;
+  for (const char c : digits) value = value * 10 + (c - '0');
+  return value;
+}
+
+// ---------------------------------------------------------------------------
+// Dates and times, read in the date order of the regional settings (the
+// American order when American dates are on), never through the locale.
+
+// The regional block with the date order in which element dates are read.
+base::RegionalSettings DateSettings(const RunState& state) {
+  base::RegionalSettings settings = base::Regional();
+  if (state.settings.americanDates) settings.dateOrder = base::DateOrder::MonthDayYear;
+  return settings;
+}
+
+// "h:m" or "h:m:s".
+bool ConvertsAsTime(std::string_view text, char separator) {
+  const size_t first = text.find(separator);
+  if (first == std::string_view::npos) return false;
+  const std::string_view hours = text.substr(0, first);
+  const std::string_view rest = text.substr(first + 1);
+  const size_t second = rest.find(separator);
+  const std::string_view minutes = rest.substr(0, second);
+  const std::string_view seconds =
+      second == std::string_view::npos ? std::string_view("0") : rest.substr(second + 1);
+  for (const std::string_view part : {hours, minutes, seconds}) {
+    if (!AllDigits(part) || part.size() > 2) return false;
+  }
+  return DigitsValue(hours) < 24 && DigitsValue(minutes) < 60 && DigitsValue(seconds) < 60;
+}
+
+// A date in the regional order; withTime: a blank and a time follow.
+std::optional<std::tm> ConvertsAsDate(std::string_view text, const base::RegionalSettings& settings,
+                                      bool withTime) {
+  if (withTime) {
+    const size_t blank = text.rfind(' ');
+    if (blank == std::string_view::npos ||
+        !ConvertsAsTime(text.substr(blank + 1), settings.timeSeparator)) {
+      return std::nullopt;
+    }
+    text = text.substr(0, blank);
+  }
+  return base::ParseDate(text, settings);
+}
+
+// The edit masks "aa/aa/aa", "aa/aa/aaaa" and "aa/aa/aaaa aa:aa": the
+// value's characters with the separators put between them.
+std::string ShapeByMask(std::string_view value, const base::RegionalSettings& settings) {
+  std::string shaped;
+  shaped += value.substr(0, 2);
+  shaped += settings.dateSeparator;
+  shaped += value.substr(2, 2);
+  shaped += settings.dateSeparator;
+  shaped += value.substr(4, value.size() == 6 ? 2 : 4);
+  if (value.size() == 12) {
+    shaped += ' ';
+    shaped += value.substr(8, 2);
+    shaped += settings.timeSeparator;
+    shaped += value.substr(10, 2);
+  }
+  return shaped;
+}
+
+// An X12 date (YYMMDD, CCYYMMDD or CCYYMMDDHHMM) put into the order in
+// which dates are read, so that it reads as the calendar date it names.
+std::string ArrangeX12Date(std::string_view value, const base::RegionalSettings& settings) {
+  const size_t yearDigits = value.size() == 6 ? 2 : 4;
+  const std::string_view year = value.substr(0, yearDigits);
+  const std::string_view month = value.substr(yearDigits, 2);
+  const std::string_view day = value.substr(yearDigits + 2, 2);
+  std::string_view parts[3] = {day, month, year};
+  if (settings.dateOrder == base::DateOrder::MonthDayYear) {
+    parts[0] = month;
+    parts[1] = day;
+  } else if (settings.dateOrder == base::DateOrder::YearMonthDay) {
+    parts[0] = year;
+    parts[2] = day;
+  }
+  std::string arranged = std::string(parts[0]) + settings.dateSeparator + std::string(parts[1]) +
+                         settings.dateSeparator + std::string(parts[2]);
+  if (value.size() == 12) {
+    arranged += ' ';
+    arranged += value.substr(8, 2);
+    arranged += settings.timeSeparator;
+    arranged += value.substr(10, 2);
+  }
+  return arranged;
+}
+
+bool IsValidDate(const RunState& state, std::string_view value, bool withTime) {
+  const base::RegionalSettings settings = DateSettings(state);
+  const bool hasSeparator = value.find(settings.dateSeparator) != std::string_view::npos;
+  const bool maskLength = value.size() == 6 || value.size() == 8 || value.size() == 12;
+  if (state.IsX12Source() && maskLength) {
+    if (!AllDigits(value)) return false;
+    const std::optional<std::tm> date =
+        ConvertsAsDate(ArrangeX12Date(value, settings), settings, withTime);
+    return date && date->tm_year + 1900 >= 1900 && date->tm_year + 1900 <= 2099;
+  }
+  const std::string text = !hasSeparator && maskLength ? ShapeByMask(value, settings)
+                                                       : std::string(value);
+  return ConvertsAsDate(text, settings, withTime).has_value();
+}
+
+// Hours 0 to 24, minutes 0 to 59, seconds of a six-character value 0 to 59,
+// characters 7 and 8 of a longer one 0 to 59.
+bool IsValidTime(std::string_view value) {
+  const auto inRange = [](std::string_view digits, int maximum) {
+    return AllDigits(digits) && DigitsValue(digits) <= maximum;
+  };
+  if (value.size() == 5) return false;
+  if (!inRange(value.substr(0, 2), 24)) return false;
+  if (!inRange(value.substr(std::min<size_t>(2, value.size()), 2), 59)) return false;
+  if (value.size() == 6 && !inRange(value.substr(4, 2), 59)) return false;
+  if (value.size() > 6 && !inRange(value.substr(6, 2), 59)) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Patterns.
+
+struct LengthRange {
+  int32_t minimum = 0;
+  int32_t maximum = 0;
+};
+
+// "n" or "min..max"; a maximum of 9999 means exactly the minimum. A length
+// that is not a number gives no length check.
+std::optional<LengthRange> ReadLength(std::string_view argument) {
+  const size_t dots = argument.find("..");
+  if (dots == std::string_view::npos) {
+    const std::optional<int32_t> exact = TryStrToInt(argument);
+    if (!exact) return std::nullopt;
+    return LengthRange{*exact, *exact};
+  }
+  const std::optional<int32_t> minimum = TryStrToInt(argument.substr(0, dots));
+  const std::optional<int32_t> maximum = TryStrToInt(argument.substr(dots + 2));
+  if (!minimum || !maximum) return std::nullopt;
+  return LengthRange{*minimum, *maximum == 9999 ? *minimum : *maximum};
+}
+
+bool MatchesWordList(std::string_view value, std::string_view words) {
+  while (true) {
+    const size_t comma = words.find(',');
+    if (words.substr(0, comma) == value) return true;
+    if (comma == std::string_view::npos) return false;
+    words.remove_prefix(comma + 1);
+  }
+}
+
+// "?" fits any character (or none); every other pattern character must
+// equal the value's character at its place. Characters beyond the pattern
+// are free.
+bool FitsShape(std::string_view value, std::string_view shape) {
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == '?') continue;
+    if (i >= value.size() || value[i] != shape[i]) return false;
+  }
+  return true;
+}
+
+bool FitsOneShape(std::string_view value, std::string_view shapes) {
+  while (true) {
+    const size_t bang = shapes.find('!');
+    if (FitsShape(value, shapes.substr(0, bang))) return true;
+    if (bang == std::string_view::npos) return false;
+    shapes.remove_prefix(bang + 1);
+  }
+}
+
+bool FitsType(char type, char c, bool first) {
+  if (IsDigit(c)) return true;
+  if (first && (c == '+' || c == '-') && (type == 'N' || type == 'R')) return true;
+  return type == 'R' && c == '.';
+}
+
+// "KEEP" n takes the pattern from that variable; X12 type codes taken that
+// way become patterns of ours. Returns the pattern to check with.
+std::string ResolvePattern(RunState& state, const std::string& pattern) {
+  if (pattern.compare(0, 4, "KEEP") != 0) return pattern;
+  const int32_t number = StrToInt(std::string_view(pattern).substr(4));
+  if (number < kFirstKeep || number > kLastKeep) {
+    throw EngineError("Pattern " + pattern + " names a variable beyond KEEP1 to KEEP499");
+  }
+  std::string taken = state.KeepVars[static_cast<size_t>(number)];
+  if (!state.IsX12Source()) return taken;
+  if (taken == "RD8") {
+    if (state.SelfValue.find('-') == std::string::npos) {
+      Report(state,
+             "(Error Code=D8 : Invalid Date Range - " + state.SelfValue + InParentheses(taken),
+             kDetailInvalidDate);
+    }
+    return "D1..35";
+  }
+  if (taken == "TM") return "T4";
+  if (taken == "DT") return "D12";
+  return taken;
+}
+
+void CheckDate(RunState& state, const std::string& pattern) {
+  const std::string& value = state.SelfValue;
+  const bool withTime = value.size() == 12 && pattern == "D12";
+  bool valid;
+  const size_t dash = value.find('-');
+  if (dash == std::string::npos) {
+    valid = IsValidDate(state, value, withTime);
+  } else {
+    valid = IsValidDate(state, std::string_view(value).substr(0, dash), withTime) &&
+            IsValidDate(state, std::string_view(value).substr(dash + 1), withTime);
+  }
+  if (!valid) {
+    Report(state, "(Error Code=D8 : Invalid Date - " + value + InParentheses(pattern),
+           kDetailInvalidDate);
+  }
+}
+
+void CheckCharacterType(RunState& state, char type, const std::string& pattern) {
+  const std::string& value = state.SelfValue;
+  int32_t count = 0;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (FitsType(type, value[i], i == 0)) ++count;
+  }
+  const bool zeroCheck =
+      !state.settings.ignoreLeadingZeros && !IsEnvelopeSegment(state.recognition.SegmentId);
+  const bool doubleZero = value.compare(0, 2, "00") == 0;
+  if (zeroCheck) {
+    if (doubleZero) --count;
+    if (type == 'N' && value != "0" && value[0] == '0') --count;
+    if (type == 'R' && value != "0" && value[0] == '0' && (value.size() < 2 || value[1] != '.')) {
+      --count;
+    }
+  }
+  if (count == static_cast<int32_t>(value.size())) return;
+  if (zeroCheck && doubleZero) {
+    Report(state,
+           "(Error Code=D62 : Invalid character - Too many leading zeros" + InParentheses(pattern),
+           kDetailInvalidCharacter);
+  } else {
+    Report(state,
+           "(Error Code=D64 : Invalid character - Data Element Type Error" +
+               InParentheses(pattern),
+           kDetailInvalidCharacter);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Validation code lists.
+
+std::string CodeListPath(const RunState& state, const std::string& cell) {
+  const std::string& directory = state.settings.StdTabDir;
+  return directory.empty() ? base::NormalizePath(cell) : base::JoinPath(directory, cell);
+}
+
+void CheckCodeList(RunState& state, const ElementRow& element) {
+  const std::string path = CodeListPath(state, element.codeList);
+  if (path != state.stdCodesFileName && !LoadStdCodes(state, path)) {
+    Report(state, "(Error Code=35 : Standard Codes File Not Found (" + path + "))", kDetailNone);
+    return;
+  }
+
+  std::string_view elementId = element.id;
+  if (state.IsX12Source() || state.IsEdifactSource()) {
+    elementId = elementId.substr(0, elementId.find('_'));
+  }
+  const std::string& value = state.SelfValue;
+  const std::string place = state.recognition.segmentParent + "/" + state.recognition.SegmentId;
+  bool notUsed = false;
+  for (size_t row = 1; row < state.Tstdcdgrid.size(); ++row) {
+    const TableRow& code = state.Tstdcdgrid[row];
+    if (CodeElementId(code[kStdCode]) != elementId) continue;
+    std::string listed = code[kStdValue];
+    if (listed != value && value[0] == '0' && listed.size() < value.size()) {
+      listed.insert(0, value.size() - listed.size(), '0');
+    }
+    if (listed != value) continue;
+    const std::string& where = code[kStdNotUsed];
+    if (where.empty() ||
+        (where.find('/') != std::string::npos && where.find(place) == std::string::npos)) {
+      return;
+    }
+    notUsed = true;
+  }
+  if (notUsed) {
+    Report(state, "(Error Code=D101 : Exclusion Condition Violated - Code not used)",
+           kDetailExclusion);
+  } else {
+    Report(state, "(Error Code=D7 : Invalid code value)", kDetailInvalidCode);
+  }
+}
+
+// The row's formula acts on a copy of the value: only what it leaves in KEEP
+// variables and the like counts.
+void RunElementFormula(RunState& state, const std::string& formula) {
+  const std::string value = state.SelfValue;
+  ProcessKeepList(state, formula);
+  state.SelfValue = value;
+}
+
+}  // namespace
+
+void ValidateElement(RunState& state, const ElementRow& element) {
+  if (state.SelfValue.empty()) return;
+  const std::string pattern = ResolvePattern(state, element.pattern);
+  if (pattern.empty()) return;
+  const std::string& value = state.SelfValue;
+  const char type = pattern[0];
+  const std::string_view argument = std::string_view(pattern).substr(1);
+
+  switch (type) {
+    case 'X':
+      Report(state, "(Error Code=D101 : Exclusion condition violated" + InParentheses(pattern),
+             kDetailExclusion);
+      return;
+    case 'V':
+    case 'P':
+      if (type == 'V' ? !MatchesWordList(value, argument) : !FitsOneShape(value, argument)) {
+        Report(state, "(Error Code=D64 : Data element type error" + InParentheses(pattern),
+               kDetailInvalidCharacter);
+      }
+      return;
+    case 'T':
+      if (state.IsX12Source() && !IsValidTime(value)) {
+        Report(state, "(Error Code=D9 : Invalid Time" + InParentheses(pattern), kDetailInvalidTime);
+      }
+      break;
+    case 'D':
+      CheckDate(state, pattern);
+      break;
+    case 'A':
+    case 'I':
+    case 'N':
+    case 'R':
+    case 'J':
+      break;
+    default:
+      return;
+  }
+
+  if (const std::optional<LengthRange> length = ReadLength(argument)) {
+    const auto size = static_cast<int32_t>(value.size());
+    if (size < length->minimum) {
+      Report(state, "(Error Code=D4 : Data Element too short" + InParentheses(pattern),
+             kDetailTooShort);
+    } else if (size > length->maximum) {
+      Report(state, "(Error Code=D5 : Data Element too long" + InParentheses(pattern),
+             kDetailTooLong);
+    }
+  }
+
+  if (type == 'A' && !state.settings.ignoreTrailingBlanks && value.back() == ' ' &&
+      !IsEnvelopeSegment(state.recognition.SegmentId)) {
+    Report(state, "(Error Code=D63 : Invalid character - Trailing Blanks found" +
+                      InParentheses(pattern),
+           kDetailInvalidCharacter);
+  }
+
+  if (type == 'N' || type == 'R' || type == 'J') CheckCharacterType(state, type, pattern);
+}
+
+void CheckElementValue(RunState& state, const ElementRow& element) {
+  if (!element.formula.empty()) RunElementFormula(state, element.formula);
+  const std::string& value = state.SelfValue;
+  if (value.empty()) return;
+
+  for (const char c : value) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || (code > 128 && !state.settings.extendedCharacters)) {
+      Report(state,
+             "(Error Code=D61 : Invalid character in data element - Non AlphaNumeric Character)",
+             kDetailInvalidCharacter);
+      return;
+    }
+  }
+
+  if (state.IsX12Source() && state.recognition.SegmentId != "ISA") {
+    const Separators& separators = state.separators;
+    for (const char c : {separators.x12ElementSeparator, separators.componentSeparator, '~', '^'}) {
+      if (value.find(c) != std::string::npos) {
+        Report(state,
+               "(Error Code=D61 : Invalid character in data element - Unexpected Separator)",
+               kDetailInvalidCharacter);
+        return;
+      }
+    }
+  }
+
+  if (!element.pattern.empty()) ValidateElement(state, element);
+  if (!element.codeList.empty()) CheckCodeList(state, element);
+}
+
+}  // namespace norq

@@ -1,8 +1,313 @@
-// Not written yet: a recognized segment's elements are left alone.
 #include "engine/elements.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "engine/conversions.h"
+#include "engine/crosswalk.h"
+#include "engine/element_validation.h"
+#include "engine/error_reporting.h"
+#include "engine/message_definition.h"
+#include "engine/recognition.h"
+#include "engine/translator.h"
 
 namespace norq {
 
-void ProcessSegmentElements(RunState& state) {}
+namespace {
+
+const std::string& Cell(const TableRow& row, size_t cell) {
+  static const std::string kEmpty;
+  return cell < row.size() ? row[cell] : kEmpty;
+}
+
+bool IsTabFormat(const RunState& state) {
+  return state.sourceFormat == "TAB" || state.sourceFormat == "TABNSI";
+}
+
+std::string Character(char c) { return std::string(1, c); }
+
+// "M" marks a mandatory element; of two characters the second one counts.
+bool IsMandatoryEdifact(std::string_view requirement) {
+  if (requirement.empty()) return false;
+  return (requirement.size() == 2 ? requirement[1] : requirement[0]) == 'M';
+}
+
+// The value up to the separator; the data keeps what follows it. A
+// separator that does not occur takes the whole data.
+void TakeUpTo(RunState& state, std::string& data, std::string_view separator) {
+  const size_t at = data.find(separator);
+  if (at == std::string::npos) {
+    state.SelfValue = std::move(data);
+    data.clear();
+    return;
+  }
+  state.SelfValue = data.substr(0, at);
+  data.erase(0, at + separator.size());
+}
+
+void ReportMissingElement(RunState& state) {
+  ReportElementError(state, "(Error Code=D1 : Mandatory Data Element Missing)", 1);
+}
+
+// Delimited records: the value up to the separator, which goes with it (only
+// its first character); a separator that does not occur gives an empty
+// value and leaves the data alone.
+void NextDelimitedElement(RunState& state, std::string& data, const std::string& separator) {
+  const size_t at = separator.empty() ? std::string::npos : data.find(separator);
+  if (at == std::string::npos) return;
+  state.SelfValue = data.substr(0, at);
+  data.erase(0, at + 1);
+}
+
+// The segment count does not match: logged and counted like an element
+// error, and reported in the set's acknowledgment instead of an AK3 line.
+void ReportSegmentCountError(RunState& state) {
+  state.ErrorText = "(Error Code=T4 : Number of Included Segments Does Not Match Actual Count )";
+  state.ErrorLocation = state.recognition.segmentParent + "/" + state.recognition.SegmentId +
+                        " PO: " + state.recognition.segmentPosition;
+  ++state.ErrorCount;
+  WriteElementError(state);
+  state.x12Set.ak5Codes[0] = "4";
+}
+
+// Call point of the functional acknowledgment lines and the transaction-set
+// frame lines that follow the envelope elements (GS01, GS06, ST01, ST02,
+// SE01, SE02, GE02). Not written yet: no such line is written.
+void WriteEnvelopeLines(RunState& state, const ElementRow& element) {}
+
+// After each X12 element: the HL hierarchy and the segment count of the
+// transaction set.
+void CheckX12Element(RunState& state, const ElementRow& element) {
+  const std::string& segment = state.recognition.SegmentId;
+  const std::string& value = state.SelfValue;
+  X12SetState& set = state.x12Set;
+  if (segment == "ST" && element.position == 1) {
+    set.stRecordCount = state.RecordCount;
+    set.hlNumber = 0;
+    set.hlId.clear();
+    set.hlParents.clear();
+  } else if (segment == "HL") {
+    if (element.position == 1) {
+      ++set.hlNumber;
+      set.hlId = value;
+      if (StrToIntDef(value, 0) != set.hlNumber) {
+        ReportElementError(state,
+                           "(Error Code=D102 : HL Hierarchy Error - Expected ID Number: " +
+                               IntToStr(set.hlNumber) + ")",
+                           10);
+      }
+    } else if (element.position == 2) {
+      if (!value.empty() && set.hlNumber > 1 &&
+          std::find(set.hlParents.begin(), set.hlParents.end(), value) == set.hlParents.end()) {
+        ReportElementError(state, "(Error Code=D102 : HL Hierarchy Error - Wrong Parent ID Number)",
+                           10);
+      }
+    } else if (element.position == 4 && value == "1") {
+      set.hlParents.push_back(set.hlId);
+    }
+  } else if (segment == "SE" && element.position == 1) {
+    const int64_t count = state.RecordCount - set.stRecordCount + 1;
+    const std::optional<int32_t> stated = TryStrToInt(value);
+    if (!stated || *stated != count) ReportSegmentCountError(state);
+    // The set is complete: what it lacks is reported, and the next set
+    // starts its sequence anew.
+    ReportMissingMandatorySegmentsAtSe(state);
+  }
+  WriteEnvelopeLines(state, element);
+}
+
+// The separator in effect for an element: TAB formats always use TAB, the
+// last X12 element ends at the segment terminator, and the cells ":", "'"
+// and "*" stand for the separators the source declared.
+std::string EffectiveSeparator(const RunState& state, const ElementRow& element, bool last) {
+  const Separators& separators = state.separators;
+  if (IsTabFormat(state)) return "\t";
+  if (state.IsX12Source()) {
+    if (last) return Character(separators.segmentTerminator);
+    if (element.separator == "*") return Character(separators.x12ElementSeparator);
+    if (element.separator == ":") return Character(separators.componentSeparator);
+  } else if (state.IsEdifactSource()) {
+    if (element.separator == ":") return Character(separators.componentSeparator);
+    if (element.separator == "'") return Character(separators.segmentTerminator);
+  }
+  return element.separator;
+}
+
+}  // namespace
+
+std::string SelectLoopVariant(std::string_view cell, std::string_view loopId) {
+  size_t bar = cell.find('|');
+  if (bar == std::string_view::npos) return std::string(cell);
+  const std::string_view fallback = cell.substr(0, bar);
+  while (bar != std::string_view::npos) {
+    const size_t next = cell.find('|', bar + 1);
+    const std::string_view variant = cell.substr(bar + 1, next - bar - 1);
+    const size_t slash = variant.find('/');
+    if (slash != std::string_view::npos && variant.substr(0, slash) == loopId) {
+      return std::string(variant.substr(slash + 1));
+    }
+    bar = next;
+  }
+  return std::string(fallback);
+}
+
+ElementRow ReadElementRow(const TableRow& row, std::string_view loopId) {
+  ElementRow element;
+  element.segment = Cell(row, kElementSegment);
+  element.position = StrToInt(Cell(row, kElementPosition));
+  element.id = Cell(row, kElementId);
+  const std::string& length = Cell(row, kElementLength);
+  element.length = length.empty() ? 0 : StrToInt(length);
+  element.separator = Cell(row, kElementSeparator);
+  element.requirement = SelectLoopVariant(Cell(row, kElementMoc), loopId);
+  element.pattern = SelectLoopVariant(Cell(row, kElementPattern), loopId);
+  element.formula = Cell(row, kElementFormula);
+  element.codeList = SelectLoopVariant(Cell(row, kElementStdCodes), loopId);
+  element.kind = Cell(row, kElementComposite);
+  if (!element.pattern.empty() && element.pattern[0] == 'X') {
+    // An excluded element must stay empty: it is never missing, and no code
+    // list applies.
+    element.requirement = "O";
+    element.codeList.clear();
+  }
+  return element;
+}
+
+void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& element,
+                 const std::string& separator) {
+  std::string& data = cursor.data;
+  const std::string component = Character(state.separators.componentSeparator);
+  const char terminator = state.separators.segmentTerminator;
+  const bool componentEnds = separator == component;
+  const bool terminatorEnds = separator == Character(terminator);
+
+  // The last element before the terminator ends at a "+" like the others.
+  const size_t terminatorAt = data.find(terminator);
+  if (data.find('+') == std::string::npos && terminatorAt != std::string::npos) {
+    data.insert(terminatorAt, 1, '+');
+  }
+
+  std::string head = data.substr(0, data.find('+'));
+  if (terminatorEnds) {
+    const std::string closing = "+" + Character(terminator);
+    if (data.size() >= 2 && data.compare(data.size() - 2, 2, closing) == 0) {
+      data.erase(data.size() - 2);
+    } else if (!data.empty() && data.back() == terminator) {
+      data.pop_back();
+    }
+    head = data;
+  }
+
+  if (head.empty() && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
+
+  if (head.empty() && componentEnds) {
+    // Every component of an absent composite is empty.
+  } else if (terminatorEnds) {
+    state.SelfValue = std::move(data);
+    data.clear();
+  } else {
+    // The components after the last one present are empty.
+    if (componentEnds && head.find(component) == std::string::npos) {
+      data.insert(head.size(), component);
+    }
+    TakeUpTo(state, data, separator);
+  }
+  RestoreReleasePairs(state, state.SelfValue);
+}
+
+void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& element,
+                    const std::string& separator) {
+  std::string& data = cursor.data;
+  const Separators& separators = state.separators;
+  const char elementSeparator = separators.x12ElementSeparator;
+  const char component = separators.componentSeparator;
+  const char terminator = separators.segmentTerminator;
+  const bool elementEnds = separator == Character(elementSeparator);
+  const bool componentEnds = separator == Character(component);
+  const bool terminatorEnds = separator == Character(terminator);
+
+  if (elementEnds && data.find(elementSeparator) == std::string::npos) data += elementSeparator;
+
+  // A component's element ends at the terminator or the next element
+  // separator; the head is what is left of the whole element.
+  std::string end = separator;
+  if (componentEnds) {
+    if (data.find(terminator) != std::string::npos) {
+      end = Character(terminator);
+    } else if (data.find(elementSeparator) != std::string::npos) {
+      end = Character(elementSeparator);
+    } else if (!data.empty()) {
+      data += elementSeparator;
+      end = Character(elementSeparator);
+    }
+  }
+
+  if (terminatorEnds && data.size() >= 2 && data.back() == terminator &&
+      data[data.size() - 2] == elementSeparator) {
+    data.erase(data.size() - 2, 1);
+  }
+
+  const std::string head = data.substr(0, end.empty() ? 0 : data.find(end));
+  std::string_view requirement = element.requirement;
+  if (element.kind == "DC" && cursor.compositeRequirement != "M") requirement = "O";
+  if (head.empty() && requirement == "M") ReportMissingElement(state);
+
+  if (head.empty() && componentEnds && end != separator) {
+    // Every component of an absent composite is empty.
+  } else {
+    if (componentEnds && head.find(component) == std::string::npos) {
+      data.insert(head.size(), 1, component);
+    }
+    TakeUpTo(state, data, separator);
+  }
+  CheckX12Element(state, element);
+}
+
+void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last) {
+  state.SelfValue.clear();
+  const std::string separator = EffectiveSeparator(state, element, last);
+  std::string& data = cursor.data;
+  if (last && !state.IsEdifactSource()) data += separator;
+
+  if (element.length > 0 && separator.empty()) {
+    // Positional data: a short rest gives a short value.
+    const size_t length = std::min(static_cast<size_t>(element.length), data.size());
+    state.SelfValue = data.substr(0, length);
+    data.erase(0, length);
+    return;
+  }
+  if (state.IsEdifactSource()) {
+    NextElement(state, cursor, element, separator);
+  } else if (state.IsX12Source()) {
+    NextX12Element(state, cursor, element, separator);
+  } else {
+    NextDelimitedElement(state, data, separator);
+  }
+}
+
+void ProcessSegmentElements(RunState& state) {
+  const std::string segmentId = state.recognition.SegmentId;
+  const std::string loopId = state.recognition.segmentParent;
+  ElementCursor cursor;
+  cursor.data = state.recognition.elementData;
+  for (size_t rowIndex = 1; rowIndex < state.Tarraysg3.size(); ++rowIndex) {
+    const TableRow& row = state.Tarraysg3[rowIndex];
+    if (Cell(row, kElementSegment) != segmentId) continue;
+    const ElementRow element = ReadElementRow(row, loopId);
+    state.ElementLocation = element.id + " PO: " + IntToStr(element.position);
+    if (element.kind == "C") {
+      // A composite header has no value of its own; it says whether its
+      // components are required.
+      cursor.compositeRequirement = element.requirement;
+      continue;
+    }
+    const bool last = element.position == state.recognition.elementCount;
+    CutElement(state, cursor, element, last);
+    CheckElementValue(state, element);
+    AddMapElement(state, element.id, EffectiveSeparator(state, element, last), state.SelfValue);
+    if (last) CloseMapValues(state, loopId);
+    ApplyCrosswalk(state, row);
+  }
+}
 
 }  // namespace norq

@@ -1,10 +1,60 @@
-// The elements of a recognized segment: cutting, validation and the
-// crosswalk rows that name them.
+// The elements of a recognized segment: cutting the segment's element data
+// into one value per element row, checking each value, and handing it to the
+// mapping lines and the crosswalk.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "engine/run_state.h"
 
 namespace norq {
+
+// A cell that holds "|" carries per-loop variants: "default|loop/value|..."
+// (any number of loop/value pairs). Returns the value of the first variant
+// whose loop is loopId, else the default (the text before the first "|").
+std::string SelectLoopVariant(std::string_view cell, std::string_view loopId);
+
+// What one element row (Tarraysg3) says, with the variants of the current
+// loop chosen.
+struct ElementRow {
+  std::string segment;
+  int32_t position = 0;
+  std::string id;          // COMPOSITE/DATA ELEMENT
+  int32_t length = 0;      // fixed length of positional data; 0 = none
+  std::string separator;   // SEPARATOR cell as written
+  std::string requirement; // M/O/C
+  std::string pattern;
+  std::string formula;
+  std::string codeList;    // STD CODES
+  std::string kind;        // "C" composite header, "DC" component, "" simple
+};
+
+// Raises EngineError when POSITION or a non-empty LENGTH is not a number.
+// An "X" pattern makes the element optional and drops its code list.
+ElementRow ReadElementRow(const TableRow& row, std::string_view loopId);
+
+// The part of a segment's element data not cut yet, and the requirement of
+// the composite whose components are being cut.
+struct ElementCursor {
+  std::string data;
+  std::string compositeRequirement;
+};
+
+// Cuts the next value for element out of cursor.data into SelfValue and
+// reports a missing mandatory value (D1) where the source format asks for
+// it. last: the element sits at the segment's last position. X12 elements
+// also get the hierarchy and segment-count checks. EDIFACT release pairs are
+// restored in the value.
+void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last);
+
+// The two cutters of the separator-led formats; separator is the one in
+// effect (the cell as written; for the last X12 element the terminator).
+void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& element,
+                 const std::string& separator);
+void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& element,
+                    const std::string& separator);
 
 // For each element row of state.recognition.SegmentId: cut the element out
 // of the record, validate it, add it to the mapping lines and apply every

@@ -1,14 +1,257 @@
-// Formula evaluation is not written yet: formulas leave SELF as it is.
+// The variables of the formula language and what both processors share:
+// reading variable names, replacing them inside a text, the RESET list, the
+// KEEP box, and a formula state of its own for the workbench.
 #include "engine/formula.h"
+
+#include <charconv>
+#include <cstddef>
+#include <functional>
+#include <utility>
+
+#include "engine/conversions.h"
+#include "engine/engine_error.h"
+#include "platform/base/regional.h"
+#include "platform/base/ui_hook.h"
 
 namespace norq {
 
-void ProcessKeepList(RunState& state, const std::string& rowFormula) {}
+namespace {
 
-void EvalFormula(RunState& state, const std::string& currentFormula, int padLength) {}
+constexpr int kKeepCount = 499;
+constexpr int kAccumulatorCount = 99;
 
-std::string SubstituteVars(RunState& state, const std::string& text) { return text; }
+// The number that follows a variable's letters, within 1 .. last. A text
+// that is no plain decimal number names no variable either.
+int VariableNumber(std::string_view word, std::string_view digits, int last) {
+  int number = 0;
+  bool valid = !digits.empty() && digits.size() <= 9;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') {
+      valid = false;
+      break;
+    }
+    number = number * 10 + (c - '0');
+  }
+  if (!valid || number < 1 || number > last) {
+    throw EngineError(std::string(word) + std::string(digits) +
+                      " names no variable of the formula language (" + std::string(word) + "1 to " +
+                      std::string(word) + IntToStr(last) + ")");
+  }
+  return number;
+}
 
-void ShowKeepVars(RunState& state) {}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A text cut into the parts written by the caller and the values inserted
+// so far; only the written parts are searched, so an inserted value that
+// itself holds a name stays as it is.
+struct Span {
+  std::string text;
+  bool inserted = false;
+};
+using Spans = std::vector<Span>;
+
+// Replaces name everywhere in the written parts. digitsAfter > 0: the name
+// counts only when followed by a digit, and up to that many digits belong
+// to it; value receives them.
+void ReplaceName(Spans& spans, std::string_view name, size_t digitsAfter,
+                 const std::function<std::string(std::string_view digits)>& value) {
+  Spans out;
+  for (Span& span : spans) {
+    if (span.inserted) {
+      out.push_back(std::move(span));
+      continue;
+    }
+    const std::string& text = span.text;
+    size_t copied = 0;
+    size_t from = 0;
+    for (size_t at = text.find(name, from); at != std::string::npos; at = text.find(name, from)) {
+      size_t end = at + name.size();
+      if (digitsAfter > 0) {
+        size_t digitsEnd = end;
+        while (digitsEnd < text.size() && digitsEnd - end < digitsAfter &&
+               IsDigit(text[digitsEnd])) {
+          ++digitsEnd;
+        }
+        if (digitsEnd == end) {
+          from = end;
+          continue;
+        }
+        const std::string_view digits(text.data() + end, digitsEnd - end);
+        if (at > copied) out.push_back({text.substr(copied, at - copied), false});
+        out.push_back({value(digits), true});
+        end = digitsEnd;
+      } else {
+        if (at > copied) out.push_back({text.substr(copied, at - copied), false});
+        out.push_back({value(std::string_view()), true});
+      }
+      copied = end;
+      from = end;
+    }
+    if (copied < text.size()) out.push_back({text.substr(copied), false});
+  }
+  spans = std::move(out);
+}
+
+}  // namespace
+
+int KeepNumber(std::string_view digits) { return VariableNumber("KEEP", digits, kKeepCount); }
+
+int AccumulatorNumber(std::string_view digits, std::string_view word) {
+  return VariableNumber(word, digits, kAccumulatorCount);
+}
+
+std::string& KeepVar(RunState& state, std::string_view digits) {
+  return state.KeepVars[static_cast<size_t>(KeepNumber(digits))];
+}
+
+const std::string& KeepNamed(RunState& state, std::string_view name) {
+  return KeepVar(state, name.size() > 4 ? name.substr(4) : std::string_view());
+}
+
+double ReadDecimal(std::string_view text) {
+  const auto fail = [&]() -> double {
+    throw EngineError("'" + std::string(text) + "' is not a valid floating point value");
+  };
+  const char separator = base::Regional().decimalSeparator;
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && text[begin] == ' ') ++begin;
+  while (end > begin && text[end - 1] == ' ') --end;
+
+  // Sign, digits, the regional separator and digits, an exponent; rewritten
+  // with "." for the conversion, which knows no locale.
+  std::string number;
+  size_t i = begin;
+  if (i < end && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') number += '-';
+    ++i;
+  }
+  size_t digits = 0;
+  for (; i < end && IsDigit(text[i]); ++i, ++digits) number += text[i];
+  if (i < end && text[i] == separator) {
+    number += '.';
+    for (++i; i < end && IsDigit(text[i]); ++i, ++digits) number += text[i];
+  }
+  if (digits == 0) return fail();
+  if (i < end && (text[i] == 'E' || text[i] == 'e')) {
+    number += 'e';
+    ++i;
+    if (i < end && (text[i] == '+' || text[i] == '-')) number += text[i++];
+    size_t exponentDigits = 0;
+    for (; i < end && IsDigit(text[i]); ++i, ++exponentDigits) number += text[i];
+    if (exponentDigits == 0) return fail();
+  }
+  if (i != end) return fail();
+
+  double value = 0;
+  const auto [ptr, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc() || ptr != number.data() + number.size()) return fail();
+  return value;
+}
+
+std::string SubstituteVars(RunState& state, const std::string& text) {
+  Spans spans{{text, false}};
+  const auto fixed = [&](std::string_view name, std::string value) {
+    ReplaceName(spans, name, 0, [&](std::string_view) { return value; });
+  };
+  // Longer names first where one holds another: SEGCOUNT and COUNTREC
+  // before COUNT.
+  fixed("LENGTH", IntToStr(static_cast<int64_t>(state.SelfValue.size())));
+  fixed("COUNTREC", IntToStr(state.COUNTREC));
+  fixed("SEGCOUNT", IntToStr(state.recognition.segmentUses));
+  fixed("COUNT", IntToStr(state.COUNT));
+  fixed("LOOP", state.recognition.lastLoop);
+  fixed("SEGMENT", state.recognition.SegmentId);
+  fixed("SELF", state.SelfValue);
+  const auto accumulator = [&](std::string_view word) {
+    return [&state, word](std::string_view digits) {
+      return base::FloatToText(
+          state.accumulators[static_cast<size_t>(AccumulatorNumber(digits, word))]);
+    };
+  };
+  ReplaceName(spans, "SUM", 3, accumulator("SUM"));
+  ReplaceName(spans, "SCT", 4, accumulator("SCT"));
+  ReplaceName(spans, "KEEP", 4, [&](std::string_view digits) { return KeepVar(state, digits); });
+
+  std::string out;
+  for (const Span& span : spans) out += span.text;
+  return out;
+}
+
+std::vector<std::string> KeepVarLines(const RunState& state) {
+  std::vector<std::string> lines;
+  for (size_t n = 1; n <= static_cast<size_t>(kKeepCount); ++n) {
+    if (!state.KeepVars[n].empty()) {
+      lines.push_back("KEEP" + IntToStr(static_cast<int64_t>(n)) + "=" + state.KeepVars[n]);
+    }
+  }
+  return lines;
+}
+
+void ShowKeepVars(RunState& state) {
+  const std::vector<std::string> lines = KeepVarLines(state);
+  if (lines.empty()) return;
+  if (base::HasUiHook()) {
+    base::BoxRequest box;
+    box.kind = "keep variables";
+    box.caption = "KEEP Variables";
+    for (const std::string& line : lines) box.text += line + "\n";
+    box.buttons = {base::BoxAnswer::Ok};
+    base::AskUser(box);
+    return;
+  }
+  // Nobody to show it to: the list goes to the error log, one line.
+  if (!state.errorLog.IsOpen()) return;
+  std::string logLine = "KEEP VARIABLES:";
+  for (const std::string& line : lines) logLine += " " + line;
+  state.errorLog.WriteLine(logLine);
+}
+
+void ResetVars(RunState& state, const std::string& list) {
+  const std::string items = list + ",";
+  size_t start = 0;
+  for (size_t comma = items.find(','); comma != std::string::npos;
+       start = comma + 1, comma = items.find(',', start)) {
+    const std::string_view item(items.data() + start, comma - start);
+    if (item == "CLEANTEMP") {
+      state.TempValues = Table(1, TableRow(6));
+    } else if (item.substr(0, 6) == "CLEAN-") {
+      const std::string_view field = item.substr(6);
+      for (TableRow& row : state.TempValues) {
+        if (row.size() > 2 && row[0] == state.target.currentDestSegment && row[1] == field)
+          row[2].clear();
+      }
+    } else if (item == "KVARS") {
+      state.OutputBuffer.clear();
+      state.OutputTags.clear();
+      state.OutputLevels.clear();
+      state.target.lastKeptEntry = 0;
+      state.GetIdSelection.clear();
+    } else if (item.substr(0, 4) == "KEEP") {
+      KeepVar(state, item.substr(4)).clear();
+    } else if (item == "COUNT") {
+      state.COUNT = 1;
+    } else if (item.substr(0, 3) == "SUM") {
+      state.accumulators[static_cast<size_t>(AccumulatorNumber(item.substr(3)))] = 0.0;
+    }
+  }
+}
+
+FormulaSession::FormulaSession(const RunSettings& settings, const std::string& errorFile)
+    : state_(std::make_unique<RunState>(settings, Separators())) {
+  state_->errorLog.Append(errorFile, "error file");
+}
+
+FormulaSession::~FormulaSession() = default;
+
+std::string FormulaSession::Evaluate(const std::string& formula) {
+  RunState& state = *state_;
+  state.SelfValue.clear();
+  if (formula.empty()) return std::string();
+  ProcessKeepList(state, formula);
+  if (state.SelfValue.empty()) EvalFormula(state, formula, 0);
+  return state.SelfValue;
+}
 
 }  // namespace norq

@@ -2,9 +2,17 @@
 // formula is a "|"-separated list of steps; one list may mix statement steps
 // (KEEP, SUM, SCT, KEYWORD, ...) and keyword steps (UPPER, CALC, TODAY, ...):
 // each processor runs its own kind and passes over the other.
+//
+// Variables are names of the language, not storage: KEEP1 to KEEP499, the
+// accumulators SUM1/SCT1 to SUM99/SCT99 and UPX1 to UPX24 exist; any other
+// number (KEEP500, SUM0, UPX25) or a name without a number ends the run with
+// an EngineError that names it.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/run_state.h"
 
@@ -17,14 +25,67 @@ void ProcessKeepList(RunState& state, const std::string& rowFormula);
 
 // Runs the keyword steps of a formula on SelfValue and leaves the result in
 // SelfValue. padLength is the LENGTH of the element the value came from (the
-// length the pad wrappers pad to).
+// length the pad wrappers pad to; 0 or less: no padding).
 void EvalFormula(RunState& state, const std::string& currentFormula, int padLength);
 
 // Replaces every variable name in text by its value (SELF, KEEP n, ...).
+// Inserted values are never searched again.
 std::string SubstituteVars(RunState& state, const std::string& text);
 
 // The information box listing the KEEP variables that hold a value (through
-// the UI hook; without one it only goes to the error log).
+// the UI hook; without one the lines go to the error log when it is open).
 void ShowKeepVars(RunState& state);
+
+// The lines of that box: "KEEP" n "=" value for every non-empty KEEP
+// variable, in the order of n.
+std::vector<std::string> KeepVarLines(const RunState& state);
+
+// A RESET list: the items between "RESET(" and ")" of a keyword step or of a
+// crosswalk COMMIT cell, separated by ",": CLEANTEMP, CLEAN-<field id>,
+// KVARS, KEEP<n>, COUNT, SUM<n>. Other items are passed over.
+void ResetVars(RunState& state, const std::string& list);
+
+// Variable helpers shared by the formula functions. Each takes the text
+// that follows the variable's letters ("12" of KEEP12) and raises
+// EngineError when it is not a decimal number or names no variable.
+int KeepNumber(std::string_view digits);                                        // 1 .. 499
+int AccumulatorNumber(std::string_view digits, std::string_view word = "SUM");  // 1 .. 99
+std::string& KeepVar(RunState& state, std::string_view digits);
+// The value of an argument that begins with "KEEP" (number from the fifth
+// character).
+const std::string& KeepNamed(RunState& state, std::string_view name);
+
+// SELF read as a decimal number with the regional decimal separator (blanks
+// around it allowed); raises EngineError "'<text>' is not a valid floating
+// point value".
+double ReadDecimal(std::string_view text);
+
+// The formula language outside a translation, for the workbench's formula
+// evaluator: a run state of its own that only formulas fill. KEEP values
+// persist from one evaluation to the next for the life of the session;
+// everything a translation would provide (record, counters, partner, file
+// names) keeps its initial value unless the caller sets it through state().
+// Errors the formulas count (a code missing from a translation table,
+// ERROR50) go to errorFile, the null device unless another file is named.
+class FormulaSession {
+ public:
+  explicit FormulaSession(const RunSettings& settings = RunSettings(),
+                          const std::string& errorFile = "/dev/null");
+  ~FormulaSession();
+  FormulaSession(const FormulaSession&) = delete;
+  FormulaSession& operator=(const FormulaSession&) = delete;
+
+  // The evaluator's Evaluate button: SELF := empty; an empty formula does
+  // nothing; otherwise the statements run, and when they leave SELF empty
+  // the keyword steps of the same text run too. Returns SELF. Whatever the
+  // formula raises passes to the caller.
+  std::string Evaluate(const std::string& formula);
+
+  RunState& state() { return *state_; }
+  const RunState& state() const { return *state_; }
+
+ private:
+  std::unique_ptr<RunState> state_;
+};
 
 }  // namespace norq

@@ -12,6 +12,11 @@
 
 namespace norq {
 
+// Raised by DATE and FDATE when the date is empty. It is no error: the
+// evaluation of the whole formula ends there, SELF stays empty and the step's
+// wrappers are not applied. EvalFormula catches it and returns.
+struct FormulaEvaluationEnded {};
+
 void KeywordParse(RunState& state, std::string& step);      // PARSE
 void KeywordReverse(RunState& state, std::string& step);    // REVERSE
 void KeywordCalc(RunState& state, std::string& step);       // CALC

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/output_file.h"
@@ -77,6 +78,26 @@ struct RecognitionState {
   int32_t loopMaximum = 0;
   int32_t segmentMaximum = 0;
   std::string HlAnchorList;
+
+  // The record after the segment id and the row's separator: what the
+  // elements are cut from. For EDIFACT its release pairs are protected by
+  // the placeholder bytes below (standing for "+", "?", "'" and ":").
+  std::string elementData;
+  using ReleasePlaceholders = std::array<char, 4>;
+  ReleasePlaceholders releasePlaceholders{};
+
+  // Use counters of the source segment rows, one entry per row of
+  // Tarraysg2: uses in the current loop pass (passes, on a loop row) and the
+  // running total, 0 only while the segment has not occurred since the last
+  // reset. They are the live values of the table's cells 11 and 12.
+  std::vector<int32_t> loopUses;
+  std::vector<int64_t> totalUses;
+  size_t lastRecognizedRow = 0;  // row of the last recognized record; 0 before any
+
+  // Lookups built from Tarraysg2 once per run (segment rows by id, rows by
+  // loop, numbers read from the cells); defined with recognition.
+  struct Index;
+  std::shared_ptr<Index> index;
 };
 
 // Where an X12 transaction set stands: the record that opened it, the HL
@@ -98,6 +119,28 @@ struct DatabaseState {
   std::string fileName;  // query-results file of a database source
   bool sourceIsDatabase = false;
   bool destIsDatabase = false;
+};
+
+// Where the crosswalk and the target writer stand between source elements.
+enum class HeaderState { Pending, Written, None };  // None: the target has no header record
+
+struct TargetState {
+  std::string recordSuffix;        // from the target format word: appended to "Y" and "K" records
+  std::string lastCommitFlags;     // COMMIT cell of the last row that built records
+  std::string currentDestSegment;  // DEST SEGMENT (instance numbers added) of the row in hand
+  int64_t repeatCounter = 0;       // "_*" record instances handed out in this run
+  HeaderState header = HeaderState::Pending;
+  int32_t flushRequests = 0;       // "KM" rows since the last flush
+  size_t lastKeptEntry = 0;        // OutputBuffer entry (from 1) of the last kept record; 0: none
+  size_t trailingFill = 0;         // TrailingLines entries filled for the source element in hand
+  bool lastElementMapped = false;  // some crosswalk row named the last element
+};
+
+// The crosswalk rows by the element they name (loop, segment, element id),
+// each list in row order. Built once the rows are read.
+struct CrosswalkIndex {
+  std::unordered_map<std::string, std::vector<size_t>> rows;
+  size_t builtForRows = 0;  // Tfiltergrid size when built; another size means rebuild
 };
 
 struct RunState {
@@ -133,6 +176,7 @@ struct RunState {
   Table Trcodegrid;
   Table Tstdcdgrid;
   std::string translationTableName;  // name of the table in Trcodegrid
+  std::string translationTableTitle;  // its "TRCODE+" value (keyword TNAME)
   std::string stdCodesFileName;      // name of the list in Tstdcdgrid
 
   // The record in hand.
@@ -163,6 +207,8 @@ struct RunState {
   bool noLineEnd = false;      // NOCRLF: target records are written without a line end
   size_t currentFilterRow = 0;  // the crosswalk row being applied (SKIP changes its COMMIT)
   int32_t splitCount = 0;       // COPYSOURCEFILE pieces of a split source
+  TargetState target;           // crosswalk application and record writing
+  CrosswalkIndex crosswalkIndex;
 
   // Formula state.
   std::array<std::string, 500> KeepVars;   // KEEP1 .. KEEP499; entry 0 unused
@@ -171,6 +217,10 @@ struct RunState {
   bool isaNumTaken = false;
   bool exitFlag = false;
   bool STOP = false;
+  // While a segment RULE is checked for the mandatory-segment test, ERROR50
+  // only leaves its message in ConditionMessage instead of counting S8.
+  bool ConditionFlag = false;
+  std::string ConditionMessage;
 
   // Error and acknowledgment texts under construction, and the results.
   std::string LogLine;

@@ -1,16 +1,483 @@
-// Not written yet: no target record is built, so the target stays empty.
 #include "engine/target_writing.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "engine/conversions.h"
+#include "engine/crosswalk.h"
+#include "engine/formula.h"
+#include "engine/message_definition.h"
+#include "platform/base/paths.h"
 
 namespace norq {
 
-void DecodeTargetOptions(RunState& state) {}
+namespace {
 
-void OpenSplitFile(RunState& state) {}
+constexpr char kSplitFileName[] = "x12_temp_split.txt";
+constexpr char kHeaderRule[] = "@HEADER@";
+constexpr char kTrailerRule[] = "@TRAILER@";
 
-void FinishTargetRecords(RunState& state) {}
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
 
-void WriteTrailer(RunState& state) {}
+// The format word without the options after its comma.
+std::string_view TargetWord(const RunState& state) {
+  std::string_view word(state.destFormat);
+  return word.substr(0, word.find(','));
+}
 
-void FlushOutputBuffer(RunState& state) {}
+std::vector<std::string> SplitList(std::string_view text, char separator) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(separator, start);
+    items.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return items;
+    start = end + 1;
+  }
+}
+
+// The group of a list cell that belongs to the listIndex-th record of a
+// crosswalk row: the text inside the listIndex-th open..close pair. A cell
+// without any open character is one group, that of the first record.
+std::optional<std::string> ListGroup(const std::string& cell, size_t listIndex, char open,
+                                     char close) {
+  if (cell.find(open) == std::string::npos) {
+    if (listIndex == 1) return cell;
+    return std::nullopt;
+  }
+  size_t from = 0;
+  size_t begin = std::string::npos;
+  for (size_t group = 1; group <= listIndex; ++group) {
+    begin = cell.find(open, from);
+    if (begin == std::string::npos) return std::nullopt;
+    const size_t end = cell.find(close, begin + 1);
+    if (group == listIndex) {
+      return cell.substr(begin + 1, end == std::string::npos ? end : end - begin - 1);
+    }
+    if (end == std::string::npos) return std::nullopt;
+    from = end + 1;
+  }
+  return std::nullopt;
+}
+
+int CellNumber(const std::string& cell) { return StrToIntDef(cell, 0); }
+
+// "<Order>" closes with "</Order>": a "/" after the first character.
+std::string ClosingTagOf(const std::string& segmentId) {
+  if (segmentId.empty()) return std::string();
+  return segmentId.substr(0, 1) + "/" + segmentId.substr(1);
+}
+
+std::string EscapeXml(const std::string& value) {
+  std::string escaped;
+  escaped.reserve(value.size());
+  for (const char c : value) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+bool IsBlankOnly(const std::string& value) {
+  return std::all_of(value.begin(), value.end(), [](char c) { return c == ' '; });
+}
+
+OutputFile& TargetOutput(RunState& state) {
+  // In split mode the split file stands in for the target.
+  return state.splitFile.IsOpen() ? state.splitFile : state.targetFile;
+}
+
+// Header and trailer records always end with a line end.
+void WriteTargetLine(RunState& state, std::string_view record) {
+  OutputFile& out = TargetOutput(state);
+  if (out.IsOpen()) out.WriteLine(record);
+}
+
+void CountCommittedRecord(RunState& state) {
+  ++state.COUNTREC;
+  ++state.COUNT;
+}
+
+// Writes and clears the closing tags from depth `from` down to level `to`;
+// tags of the XML declaration are never written.
+void WriteClosingTags(RunState& state, int from, int to) {
+  for (int level = from; level >= to && level >= 0; --level) {
+    if (static_cast<size_t>(level) >= state.ClosingTags.size()) continue;
+    std::string& tag = state.ClosingTags[level];
+    if (!tag.empty() && tag.find("xml") == std::string::npos) WriteTargetRecord(state, tag);
+    tag.clear();
+  }
+}
+
+void OpenClosingTag(RunState& state, int level, const std::string& segmentId) {
+  if (level < 0) level = 0;
+  if (state.closingDepth >= level) WriteClosingTags(state, state.closingDepth, level);
+  state.closingDepth = level;
+  if (state.ClosingTags.size() <= static_cast<size_t>(level)) state.ClosingTags.resize(level + 1);
+  state.ClosingTags[level] = ClosingTagOf(segmentId);
+}
+
+// First target segment row (not a loop row) with the id; 0 when none.
+size_t FindTargetSegment(const RunState& state, const std::string& id) {
+  for (size_t row = 1; row < state.Tarraysg22.size(); ++row) {
+    const TableRow& cells = state.Tarraysg22[row];
+    if (cells[kSegmentId] == id && cells[kSegmentKind] != "L") return row;
+  }
+  return 0;
+}
+
+// The element rows of a target segment, composite headers left out, in
+// position order (rows of one position in table order).
+std::vector<const TableRow*> TargetElements(const RunState& state, const std::string& segmentId,
+                                            int elementCount) {
+  std::vector<std::pair<int, const TableRow*>> found;
+  for (size_t row = 1; row < state.Tarraysg33.size(); ++row) {
+    const TableRow& cells = state.Tarraysg33[row];
+    if (cells[kElementSegment] != segmentId || cells[kElementComposite] == "C") continue;
+    const int position = CellNumber(cells[kElementPosition]);
+    if (position >= 1 && position <= elementCount) found.emplace_back(position, &cells);
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const TableRow*> rows;
+  rows.reserve(found.size());
+  for (const auto& entry : found) rows.push_back(entry.second);
+  return rows;
+}
+
+// Appends one value for a target element: padded or cut to the element's
+// LENGTH, shaped for XML targets, then the element's separator.
+void PlaceElementValue(RunState& state, const TableRow& element, std::string value) {
+  const int length = CellNumber(element[kElementLength]);
+  if (length > 0) value.resize(static_cast<size_t>(length), ' ');
+  const std::string& separator = element[kElementSeparator];
+  if (!IsXmlTarget(state)) {
+    state.DestRecord += value;
+    state.DestRecord += separator;
+    return;
+  }
+
+  const std::string& id = element[kElementId];
+  const bool empty = value.empty() || (state.noEmptyTags && IsBlankOnly(value));
+  if (id.find('<') != std::string::npos) {
+    if (empty && state.noEmptyTags) return;
+    if (id == "<Value>") {
+      state.DestRecord += EscapeXml(value);
+    } else {
+      state.DestRecord += id;
+      state.DestRecord += EscapeXml(value);
+      state.DestRecord += ClosingTagOf(id);
+    }
+    state.DestRecord += separator;
+    return;
+  }
+  // An attribute goes inside the record's opening tag.
+  if (empty) return;
+  const std::string attribute = " " + id + "=\"" + EscapeXml(value) + "\"";
+  const size_t bracket = state.DestRecord.find('>');
+  if (bracket == std::string::npos) {
+    state.DestRecord += attribute;
+  } else {
+    state.DestRecord.insert(bracket, attribute);
+  }
+  state.DestRecord += separator;
+}
+
+// The header or trailer record of the target definition; false when the
+// definition has none.
+bool BuildTitleRecord(const RunState& state, const char* rule, std::string& record) {
+  size_t found = 0;
+  for (size_t row = 1; row < state.Tarraysg22.size(); ++row) {
+    const TableRow& cells = state.Tarraysg22[row];
+    if (cells[kSegmentRule] == rule && cells[kSegmentKind] != "L") found = row;
+  }
+  if (found == 0) return false;
+  const TableRow& segment = state.Tarraysg22[found];
+  const std::string prefix = segment[kSegmentId] + segment[kSegmentSeparator];
+  record = prefix;
+  for (const TableRow* element :
+       TargetElements(state, segment[kSegmentId], CellNumber(segment[kSegmentElementCount]))) {
+    record += (*element)[kElementId];
+    record += (*element)[kElementSeparator];
+  }
+  const std::string& flags = state.target.lastCommitFlags;
+  if (flags.size() >= 3 && flags[2] == 'S' && StartsWith(record, prefix)) {
+    record.erase(0, prefix.size());
+  }
+  return true;
+}
+
+void WriteTitleRecord(RunState& state, const std::string& record) {
+  CountCommittedRecord(state);
+  WriteTargetLine(state, record);
+}
+
+const TableRow& CurrentCrosswalkRow(const RunState& state) {
+  const size_t row = state.currentFilterRow < state.Tfiltergrid.size() ? state.currentFilterRow : 0;
+  return state.Tfiltergrid[row];
+}
+
+void FlushEntries(RunState& state, bool honourNoWrite) {
+  // Copies: a formula or post-action may change the row or the buffer.
+  const TableRow row = CurrentCrosswalkRow(state);
+  const std::string& commit = row[kCrosswalkCommit];
+  const bool noWrite = honourNoWrite && commit.size() >= 3 && commit[2] == 'N';
+  const std::string savedRecord = state.DestRecord;
+  for (size_t entry = 0; entry < state.OutputBuffer.size(); ++entry) {
+    if (state.OutputBuffer[entry].empty()) continue;
+    if (!state.GetIdSelection.empty() && state.OutputTags[entry] != state.GetIdSelection) continue;
+    state.DestRecord = state.OutputBuffer[entry];
+    RunRecordFormula(state, row[kCrosswalkBeforeCommit]);
+    if (entry < state.OutputBuffer.size()) state.OutputBuffer[entry] = state.DestRecord;
+    CountCommittedRecord(state);
+    if (!noWrite) WriteTargetRecord(state, state.DestRecord);
+    RunRecordAction(state, row[kCrosswalkAfterCommit]);
+  }
+  state.DestRecord = savedRecord;
+}
+
+}  // namespace
+
+bool IsXmlTarget(const RunState& state) { return StartsWith(TargetWord(state), "XML"); }
+
+bool IsX12Target(const RunState& state) { return StartsWith(TargetWord(state), "X12"); }
+
+bool IsEdifactTarget(const RunState& state) { return StartsWith(TargetWord(state), "EDIFACT"); }
+
+void DecodeTargetOptions(RunState& state) {
+  state.target.recordSuffix.clear();
+  state.noLineEnd = false;
+  const std::string& word = state.destFormat;
+  const size_t comma = word.find(',');
+  if (comma == std::string::npos || word.find("FORM") != std::string::npos) return;
+  const std::string options = word.substr(comma + 1);
+  if (!options.empty() && options[0] != ' ') state.target.recordSuffix = options.substr(0, 1);
+  if (options.size() >= 3) state.noLineEnd = true;
+}
+
+void OpenSplitFile(RunState& state) {
+  const std::string path =
+      base::NormalizePath(base::DirectoryPart(state.settings.SourceFile)) + kSplitFileName;
+  state.settings.DestFile = path;
+  state.splitFile.Create(path, "split file");
+}
+
+void WriteTargetRecord(RunState& state, std::string_view record) {
+  OutputFile& out = TargetOutput(state);
+  if (!out.IsOpen()) return;
+  if (state.noLineEnd) {
+    out.Write(record);
+  } else {
+    out.WriteLine(record);
+  }
+}
+
+void ResetTempArray(RunState& state) { state.TempValues = Table(1, TableRow(kTempValueColumns)); }
+
+PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t listIndex,
+                        bool closeTags) {
+  PlacedRecord placed;
+  state.DestRecord.clear();
+
+  // "N1_*3" is an instance of the repeated record N1; "p@2/N1" is N1 at
+  // level 2 (XML targets).
+  std::string name = recordName;
+  const size_t instance = name.rfind("_*");
+  if (instance != std::string::npos && instance + 2 < name.size() &&
+      name.find_first_not_of("0123456789", instance + 2) == std::string::npos) {
+    name.erase(instance);
+  }
+  std::optional<int> prefixLevel;
+  const size_t slash = name.find('/');
+  if (slash != std::string::npos) {
+    const std::string prefix = name.substr(0, slash);
+    name.erase(0, slash + 1);
+    const size_t at = prefix.find('@');
+    if (IsXmlTarget(state) && at != std::string::npos) {
+      prefixLevel = CellNumber(prefix.substr(at + 1));
+    }
+  }
+
+  std::vector<const TableRow*> values;
+  for (const TableRow& row : state.TempValues) {
+    if (!row[kTempRecord].empty() && row[kTempRecord] == recordName) values.push_back(&row);
+  }
+  if (values.empty()) return placed;
+  const size_t segmentRow = FindTargetSegment(state, name);
+  if (segmentRow == 0) return placed;
+
+  const TableRow& segment = state.Tarraysg22[segmentRow];
+  placed.segmentId = segment[kSegmentId];
+  placed.separator = segment[kSegmentSeparator];
+  placed.level = prefixLevel ? *prefixLevel : CellNumber(segment[kSegmentLevel]);
+  const int elementCount = CellNumber(segment[kSegmentElementCount]);
+
+  // The value cells are copied first: a field formula may reset TempValues.
+  struct Candidate {
+    std::vector<std::string> fields;
+    std::vector<std::string> formulas;
+    std::string value;
+  };
+  std::vector<Candidate> candidates;
+  for (const TableRow* row : values) {
+    Candidate candidate;
+    if (auto fields = ListGroup((*row)[kTempFields], listIndex, '(', ')')) {
+      candidate.fields = SplitList(*fields, ',');
+    }
+    if (auto formulas = ListGroup((*row)[kTempFormula], listIndex, '[', ']')) {
+      candidate.formulas = SplitList(*formulas, ',');
+    }
+    candidate.value = (*row)[kTempValue];
+    candidates.push_back(std::move(candidate));
+  }
+
+  state.DestRecord = placed.segmentId + placed.separator;
+  const std::string savedSelf = state.SelfValue;
+  for (const TableRow* element : TargetElements(state, placed.segmentId, elementCount)) {
+    const std::string& id = (*element)[kElementId];
+    bool placedAny = false;
+    for (const Candidate& candidate : candidates) {
+      const auto field = std::find(candidate.fields.begin(), candidate.fields.end(), id);
+      if (field == candidate.fields.end()) continue;
+      std::string value = candidate.value;
+      const size_t at = static_cast<size_t>(field - candidate.fields.begin());
+      if (at < candidate.formulas.size() && !candidate.formulas[at].empty()) {
+        state.SelfValue = value;
+        EvalFormula(state, candidate.formulas[at], CellNumber((*element)[kElementLength]));
+        value = state.SelfValue;
+      }
+      PlaceElementValue(state, *element, value);
+      placedAny = true;
+    }
+    if (!placedAny) PlaceElementValue(state, *element, std::string());
+  }
+  state.SelfValue = savedSelf;
+
+  if (closeTags && IsXmlTarget(state)) {
+    // Closing tags go out before the record itself is written.
+    OpenClosingTag(state, placed.level, placed.segmentId);
+  }
+  placed.built = true;
+  return placed;
+}
+
+void RunRecordFormula(RunState& state, const std::string& formula) {
+  if (formula.empty()) return;
+  const std::string savedSelf = state.SelfValue;
+  const std::string record = state.DestRecord;
+  state.SelfValue = record;
+  ProcessKeepList(state, formula);
+  // A statement that changed SELF changed the record; otherwise the record
+  // stays as the formula left it (DREPLACE works on it directly).
+  if (state.SelfValue != record) state.DestRecord = state.SelfValue;
+  state.SelfValue = savedSelf;
+}
+
+bool TrimTrailingEmpty(RunState& state, const std::string& beforeCommit,
+                       const std::string& recordId) {
+  RunRecordFormula(state, beforeCommit);
+  std::string& record = state.DestRecord;
+  const bool x12 = IsX12Target(state) && !StartsWith(record, "ISA");
+  if ((x12 || IsEdifactTarget(state)) && !record.empty()) {
+    const char separator = x12 ? '*' : '+';
+    // Work back from the character before the last (the terminator).
+    size_t end = record.size() - 1;
+    size_t cut = end;
+    while (cut > 0 && (record[cut - 1] == separator || record[cut - 1] == ':')) --cut;
+    record.erase(cut, end - cut);
+    const std::string emptyComponent = std::string(":") + separator;
+    for (size_t at = record.find(emptyComponent); at != std::string::npos;
+         at = record.find(emptyComponent, at == 0 ? 0 : at - 1)) {
+      record.erase(at, 1);
+    }
+    const std::string_view body(record.data(), record.size() - 1);
+    if (body.empty() || body == recordId) record.clear();
+  }
+  return !record.empty();
+}
+
+void WriteHeader(RunState& state) {
+  std::string record;
+  if (!BuildTitleRecord(state, kHeaderRule, record)) {
+    state.target.header = HeaderState::None;
+    return;
+  }
+  state.target.header = HeaderState::Written;
+  WriteTitleRecord(state, record);
+}
+
+void WriteTrailer(RunState& state) {
+  if (state.crosswalkMode != CrosswalkMode::NoEdit) return;
+  if (IsXmlTarget(state)) WriteClosingTags(state, state.closingDepth, 2);
+  std::string record;
+  if (BuildTitleRecord(state, kTrailerRule, record)) WriteTitleRecord(state, record);
+}
+
+void WriteInnermostClosingTag(RunState& state) {
+  WriteClosingTags(state, state.closingDepth, state.closingDepth);
+}
+
+void FinishTargetRecords(RunState& state) {
+  if (state.crosswalkMode != CrosswalkMode::NoEdit || !state.target.lastElementMapped) return;
+  const std::string& flags = state.target.lastCommitFlags;
+  if (IsXmlTarget(state) && flags.size() >= 3 && flags[2] == 'C') WriteInnermostClosingTag(state);
+  for (const std::string& line : state.TrailingLines) {
+    if (!line.empty()) WriteTargetRecord(state, line);
+  }
+}
+
+void KeepRecord(RunState& state, const PlacedRecord& record) {
+  size_t pair = state.OutputBuffer.size();
+  state.OutputBuffer.push_back(state.DestRecord);
+  state.OutputTags.emplace_back();
+  state.OutputLevels.emplace_back();
+  if (IsXmlTarget(state)) {
+    state.OutputBuffer.push_back(ClosingTagOf(record.segmentId));
+    state.OutputTags.emplace_back();
+    state.OutputLevels.push_back(IntToStr(record.level));
+    // Nest inside the record before: move the pair in front of every closing
+    // tag of a lower level directly before it (record entries stop the move).
+    while (pair > 0) {
+      const int level = CellNumber(state.OutputLevels[pair - 1]);
+      if (level <= 0 || level >= record.level) break;
+      for (auto* table : {&state.OutputBuffer, &state.OutputTags, &state.OutputLevels}) {
+        std::rotate(table->begin() + static_cast<std::ptrdiff_t>(pair - 1),
+                    table->begin() + static_cast<std::ptrdiff_t>(pair),
+                    table->begin() + static_cast<std::ptrdiff_t>(pair + 2));
+      }
+      --pair;
+    }
+  }
+  state.target.lastKeptEntry = pair + 1;
+}
+
+void StoreTrailingLine(RunState& state, const PlacedRecord& record) {
+  auto store = [&state](const std::string& line) {
+    size_t& fill = state.target.trailingFill;
+    if (state.TrailingLines.size() <= fill) state.TrailingLines.resize(fill + 1);
+    state.TrailingLines[fill++] = line;
+  };
+  store(state.DestRecord);
+  if (IsXmlTarget(state)) store(ClosingTagOf(record.segmentId));
+}
+
+void FlushOutputBuffer(RunState& state) { FlushEntries(state, true); }
+
+void FlushRequestedRecords(RunState& state) {
+  const std::string& flags = state.target.lastCommitFlags;
+  if (IsXmlTarget(state) && flags.size() >= 3 && flags[2] == 'C' && state.closingDepth != 2) {
+    WriteInnermostClosingTag(state);
+  }
+  FlushEntries(state, false);
+}
 
 }  // namespace norq

@@ -1,22 +1,115 @@
-// Building and writing target records: the parts the translation driver
-// calls around its main loop.
+// Building and writing target records: placing the collected values into the
+// records of the target definition, trimming, the header and trailer
+// records, the output buffer of kept records, trailing lines, XML closing
+// tags, line ends, and the split output of X12_SPLIT sources.
 #pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "engine/run_state.h"
 
 namespace norq {
 
-// Record suffix and line-end options written after DestFormat's comma.
+// Cells of a TempValues row: the record name, the DEST DATA ELEMENT cell, the
+// value and the FORMULA cell of the crosswalk row that collected it.
+enum TempValueCell : size_t {
+  kTempRecord = 0,
+  kTempFields = 1,
+  kTempValue = 2,
+  kTempFormula = 3,
+};
+constexpr size_t kTempValueColumns = 6;
+
+// What the target format word says about the kind of records written.
+bool IsXmlTarget(const RunState& state);
+bool IsX12Target(const RunState& state);
+bool IsEdifactTarget(const RunState& state);
+
+// Record suffix and line-end options written after DestFormat's comma (not
+// for FORM words): the 1st character is the suffix (a blank: none), any 3rd
+// character writes records without line end.
 void DecodeTargetOptions(RunState& state);
-// X12_SPLIT sources: the split file takes the target's place.
+
+// X12_SPLIT sources: DestFile becomes "x12_temp_split.txt" beside the source,
+// created empty; the reader copies every source character into it and
+// target records go there too.
 void OpenSplitFile(RunState& state);
-// After the last record: the innermost closing tag and the trailing lines.
-void FinishTargetRecords(RunState& state);
-// The "@TRAILER@" record and the XML closing tags still open.
+
+// Writes one target record: with CR LF, or bare when the line-end option is
+// set (NOCRLF). Nothing is written when the run has no target file.
+void WriteTargetRecord(RunState& state, std::string_view record);
+
+// TempValues back to one empty row.
+void ResetTempArray(RunState& state);
+
+// A record built by PlaceValue.
+struct PlacedRecord {
+  bool built = false;
+  std::string segmentId;  // target segment id (without prefix or instance number)
+  std::string separator;  // the segment's SEPARATOR cell
+  int level = 0;          // XML level: the prefix's "@" number, else LEVEL/ANCHOR
+};
+
+// Builds DestRecord for recordName (a segment id, optionally "prefix/" in
+// front and "_*" with an instance number behind) from the TempValues rows of
+// that name. listIndex is the name's place (from 1) in its crosswalk row's
+// DEST SEGMENT list: it picks the "(...)" group of field cells and the
+// "[...]" group of formula cells. Values are padded or cut to their LENGTH
+// and, for XML targets, shaped into elements or attributes and escaped.
+// closeTags ("Y" and "H" rows of XML targets): writes the closing tags that
+// the record's level closes and opens its own. Nothing is built (and
+// DestRecord is empty) when no TempValues row names the record or the target
+// definition has no such segment.
+PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t listIndex,
+                        bool closeTags);
+
+// A record formula (BEFORE COMMIT) run as statements with DestRecord as SELF;
+// a changed SELF becomes the record. SELF itself is left as it was.
+void RunRecordFormula(RunState& state, const std::string& formula);
+
+// Runs the BEFORE COMMIT formula on DestRecord, then for X12 (not ISA) and
+// EDIFACT targets removes empty trailing elements and components before the
+// record's last character. False, with DestRecord emptied, when the record is
+// not to be written: it is empty, or nothing but recordId is left.
+bool TrimTrailingEmpty(RunState& state, const std::string& beforeCommit,
+                       const std::string& recordId);
+
+// The title records of the target definition (the segment whose RULE cell is
+// "@HEADER@" or "@TRAILER@"): segment id and separator, then each element's
+// id and separator. Both count as committed records and end with a line end.
+// WriteHeader runs before the first "Y" record of a run; a definition without
+// a header leaves the header state None.
+void WriteHeader(RunState& state);
+// End of the run (not in EDIT and SIMPLE modes): the XML closing tags still
+// open down to level 2, then the trailer record.
 void WriteTrailer(RunState& state);
 
-// Writes the kept records of the output buffer (those whose tag matches the
-// GETID selection when one is set) and empties the buffer.
+// Writes the innermost open XML closing tag and clears it.
+void WriteInnermostClosingTag(RunState& state);
+
+// After the last source record, when the last element was mapped in NOEDIT
+// mode: the innermost closing tag ("C" flags, XML target), then the non-empty
+// trailing lines in order.
+void FinishTargetRecords(RunState& state);
+
+// Output buffer. KeepRecord stores DestRecord as the next entry; for XML
+// targets its closing tag and level follow, and the pair moves in front of
+// closing tags of lower levels so that it nests inside the record before.
+void KeepRecord(RunState& state, const PlacedRecord& record);
+// DestRecord (and for XML its closing tag) as the next trailing lines of the
+// source element in hand.
+void StoreTrailingLine(RunState& state, const PlacedRecord& record);
+
+// Writes the kept records whose tag equals the GETID selection (all of them
+// when none is selected), each through the current crosswalk row's BEFORE
+// COMMIT formula, counted, written unless its COMMIT has "N" at position 3,
+// and followed by its post-action. Entries stay in the buffer.
 void FlushOutputBuffer(RunState& state);
+// The flush a "KM" row asked for, at a row with an empty COMMIT: the
+// innermost closing tag first when the last flags carry "C" (XML targets, not
+// at depth 2), then every matching entry whatever "N" says.
+void FlushRequestedRecords(RunState& state);
 
 }  // namespace norq

@@ -103,9 +103,10 @@ void RunTranslation(RunState& state) {
 
   state.crosswalkMode = CrosswalkModeOf(state.crosswalkWord);
   DecodeSourceFormatWord(state);
-  if (state.IsX12Source() || state.IsEdifactSource()) PrepareRecognition(state);
-
+  // The segment state is cleared first so that the HL anchor list built from
+  // the definition survives into the run.
   ResetSegmentState(state);
+  if (state.IsX12Source() || state.IsEdifactSource()) PrepareRecognition(state);
   DecodeTargetOptions(state);
 
   OpenSource(state);
@@ -142,21 +143,27 @@ void RunTranslation(RunState& state) {
 
 std::string Engine::Translate(const RunSettings& settings) {
   auto state = std::make_unique<RunState>(settings, separators_);
+  state->translationTableTitle = tableTitle_;
   try {
     RunTranslation(*state);
   } catch (const base::FileError& e) {
-    separators_ = state->separators;
+    KeepFromRun(*state);
     CloseTranslation(*state);
     throw EngineError(e.what());
   } catch (...) {
-    separators_ = state->separators;
+    KeepFromRun(*state);
     CloseTranslation(*state);
     throw;
   }
-  separators_ = state->separators;
+  KeepFromRun(*state);
   std::string result = TranslationResult(*state);
   CloseTranslation(*state);
   return result;
+}
+
+void Engine::KeepFromRun(const RunState& state) {
+  separators_ = state.separators;
+  tableTitle_ = state.translationTableTitle;
 }
 
 void CloseTranslation(RunState& state) noexcept {

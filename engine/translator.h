@@ -11,7 +11,8 @@ namespace norq {
 
 // The library's translator. It keeps nothing of a run but the separators of
 // the previous source, which the next source starts with until it sets its
-// own.
+// own, and the name the last translation table gave (keyword TNAME), which
+// holds until a table gives another.
 class Engine {
  public:
   // Runs one translation. Returns the TranslationResult: six fields, each
@@ -21,9 +22,14 @@ class Engine {
   std::string Translate(const RunSettings& settings);
 
   const Separators& separators() const { return separators_; }
+  const std::string& translationTableTitle() const { return tableTitle_; }
 
  private:
+  // What the next run starts with.
+  void KeepFromRun(const RunState& state);
+
   Separators separators_;
+  std::string tableTitle_;
 };
 
 // Closes every file the run has open and releases its database and XML

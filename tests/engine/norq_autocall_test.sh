@@ -42,7 +42,7 @@ log=$(sed -E 's#^(START|END): [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]
   "$work/error.log" | od -c)
 expected=$(printf 'earlier run\r\nSTART: <time>\r\nERRORS = 0\r\nEND: <time>\r\n' | od -c)
 expect_output "error file" "$expected" "$log"
-expect_output "mapping file" "$(printf '\r\n\r\n' | od -c)" "$(od -c < "$work/map.txt")"
+expect_output "mapping file" "$(printf '#1\tHDR\t\tORDERNO\t\tORDERDATE\t\r\n\t()\tPO-1\t31012024\r\n#2\tLIN\t\tITEM\t\tQTY\t\r\n\t()\tWIDGET\t12\r\n#4\tLIN\t\tITEM\t\tQTY\t\r\n\t()\tBOLT\t7\r\n' | od -c)" "$(od -c < "$work/map.txt")"
 
 # A missing error file is created.
 rm -f "$work/error.log"

@@ -96,7 +96,10 @@ TEST_F(NorqClass, ARunFillsRsltAndZeroesEmptyCounters) {
   const std::regex log(
       "(START: [0-9/]{10} [0-9:]{8}\r\nERRORS = 0\r\nEND: [0-9/]{10} [0-9:]{8}\r\n){2}");
   EXPECT_TRUE(std::regex_match(ReadFile(Path("error.log")), log)) << ReadFile(Path("error.log"));
-  EXPECT_EQ(ReadFile(Path("map.txt")), "\r\n\r\n");
+  EXPECT_EQ(ReadFile(Path("map.txt")),
+            "#1\tHDR\t\tORDERNO\t\tORDERDATE\t\r\n\t()\tPO-1\t31012024\r\n"
+            "#2\tLIN\t\tITEM\t\tQTY\t\r\n\t()\tWIDGET\t12\r\n"
+            "#4\tLIN\t\tITEM\t\tQTY\t\r\n\t()\tBOLT\t7\r\n");
 }
 
 TEST_F(NorqClass, ANonNumericDatabaseSwitchRunsAsZero) {
@@ -148,7 +151,9 @@ TEST_F(NorqClass, AFailedCallNamesTheCauseAndKeepsTheLastResult) {
     other.Set(name, edi_.Get(name));
   }
   other.Invoke("transdll");
-  EXPECT_EQ(other.Get("rslt"), "0/4/0////");
+  // No source definition was copied over: every non-empty record is an
+  // unrecognized segment.
+  EXPECT_EQ(other.Get("rslt"), "3/1/0///1|S1|||||1|S1|||||2|S1|||||/");
 }
 
 }  // namespace

@@ -52,11 +52,11 @@ TEST(XmlSource, IsFlattenedBesideItselfAndReadAsTheSource) {
   for (size_t at = flattened.find("\r\n"); at != std::string::npos;
        at = flattened.find("\r\n", at + 2))
     ++lines;
-  // Nothing is defined, so every flattened line is read and counted; none is
-  // a segment of the (empty) definition.
-  EXPECT_EQ(result.substr(result.find('/') + 1, result.find('/', result.find('/') + 1) -
-                                                    result.find('/') - 1),
-            std::to_string(lines));
+  // The definition has no segments, so every flattened line is read and
+  // reported as an unrecognized segment: as many errors as lines, and no
+  // record left counted.
+  EXPECT_EQ(result.substr(0, result.find('/')), std::to_string(lines));
+  EXPECT_EQ(result.compare(result.find('/'), 3, "/0/"), 0) << result;
 }
 
 TEST(XmlSource, AMissingXmlFileEndsTheRunNamingIt) {

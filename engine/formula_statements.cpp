@@ -1,0 +1,226 @@
+// The statement processor: the formula steps that store values (KEYWORD,
+// SUM<n>, SCT<n>, KEEP<n>, KEEP<n>=<expression>, KEEP@ condition lists).
+// Keyword steps are passed over here; EvalFormula runs them.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/conversions.h"
+#include "engine/engine_error.h"
+#include "engine/expression_parser.h"
+#include "engine/formula.h"
+#include "platform/base/regional.h"
+
+namespace norq {
+
+namespace {
+
+constexpr int kUpxCount = 24;
+
+bool Begins(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Expressions of a KEEP assignment that the keyword evaluator computes.
+constexpr std::array<std::string_view, 48> kKeywordFunctionWords = {
+    "PART",  "EVAL",   "CALC",    "COPY",     "CONCAT",   "IF",       "SQL",        "VAL",
+    "TRIM",  "NMBR",   "@",       "TSGF",     "STP",      "SEGCOUNT", "COUNTREC",   "QSTR",
+    "LOWER", "UPPER",  "PARSE",   "TODAY",    "POS",      "@SFNAME",  "DATE",       "REPLACE",
+    "PCODE", "TNAME",  "SETID",   "GETID",    "EPARTNER", "DREPLACE", "RESET",      "FDATE",
+    "GETLN", "INS",    "FLUSH",   "GETLEVEL", "REVERSE",  "DATEADD",  "ZTRM",       "STOP",
+    "CRLF",  "NOCRLF", "NOEMTAG", "EXECSQL",  "SENTACK",  "RCVDACK",  "SENTMSGACK", "RCVDMSGACK"};
+
+bool IsKeywordFunction(std::string_view expression) {
+  for (const std::string_view word : kKeywordFunctionWords) {
+    if (Begins(expression, word)) return true;
+  }
+  return false;
+}
+
+// KeywordValues is a list of entries each followed by "|"; a value joins it
+// once. An empty SELF is never taken as present.
+void AddKeywordValue(RunState& state) {
+  const std::string& self = state.SelfValue;
+  if (!self.empty()) {
+    const std::string_view list = state.KeywordValues;
+    size_t start = 0;
+    for (size_t bar = list.find('|'); bar != std::string_view::npos;
+         start = bar + 1, bar = list.find('|', start)) {
+      if (list.substr(start, bar - start) == self) return;
+    }
+  }
+  state.KeywordValues += self;
+  state.KeywordValues += '|';
+}
+
+// ISANO: the first use in a run raises IsaNum by one; every later use in the
+// same run gives the raised number again.
+std::string InterchangeNumber(RunState& state) {
+  if (!state.isaNumTaken) {
+    int64_t number = 0;
+    try {
+      number = StrToInt(state.settings.IsaNum);
+    } catch (const EngineError& e) {
+      throw EngineError(std::string("ISANO: ") + e.what());
+    }
+    state.settings.IsaNum = IntToStr(number + 1);
+    state.isaNumTaken = true;
+  }
+  return state.settings.IsaNum;
+}
+
+// The value words of a KEEP assignment. They apply to the expression as
+// written only: the result of a keyword function is data and stays so.
+std::string LiteralValue(RunState& state, const std::string& expression) {
+  if (Begins(expression, "UPX")) {
+    // The UPX slots exist but nothing ever fills them.
+    const std::string_view digits = std::string_view(expression).substr(3);
+    bool valid = !digits.empty() && digits.size() <= 2;
+    int number = 0;
+    for (const char c : digits) {
+      valid = valid && c >= '0' && c <= '9';
+      number = number * 10 + (c - '0');
+    }
+    if (!valid || number < 1 || number > kUpxCount) {
+      throw EngineError(expression + " names no variable of the formula language (UPX1 to UPX" +
+                        IntToStr(kUpxCount) + ")");
+    }
+    return std::string();
+  }
+  if (expression == "JOBNO") return state.settings.JobNum;
+  if (expression == "ISANO") return InterchangeNumber(state);
+  return expression;
+}
+
+// KEEP<n>=<expression>
+void KeepAssignment(RunState& state, const std::string& step, size_t equals) {
+  std::string& keep = KeepVar(state, std::string_view(step).substr(4, equals - 4));
+  const std::string expression = step.substr(equals + 1);
+  if (expression == "@SEGMENT") {
+    keep = state.recognition.SegmentId;
+  } else if (IsKeywordFunction(expression)) {
+    // The function's result stays in SELF as well.
+    EvalFormula(state, expression, 0);
+    keep = state.SelfValue;
+  } else {
+    keep = LiteralValue(state, expression);
+  }
+}
+
+std::string TrimmedSelf(const std::string& self) {
+  size_t begin = 0;
+  size_t end = self.size();
+  while (begin < end && static_cast<unsigned char>(self[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(self[end - 1]) <= ' ') --end;
+  return self.substr(begin, end - begin);
+}
+
+// The left side of a condition item. The first name it begins with gives
+// its value; a value is never looked at again, so a SELF that reads
+// "KEEPSAKE" stays that text.
+std::string ConditionListSide(RunState& state, const std::string& side) {
+  if (Begins(side, "EVAL")) {
+    const std::string inner = side.size() >= 6 ? side.substr(5, side.size() - 6) : std::string();
+    return EvalExpression(SubstituteVars(state, inner));
+  }
+  if (Begins(side, "LOOP")) return state.recognition.lastLoop;
+  if (Begins(side, "SEGCOUNT")) return IntToStr(state.recognition.segmentUses);
+  if (Begins(side, "SELF")) return state.SelfValue;
+  if (Begins(side, "TRIM(SELF)")) return TrimmedSelf(state.SelfValue);
+  if (Begins(side, "LENGTH")) return IntToStr(static_cast<int64_t>(state.SelfValue.size()));
+  if (Begins(side, "SEGMENT")) return state.recognition.SegmentId;
+  if (Begins(side, "COUNTREC")) return IntToStr(state.COUNTREC);
+  if (Begins(side, "KEEP")) return KeepNamed(state, side);
+  if (Begins(side, "SCT")) {
+    return base::FloatToText(
+        state.accumulators[static_cast<size_t>(AccumulatorNumber(side.substr(3), "SCT"))]);
+  }
+  return side;
+}
+
+// One item IF@<left>=<value>:<target> of a condition list (without "IF@").
+void RunConditionItem(RunState& state, const std::string& item) {
+  const size_t equals = item.find('=');
+  const size_t colon = equals == std::string::npos ? equals : item.find(':', equals + 1);
+  if (colon == std::string::npos) {
+    throw EngineError("Condition \"IF@" + item + "\" needs the form IF@a=b:target");
+  }
+  const std::string left = ConditionListSide(state, item.substr(0, equals));
+  std::string value = item.substr(equals + 1, colon - equals - 1);
+  std::string target = item.substr(colon + 1);
+  if (value == "NULL") value.clear();
+  if (target == "NULL") target.clear();
+  if (left != value) return;
+
+  if (!Begins(target, "KEEP")) {
+    state.SelfValue = target;
+    return;
+  }
+  // KEEP<n>(text) stores the text, KEEP<n> stores SELF.
+  if (!target.empty() && target.back() == ')') {
+    const size_t open = target.find('(');
+    const size_t digitsEnd = open == std::string::npos ? target.size() - 1 : open;
+    const std::string text = open == std::string::npos
+                                 ? std::string()
+                                 : target.substr(open + 1, target.size() - open - 2);
+    KeepVar(state, std::string_view(target).substr(4, digitsEnd - 4)) = text;
+  } else {
+    KeepVar(state, std::string_view(target).substr(4)) = state.SelfValue;
+  }
+}
+
+// KEEP@IF@a=b:target,IF@a1=b1:target1,...
+void RunConditionList(RunState& state, const std::string& step) {
+  const std::string items = step + ",";
+  size_t start = 0;
+  for (size_t comma = items.find(','); comma != std::string::npos;
+       start = comma + 1, comma = items.find(',', start)) {
+    std::string item = items.substr(start, comma - start);
+    if (Begins(item, "KEEP@")) item.erase(0, 5);
+    if (!Begins(item, "IF@")) continue;
+    RunConditionItem(state, item.substr(3));
+  }
+}
+
+void RunStatement(RunState& state, const std::string& step) {
+  // KEYWORD, SUM and SCT are tested one after the other, each on its own.
+  if (Begins(step, "KEYWORD")) AddKeywordValue(state);
+  if (Begins(step, "SUM")) {
+    const size_t n =
+        static_cast<size_t>(AccumulatorNumber(std::string_view(step).substr(3), "SUM"));
+    state.accumulators[n] += ReadDecimal(state.SelfValue);
+  }
+  if (Begins(step, "SCT")) {
+    state.accumulators[static_cast<size_t>(
+        AccumulatorNumber(std::string_view(step).substr(3), "SCT"))] += 1.0;
+  }
+  if (!Begins(step, "KEEP")) return;
+
+  if (step.size() > 4 && step[4] == '@') {
+    RunConditionList(state, step);
+    return;
+  }
+  const size_t equals = step.find('=');
+  if (equals == std::string::npos) {
+    KeepVar(state, std::string_view(step).substr(4)) = state.SelfValue;
+  } else {
+    KeepAssignment(state, step, equals);
+  }
+}
+
+}  // namespace
+
+void ProcessKeepList(RunState& state, const std::string& rowFormula) {
+  std::string work = rowFormula;
+  if (work.empty() || work.back() != '|') work += '|';
+  state.exitFlag = false;
+  size_t start = 0;
+  // A keyword function of a KEEP assignment may end the list with ^EXIT.
+  for (size_t bar = work.find('|'); bar != std::string::npos && !state.exitFlag;
+       start = bar + 1, bar = work.find('|', start)) {
+    RunStatement(state, work.substr(start, bar - start));
+  }
+}
+
+}  // namespace norq

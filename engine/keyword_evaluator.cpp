@@ -1,0 +1,528 @@
+// The keyword evaluator: every step of a formula is compared, prefix by
+// prefix, with a fixed list of keywords in a fixed order, and every test
+// that holds acts on the step and SELF as the earlier tests left them. The
+// order is part of the language: a step may match more than one test.
+//
+// Around the keyword tests sit three wrappers (quote, pad, trim); a step
+// that carries one sets it for itself and every later step of the same
+// evaluation.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "engine/code_tables.h"
+#include "engine/conversions.h"
+#include "engine/database.h"
+#include "engine/engine_error.h"
+#include "engine/error_reporting.h"
+#include "engine/expression_parser.h"
+#include "engine/formula.h"
+#include "engine/formula_functions.h"
+#include "engine/target_writing.h"
+#include "engine/translator.h"
+#include "platform/base/paths.h"
+
+namespace norq {
+
+namespace {
+
+constexpr size_t kZeroPadSource = 30;
+constexpr size_t kBlankPadSource = 150;
+constexpr size_t kCommitCell = 5;
+constexpr char kSplitFileName[] = "x12_temp_split.txt";
+
+bool Begins(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// The text between "<keyword>(" and the step's last character, whatever
+// that character is.
+std::string Argument(const std::string& step, size_t keywordLength) {
+  if (step.size() < keywordLength + 2) return std::string();
+  return step.substr(keywordLength + 1, step.size() - keywordLength - 2);
+}
+
+// The step from its seventh character: SETID(tag) and GETID(tag) keep the
+// closing bracket, so the two still select each other.
+std::string TagOf(const std::string& step) {
+  return step.size() > 6 ? step.substr(6) : std::string();
+}
+
+struct Wrappers {
+  bool quote = false;
+  std::string pad;   // LZP, RZP, LSP, RSP
+  std::string trim;  // TRIM, ZTRM, NMBR
+};
+
+std::string Trimmed(const std::string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
+// ---------------------------------------------------------------------------
+// Translation tables
+
+// @<table> or @<table>(KEEP<n>)
+void TranslationLookup(RunState& state, const std::string& step) {
+  std::string name = step.substr(1);
+  std::string lookup;
+  const size_t keep = name.find("(KEEP");
+  if (keep != std::string::npos) {
+    const size_t digits = keep + 5;
+    lookup = KeepVar(state, name.size() > digits
+                                ? std::string_view(name).substr(digits, name.size() - digits - 1)
+                                : std::string_view());
+    name.erase(keep);
+  }
+
+  const std::string& directory = state.settings.TrnTabDir;
+  const std::string file =
+      directory.empty() ? base::NormalizePath(name) : base::JoinPath(directory, name);
+  if (file != state.translationTableName) {
+    // TNAME keeps the last name a table gave, also through tables that give
+    // none.
+    const std::string previousTitle = state.translationTableTitle;
+    LoadTrCode(state, file);
+    if (state.translationTableTitle.empty()) state.translationTableTitle = previousTitle;
+  }
+
+  if (!lookup.empty()) state.SelfValue = lookup;
+  const std::string& partner = state.settings.ePartner;
+  bool found = false;
+  std::string newCode;
+  for (size_t row = 1; row < state.Trcodegrid.size(); ++row) {
+    const TableRow& cells = state.Trcodegrid[row];
+    if (cells[kTrOldCode] == state.SelfValue && cells[kTrPartner] == partner) {
+      found = true;
+      newCode = cells[kTrNewCode];
+    }
+  }
+  if (found) {
+    state.SelfValue = newCode;
+    return;
+  }
+  ReportElementError(
+      state, "(Error Code=D7 : Invalid Code Value - Translation Error (" + state.SelfValue + ")) ",
+      7);
+}
+
+// ---------------------------------------------------------------------------
+// Conditions
+
+// ERROR50: while a segment RULE is checked for the mandatory-segment test the
+// message is only handed back; otherwise it is the counted error S8.
+void BusinessRuleError(RunState& state, const std::string& message) {
+  state.ConditionMessage = message;
+  if (state.ConditionFlag) return;
+  state.ErrorText = "(Error Code=S8 : Business Rule Error(50) " + message + ")";
+  const std::string& record = state.SourceRecord;
+  state.AckLine = "AK3*" + record.substr(0, record.find(state.separators.x12ElementSeparator)) +
+                  "*" + IntToStr(state.RecordCount - state.x12Set.stRecordCount + 1) + "**8";
+  // The error names the segment in hand, like an element error.
+  state.ErrorLocation = state.recognition.segmentParent + "/" + state.recognition.SegmentId +
+                        " PO: " + state.recognition.segmentPosition;
+  CountError(state, 8);
+}
+
+// SKIP: the crosswalk row being applied does not write its record.
+void SkipRecord(RunState& state) {
+  const size_t row = state.currentFilterRow;
+  if (row == 0 || row >= state.Tfiltergrid.size()) return;
+  std::string& commit = state.Tfiltergrid[row][kCommitCell];
+  if (commit.empty()) {
+    commit = "X";
+  } else {
+    commit[0] = 'X';
+  }
+}
+
+enum class CopyOutcome { Copied, NameTaken, Failed };
+
+// Copies from to a new file to; an existing file is never overwritten.
+CopyOutcome CopyNewFile(const std::string& from, const std::string& to, std::string& error) {
+  const int in = ::open(from.c_str(), O_RDONLY);
+  if (in < 0) {
+    error = "cannot read \"" + from + "\": " + std::strerror(errno);
+    return CopyOutcome::Failed;
+  }
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (out < 0) {
+    const int code = errno;
+    ::close(in);
+    if (code == EEXIST) return CopyOutcome::NameTaken;
+    error = "cannot create \"" + to + "\": " + std::strerror(code);
+    return CopyOutcome::Failed;
+  }
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = "cannot read \"" + from + "\": " + std::strerror(errno);
+      ok = false;
+      break;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        error = "cannot write \"" + to + "\": " + std::strerror(errno);
+        ok = false;
+        break;
+      }
+      done += put;
+    }
+    if (!ok) break;
+  }
+  if (::close(out) != 0 && ok) {
+    error = "cannot write \"" + to + "\": " + std::strerror(errno);
+    ok = false;
+  }
+  ::close(in);
+  if (!ok) {
+    ::unlink(to.c_str());
+    return CopyOutcome::Failed;
+  }
+  return CopyOutcome::Copied;
+}
+
+// A copy that fails is written to the error file and counted; the run goes
+// on.
+void ReportCopyFailure(RunState& state, const std::string& error) {
+  ++state.ErrorCount;
+  state.LogLine = "COPYSOURCEFILE ERROR " + error;
+  WriteErrorLog(state);
+}
+
+// Copies from into directory as number + "_" + name, taking the first
+// number from `number` on whose name is free (number 0: the bare name
+// first, then 1_name, 2_name ...). Returns the number used, or -1 when the
+// copy failed.
+int CopyNumbered(RunState& state, const std::string& from, const std::string& directory,
+                 const std::string& name, int number) {
+  for (;; ++number) {
+    const std::string target =
+        base::JoinPath(directory, number == 0 ? name : IntToStr(number) + "_" + name);
+    std::string error;
+    switch (CopyNewFile(from, target, error)) {
+      case CopyOutcome::Copied:
+        return number;
+      case CopyOutcome::NameTaken:
+        break;
+      case CopyOutcome::Failed:
+        ReportCopyFailure(state, error);
+        return -1;
+    }
+  }
+}
+
+// COPYSOURCEFILE(<directory>): the XML source, the part of a split X12
+// source written so far, or the source file.
+void CopySourceFile(RunState& state, const std::string& directory) {
+  const std::string& source = state.sourceFileName;
+  const std::string sourceName = base::FileNamePart(source);
+  if (Begins(state.sourceFormat, "XML") || state.sourceFormatInfo.xml) {
+    CopyNumbered(state, base::NormalizePath(source), directory, sourceName, 0);
+    return;
+  }
+  if (state.sourceFormatInfo.x12Split) {
+    ++state.splitCount;
+    std::string written = state.splitFile.path();
+    if (written.empty())
+      written = base::NormalizePath(base::DirectoryPart(source)) + kSplitFileName;
+    state.splitFile.Close();
+    // A number already taken in the directory moves this copy, and the
+    // ones after it, on to the next free number.
+    const int used = CopyNumbered(state, written, directory, sourceName, state.splitCount);
+    if (used > state.splitCount) state.splitCount = used;
+    OpenSplitFile(state);
+    return;
+  }
+  CopyNumbered(state, base::NormalizePath(source), directory, sourceName, 0);
+}
+
+// The sides of IF@<left>=<right>: the first name a side begins with gives
+// its value, and a value is never looked at again (a SELF that reads
+// "LENGTH10" stays that text). Only the left side may be an EVAL.
+std::string ConditionSide(RunState& state, const std::string& side, bool left) {
+  if (left && Begins(side, "EVAL")) return EvalExpression(SubstituteVars(state, Argument(side, 4)));
+  if (Begins(side, "LENGTH")) return IntToStr(static_cast<int64_t>(state.SelfValue.size()));
+  if (Begins(side, "SEGMENT")) return state.recognition.SegmentId;
+  if (Begins(side, "LOOP")) return state.recognition.lastLoop;
+  if (Begins(side, "COUNTREC")) return IntToStr(state.COUNTREC);
+  if (Begins(side, "SEGCOUNT")) return IntToStr(state.recognition.segmentUses);
+  if (Begins(side, "TRIM(SELF)")) return Trimmed(state.SelfValue);
+  if (Begins(side, "SELF")) return state.SelfValue;
+  if (Begins(side, "KEEP")) return KeepNamed(state, side);
+  return side;
+}
+
+// "^EXIT^" in a branch ends the evaluation after this step (and a statement
+// list that called it); the branch text is cut before it.
+void TakeExit(RunState& state, std::string& branch) {
+  if (!Contains(branch, "^EXIT^")) return;
+  branch.erase(branch.find("^EXIT"));
+  state.exitFlag = true;
+}
+
+void RunThenBranch(RunState& state, std::string branch) {
+  if (Begins(branch, "ERROR50")) BusinessRuleError(state, branch.substr(7));
+  if (Begins(branch, "COPYSOURCEFILE")) CopySourceFile(state, Argument(branch, 14));
+  if (branch == "SKIP") SkipRecord(state);
+  if (branch == "FLUSH") FlushOutputBuffer(state);
+  TakeExit(state, branch);
+  // The branch text becomes SELF, the word SKIP included; SELF itself is
+  // not resolved here.
+  if (Contains(branch, "ERROR50")) return;
+  state.SelfValue = Begins(branch, "KEEP") ? KeepNamed(state, branch) : branch;
+}
+
+void RunElseBranch(RunState& state, std::string branch) {
+  TakeExit(state, branch);
+  if (branch == "SELF") {
+    // SELF stays as it is.
+  } else if (Begins(branch, "KEEP")) {
+    state.SelfValue = KeepNamed(state, branch);
+  } else if (!Contains(branch, "ERROR50")) {
+    state.SelfValue = branch;
+  }
+  if (branch == "SKIP") SkipRecord(state);
+  if (branch == "FLUSH") FlushOutputBuffer(state);
+  if (Begins(branch, "ERROR50")) BusinessRuleError(state, branch.substr(7));
+}
+
+// IF@<left>=<right>:<then>@ELSE<else>
+void RunCondition(RunState& state, const std::string& step) {
+  state.exitFlag = false;
+  const std::string text = step.substr(3);
+  const size_t equals = text.find('=');
+  const size_t colon = equals == std::string::npos ? equals : text.find(':', equals + 1);
+  if (colon == std::string::npos) {
+    throw EngineError("Condition \"" + step + "\" needs the form IF@a=b:c@ELSEd");
+  }
+  std::string right = text.substr(equals + 1, colon - equals - 1);
+  std::string thenBranch = text.substr(colon + 1);
+  std::string elseBranch;
+  const size_t elseAt = thenBranch.find("@ELSE");
+  const bool hasElse = elseAt != std::string::npos;
+  if (hasElse) {
+    elseBranch = thenBranch.substr(elseAt + 5);
+    thenBranch.erase(elseAt);
+  }
+  if (right == "NULL") right.clear();
+  if (thenBranch == "NULL") thenBranch.clear();
+
+  const std::string leftValue = ConditionSide(state, text.substr(0, equals), true);
+  const std::string rightValue = ConditionSide(state, right, false);
+  if (leftValue == rightValue) {
+    RunThenBranch(state, thenBranch);
+  } else if (hasElse) {
+    // Without @ELSE the else branch is SELF's own value: data, which leaves
+    // SELF as it is.
+    RunElseBranch(state, elseBranch);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Control words
+
+// DREPLACE(<any>/<old>/<new>) on the target record being built.
+void ReplaceInDestRecord(RunState& state, const std::string& step) {
+  const size_t first = step.find('/');
+  const size_t second = first == std::string::npos ? first : step.find('/', first + 1);
+  if (second == std::string::npos) {
+    throw EngineError("DREPLACE step \"" + step + "\" needs the form DREPLACE(x/old/new)");
+  }
+  const std::string oldText = step.substr(first + 1, second - first - 1);
+  std::string newText = step.substr(second + 1);
+  if (!newText.empty()) newText.pop_back();
+  if (oldText == "NULL" && newText == "NULL") {
+    state.DestRecord.clear();
+    return;
+  }
+  if (Begins(newText, "KEEP")) newText = KeepNamed(state, newText);
+  if (oldText.empty()) return;
+  std::string& record = state.DestRecord;
+  for (size_t at = record.find(oldText); at != std::string::npos;
+       at = record.find(oldText, at + newText.size())) {
+    record.replace(at, oldText.size(), newText);
+  }
+}
+
+// SETID(<tag>): tags the last kept record, and for XML targets its closing
+// tag, which is kept right after it.
+void SetOutputTag(RunState& state, const std::string& step) {
+  const size_t count = state.OutputBuffer.size();
+  if (count == 0) return;
+  size_t entry = state.target.lastKeptEntry > 0 ? state.target.lastKeptEntry - 1 : count - 1;
+  if (entry >= count) entry = count - 1;
+  if (state.OutputTags.size() < count) state.OutputTags.resize(count);
+  const std::string tag = TagOf(step);
+  state.OutputTags[entry] = tag;
+  if (Begins(state.destFormat, "XML") && entry + 1 < count) state.OutputTags[entry + 1] = tag;
+}
+
+// GETLEVEL: the level marker of a flattened XML record, or the record
+// without its last character.
+void TakeLevel(RunState& state) {
+  const std::string& record = state.SourceRecord;
+  state.SelfValue = record.empty() ? std::string() : record.substr(0, record.size() - 1);
+  const size_t marker = record.find(">:HL:==");
+  if (marker != std::string::npos) state.SelfValue = record.substr(marker + 1);
+}
+
+constexpr std::array<std::string_view, 4> kAckMarkers = {"SENTACK", "RCVDACK", "SENTMSGACK",
+                                                         "RCVDMSGACK"};
+
+// <marker>@KEEP<n>: the marker and KEEP n become field 4 of the result.
+void SetAckMarker(RunState& state, const std::string& step, std::string_view marker) {
+  const size_t digits = marker.size() + 5;
+  state.AckMarkers = std::string(marker) + "_" +
+                     KeepVar(state, step.size() > digits ? std::string_view(step).substr(digits)
+                                                         : std::string_view());
+}
+
+// ---------------------------------------------------------------------------
+// One step
+
+void RunKeywordTests(RunState& state, std::string& step) {
+  if (Begins(step, "@") && !Begins(step, "@KEEP") && !Begins(step, "@SFNAME") &&
+      !Begins(step, "@SUM") && !Begins(step, "@SCT")) {
+    TranslationLookup(state, step);
+  }
+  if (Begins(step, "PARSE")) KeywordParse(state, step);
+  if (Begins(step, "REVERSE")) KeywordReverse(state, step);
+  if (Begins(step, "CALC")) KeywordCalc(state, step);
+  if (Begins(step, "COPY")) KeywordCopy(state, step);
+  if (Begins(step, "POS")) KeywordPos(state, step);
+  if (Begins(step, "PART")) KeywordPart(state, step);
+  if (Begins(step, "-")) KeywordPrepend(state, step);
+  if (Begins(step, "+")) KeywordAppend(state, step);
+  if (Begins(step, "LOWER")) KeywordLower(state, step);
+  if (Begins(step, "UPPER")) KeywordUpper(state, step);
+  if (Begins(step, "TODAY")) KeywordToday(state, step);
+  if (Begins(step, "CRLF")) state.noLineEnd = false;
+  if (Begins(step, "NOCRLF")) state.noLineEnd = true;
+  if (Begins(step, "FDATE")) KeywordFdate(state, step);
+  if (Begins(step, "DATEADD")) KeywordDateAdd(state, step);
+  if (Begins(step, "DATE") && !Begins(step, "DATEADD")) KeywordDate(state, step);
+  if (Begins(step, "GETLN")) KeywordGetln(state, step);
+  for (const std::string_view marker : kAckMarkers) {
+    if (Begins(step, marker)) SetAckMarker(state, step, marker);
+  }
+  if (Begins(step, "@KEEP")) KeywordKeepRef(state, step);
+  if (Begins(step, "CONCAT")) KeywordConcat(state, step);
+  if (Begins(step, "VAL")) KeywordVal(state, step);
+  if (Begins(step, "@SFNAME")) state.SelfValue = base::FileNamePart(state.sourceFileName);
+  if (Begins(step, "@SCT")) KeywordSctRead(state, step);
+  if (Begins(step, "@SUM")) KeywordSumRead(state, step);
+  if (Begins(step, "EVAL")) KeywordEval(state, step);
+  if (step == "COUNTREC") state.SelfValue = IntToStr(state.COUNTREC);
+  if (step == "PCODE") state.SelfValue = state.settings.ProjectCode;
+  if (step == "EPARTNER") state.SelfValue = state.settings.ePartner;
+  if (step == "TNAME") state.SelfValue = state.translationTableTitle;
+  if (step == "SEGCOUNT") state.SelfValue = IntToStr(state.recognition.segmentUses);
+  if (Begins(step, "DREPLACE")) ReplaceInDestRecord(state, step);
+  if (Begins(step, "REPLACE")) KeywordReplace(state, step);
+  if (step == "COUNT") {
+    state.SelfValue = IntToStr(state.COUNT);
+    state.COUNT = 0;
+  }
+  if (Begins(step, "IF@")) RunCondition(state, step);
+  if (Begins(step, "STOP")) state.STOP = true;
+  if (Begins(step, "NOEMTAG")) state.noEmptyTags = true;
+  if (Begins(step, "SQL")) RunSqlKeyword(state, step);
+  if (Begins(step, "INS")) RunInsertKeyword(state, step);
+  if (Begins(step, "EXECSQL")) RunExecSqlKeyword(state, step);
+  if (Begins(step, "STP")) state.SelfValue = RunStoredProcKeyword(state, step);
+  if (Begins(step, "TSGF")) KeywordTsgf(state, step);
+  if (Begins(step, "SETID")) SetOutputTag(state, step);
+  if (Begins(step, "GETID")) state.GetIdSelection = TagOf(step);
+  if (Begins(step, "RESET")) ResetVars(state, Argument(step, 5));
+  if (Begins(step, "GETLEVEL")) TakeLevel(state);
+}
+
+void ApplyTrim(std::string& self, const std::string& trim) {
+  if (trim == "TRIM") {
+    self = Trimmed(self);
+  } else if (trim == "ZTRM") {
+    self.erase(0, self.find_first_not_of('0'));
+  } else if (trim == "NMBR") {
+    self.erase(std::remove_if(self.begin(), self.end(), [](char c) { return c < '0' || c > '9'; }),
+               self.end());
+  }
+}
+
+void ApplyPad(std::string& self, const std::string& pad, int padLength) {
+  if (pad.empty() || padLength <= 0) return;
+  const size_t length = static_cast<size_t>(padLength);
+  if (self.size() < length) {
+    const bool zeros = pad == "LZP" || pad == "RZP";
+    const size_t count = std::min(length - self.size(), zeros ? kZeroPadSource : kBlankPadSource);
+    const std::string fill(count, zeros ? '0' : ' ');
+    if (pad[0] == 'L') {
+      self.insert(0, fill);
+    } else {
+      self += fill;
+    }
+  }
+  if (self.size() > length) self.resize(length);
+}
+
+void EvalStep(RunState& state, std::string step, Wrappers& wrappers, int padLength) {
+  // Wrappers, outermost first: QSTR(LZP(TRIM(x))).
+  if (Begins(step, "QSTR")) {
+    wrappers.quote = true;
+    if (step.size() > 4) step = Argument(step, 4);
+  }
+  if (Begins(step, "LZP") || Begins(step, "RZP") || Begins(step, "LSP") || Begins(step, "RSP")) {
+    wrappers.pad = step.substr(0, 3);
+    if (step.size() > 3) step = Argument(step, 3);
+  }
+  if (Begins(step, "TRIM") || Begins(step, "ZTRM") || Begins(step, "NMBR")) {
+    wrappers.trim = step.substr(0, 4);
+    if (step.size() > 4) step = Argument(step, 4);
+  }
+
+  RunKeywordTests(state, step);
+
+  ApplyTrim(state.SelfValue, wrappers.trim);
+  ApplyPad(state.SelfValue, wrappers.pad, padLength);
+  if (wrappers.quote) state.SelfValue = "'" + state.SelfValue + "'";
+}
+
+}  // namespace
+
+void EvalFormula(RunState& state, const std::string& currentFormula, int padLength) {
+  std::string work = currentFormula;
+  if (work.empty() || work.back() != '|') work += '|';
+  state.exitFlag = false;
+  Wrappers wrappers;
+  try {
+    size_t start = 0;
+    for (size_t bar = work.find('|'); bar != std::string::npos && !state.exitFlag;
+         start = bar + 1, bar = work.find('|', start)) {
+      if (bar > start) EvalStep(state, work.substr(start, bar - start), wrappers, padLength);
+    }
+  } catch (const FormulaEvaluationEnded&) {
+    // An empty date: the rest of the formula is not applied.
+  }
+}
+
+}  // namespace norq

@@ -1,0 +1,558 @@
+#include "engine/crosswalk.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine_error.h"
+#include "engine/target_writing.h"
+#include "engine/translator.h"
+#include "engine_test_files.h"
+#include "platform/base/ui_hook.h"
+
+namespace norq {
+namespace {
+
+using engine_test::OwnDirectory;
+using engine_test::ReadFile;
+
+// A run set up by hand: target definition, crosswalk rows and the recognized
+// segment are placed in the state, and each source element goes through
+// ApplyCrosswalk as the element loop hands it over.
+class Crosswalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = OwnDirectory();
+    base::SetUiHook({});
+    RunSettings settings;
+    settings.mapSwitch = 1;
+    state_ = std::make_unique<RunState>(settings, Separators());
+    state_->errorLog.Create(Path("error.log"), "error file");
+    state_->targetFile.Create(Path("target.txt"), "target file");
+    TargetFormat("X12,~");
+    // N1 with three elements, NX with two.
+    Segment("N1", "*", 3);
+    Element("N1", 1, "N101");
+    Element("N1", 2, "N102");
+    Element("N1", 3, "N103");
+    Segment("NX", "*", 2);
+    Element("NX", 1, "NX01");
+    Element("NX", 2, "NX02");
+  }
+  void TearDown() override { base::SetUiHook({}); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  void TargetFormat(const std::string& word) {
+    state_->destFormat = word;
+    DecodeTargetOptions(*state_);
+  }
+  void Mode(const std::string& word) {
+    state_->crosswalkWord = word;
+    state_->crosswalkMode = CrosswalkModeOf(word);
+  }
+  void Segment(const std::string& id, const std::string& separator, int count,
+               const std::string& rule = "", const std::string& level = "") {
+    state_->Tarraysg22.push_back(
+        {"", id, separator, "", "", "", std::to_string(count), rule, "", level, ""});
+  }
+  void Element(const std::string& segment, int position, const std::string& id,
+               const std::string& separator = "*") {
+    state_->Tarraysg33.push_back(
+        {segment, std::to_string(position), id, "", separator, "", "", "", "", "", ""});
+  }
+  void Row(const std::string& source, const std::string& element, const std::string& destSegment,
+           const std::string& destElement, const std::string& formula = "",
+           const std::string& commit = "", const std::string& before = "",
+           const std::string& after = "") {
+    state_->Tfiltergrid.push_back(
+        {source, element, destSegment, destElement, formula, commit, before, after, ""});
+  }
+  // One source element of the segment `segment` in loop `loop`.
+  void Map(const std::string& loop, const std::string& segment, const std::string& element,
+           const std::string& value) {
+    state_->recognition.segmentParent = loop;
+    state_->recognition.SegmentId = segment;
+    state_->recognition.segmentSeparator = "*";
+    state_->SourceRecord = segment + "*" + value;
+    state_->SelfValue = value;
+    const TableRow row{segment, "1", element, "", "*", "", "", "", "", "", ""};
+    ApplyCrosswalk(*state_, row);
+  }
+  std::string Target() {
+    state_->targetFile.Close();
+    return ReadFile(Path("target.txt"));
+  }
+  std::string ErrorFile() {
+    state_->errorLog.Close();
+    return ReadFile(Path("error.log"));
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<RunState> state_;
+};
+
+TEST_F(Crosswalk, RowAppliesOnlyInItsLoopAndSegment) {
+  struct Case {
+    const char* source;
+    const char* loop;
+    const char* segment;
+    bool applies;
+  };
+  const Case cases[] = {
+      {"N1/N1", "N1", "N1", true},   {"N1/N1", "", "N1", false}, {"N1/N1", "N2", "N1", false},
+      {"N1/N1", "N1", "N10", false}, {"BEG", "", "BEG", true},   {"BEG", "PO1", "BEG", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " in " + c.loop + "/" + c.segment);
+    state_->Tfiltergrid = EmptyTable(kCrosswalkColumns);
+    ResetTempArray(*state_);
+    Row(c.source, "E1", "REC", "F1");
+    BuildCrosswalkIndex(*state_);  // the rows were replaced by as many
+    Map(c.loop, c.segment, "E1", "v");
+    EXPECT_EQ(state_->target.lastElementMapped, c.applies);
+    EXPECT_EQ(state_->TempValues.size(), c.applies ? 2u : 1u);
+  }
+}
+
+TEST_F(Crosswalk, RowsOfOneElementApplyInRowOrder) {
+  Row("N1/N1", "N101", "NX", "NX01", "", "Y");
+  Row("N1/N1", "N102", "N1", "N101", "", "Y");
+  Row("N1/N1", "N101", "N1", "N101", "", "Y");
+  Row("N1/N1", "N101", "NX", "NX02", "", "Y");
+  Map("N1", "N1", "N101", "a");
+  EXPECT_EQ(Target(), "NX*a~\r\nN1*a~\r\nNX**a~\r\n");
+}
+
+TEST_F(Crosswalk, MoreRowsThanIndexedAreIndexedAgain) {
+  Row("N1/N1", "N101", "N1", "N101", "", "Y");
+  Map("N1", "N1", "N101", "a");
+  state_->Tfiltergrid = EmptyTable(kCrosswalkColumns);
+  Row("N1/N1", "N102", "N1", "N102", "", "Y");
+  Row("N1/N1", "N101", "NX", "NX01", "", "Y");
+  Map("N1", "N1", "N101", "b");
+  EXPECT_EQ(Target(), "N1*a~\r\nNX*b~\r\n");
+}
+
+TEST_F(Crosswalk, NothingIsMappedWithTheSwitchOff) {
+  state_->settings.mapSwitch = 0;
+  Row("N1/N1", "N101", "N1", "N101", "", "Y");
+  Map("N1", "N1", "N101", "a");
+  EXPECT_FALSE(state_->target.lastElementMapped);
+  EXPECT_EQ(Target(), "");
+}
+
+// Two rows of one element fill two temporary records; a committing row
+// builds only the records its own DEST SEGMENT names. A plain field cell is
+// the group of the first record of a list.
+TEST_F(Crosswalk, CommitBuildsOnlyTheRecordsItNames) {
+  struct Case {
+    const char* destSegment;
+    const char* destElement;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"N1", "N102", "N1*a*b~\r\n"},
+      {"N1,NX", "(N102),(NX02)", "N1*a*b~\r\nNX**b~\r\n"},
+      {"NX,N1", "(NX02),(N102)", "NX*a*b~\r\nN1**b~\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destSegment);
+    SetUp();
+    Row("N1/N1", "N101", "N1", "N101");
+    Row("N1/N1", "N101", "NX", "NX01");
+    Row("N1/N1", "N102", c.destSegment, c.destElement, "", "Y");
+    Map("N1", "N1", "N101", "a");
+    EXPECT_EQ(state_->TempValues.size(), 3u);
+    Map("N1", "N1", "N102", "b");
+    EXPECT_EQ(Target(), c.target);
+    EXPECT_EQ(state_->TempValues.size(), 1u) << "a Y row empties the temporary values";
+  }
+}
+
+TEST_F(Crosswalk, RepeatedRecordGetsOneInstancePerLoopPass) {
+  Row("N1/N1", "N101", "N1_*", "N101", "", "", "REPEAT");
+  Row("N1/N1", "N102", "N1_*", "N102");
+  Row("SE", "SE01", "N1_*", "", "", "Y");
+  for (const auto& [code, name] : {std::pair{"ST", "A"}, {"BY", "B"}, {"SF", "C"}}) {
+    Map("N1", "N1", "N101", code);
+    Map("N1", "N1", "N102", name);
+  }
+  Map("", "SE", "SE01", "7");
+  // The next transaction goes on counting instances and builds its own.
+  Map("N1", "N1", "N101", "ST");
+  Map("N1", "N1", "N102", "D");
+  Map("", "SE", "SE01", "4");
+  EXPECT_EQ(Target(), "N1*ST*A~\r\nN1*BY*B~\r\nN1*SF*C~\r\nN1*ST*D~\r\n");
+  EXPECT_EQ(state_->target.repeatCounter, 4);
+}
+
+// "N" at the third position: counted and followed by the post-action, but
+// not written. The second position has no "N" meaning: "YN" writes.
+TEST_F(Crosswalk, NoWriteFlagStillCountsAndRunsThePostAction) {
+  struct Case {
+    const char* commit;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"Y", "N1*a~\r\n"}, {"Y N", ""}, {"YXN", ""}, {"YN", "N1*a~\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commit);
+    SetUp();
+    Row("N1/N1", "N101", "N1", "N101", "", c.commit, "", "SCT5");
+    Map("N1", "N1", "N101", "a");
+    EXPECT_EQ(Target(), c.target);
+    EXPECT_EQ(state_->COUNTREC, 2);
+    EXPECT_EQ(state_->COUNT, 2);
+    EXPECT_EQ(state_->accumulators[5], 1.0);
+  }
+}
+
+TEST_F(Crosswalk, KeptRecordsWaitForAFlushAndStayInTheBuffer) {
+  Row("N1/N1", "N101", "N1", "N101", "", "K");
+  Map("N1", "N1", "N101", "a");
+  Map("N1", "N1", "N101", "b");
+  EXPECT_EQ(state_->COUNTREC, 1) << "keeping does not count";
+  ASSERT_EQ(state_->OutputBuffer, (std::vector<std::string>{"N1*a~", "N1*b~"}));
+  FlushOutputBuffer(*state_);
+  FlushOutputBuffer(*state_);
+  EXPECT_EQ(state_->COUNTREC, 5);
+  EXPECT_EQ(Target(), "N1*a~\r\nN1*b~\r\nN1*a~\r\nN1*b~\r\n");
+}
+
+TEST_F(Crosswalk, KeepWithMFlushesAtTheNextEmptyCommit) {
+  Row("N1/N1", "N101", "N1", "N101", "", "KM");
+  Row("N1/N1", "N102", "", "", "", "X");
+  Row("N1/N1", "N103", "", "", "", "");
+  state_->GetIdSelection = "OTHER";
+  Map("N1", "N1", "N101", "a");
+  EXPECT_EQ(state_->GetIdSelection, "") << "KM clears the GETID selection";
+  Map("N1", "N1", "N102", "b");
+  EXPECT_EQ(Target(), "") << "an X commit is not an empty one";
+  state_->targetFile.Append(Path("target.txt"), "target file");
+  Map("N1", "N1", "N103", "c");
+  Map("N1", "N1", "N103", "c");
+  EXPECT_EQ(Target(), "N1*a~\r\n") << "one request, one flush";
+}
+
+TEST_F(Crosswalk, TrailingLinesAreRefilledPerElementAndWrittenAfterTheLastRecord) {
+  Row("N1/N1", "N101", "N1", "N101", "", "T");
+  Row("N1/N1", "N101", "NX", "NX01", "", "T");
+  Row("N1/N1", "N102", "N1", "N102", "", "T");
+  Map("N1", "N1", "N101", "a");
+  Map("N1", "N1", "N102", "b");
+  EXPECT_EQ(state_->TrailingLines, (std::vector<std::string>{"N1*a*b**", "NX*a**"}));
+  FinishTargetRecords(*state_);
+  EXPECT_EQ(Target(), "N1*a*b**\r\nNX*a**\r\n");
+}
+
+TEST_F(Crosswalk, TrailingLinesWaitUntilTheLastElementWasMapped) {
+  Row("N1/N1", "N101", "N1", "N101", "", "T");
+  Map("N1", "N1", "N101", "a");
+  Map("N1", "N1", "N109", "unmapped");
+  FinishTargetRecords(*state_);
+  EXPECT_EQ(Target(), "");
+}
+
+TEST_F(Crosswalk, HeaderRowWritesOnlyTheFirstTime) {
+  Row("N1/N1", "N101", "N1", "N101", "", "H");
+  Map("N1", "N1", "N101", "a");
+  EXPECT_EQ(state_->Tfiltergrid[1][kCrosswalkHeaderMarker], "1");
+  Map("N1", "N1", "N101", "b");
+  EXPECT_EQ(Target(), "N1*a~\r\n");
+  EXPECT_EQ(state_->Tfiltergrid[1][kCrosswalkCommit], "H");
+}
+
+TEST_F(Crosswalk, XOrEmptyCommitOnlyCollects) {
+  for (const char* commit : {"X", ""}) {
+    SCOPED_TRACE(commit);
+    SetUp();
+    Row("N1/N1", "N101", "N1", "N101", "", commit);
+    Map("N1", "N1", "N101", "a");
+    EXPECT_EQ(Target(), "");
+    ASSERT_EQ(state_->TempValues.size(), 2u);
+    EXPECT_EQ(state_->TempValues[0][2], "a");
+  }
+}
+
+TEST_F(Crosswalk, SecondPositionXKeepsTheValuesAfterWriting) {
+  struct Case {
+    const char* commit;
+    const char* target;
+  };
+  // Without X the second record lacks N101; N1 with nothing but its id is
+  // not written.
+  const Case cases[] = {{"YX", "N1*a~\r\nN1*a~\r\n"}, {"Y", "N1*a~\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commit);
+    SetUp();
+    Row("N1/N1", "N101", "N1", "N101");
+    Row("N1/N1", "N102", "N1", "", "", c.commit);
+    Map("N1", "N1", "N101", "a");
+    Map("N1", "N1", "N102", "b");
+    Map("N1", "N1", "N102", "b");
+    EXPECT_EQ(Target(), c.target);
+  }
+}
+
+TEST_F(Crosswalk, ThirdPositionSStripsTheSegmentId) {
+  Row("N1/N1", "N101", "N1", "N101");
+  Row("N1/N1", "N102", "N1", "N102", "", "Y S");
+  Map("N1", "N1", "N101", "a");
+  Map("N1", "N1", "N102", "b");
+  EXPECT_EQ(Target(), "a*b~\r\n");
+}
+
+TEST_F(Crosswalk, ResetListRunsAfterTheRecord) {
+  Row("N1/N1", "N101", "N1", "N101", "", "Y  RESET(KEEP7,COUNT,SUM2)");
+  state_->KeepVars[7] = "kept";
+  state_->KeepVars[8] = "other";
+  state_->accumulators[2] = 5;
+  state_->accumulators[3] = 6;
+  state_->COUNT = 9;
+  Map("N1", "N1", "N101", "a");
+  EXPECT_EQ(state_->KeepVars[7], "");
+  EXPECT_EQ(state_->KeepVars[8], "other");
+  EXPECT_EQ(state_->accumulators[2], 0.0);
+  EXPECT_EQ(state_->accumulators[3], 6.0);
+  EXPECT_EQ(state_->COUNT, 1);
+  EXPECT_EQ(state_->COUNTREC, 2);
+  EXPECT_EQ(Target(), "N1*a~\r\n");
+}
+
+TEST_F(Crosswalk, ResetCleanEmptiesOneFieldOfTheCurrentRecord) {
+  Row("N1/N1", "N101", "N1", "N101");
+  Row("N1/N1", "N102", "N1", "N102");
+  Row("N1/N1", "N103", "N1", "N103", "", "YX RESET(CLEAN-N102)");
+  Map("N1", "N1", "N101", "a");
+  Map("N1", "N1", "N102", "b");
+  Map("N1", "N1", "N103", "c");
+  Map("N1", "N1", "N103", "d");
+  EXPECT_EQ(Target(), "N1*a*b*c~\r\nN1*a**d~\r\n");
+}
+
+TEST_F(Crosswalk, ResetKvarsEmptiesTheOutputBuffer) {
+  Row("N1/N1", "N101", "N1", "N101", "", "K");
+  Row("N1/N1", "N102", "N1", "N102", "", "K  RESET(KVARS)");
+  Map("N1", "N1", "N101", "a");
+  ASSERT_EQ(state_->OutputBuffer.size(), 1u);
+  Map("N1", "N1", "N102", "b");
+  EXPECT_TRUE(state_->OutputBuffer.empty());
+}
+
+TEST_F(Crosswalk, KeepReferencesNameTheDestination) {
+  Row("N1/N1", "N101", "@KEEP3", "@KEEP4", "", "Y");
+  state_->KeepVars[3] = "NX";
+  state_->KeepVars[4] = "NX02";
+  Map("N1", "N1", "N101", "a");
+  state_->KeepVars[3] = "N1";
+  state_->KeepVars[4] = "N101";
+  Map("N1", "N1", "N101", "b");
+  EXPECT_EQ(Target(), "NX**a~\r\nN1*b~\r\n");
+}
+
+TEST_F(Crosswalk, KeepReferenceBeyondTheVariablesEndsTheRun) {
+  Row("N1/N1", "N101", "@KEEP500", "N101", "", "Y");
+  EXPECT_THROW(Map("N1", "N1", "N101", "a"), EngineError);
+}
+
+TEST_F(Crosswalk, FormulaStatementsRunBeforeTheValueIsCollected) {
+  Row("N1/N1", "N101", "N1", "N101", "KEEP1");
+  Row("N1/N1", "N102", "N1", "N102", "!KEEP2", "Y");
+  Map("N1", "N1", "N101", "a");
+  Map("N1", "N1", "N102", "b");
+  EXPECT_EQ(state_->KeepVars[1], "a");
+  EXPECT_EQ(state_->KeepVars[2], "b");
+  EXPECT_EQ(Target(), "N1*a*b~\r\n");
+}
+
+TEST_F(Crosswalk, FormulaWithBangIsStoredWithoutItsFieldFormulas) {
+  Row("N1/N1", "N101", "N1", "N101", "!KEEP2");
+  Map("N1", "N1", "N101", "a");
+  ASSERT_EQ(state_->TempValues.size(), 2u);
+  EXPECT_EQ(state_->TempValues[0][kTempFormula], "");
+}
+
+// SKIP stops the record of this one application; the row writes again for
+// the next element.
+TEST_F(Crosswalk, SkipHoldsForOneApplication) {
+  Row("N1/N1", "N101", "N1", "N101", "KEEP1=IF@SELF=NULL:SKIP", "Y");
+  Map("N1", "N1", "N101", "");
+  EXPECT_EQ(state_->Tfiltergrid[1][kCrosswalkCommit], "Y");
+  Map("N1", "N1", "N101", "a");
+  EXPECT_EQ(Target(), "N1*a~\r\n");
+}
+
+TEST_F(Crosswalk, EditModeAppendsEveryValueUnlessMem) {
+  struct Case {
+    const char* commit;
+    const char* target;
+  };
+  const Case cases[] = {{"Y", "N1*a*c*\r\n"}, {"Y S", "a*c*\r\n"}, {"Y N", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commit);
+    SetUp();
+    Mode("EDIT");
+    Row("N1/N1", "N101", "X", "F1");
+    Row("N1/N1", "N102", "X", "F2@MEM");
+    Row("N1/N1", "N103", "X", "F3", "", c.commit, "", "SCT1");
+    Map("N1", "N1", "N101", "a");
+    Map("N1", "N1", "N102", "b");
+    Map("N1", "N1", "N103", "c");
+    EXPECT_EQ(Target(), c.target) << "no suffix, no header, no post-action";
+    EXPECT_EQ(state_->COUNTREC, 2);
+    EXPECT_EQ(state_->accumulators[1], 0.0);
+    EXPECT_EQ(state_->DestRecord, "");
+  }
+}
+
+TEST_F(Crosswalk, SimpleModeMakesTheRecordFromItsFormulaList) {
+  Mode("SIMPLE");
+  Row("N1/N1", "N101", "REC", "", "SELF,VAL(fixed)", "Y");
+  Row("N1/N1", "N102", "REC", "", "", "Y");
+  Map("N1", "N1", "N101", "a");
+  Map("N1", "N1", "N102", "b");
+  EXPECT_EQ(Target(), "REC*a*fixed*\r\nREC*\r\n");
+}
+
+TEST_F(Crosswalk, SimpleModeWithToday) {
+  Mode("SIMPLE");
+  Row("BEG", "BEG01", "REC", "", "SELF,TODAY(yyyymmdd)", "Y");
+  Map("", "BEG", "BEG01", "a");
+  // REC*a*<yyyymmdd>*
+  const std::string target = Target();
+  ASSERT_EQ(target.size(), 17u) << target;
+  EXPECT_EQ(target.substr(0, 6), "REC*a*");
+  EXPECT_EQ(target.substr(6, 8).find_first_not_of("0123456789"), std::string::npos) << target;
+  EXPECT_EQ(target.substr(14), "*\r\n");
+}
+
+TEST_F(Crosswalk, StepDialogWithoutAHookNeverBlocks) {
+  state_->settings.stepDialogs = true;
+  Row("N1/N1", "N101", "N1", "N101", "", "Y");
+  Map("N1", "N1", "N101", "a");
+  EXPECT_EQ(Target(), "N1*a~\r\n");
+  EXPECT_EQ(ErrorFile(), "STEP: N1*a*** = Show Memory Variables ? (no dialog shown: answered No)\r\n");
+  EXPECT_TRUE(state_->settings.stepDialogs);
+}
+
+TEST_F(Crosswalk, StepDialogAnswers) {
+  struct Case {
+    base::BoxAnswer answer;
+    bool stepDialogsAfter;
+    std::vector<std::string> boxes;  // kinds of the boxes shown
+  };
+  const Case cases[] = {
+      {base::BoxAnswer::No, true, {"step"}},
+      {base::BoxAnswer::Cancel, false, {"step"}},
+      {base::BoxAnswer::Yes, true, {"step", "keep variables"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    SetUp();
+    std::vector<base::BoxRequest> shown;
+    base::SetUiHook([&](const base::BoxRequest& request) {
+      shown.push_back(request);
+      return request.kind == "step" ? c.answer : base::BoxAnswer::Ok;
+    });
+    state_->settings.stepDialogs = true;
+    state_->KeepVars[2] = "k";
+    Row("N1/N1", "N101", "N1", "N101", "", "Y");
+    Map("N1", "N1", "N101", "a");
+    EXPECT_EQ(Target(), "N1*a~\r\n");
+    EXPECT_EQ(state_->settings.stepDialogs, c.stepDialogsAfter);
+    std::vector<std::string> kinds;
+    for (const auto& box : shown) kinds.push_back(box.kind);
+    EXPECT_EQ(kinds, c.boxes);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0].text, "N1*a*** = Show Memory Variables ?");
+    EXPECT_EQ(shown[0].buttons.size(), 4u);
+  }
+}
+
+TEST_F(Crosswalk, StepDialogAbortEndsTheRun) {
+  base::SetUiHook([](const base::BoxRequest&) { return base::BoxAnswer::Abort; });
+  Row("N1/N1", "N101", "N1", "N101", "", "Y D");
+  EXPECT_THROW(Map("N1", "N1", "N101", "a"), EngineError);
+}
+
+TEST_F(Crosswalk, StepDialogOfEditModeShowsRecordsAndKeepVariables) {
+  std::vector<base::BoxRequest> shown;
+  base::SetUiHook([&](const base::BoxRequest& request) {
+    shown.push_back(request);
+    return request.kind == "step" ? base::BoxAnswer::Yes : base::BoxAnswer::Ok;
+  });
+  Mode("EDIT");
+  state_->settings.stepDialogs = true;
+  state_->KeepVars[3] = "three";
+  state_->KeepVars[12] = "twelve";
+  Row("N1/N1", "N101", "X", "F1", "", "Y");
+  Map("N1", "N1", "N101", "a");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].text,
+            "Source Segment = N1*a\nSource Data Element = N101\nDestination Record = N1*a*\n"
+            "KEEP3 = three\nKEEP12 = twelve\n");
+}
+
+TEST_F(Crosswalk, ThirdPositionDShowsTheDialogWithStepDialogsOff) {
+  int asked = 0;
+  base::SetUiHook([&](const base::BoxRequest&) {
+    ++asked;
+    return base::BoxAnswer::No;
+  });
+  Row("N1/N1", "N101", "N1", "N101", "", "Y D");
+  Row("N1/N1", "N102", "N1", "N102", "", "Y");
+  Map("N1", "N1", "N101", "a");
+  Map("N1", "N1", "N102", "b");
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(Crosswalk, LoadFilterReadsTheRowsAndIndexesThem) {
+  engine_test::WriteFile(Path("x.fil"),
+                         "FILTER+NOEDIT\r\nFILTER1+x\r\nFILTER2+s.for\r\nFILTER3+t.for\r\n"
+                         "MAP+N1/N1\r\nMAP+N101\r\nMAP+N1\r\nMAP+N101\r\nMAP+\r\nMAP+Y\r\nMAP+\r\n"
+                         "MAP+\r\nMAP+N1/N1\r\nMAP+N102\r\n");
+  state_->settings.FilterFile = Path("x.fil");
+  LoadFilter(*state_);
+  EXPECT_EQ(state_->crosswalkWord, "NOEDIT");
+  ASSERT_EQ(state_->Tfiltergrid.size(), 2u) << "the incomplete last row is dropped";
+  EXPECT_EQ(state_->crosswalkIndex.builtForRows, 2u);
+  Map("N1", "N1", "N101", "a");
+  EXPECT_EQ(Target(), "N1*a~\r\n");
+}
+
+// Whole translations of one small order file: source definition, crosswalk
+// and target definition from data/crosswalk, the target compared byte for
+// byte with its golden file.
+class CrosswalkTranslation : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CrosswalkTranslation, TargetMatchesGoldenFile) {
+  const std::string name = GetParam();
+  const auto dir = OwnDirectory();
+  const auto data = [](const std::string& file) {
+    return engine_test::DataFile("crosswalk/" + file);
+  };
+  RunSettings settings;
+  settings.mapSwitch = 1;
+  settings.ErrorFile = (dir / "error.log").string();
+  settings.AutoMapFile = (dir / "map.txt").string();
+  settings.SourceFile = data("orders.txt");
+  settings.SourceMapFile = data("orders.for");
+  if (std::filesystem::exists(data(name + ".for"))) settings.DestMapFile = data(name + ".for");
+  settings.FilterFile = data(name + ".fil");
+  settings.DestFile = (dir / "target.out").string();
+  settings.JobNum = "0";
+  settings.IsaNum = "0";
+  Engine engine;
+  EXPECT_EQ(engine.Translate(settings), "0/7/0////");
+  EXPECT_EQ(ReadFile(settings.DestFile), ReadFile(data(name + ".golden")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, CrosswalkTranslation,
+                         ::testing::Values("x12", "flat", "edit", "simple", "xml"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace norq

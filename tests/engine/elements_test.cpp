@@ -1,0 +1,461 @@
+#include "engine/elements.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine_error.h"
+#include "engine/recognition.h"
+#include "engine/translator.h"
+#include "engine_test_files.h"
+
+namespace norq {
+namespace {
+
+using engine_test::OwnDirectory;
+using engine_test::ReadFile;
+
+using Values = std::vector<std::string>;
+
+// An element row of the source definition, cells in file order.
+struct RowCells {
+  std::string position;
+  std::string id;
+  std::string separator;
+  std::string requirement = "O";
+  std::string kind = "";
+  std::string length = "";
+  std::string pattern = "";
+};
+
+TableRow MakeRow(const std::string& segment, const RowCells& cells) {
+  return {segment,         cells.position, cells.id, cells.length, cells.separator, cells.requirement,
+          "name",          cells.pattern,  "",      "",          cells.kind};
+}
+
+// Runs the elements of recognized segments the way the main loop does and
+// shows what came out: the values of the mapping line, the error file and
+// the error records.
+class Elements : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = OwnDirectory();
+    settings_.extendedCharacters = false;
+  }
+
+  void Start(const std::string& format) {
+    state_ = std::make_unique<RunState>(settings_, Separators());
+    format_ = format;
+    state_->sourceFormat = format;
+    state_->separators.x12ElementSeparator = '*';
+    state_->separators.componentSeparator = ':';
+    state_->separators.segmentTerminator = format == "X12" ? '~' : '\'';
+    state_->errorLog.Append((dir_ / "error.log").string(), "error file");
+  }
+
+  void Define(const std::string& segment, const std::vector<RowCells>& rows) {
+    for (const RowCells& row : rows) state_->Tarraysg3.push_back(MakeRow(segment, row));
+  }
+
+  // One record of a recognized segment: returns the values in element order.
+  Values Process(const std::string& record, const std::string& segment,
+                 const std::string& separator, int elementCount,
+                 const std::string& loop = "", const std::string& position = "10") {
+    state_->SourceRecord = record;
+    ++state_->RecordCount;
+    state_->recognition.SegmentId = segment;
+    state_->recognition.segmentSeparator = separator;
+    state_->recognition.elementCount = elementCount;
+    state_->recognition.segmentParent = loop;
+    state_->recognition.segmentPosition = position;
+    // What recognition leaves for the elements.
+    const std::string data = record.substr(std::min(record.size(), segment.size() + separator.size()));
+    state_->recognition.elementData =
+        format_ == "EDIFACT"
+            ? ProtectReleasePairs(data, state_->recognition.releasePlaceholders)
+            : data;
+    state_->MapValuesLine.clear();
+    ProcessSegmentElements(*state_);
+    // "\t(loop)\tvalue\tvalue..."
+    Values values;
+    std::string line = state_->MapValuesLine;
+    const std::string front = "\t(" + loop + ")";
+    EXPECT_EQ(line.compare(0, front.size(), front), 0) << line;
+    line.erase(0, front.size());
+    size_t start = 0;
+    while (start < line.size()) {
+      EXPECT_EQ(line[start], '\t');
+      const size_t end = line.find('\t', start + 1);
+      values.push_back(line.substr(start + 1, end - start - 1));
+      start = end;
+    }
+    return values;
+  }
+
+  std::string ErrorFile() {
+    state_->errorLog.Close();
+    return ReadFile(dir_ / "error.log");
+  }
+
+  std::filesystem::path dir_;
+  RunSettings settings_;
+  std::string format_;
+  std::unique_ptr<RunState> state_;
+};
+
+// The name-and-address segment with a composite of three components.
+const std::vector<RowCells> kNad = {
+    {"1", "3035", "+", "M"},
+    {"2", "C082", "+", "M", "C"},
+    {"3", "3039", ":", "M", "DC"},
+    {"4", "1131", ":", "C", "DC"},
+    {"5", "3055", "'", "C", "DC"},
+};
+
+TEST_F(Elements, EdifactCompositeComponents) {
+  struct Case {
+    const char* record;
+    Values values;
+    const char* errorRecords;
+  };
+  const Case cases[] = {
+      {"NAD+BY+123::9'", {"BY", "123", "", "9"}, ""},
+      {"NAD+BY+123:45:9'", {"BY", "123", "45", "9"}, ""},
+      {"NAD+BY+123'", {"BY", "123", "", ""}, ""},
+      // An absent composite: all of its components are empty.
+      {"NAD+BY'", {"BY", "", "", ""}, "1|D1||NAD|3039||"},
+      {"NAD++123::9'", {"", "123", "", "9"}, "1|D1||NAD|3035||"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    Start("EDIFACT");
+    Define("NAD", kNad);
+    EXPECT_EQ(Process(c.record, "NAD", "+", 5), c.values);
+    EXPECT_EQ(state_->ErrorRecords, c.errorRecords);
+  }
+}
+
+TEST_F(Elements, EdifactReleasePairsAreRestoredInTheValues) {
+  struct Case {
+    const char* record;
+    Values values;
+  };
+  const Case cases[] = {
+      {"FTX+TEXT?+MORE'", {"TEXT+MORE", ""}},
+      {"FTX+A?:B?'C??D?+E+F'", {"A:B'C?D+E", "F"}},
+      {"FTX+??+X'", {"?", "X"}},
+      // Placeholder-like text in the data stays as it is.
+      {"FTX+^^^!^@^&+X'", {"^^^!^@^&", "X"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    Start("EDIFACT");
+    Define("FTX", {{"1", "4440", "+"}, {"2", "4441", "'"}});
+    EXPECT_EQ(Process(c.record, "FTX", "+", 2), c.values);
+    EXPECT_EQ(state_->ErrorCount, 0);
+  }
+}
+
+TEST_F(Elements, EdifactSeparatorCellsStandForTheDeclaredSeparators) {
+  Start("EDIFACT");
+  state_->separators.componentSeparator = '!';
+  state_->separators.segmentTerminator = '#';
+  Define("NAD", kNad);
+  EXPECT_EQ(Process("NAD+BY+123!!9#", "NAD", "+", 5), (Values{"BY", "123", "", "9"}));
+}
+
+// "M" first is mandatory; a two-character requirement counts by its second.
+TEST_F(Elements, EdifactMissingMandatoryElement) {
+  struct Case {
+    const char* requirement;
+    bool missing;
+  };
+  for (const Case c : {Case{"M", true}, Case{"CM", true}, Case{"Mandatory", true},
+                       Case{"MC", false}, Case{"C", false}, Case{"", false}}) {
+    SCOPED_TRACE(c.requirement);
+    Start("EDIFACT");
+    Define("DTM", {{"1", "C507", "+", c.requirement}, {"2", "2379", "'"}});
+    EXPECT_EQ(Process("DTM++102'", "DTM", "+", 2), (Values{"", "102"}));
+    EXPECT_EQ(state_->ErrorRecords, c.missing ? "1|D1||DTM|C507||" : "");
+  }
+}
+
+const std::vector<RowCells> kBeg = {
+    {"1", "587", "*", "M"}, {"2", "353", "*", "M"}, {"3", "324", "*", "M"},
+    {"4", "328", "*", "O"}, {"5", "373", "*", "M"},
+};
+
+TEST_F(Elements, X12MissingMandatoryElementIsReportedWithItsPlace) {
+  Start("X12");
+  Define("BEG", kBeg);
+  EXPECT_EQ(Process("BEG*00**PO1*1*20240101", "BEG", "*", 5, "", "3"),
+            (Values{"00", "", "PO1", "1", "20240101"}));
+  EXPECT_EQ(state_->ErrorRecords, "1|D1||BEG|353||");
+  EXPECT_EQ(ErrorFile(),
+            "\r\n"
+            "D1 : Mandatory Data Element Missing (D.E.353 PO: 2 /BEG PO: 3 )\r\n"
+            "RECORD #1 : BEG*00**PO1*1*20240101\r\n"
+            "\r\n");
+}
+
+TEST_F(Elements, X12FewerElementsGiveEmptyValuesAndD1ForEachMissingMandatoryOne) {
+  Start("X12");
+  Define("BEG", kBeg);
+  EXPECT_EQ(Process("BEG*00", "BEG", "*", 5), (Values{"00", "", "", "", ""}));
+  EXPECT_EQ(state_->ErrorRecords, "1|D1||BEG|353||1|D1||BEG|324||1|D1||BEG|373||");
+  EXPECT_EQ(state_->ErrorCount, 3);
+}
+
+TEST_F(Elements, X12Cutting) {
+  struct Case {
+    char elementSeparator;
+    const char* record;
+    Values values;
+  };
+  const Case cases[] = {
+      {'*', "N1*ST*ACME*9", {"ST", "ACME", "9"}},
+      {'*', "N1*ST*ACME*", {"ST", "ACME", ""}},
+      {'*', "N1*ST", {"ST", "", ""}},
+      {'*', "N1**ACME", {"", "ACME", ""}},
+      // The cell "*" stands for the separator the interchange declared.
+      {'|', "N1|ST|A*B|9", {"ST", "A*B", "9"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    Start("X12");
+    state_->separators.x12ElementSeparator = c.elementSeparator;
+    Define("N1", {{"1", "98", "*"}, {"2", "93", "*"}, {"3", "67", "*"}});
+    EXPECT_EQ(Process(c.record, "N1", "*", 3), c.values);
+  }
+}
+
+TEST_F(Elements, X12Composites) {
+  struct Case {
+    const char* compositeRequirement;
+    const char* record;
+    Values values;
+    const char* errorRecords;
+  };
+  const Case cases[] = {
+      {"M", "SV1*HC:99213*100", {"HC", "99213", "100"}, ""},
+      {"M", "SV1*HC*100", {"HC", "", "100"}, "1|D1||SV1|234||"},
+      {"M", "SV1**100", {"", "", "100"}, "1|D1||SV1|235||1|D1||SV1|234||"},
+      // Components of an optional composite are never missing.
+      {"O", "SV1**100", {"", "", "100"}, ""},
+      // A second component separator stays in the last component's value.
+      {"O", "SV1*HC:1:2*100", {"HC", "1:2", "100"}, "1|D61||SV1|234|1:2|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.compositeRequirement) + " " + c.record);
+    Start("X12");
+    Define("SV1", {{"1", "C003", "*", c.compositeRequirement, "C"},
+                   {"2", "235", ":", "M", "DC"},
+                   {"3", "234", "*", "M", "DC"},
+                   {"4", "782", "*", "O"}});
+    EXPECT_EQ(Process(c.record, "SV1", "*", 4), c.values);
+    EXPECT_EQ(state_->ErrorRecords, c.errorRecords);
+  }
+}
+
+TEST_F(Elements, X12CompositeAtTheEndOfTheSegment) {
+  for (const auto& [record, values] :
+       {std::pair<const char*, Values>{"REF*ZZ*A:B", {"ZZ", "A", "B"}},
+        std::pair<const char*, Values>{"REF*ZZ*A", {"ZZ", "A", ""}},
+        std::pair<const char*, Values>{"REF*ZZ", {"ZZ", "", ""}}}) {
+    SCOPED_TRACE(record);
+    Start("X12");
+    Define("REF", {{"1", "128", "*"},
+                   {"2", "C040", "*", "O", "C"},
+                   {"3", "128a", ":", "O", "DC"},
+                   {"4", "127", ":", "O", "DC"}});
+    EXPECT_EQ(Process(record, "REF", "*", 4), values);
+  }
+}
+
+// The interchange header keeps its terminator; its last element is the
+// component separator itself.
+TEST_F(Elements, X12InterchangeHeaderLastElement) {
+  Start("X12");
+  Define("ISA", {{"1", "I01", "*"}, {"2", "I15", "*"}, {"3", "I16", "*"}});
+  EXPECT_EQ(Process("ISA*00*P*:~", "ISA", "*", 3), (Values{"00", "P", ":"}));
+  EXPECT_EQ(state_->ErrorCount, 0);
+}
+
+// A delimited record: a separator that does not occur gives an empty value
+// and leaves the data alone; the last element takes what is left.
+TEST_F(Elements, TabRecordWithFewerFields) {
+  struct Case {
+    const char* record;
+    Values values;
+  };
+  const Case cases[] = {
+      {"REC\tA\tB\tC\tD", {"A", "B", "C", "D"}},
+      {"REC\tA\tB\t\t", {"A", "B", "", ""}},
+      {"REC\tA\tB", {"A", "", "", "B"}},
+      {"REC\tA", {"", "", "", "A"}},
+      {"REC", {"", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    Start("TAB");
+    // TAB formats cut at TAB whatever the cells say.
+    Define("REC", {{"1", "F1", "\t", "M"}, {"2", "F2", ","}, {"3", "F3", "\t"}, {"4", "F4", ""}});
+    EXPECT_EQ(Process(c.record, "REC", "\t", 4), c.values);
+    EXPECT_EQ(state_->ErrorCount, 0);
+  }
+}
+
+TEST_F(Elements, DelimitedSeparatorGoesWithItsFirstCharacterOnly) {
+  Start("CSV");
+  Define("R", {{"1", "A", ";;"}, {"2", "B", ","}});
+  EXPECT_EQ(Process("R,x;;y", "R", ",", 2), (Values{"x", ";y"}));
+}
+
+TEST_F(Elements, PositionalElementsTakeWhatIsLeft) {
+  struct Case {
+    const char* record;
+    Values values;
+  };
+  const Case cases[] = {
+      {"HDRABCDE12345", {"ABCDE", "12345"}},
+      {"HDRABCDE123", {"ABCDE", "123"}},
+      {"HDRABC", {"ABC", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    Start("FIXED80");
+    Define("HDR", {{"1", "NAME", "", "M", "", "5"}, {"2", "CODE", "", "M", "", "5"}});
+    EXPECT_EQ(Process(c.record, "HDR", "", 2), c.values);
+  }
+}
+
+TEST_F(Elements, MappingLinesListEveryElement) {
+  Start("X12");
+  Define("N1", {{"1", "98", "*"}, {"2", "C0", "*", "O", "C"}, {"3", "93", ":", "O", "DC"},
+                {"4", "67", "*", "O", "DC"}});
+  state_->RecordCount = 6;
+  state_->recognition.SegmentId = "N1";
+  state_->recognition.segmentSeparator = "*";
+  StartMapLines(*state_);
+  EXPECT_EQ(Process("N1*ST*A:B", "N1", "*", 4, "N1"), (Values{"ST", "A", "B"}));
+  EXPECT_EQ(state_->MapPositionsLine, "#6\tN1\t*\t98\t*\t93\t:\t67\t~");
+  EXPECT_EQ(state_->MapValuesLine, "\t(N1)\tST\tA\tB");
+}
+
+TEST_F(Elements, PerLoopVariantsOfRequirementAndPattern) {
+  struct Case {
+    const char* loop;
+    const char* errorRecords;
+  };
+  for (const Case c : {Case{"N1", "1|D1|N1|N1|98||1|D5|N1|N1|93|ABCD|"},
+                       Case{"N2", ""}, Case{"", ""}}) {
+    SCOPED_TRACE(c.loop);
+    Start("X12");
+    Define("N1", {{"1", "98", "*", "O|N2/O|N1/M"}, {"2", "93", "*", "O", "", "", "A1..5|N1/A1..3"}});
+    Process("N1**ABCD", "N1", "*", 2, c.loop);
+    EXPECT_EQ(state_->ErrorRecords, c.errorRecords);
+  }
+}
+
+TEST_F(Elements, HierarchyAndSegmentCountOfTransactionSets) {
+  Start("X12");
+  Define("ST", {{"1", "143", "*"}, {"2", "329", "*"}});
+  Define("HL", {{"1", "628", "*"}, {"2", "734", "*"}, {"3", "735", "*"}, {"4", "736", "*"}});
+  Define("SE", {{"1", "96", "*"}, {"2", "329", "*"}});
+  const struct {
+    const char* record;
+    int elements;
+  } records[] = {
+      {"ST*856*0001", 2},
+      {"HL*1*7*S*1", 4},  // the first HL's parent is not checked
+      {"HL*3*1*O*1", 4},  // expected 2
+      {"HL*3*5*I*0", 4},  // 5 was never a parent
+      {"HL*4*3*I", 4},
+      {"SE*6*0001", 2},
+      {"ST*856*0002", 2},
+      {"HL*1**S*1", 4},
+      {"HL*2*3*O", 4},  // 3 was a parent of the previous set only
+      {"SE*5*0002", 2},  // four records
+  };
+  for (const auto& r : records) {
+    const std::string record = r.record;
+    Process(record, record.substr(0, 2), "*", r.elements);
+  }
+  EXPECT_EQ(state_->ErrorRecords,
+            "3|D102||HL|628|3|4|D102||HL|734|5|9|D102||HL|734|3|10|T4||SE|96|5|");
+  EXPECT_EQ(state_->x12Set.ak5Codes[0], "4");
+  EXPECT_EQ(state_->ErrorText,
+            "(Error Code=T4 : Number of Included Segments Does Not Match Actual Count )");
+  const std::string file = ErrorFile();
+  EXPECT_NE(file.find("\r\nD102 : HL Hierarchy Error - Expected ID Number: 2 (D.E.628 PO: 1 "
+                      "/HL PO: 10 )\r\nRECORD #3 : HL*3*1*O*1\r\n\r\n"),
+            std::string::npos);
+  EXPECT_NE(file.find("\r\nD102 : HL Hierarchy Error - Wrong Parent ID Number (D.E.734 PO: 2 "
+                      "/HL PO: 10 )\r\nRECORD #4 : HL*3*5*I*0\r\n\r\n"),
+            std::string::npos);
+  EXPECT_NE(file.find("\r\nT4 : Number of Included Segments Does Not Match Actual Count  "
+                      "(D.E.96 PO: 1 /SE PO: 10 )\r\nRECORD #10 : SE*5*0002\r\n\r\n"),
+            std::string::npos);
+}
+
+TEST_F(Elements, ANonNumberHl01CountsAsZero) {
+  Start("X12");
+  Define("HL", {{"1", "628", "*"}});
+  Process("HL*A", "HL", "*", 1);
+  EXPECT_EQ(state_->ErrorRecords, "1|D102||HL|628|A|");
+  EXPECT_EQ(state_->ErrorText, "(Error Code=D102 : HL Hierarchy Error - Expected ID Number: 1)");
+}
+
+TEST(ElementRows, SelectLoopVariant) {
+  struct Case {
+    const char* cell;
+    const char* loop;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"M", "N1", "M"},
+      {"O|N1/M", "N1", "M"},
+      {"O|N1/M", "N2", "O"},
+      {"O|N1/M", "", "O"},
+      {"O|N1/M|N2/C", "N2", "C"},
+      {"O|N1/M|N1/C", "N1", "M"},
+      {"|N1/M", "N3", ""},
+      {"A|N1/x/y", "N1", "x/y"},
+      {"A|N1", "N1", "A"},
+      {"A|/B", "", "B"},
+      {"A|N1/", "N1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cell) + " " + c.loop);
+    EXPECT_EQ(SelectLoopVariant(c.cell, c.loop), c.value);
+  }
+}
+
+TEST(ElementRows, ExclusionMakesTheElementOptionalWithoutCodes) {
+  const TableRow row = {"N1", "2", "93", "", "*", "M", "name", "X|N2/A1..3", "", "codes.csv", ""};
+  const ElementRow excluded = ReadElementRow(row, "N1");
+  EXPECT_EQ(excluded.pattern, "X");
+  EXPECT_EQ(excluded.requirement, "O");
+  EXPECT_EQ(excluded.codeList, "");
+  const ElementRow kept = ReadElementRow(row, "N2");
+  EXPECT_EQ(kept.pattern, "A1..3");
+  EXPECT_EQ(kept.requirement, "M");
+  EXPECT_EQ(kept.codeList, "codes.csv");
+}
+
+TEST(ElementRows, PositionAndLengthMustBeNumbers) {
+  TableRow row = {"N1", "x", "93", "", "*", "M", "name", "", "", "", ""};
+  EXPECT_THROW(ReadElementRow(row, ""), EngineError);
+  row[1] = "2";
+  row[3] = "five";
+  EXPECT_THROW(ReadElementRow(row, ""), EngineError);
+  row[3] = "";
+  EXPECT_EQ(ReadElementRow(row, "").length, 0);
+}
+
+}  // namespace
+}  // namespace norq

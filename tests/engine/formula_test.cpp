@@ -1,0 +1,872 @@
+#include "engine/formula.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/engine_error.h"
+#include "engine_test_files.h"
+#include "platform/base/regional.h"
+#include "platform/base/ui_hook.h"
+
+namespace norq {
+namespace {
+
+namespace fs = std::filesystem;
+using engine_test::OwnDirectory;
+using engine_test::ReadFile;
+using engine_test::WriteFile;
+
+// A run state as a translation leaves it in the middle of a record: an
+// element of N1 in loop 2000, an open error file, a few counters set.
+class FormulaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedRegional_ = base::Regional();
+    base::Regional() = base::RegionalSettings();
+    dir_ = OwnDirectory();
+    errorFile_ = (dir_ / "errors.txt").string();
+    state_.errorLog.Append(errorFile_, "error file");
+    state_.settings.ProjectCode = "AB";
+    state_.settings.JobNum = "J77";
+    state_.settings.IsaNum = "41";
+    state_.recognition.SegmentId = "N1";
+    state_.recognition.lastLoop = "2000";
+    state_.recognition.segmentUses = 3;
+    state_.recognition.segmentParent = "2000";
+    state_.recognition.segmentPosition = "7";
+    state_.SourceRecord = "N1*ST*ACME";
+    state_.RecordCount = 12;
+    state_.x12Set.stRecordCount = 10;
+    state_.ElementLocation = "98 PO: 1";
+    state_.COUNTREC = 5;
+    state_.COUNT = 9;
+  }
+  void TearDown() override {
+    base::Regional() = savedRegional_;
+    base::SetUiHook(nullptr);
+  }
+
+  std::string Statements(const std::string& formula, const std::string& self) {
+    state_.SelfValue = self;
+    ProcessKeepList(state_, formula);
+    return state_.SelfValue;
+  }
+  std::string Keywords(const std::string& formula, const std::string& self, int padLength = 0) {
+    state_.SelfValue = self;
+    EvalFormula(state_, formula, padLength);
+    return state_.SelfValue;
+  }
+  std::string ErrorFileText() {
+    state_.errorLog.Close();
+    std::string text = ReadFile(errorFile_);
+    state_.errorLog.Append(errorFile_, "error file");
+    return text;
+  }
+
+  base::RegionalSettings savedRegional_;
+  fs::path dir_;
+  std::string errorFile_;
+  RunState state_{RunSettings(), Separators()};
+};
+
+// ---------------------------------------------------------------------------
+// Statement steps
+
+struct StatementCase {
+  const char* name;
+  const char* formula;
+  const char* self;
+  const char* expectedSelf;
+  size_t keep;  // the KEEP variable to check (0: none)
+  const char* expectedKeep;
+};
+
+TEST_F(FormulaTest, StatementForms) {
+  const StatementCase cases[] = {
+      {"empty formula", "", "v", "v", 1, ""},
+      {"bare KEEP stores SELF", "KEEP12", "v", "v", 12, "v"},
+      {"KEEP499 exists", "KEEP499", "v", "v", 499, "v"},
+      {"assignment of the word SELF is literal", "KEEP5=SELF", "v", "v", 5, "SELF"},
+      {"literal text", "KEEP5=hello world", "v", "v", 5, "hello world"},
+      {"empty expression", "KEEP5=", "v", "v", 5, ""},
+      {"only the first = splits", "KEEP5=a=b", "v", "v", 5, "a=b"},
+      {"JOBNO", "KEEP3=JOBNO", "v", "v", 3, "J77"},
+      {"UPX slots read empty", "KEEP4=UPX24", "v", "v", 4, ""},
+      {"@SEGMENT", "KEEP6=@SEGMENT", "v", "v", 6, "N1"},
+      {"keyword function also changes SELF", "KEEP7=PCODE", "v", "AB", 7, "AB"},
+      {"keyword function IF", "KEEP7=IF@SELF=v:yes", "v", "yes", 7, "yes"},
+      {"FLUSH is passed to the evaluator", "KEEP7=FLUSH", "v", "v", 7, "v"},
+      {"a lower-case word is literal", "KEEP7=pcode", "v", "v", 7, "pcode"},
+      {"LZP is not a KEEP function", "KEEP7=LZP(1)", "v", "v", 7, "LZP(1)"},
+      {"keyword steps are passed over", "PCODE|UPPER(x)|KEEP2", "v", "v", 2, "v"},
+      {"later steps see earlier ones", "KEEP1=PCODE|KEEP2", "v", "AB", 2, "AB"},
+      {"condition list, first item", "KEEP@IF@SELF=US:KEEP7(domestic),IF@SELF=CA:KEEP7(foreign)",
+       "US", "US", 7, "domestic"},
+      {"condition list, second item", "KEEP@IF@SELF=US:KEEP7(domestic),IF@SELF=CA:KEEP7(foreign)",
+       "CA", "CA", 7, "foreign"},
+      {"condition list, no item holds", "KEEP@IF@SELF=US:KEEP7(domestic),IF@SELF=CA:KEEP7(foreign)",
+       "MX", "MX", 7, ""},
+      {"empty SELF and NULL target", "KEEP@IF@LENGTH=0:NULL", "", "", 0, ""},
+      {"NULL target empties SELF", "KEEP@IF@SELF=x:NULL", "x", "", 0, ""},
+      {"KEEP target with text", "KEEP@IF@LENGTH=0:KEEP9(none)", "", "", 9, "none"},
+      {"KEEP target with empty text", "KEEP@IF@LENGTH=1:KEEP9()", "x", "x", 9, ""},
+      {"KEEP target without text stores SELF", "KEEP@IF@SELF=x:KEEP8", "x", "x", 8, "x"},
+      {"other target becomes SELF", "KEEP@IF@SELF=x:other", "x", "other", 0, ""},
+      {"NULL value stands for empty", "KEEP@IF@SELF=NULL:KEEP9(empty)", "", "", 9, "empty"},
+      {"items not beginning IF@ are passed over", "KEEP@IF@SELF=a:KEEP9(1),junk,IF@SELF=a:KEEP8(2)",
+       "a", "a", 8, "2"},
+      {"LOOP", "KEEP@IF@LOOP=2000:KEEP9(loop)", "", "", 9, "loop"},
+      {"SEGCOUNT", "KEEP@IF@SEGCOUNT=3:KEEP9(third)", "", "", 9, "third"},
+      {"TRIM(SELF)", "KEEP@IF@TRIM(SELF)=a b:KEEP9(t)", " a b\t", " a b\t", 9, "t"},
+      {"SEGMENT", "KEEP@IF@SEGMENT=N1:KEEP9(s)", "", "", 9, "s"},
+      {"COUNTREC", "KEEP@IF@COUNTREC=5:KEEP9(c)", "", "", 9, "c"},
+      {"KEEP", "KEEP1=abc|KEEP@IF@KEEP1=abc:KEEP9(k)", "", "", 9, "k"},
+      {"SCT", "SCT4|SCT4|KEEP@IF@SCT4=2:KEEP9(two)", "", "", 9, "two"},
+      {"a SELF that reads like a name stays data", "KEEP@IF@SELF=KEEPSAKE:KEEP9(data)", "KEEPSAKE",
+       "KEEPSAKE", 9, "data"},
+      {"^EXIT in a KEEP function ends the list", "KEEP1=IF@SELF=v:w^EXIT^|KEEP2", "v", "w", 2, ""},
+  };
+  for (const StatementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_.KeepVars.fill(std::string());
+    state_.accumulators.fill(0.0);
+    EXPECT_EQ(Statements(c.formula, c.self), c.expectedSelf);
+    if (c.keep > 0) {
+      EXPECT_EQ(state_.KeepVars[c.keep], c.expectedKeep);
+    }
+  }
+}
+
+TEST_F(FormulaTest, StatementsLeaveOtherVariablesAlone) {
+  Statements("KEEP5", "v");
+  for (size_t n = 1; n < state_.KeepVars.size(); ++n) {
+    if (n != 5) {
+      EXPECT_EQ(state_.KeepVars[n], "") << n;
+    }
+  }
+}
+
+TEST_F(FormulaTest, KeywordStoresWholeEntriesOnce) {
+  for (const char* self : {"123", "123", "12", "", "", "3", "12"}) Statements("KEYWORD", self);
+  EXPECT_EQ(state_.KeywordValues, "123|12|||3|");
+}
+
+TEST_F(FormulaTest, SumAndSctShareTheAccumulator) {
+  Statements("SUM3|SCT3", "2.5");
+  Statements("SUM3", "-0.25");
+  EXPECT_DOUBLE_EQ(state_.accumulators[3], 3.25);
+  Statements("SCT99", "");
+  EXPECT_DOUBLE_EQ(state_.accumulators[99], 1.0);
+}
+
+TEST_F(FormulaTest, SumReadsTheRegionalDecimalSeparator) {
+  base::Regional().decimalSeparator = ',';
+  Statements("SUM1", "1,5");
+  EXPECT_DOUBLE_EQ(state_.accumulators[1], 1.5);
+  EXPECT_THROW(Statements("SUM1", "1.5"), EngineError);
+}
+
+TEST_F(FormulaTest, IsanoRaisesTheInterchangeNumberOncePerRun) {
+  Statements("KEEP2=ISANO", "");
+  EXPECT_EQ(state_.KeepVars[2], "42");
+  Statements("KEEP2=ISANO|KEEP3=ISANO", "");
+  EXPECT_EQ(state_.KeepVars[2], "42");
+  EXPECT_EQ(state_.KeepVars[3], "42");
+  EXPECT_EQ(state_.settings.IsaNum, "42");
+  EXPECT_TRUE(state_.isaNumTaken);
+}
+
+TEST_F(FormulaTest, ValueWordsApplyOnlyToTheWrittenExpression) {
+  // A keyword function's result is data: a project code that reads JOBNO
+  // stays JOBNO.
+  state_.settings.ProjectCode = "JOBNO";
+  Statements("KEEP1=PCODE", "");
+  EXPECT_EQ(state_.KeepVars[1], "JOBNO");
+}
+
+TEST_F(FormulaTest, BothProcessorsOnOneFormula) {
+  // As the crosswalk runs a FORMULA cell: statements, then keywords.
+  const std::string formula = "KEEP1|IF@SELF=abc:ABC";
+  state_.SelfValue = "abc";
+  ProcessKeepList(state_, formula);
+  EvalFormula(state_, formula, 0);
+  EXPECT_EQ(state_.KeepVars[1], "abc");
+  EXPECT_EQ(state_.SelfValue, "ABC");
+}
+
+struct FailureCase {
+  const char* formula;
+  const char* self;
+  const char* messagePart;
+};
+
+TEST_F(FormulaTest, StatementFailuresEndTheRun) {
+  const FailureCase cases[] = {
+      {"KEEP500", "v", "KEEP500 names no variable of the formula language (KEEP1 to KEEP499)"},
+      {"KEEP500=x", "v", "KEEP500 names no variable"},
+      {"KEEP0", "v", "KEEP0 names no variable"},
+      {"KEEP", "v", "KEEP names no variable"},
+      {"KEEP=x", "v", "KEEP names no variable"},
+      {"KEEP1x", "v", "KEEP1x names no variable"},
+      {"KEEP 1", "v", "KEEP 1 names no variable"},
+      {"SUM100", "1", "SUM100 names no variable of the formula language (SUM1 to SUM99)"},
+      {"SCT0", "", "SCT0 names no variable"},
+      {"SUMMARY", "1", "SUMMARY names no variable"},
+      {"SUM1", "", "'' is not a valid floating point value"},
+      {"SUM1", "12a", "'12a' is not a valid floating point value"},
+      {"KEEP1=UPX25", "", "UPX25 names no variable of the formula language (UPX1 to UPX24)"},
+      {"KEEP1=UPX", "", "UPX names no variable"},
+      {"KEEP@IF@SELF=v:KEEP500(x)", "v", "KEEP500 names no variable"},
+      {"KEEP@IF@KEEP500=v:x", "v", "KEEP500 names no variable"},
+      {"KEEP@IF@SCT100=0:x", "", "SCT100 names no variable"},
+      {"KEEP@IF@SELF=v", "v", "needs the form IF@a=b:target"},
+      {"KEEP@IF@SELF:v", "v", "needs the form IF@a=b:target"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.formula);
+    try {
+      Statements(c.formula, c.self);
+      ADD_FAILURE() << "no error";
+    } catch (const EngineError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST_F(FormulaTest, IsanoWithAnUnreadableNumberFails) {
+  state_.settings.IsaNum = "4x";
+  EXPECT_THROW(Statements("KEEP1=ISANO", ""), EngineError);
+}
+
+TEST_F(FormulaTest, NumbersAreReadWithoutTheProcessLocale) {
+  EXPECT_DOUBLE_EQ(ReadDecimal(" -12.5e1 "), -125.0);
+  EXPECT_DOUBLE_EQ(ReadDecimal("+.5"), 0.5);
+  EXPECT_THROW(ReadDecimal("1e"), EngineError);
+  EXPECT_THROW(ReadDecimal("inf"), EngineError);
+  EXPECT_THROW(ReadDecimal("0x10"), EngineError);
+}
+
+// ---------------------------------------------------------------------------
+// SubstituteVars
+
+struct SubstituteCase {
+  const char* text;
+  const char* self;
+  const char* expected;
+};
+
+TEST_F(FormulaTest, SubstituteVarsReplacesNamesOnce) {
+  state_.KeepVars[1] = "one";
+  state_.KeepVars[12] = "twelve";
+  state_.KeepVars[499] = "last";
+  state_.accumulators[1] = 12.5;
+  state_.accumulators[2] = 1e20;
+  state_.accumulators[3] = 0.1 + 0.2;
+  const SubstituteCase cases[] = {
+      {"", "v", ""},
+      {"no names here", "v", "no names here"},
+      {"SELF", "abc", "abc"},
+      {"SELFISH", "abc", "abcISH"},
+      {"LENGTH", "abcd", "4"},
+      {"SEGCOUNT", "", "3"},
+      {"COUNTREC/COUNT", "", "5/9"},
+      {"ACCOUNT", "", "AC9"},
+      {"LOOP:SEGMENT", "", "2000:N1"},
+      {"KEEP1+KEEP12", "", "one+twelve"},
+      {"KEEP0012", "", "twelve"},
+      {"KEEP00012", "", "one2"},  // four digits at most
+      {"KEEP499", "", "last"},
+      {"KEEP", "", "KEEP"},
+      {"KEEPX", "", "KEEPX"},
+      {"SUM1", "", "12.5"},
+      {"SCT1x", "", "12.5x"},
+      {"SUM2", "", "1E20"},
+      {"SCT3", "", "0.3"},
+      {"SUM01", "", "12.5"},
+      // Inserted values are not searched again.
+      {"SELF", "KEEP1", "KEEP1"},
+      {"SELF", "LENGTH10", "LENGTH10"},
+      {"SELF-KEEP1", "SEGMENT", "SEGMENT-one"},
+  };
+  for (const SubstituteCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    state_.SelfValue = c.self;
+    EXPECT_EQ(SubstituteVars(state_, c.text), c.expected);
+  }
+}
+
+TEST_F(FormulaTest, SubstituteVarsInsertedLoopIsNotReplaced) {
+  state_.recognition.lastLoop = "LOOP";
+  EXPECT_EQ(SubstituteVars(state_, "LOOP"), "LOOP");
+}
+
+TEST_F(FormulaTest, SubstituteVarsRefusesNamesBeyondTheVariables) {
+  for (const char* text : {"KEEP500", "KEEP0", "SUM100", "SUM1234", "SCT0", "SCT1000"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(SubstituteVars(state_, text), EngineError);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Keyword steps: wrappers
+
+struct KeywordCase {
+  const char* name;
+  const char* formula;
+  const char* self;
+  int padLength;
+  std::string expected;
+};
+
+void RunKeywordCases(FormulaTest& test, const std::vector<KeywordCase>& cases,
+                     const std::function<std::string(const KeywordCase&)>& run) {
+  for (const KeywordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c), c.expected);
+  }
+}
+
+TEST_F(FormulaTest, Wrappers) {
+  state_.settings.ePartner = "ABCDEFG";
+  const std::vector<KeywordCase> cases = {
+      {"LZP pads with zeros", "LZP(SELF)", "42", 5, "00042"},
+      {"LZP cuts a longer value", "LZP(SELF)", "12345", 3, "123"},
+      {"RZP", "RZP(SELF)", "42", 4, "4200"},
+      {"LSP", "LSP(SELF)", "42", 4, "  42"},
+      {"RSP", "RSP(SELF)", "42", 4, "42  "},
+      {"no pad length, no padding", "LZP(SELF)", "42", 0, "42"},
+      {"negative pad length, no cut", "RSP(SELF)", "12345", -1, "12345"},
+      {"zeros come from 30", "LZP(SELF)", "1", 40, std::string(30, '0') + "1"},
+      {"blanks come from 150", "RSP(SELF)", "x", 200, "x" + std::string(150, ' ')},
+      {"the pad wrapper stays for later steps", "RSP|PCODE", "", 4, "AB  "},
+      {"later steps are cut again", "RSP|PCODE|EPARTNER", "", 4, "ABCD"},
+      {"a later pad word replaces the earlier", "LZP(SELF)|RSP(PCODE)", "7", 4, "AB  "},
+      {"QSTR of a keyword", "QSTR(PCODE)", "v", 0, "'AB'"},
+      {"QSTR alone quotes SELF", "QSTR", "x", 0, "'x'"},
+      {"QSTR stays for later steps", "QSTR|SELF", "x", 0, "''x''"},
+      {"QSTR shorter than its brackets", "QSTRX", "x", 0, "'x'"},
+      {"TRIM", "TRIM(SELF)", " \t a b\r\n", 0, "a b"},
+      {"TRIM of bytes above 127 keeps them", "TRIM(SELF)", " \xE9 ", 0, "\xE9"},
+      {"ZTRM", "ZTRM(SELF)", "000120", 0, "120"},
+      {"ZTRM of zeros only", "ZTRM", "000", 0, ""},
+      {"NMBR", "NMBR(SELF)", "A1-2.3", 0, "123"},
+      {"the trim wrapper stays for later steps", "NMBR|IF@SELF=SELF:a1b2", "x", 0, "12"},
+      {"wrappers nest outermost first", "QSTR(LZP(TRIM(SELF)))", " 7 ", 4, "'0007'"},
+      {"trim before pad", "RSP(ZTRM(SELF))", "0012", 4, "12  "},
+      {"empty steps are skipped", "||PCODE||", "v", 0, "AB"},
+      {"an unknown word leaves SELF", "SELF|plain words", "v", 0, "v"},
+  };
+  RunKeywordCases(*this, cases,
+                  [&](const KeywordCase& c) { return Keywords(c.formula, c.self, c.padLength); });
+}
+
+TEST_F(FormulaTest, WrappersAroundTheTextFunctions) {
+  const std::vector<KeywordCase> cases = {
+      {"pad of the first step pads the later ones and cuts again", "RSP|VAL(AB)|+C", "", 4, "AB  "},
+      {"quote around a function", "QSTR(UPPER(abc))", "", 0, "'ABC'"},
+      {"an empty date ends the formula", "DATE(yyyymmdd)|PCODE", "", 0, ""},
+      {"an empty date skips its own wrappers", "QSTR(LZP(DATE(yyyymmdd)))", "", 6, ""},
+      {"a date is rewritten", "DATE(yyyymmdd)|+!", "311224", 0, "20241231!"},
+  };
+  RunKeywordCases(*this, cases,
+                  [&](const KeywordCase& c) { return Keywords(c.formula, c.self, c.padLength); });
+}
+
+TEST_F(FormulaTest, KeepAssignmentWithAFunctionChangesSelfToo) {
+  EXPECT_EQ(Statements("KEEP2=UPPER(SELF)", "abc"), "ABC");
+  EXPECT_EQ(state_.KeepVars[2], "ABC");
+
+  const std::string formula = "KEEP1|UPPER(SELF)";
+  state_.SelfValue = "abc";
+  ProcessKeepList(state_, formula);
+  EvalFormula(state_, formula, 0);
+  EXPECT_EQ(state_.KeepVars[1], "abc");
+  EXPECT_EQ(state_.SelfValue, "ABC");
+}
+
+// ---------------------------------------------------------------------------
+// Keyword steps: engine values and control words
+
+TEST_F(FormulaTest, EngineValues) {
+  state_.settings.ePartner = "ACME";
+  state_.sourceFileName = "C:\\in\\orders.x12";
+  state_.translationTableTitle = "Countries";
+  const std::vector<KeywordCase> cases = {
+      {"COUNTREC", "COUNTREC", "v", 0, "5"},
+      {"PCODE", "PCODE", "v", 0, "AB"},
+      {"EPARTNER", "EPARTNER", "v", 0, "ACME"},
+      {"TNAME", "TNAME", "v", 0, "Countries"},
+      {"SEGCOUNT", "SEGCOUNT", "v", 0, "3"},
+      {"whole-step words need the whole step", "PCODEX|COUNTRECS|TNAME(x)", "v", 0, "v"},
+      {"@SFNAME", "@SFNAME", "v", 0, "orders.x12"},
+      {"GETLEVEL of an ordinary record", "GETLEVEL", "v", 0, "N1*ST*ACM"},
+  };
+  RunKeywordCases(*this, cases, [&](const KeywordCase& c) { return Keywords(c.formula, c.self); });
+}
+
+TEST_F(FormulaTest, GetlevelFindsTheFlattenedXmlLevel) {
+  state_.SourceRecord = "<order>>7>42>:HL:==2>";
+  EXPECT_EQ(Keywords("GETLEVEL", ""), ":HL:==2>");
+  state_.SourceRecord = "";
+  EXPECT_EQ(Keywords("GETLEVEL", "v"), "");
+}
+
+TEST_F(FormulaTest, CountGivesTheCounterAndClearsIt) {
+  EXPECT_EQ(Keywords("COUNT", ""), "9");
+  EXPECT_EQ(state_.COUNT, 0);
+  EXPECT_EQ(Keywords("COUNT", ""), "0");
+}
+
+TEST_F(FormulaTest, ControlWords) {
+  Keywords("NOCRLF", "v");
+  EXPECT_TRUE(state_.noLineEnd);
+  Keywords("CRLF", "v");
+  EXPECT_FALSE(state_.noLineEnd);
+  EXPECT_EQ(Keywords("NOEMTAG|STOP", "v"), "v");
+  EXPECT_TRUE(state_.noEmptyTags);
+  EXPECT_TRUE(state_.STOP);
+}
+
+TEST_F(FormulaTest, AcknowledgmentMarkers) {
+  state_.KeepVars[3] = "000123";
+  state_.KeepVars[4] = "77";
+  EXPECT_EQ(Keywords("SENTACK@KEEP3", "v"), "v");
+  EXPECT_EQ(state_.AckMarkers, "SENTACK_000123");
+  const std::pair<const char*, const char*> markers[] = {
+      {"RCVDACK@KEEP4", "RCVDACK_77"},
+      {"SENTMSGACK@KEEP4", "SENTMSGACK_77"},
+      {"RCVDMSGACK@KEEP3", "RCVDMSGACK_000123"},
+  };
+  for (const auto& [step, expected] : markers) {
+    Keywords(step, "v");
+    EXPECT_EQ(state_.AckMarkers, expected);
+  }
+  EXPECT_THROW(Keywords("SENTACK@KEEP500", "v"), EngineError);
+}
+
+TEST_F(FormulaTest, SetidTagsTheLastKeptRecordAndGetidSelects) {
+  state_.OutputBuffer = {"R1", "R2"};
+  Keywords("SETID(A)", "v");
+  ASSERT_EQ(state_.OutputTags.size(), 2u);
+  EXPECT_EQ(state_.OutputTags[0], "");
+  EXPECT_EQ(state_.OutputTags[1], "A)");
+  Keywords("GETID(A)", "v");
+  EXPECT_EQ(state_.GetIdSelection, "A)");
+}
+
+TEST_F(FormulaTest, SetidOnAnXmlTargetTagsTheRecordAndItsClosingTag) {
+  state_.destFormat = "XML";
+  // Record 2 nested inside record 1: its pair stands before record 1's
+  // closing tag.
+  state_.OutputBuffer = {"<a>", "<b>", "</b>", "</a>"};
+  state_.OutputTags.assign(4, "");
+  state_.target.lastKeptEntry = 2;
+  Keywords("SETID(B)", "v");
+  EXPECT_EQ(state_.OutputTags, (std::vector<std::string>{"", "B)", "B)", ""}));
+}
+
+TEST_F(FormulaTest, SetidWithoutKeptRecordsDoesNothing) {
+  Keywords("SETID(A)", "v");
+  EXPECT_TRUE(state_.OutputTags.empty());
+}
+
+TEST_F(FormulaTest, Dreplace) {
+  state_.KeepVars[1] = "yy";
+  const struct {
+    const char* step;
+    const char* record;
+    const char* expected;
+  } cases[] = {
+      {"DREPLACE(x/B/C)", "ABAB", "ACAC"},   {"DREPLACE(x/B/KEEP1)", "ABAB", "AyyAyy"},
+      {"DREPLACE(x/B/)", "ABAB", "AA"},      {"DREPLACE(x/A/AA)", "ABA", "AABAA"},
+      {"DREPLACE(x/b/C)", "ABAB", "ABAB"},   {"DREPLACE(x//C)", "ABAB", "ABAB"},
+      {"DREPLACE(x/NULL/NULL)", "ABAB", ""}, {"DREPLACE(x/NULL/C)", "A NULL", "A C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    state_.DestRecord = c.record;
+    EXPECT_EQ(Keywords(c.step, "v"), "v");
+    EXPECT_EQ(state_.DestRecord, c.expected);
+  }
+  EXPECT_THROW(Keywords("DREPLACE(x/B)", "v"), EngineError);
+}
+
+TEST_F(FormulaTest, ResetListsInStepsAndCells) {
+  state_.KeepVars[1] = "a";
+  state_.KeepVars[2] = "b";
+  state_.accumulators[2] = 5;
+  state_.accumulators[3] = 6;
+  state_.OutputBuffer = {"R1"};
+  state_.OutputTags = {"T"};
+  state_.OutputLevels = {"2"};
+  state_.GetIdSelection = "T";
+  state_.target.lastKeptEntry = 1;
+  Keywords("RESET(KEEP1,SUM2,COUNT,KVARS,unknown)", "v");
+  EXPECT_EQ(state_.KeepVars[1], "");
+  EXPECT_EQ(state_.KeepVars[2], "b");
+  EXPECT_EQ(state_.accumulators[2], 0.0);
+  EXPECT_EQ(state_.accumulators[3], 6.0);
+  EXPECT_EQ(state_.COUNT, 1);
+  EXPECT_TRUE(state_.OutputBuffer.empty());
+  EXPECT_TRUE(state_.OutputTags.empty());
+  EXPECT_TRUE(state_.OutputLevels.empty());
+  EXPECT_EQ(state_.GetIdSelection, "");
+  EXPECT_EQ(state_.target.lastKeptEntry, 0u);
+
+  EXPECT_THROW(ResetVars(state_, "KEEP500"), EngineError);
+  EXPECT_THROW(ResetVars(state_, "SUM100"), EngineError);
+}
+
+TEST_F(FormulaTest, ResetCleansTemporaryValues) {
+  state_.target.currentDestSegment = "N1";
+  state_.TempValues = {{"N1", "N102", "ACME", "", "", ""},
+                       {"N1", "N101", "ST", "", "", ""},
+                       {"N3", "N102", "X", "", "", ""},
+                       TableRow(6)};
+  ResetVars(state_, "CLEAN-N102");
+  EXPECT_EQ(state_.TempValues[0][2], "");
+  EXPECT_EQ(state_.TempValues[1][2], "ST");
+  EXPECT_EQ(state_.TempValues[2][2], "X");
+  ResetVars(state_, "CLEANTEMP");
+  EXPECT_EQ(state_.TempValues, Table(1, TableRow(6)));
+}
+
+// ---------------------------------------------------------------------------
+// IF@
+
+struct ConditionCase {
+  const char* name;
+  const char* formula;
+  const char* self;
+  const char* expected;
+  bool exits;
+};
+
+TEST_F(FormulaTest, ConditionBranches) {
+  state_.KeepVars[1] = "abc";
+  state_.KeepVars[2] = "KEEPSAKE";
+  state_.KeepVars[3] = "kept";
+  const ConditionCase cases[] = {
+      {"NULL right side, equal", "IF@SELF=NULL:0@ELSE1", "", "0", false},
+      {"NULL right side, not equal", "IF@SELF=NULL:0@ELSE1", "x", "1", false},
+      {"NULL then empties SELF", "IF@SELF=x:NULL", "x", "", false},
+      {"NULL else is the word", "IF@SELF=y:a@ELSENULL", "x", "NULL", false},
+      {"no else leaves SELF", "IF@SELF=y:a", "x", "x", false},
+      {"then SELF is the word", "IF@SELF=x:SELF", "x", "SELF", false},
+      {"else SELF keeps SELF", "IF@SELF=y:a@ELSESELF", "x", "x", false},
+      {"then KEEP", "IF@SELF=x:KEEP3", "x", "kept", false},
+      {"else KEEP", "IF@SELF=y:a@ELSEKEEP3", "x", "kept", false},
+      {"right side KEEP", "IF@SELF=KEEP1:same", "abc", "same", false},
+      {"LENGTH", "IF@LENGTH=3:three", "abc", "three", false},
+      {"LENGTH on the right", "IF@SELF=LENGTH:len", "1", "len", false},
+      {"SEGMENT", "IF@SEGMENT=N1:n1", "", "n1", false},
+      {"LOOP", "IF@LOOP=2000:in 2000", "", "in 2000", false},
+      {"COUNTREC", "IF@COUNTREC=5:five", "", "five", false},
+      {"SEGCOUNT", "IF@SEGCOUNT=3:third", "", "third", false},
+      {"TRIM(SELF)", "IF@TRIM(SELF)=a:trimmed", " a ", "trimmed", false},
+      {"literal left side", "IF@abc=KEEP1:lit", "", "lit", false},
+      {"then may hold = and :", "IF@SELF=x:a=b:c", "x", "a=b:c", false},
+      {"a SELF that reads like a name stays data", "IF@SELF=KEEP2:yes", "KEEPSAKE", "yes", false},
+      {"a SELF that reads like LENGTH stays data", "IF@SELF=8:yes@ELSEno", "LENGTH10", "no", false},
+      {"without else a SELF holding ^EXIT^ is data", "IF@SELF=y:a|PCODE", "^EXIT^", "AB", false},
+      {"SKIP becomes SELF", "IF@SELF=x:SKIP", "x", "SKIP", false},
+      {"^EXIT ends the formula", "IF@LOOP=2000:ABC^EXIT^|PCODE", "v", "ABC", true},
+      {"^EXIT not taken", "IF@LOOP=1000:ABC^EXIT^|PCODE", "v", "AB", false},
+      {"^EXIT alone empties SELF", "IF@LOOP=2000:^EXIT^", "v", "", true},
+      {"^EXIT in else", "IF@LOOP=1000:a@ELSEb^EXIT^|PCODE", "v", "b", true},
+      {"^EXIT without the second ^ is text", "IF@SELF=v:a^EXIT|PCODE", "v", "AB", false},
+      {"EVAL left side", "IF@EVAL(2*3)=6:six", "", "six", false},
+      {"EVAL left side with variables", "IF@EVAL(LENGTH+1)=4:four", "abc", "four", false},
+  };
+  for (const ConditionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Keywords(c.formula, c.self), c.expected);
+    EXPECT_EQ(state_.exitFlag, c.exits);
+  }
+}
+
+TEST_F(FormulaTest, ExitInAnEvaluationStopsTheCallingStatementList) {
+  Statements("KEEP1=IF@LOOP=2000:ABC^EXIT^|KEEP2=later", "v");
+  EXPECT_EQ(state_.KeepVars[1], "ABC");
+  EXPECT_EQ(state_.KeepVars[2], "");
+  // The next evaluation starts with the flag clear.
+  EXPECT_EQ(Keywords("PCODE", "v"), "AB");
+  EXPECT_FALSE(state_.exitFlag);
+}
+
+TEST_F(FormulaTest, MalformedConditionsFail) {
+  for (const char* step : {"IF@SELF", "IF@SELF=x", "IF@SELF:x", "IF@KEEP500=x:y", "IF@SELF=KEEP0:y",
+                           "IF@SELF=x:KEEP500"}) {
+    SCOPED_TRACE(step);
+    EXPECT_THROW(Keywords(step, "x"), EngineError);
+  }
+}
+
+TEST_F(FormulaTest, SkipMarksTheCrosswalkRowsCommitCell) {
+  state_.Tfiltergrid = {TableRow(9), TableRow(9), TableRow(9)};
+  state_.Tfiltergrid[1][5] = "YN";
+  state_.currentFilterRow = 1;
+  Keywords("IF@SELF=x:SKIP", "x");
+  EXPECT_EQ(state_.Tfiltergrid[1][5], "XN");
+  state_.currentFilterRow = 2;
+  Keywords("IF@SELF=y:a@ELSESKIP", "x");
+  EXPECT_EQ(state_.Tfiltergrid[2][5], "X");
+  EXPECT_EQ(state_.SelfValue, "SKIP");
+  // Outside a crosswalk row there is nothing to mark.
+  state_.currentFilterRow = 0;
+  Keywords("IF@SELF=x:SKIP", "x");
+  EXPECT_EQ(state_.Tfiltergrid[0][5], "");
+}
+
+// ---------------------------------------------------------------------------
+// ERROR50
+
+TEST_F(FormulaTest, Error50IsCountedAsS8) {
+  EXPECT_EQ(Keywords("IF@SELF=ST:ERROR50Ship-to not allowed", "ST"), "ST");
+  EXPECT_EQ(state_.ErrorCount, 1);
+  EXPECT_EQ(state_.ConditionMessage, "Ship-to not allowed");
+  EXPECT_EQ(state_.ErrorRecords, "12|S8|2000|N1|98|ST|");
+  const std::string log = ErrorFileText();
+  EXPECT_NE(
+      log.find("S8 : Business Rule Error(50) Ship-to not allowed (D.E.98 PO: 1 2000/N1 PO: 7 )"),
+      std::string::npos)
+      << log;
+  EXPECT_NE(log.find("RECORD #12 : N1*ST*ACME"), std::string::npos) << log;
+  EXPECT_EQ(log.find("AK3*"), std::string::npos) << log;
+}
+
+TEST_F(FormulaTest, Error50InTheElseBranch) {
+  EXPECT_EQ(Keywords("IF@SELF=BT:ok@ELSEERROR50not BT", "ST"), "ST");
+  EXPECT_EQ(state_.ErrorCount, 1);
+  EXPECT_EQ(state_.ConditionMessage, "not BT");
+  EXPECT_EQ(Keywords("IF@SELF=BT:ok@ELSEERROR50not BT", "BT"), "ok");
+  EXPECT_EQ(state_.ErrorCount, 1);
+}
+
+TEST_F(FormulaTest, Error50WritesTheAk3LineWithAcknowledgmentsOn) {
+  state_.settings.ackSwitch = 1;
+  Keywords("IF@SELF=ST:ERROR50bad", "ST");
+  EXPECT_EQ(state_.AckLine, "AK3*N1*3**8");
+  EXPECT_NE(ErrorFileText().find("AK3*N1*3**8\r\n"), std::string::npos);
+  EXPECT_EQ(state_.x12Set.setStatus, 'R');
+}
+
+TEST_F(FormulaTest, Error50UnderTheConditionFlagOnlyLeavesItsMessage) {
+  state_.ConditionFlag = true;
+  EXPECT_EQ(Keywords("IF@SEGMENT=N1:ERROR50N1 needs N3", "v"), "v");
+  EXPECT_EQ(state_.ConditionMessage, "N1 needs N3");
+  EXPECT_EQ(state_.ErrorCount, 0);
+  EXPECT_EQ(state_.ErrorRecords, "");
+}
+
+// ---------------------------------------------------------------------------
+// Translation tables
+
+TEST_F(FormulaTest, TranslationTableLookups) {
+  state_.settings.TrnTabDir = engine_test::DataFile("formula");
+  state_.KeepVars[3] = "US";
+  struct LookupCase {
+    const char* name;
+    const char* partner;
+    const char* formula;
+    const char* self;
+    const char* expected;
+  };
+  const LookupCase cases[] = {
+      {"the later matching row wins", "ACME", "@countries.tra", "US", "UNITED STATES"},
+      {"rows for no partner", "", "@countries.tra", "US", "U.S."},
+      {"partner column compared", "ACME", "@countries.tra", "CA", "CAN"},
+      {"lookup value from KEEP", "ACME", "@countries.tra(KEEP3)", "CA", "UNITED STATES"},
+      {"two-column table without partner", "", "@ctry.tra", "FR", "FRA"},
+      {"wrappers around a lookup", "", "QSTR(@ctry.tra)", "DE", "'GER'"},
+  };
+  for (const LookupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_.settings.ePartner = c.partner;
+    EXPECT_EQ(Keywords(c.formula, c.self), c.expected);
+  }
+  EXPECT_EQ(state_.ErrorCount, 0);
+}
+
+TEST_F(FormulaTest, TranslationMissIsCountedAsD7AndTheFormulaGoesOn) {
+  state_.settings.TrnTabDir = engine_test::DataFile("formula");
+  state_.settings.ePartner = "ACME";
+  // The two-column table's rows name no partner.
+  EXPECT_EQ(Keywords("@ctry.tra|+X|PCODE", "FR"), "AB");
+  EXPECT_EQ(state_.ErrorCount, 1);
+  EXPECT_EQ(state_.ErrorRecords, "12|D7|2000|N1|98|FR|");
+  const std::string log = ErrorFileText();
+  EXPECT_NE(
+      log.find("D7 : Invalid Code Value - Translation Error (FR)) (D.E.98 PO: 1 2000/N1 PO: 7 )"),
+      std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("AK4*"), std::string::npos);
+}
+
+TEST_F(FormulaTest, TranslationMissWritesAk3AndAk4WithAcknowledgmentsOn) {
+  state_.settings.TrnTabDir = engine_test::DataFile("formula");
+  state_.settings.ackSwitch = 1;
+  EXPECT_EQ(Keywords("@countries.tra", "CA"), "CA");
+  const std::string log = ErrorFileText();
+  EXPECT_NE(log.find("AK3*N1*3**8\r\nAK4*1**98*7*CA*\r\n"), std::string::npos) << log;
+}
+
+TEST_F(FormulaTest, TranslationTableStaysLoadedAndTnameKeepsItsValue) {
+  const std::string tables = (dir_ / "tables").string();
+  fs::create_directories(tables);
+  fs::copy_file(engine_test::DataFile("formula/countries.tra"), tables + "/countries.tra");
+  fs::copy_file(engine_test::DataFile("formula/ctry.tra"), tables + "/ctry.tra");
+  // Stored directories may use "\".
+  state_.settings.TrnTabDir = tables + "\\";
+  state_.translationTableTitle = "from an earlier run";
+
+  EXPECT_EQ(Keywords("@countries.tra|TNAME", "US"), "C:\\tables\\Countries.tra");
+  EXPECT_EQ(state_.translationTableName, tables + "/countries.tra");
+  // The table in memory serves the next lookup of the same file.
+  fs::remove(tables + "/countries.tra");
+  EXPECT_EQ(Keywords("@countries.tra", "US"), "U.S.");
+  // A table without a TRCODE+ line leaves the name.
+  EXPECT_EQ(Keywords("@ctry.tra|TNAME", "DE"), "C:\\tables\\Countries.tra");
+  EXPECT_THROW(Keywords("@countries.tra", "US"), std::exception);
+}
+
+TEST_F(FormulaTest, TranslationTableWithoutDirectoryIsTheNameItself) {
+  const fs::path cwd = fs::current_path();
+  fs::current_path(engine_test::DataFile("formula"));
+  EXPECT_EQ(Keywords("@ctry.tra", "DE"), "GER");
+  fs::current_path(cwd);
+  EXPECT_EQ(state_.translationTableName, "ctry.tra");
+}
+
+// ---------------------------------------------------------------------------
+// COPYSOURCEFILE
+
+class CopySourceFileTest : public FormulaTest {
+ protected:
+  void SetUp() override {
+    FormulaTest::SetUp();
+    source_ = (dir_ / "orders.x12").string();
+    WriteFile(source_, "ISA*00~");
+    state_.sourceFileName = source_;
+    state_.settings.SourceFile = source_;
+    out_ = dir_ / "copies";
+    fs::create_directories(out_);
+  }
+  std::string Copy() { return Keywords("IF@SELF=SELF:COPYSOURCEFILE(" + out_.string() + ")", "v"); }
+
+  std::string source_;
+  fs::path out_;
+};
+
+TEST_F(CopySourceFileTest, CopiesTheSourceWithoutOverwriting) {
+  EXPECT_EQ(Copy(), "COPYSOURCEFILE(" + out_.string() + ")");
+  EXPECT_EQ(ReadFile(out_ / "orders.x12"), "ISA*00~");
+  WriteFile(source_, "second");
+  Copy();
+  Copy();
+  EXPECT_EQ(ReadFile(out_ / "orders.x12"), "ISA*00~");
+  EXPECT_EQ(ReadFile(out_ / "1_orders.x12"), "second");
+  EXPECT_EQ(ReadFile(out_ / "2_orders.x12"), "second");
+  EXPECT_EQ(state_.ErrorCount, 0);
+}
+
+TEST_F(CopySourceFileTest, AFailedCopyIsLoggedAndCounted) {
+  out_ = dir_ / "missing";
+  Copy();
+  EXPECT_EQ(state_.ErrorCount, 1);
+  EXPECT_NE(ErrorFileText().find("COPYSOURCEFILE ERROR cannot create \"" +
+                                 (out_ / "orders.x12").string()),
+            std::string::npos);
+}
+
+TEST_F(CopySourceFileTest, XmlSourcesCopyTheXmlFile) {
+  const std::string xml = (dir_ / "order.xml").string();
+  WriteFile(xml, "<order/>");
+  state_.sourceFileName = xml;
+  state_.sourceFormat = "XMLDTD";
+  Copy();
+  EXPECT_EQ(ReadFile(out_ / "order.xml"), "<order/>");
+}
+
+TEST_F(CopySourceFileTest, SplitSourcesCopyEachSplitFileUnderItsNumber) {
+  state_.sourceFormatInfo.x12Split = true;
+  const fs::path split = dir_ / "x12_temp_split.txt";
+  state_.splitFile.Create(split.string(), "split file");
+  state_.splitFile.Write("ISA*first~");
+  WriteFile(out_ / "2_orders.x12", "taken");
+
+  Copy();
+  EXPECT_EQ(state_.splitCount, 1);
+  EXPECT_EQ(ReadFile(out_ / "1_orders.x12"), "ISA*first~");
+
+  state_.splitFile.Create(split.string(), "split file");
+  state_.splitFile.Write("ISA*second~");
+  Copy();
+  // 2_ is taken: the copy moves on to 3_, and so does the count.
+  EXPECT_EQ(state_.splitCount, 3);
+  EXPECT_EQ(ReadFile(out_ / "2_orders.x12"), "taken");
+  EXPECT_EQ(ReadFile(out_ / "3_orders.x12"), "ISA*second~");
+  EXPECT_EQ(state_.ErrorCount, 0);
+}
+
+// ---------------------------------------------------------------------------
+// KEEP box
+
+TEST_F(FormulaTest, ShowKeepVarsGoesThroughTheUiHook) {
+  std::vector<base::BoxRequest> shown;
+  base::SetUiHook([&](const base::BoxRequest& box) {
+    shown.push_back(box);
+    return base::BoxAnswer::Ok;
+  });
+  ShowKeepVars(state_);
+  EXPECT_TRUE(shown.empty());
+
+  state_.KeepVars[7] = "b";
+  state_.KeepVars[1] = "a";
+  ShowKeepVars(state_);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "KEEP1=a\nKEEP7=b\n");
+  EXPECT_EQ(shown[0].kind, "keep variables");
+}
+
+TEST_F(FormulaTest, ShowKeepVarsWithoutAHookWritesTheErrorLog) {
+  state_.KeepVars[2] = "x";
+  state_.KeepVars[499] = "y";
+  ShowKeepVars(state_);
+  EXPECT_EQ(ErrorFileText(), "KEEP VARIABLES: KEEP2=x KEEP499=y\r\n");
+}
+
+// ---------------------------------------------------------------------------
+// The workbench's formula evaluator
+
+TEST(FormulaSessionTest, EvaluatesWithoutATranslation) {
+  FormulaSession session;
+  EXPECT_EQ(session.Evaluate(""), "");
+  EXPECT_EQ(session.Evaluate("KEEP3=abc"), "");
+  EXPECT_EQ(KeepVarLines(session.state()), std::vector<std::string>{"KEEP3=abc"});
+  // A later evaluation reads what an earlier one kept.
+  EXPECT_EQ(session.Evaluate("IF@KEEP3=abc:yes@ELSEno"), "yes");
+  EXPECT_EQ(session.Evaluate("IF@SELF=NULL:empty"), "empty");
+  EXPECT_EQ(session.Evaluate("QSTR(IF@SELF=NULL:x)"), "'x'");
+  // The statements' own result is kept when it is not empty.
+  EXPECT_EQ(session.Evaluate("KEEP@IF@SELF=NULL:first|IF@SELF=first:second"), "first");
+  EXPECT_EQ(session.Evaluate("KEEP4"), "");
+  EXPECT_EQ(KeepVarLines(session.state()), std::vector<std::string>{"KEEP3=abc"});
+}
+
+TEST(FormulaSessionTest, CountsErrorsWithoutAnErrorFileOfItsOwn) {
+  RunSettings settings;
+  settings.TrnTabDir = engine_test::DataFile("formula");
+  settings.ePartner = "ACME";
+  FormulaSession session(settings);
+  EXPECT_EQ(session.Evaluate("@ctry.tra"), "");
+  EXPECT_EQ(session.state().ErrorCount, 1);
+  EXPECT_THROW(session.Evaluate("KEEP500"), EngineError);
+}
+
+}  // namespace
+}  // namespace norq

@@ -1,0 +1,611 @@
+#include "engine/recognition.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/engine_error.h"
+#include "engine/message_definition.h"
+#include "engine/translator.h"
+#include "engine_test_files.h"
+#include "platform/base/regional.h"
+
+namespace norq {
+namespace {
+
+using engine_test::OwnDirectory;
+using engine_test::ReadFile;
+using engine_test::WriteFile;
+
+// One segment row of a source definition, in the cells the tests care for.
+struct Row {
+  std::string position = "";
+  std::string id = "";
+  std::string moc = "O";
+  std::string repeat = "9";
+  std::string parent = "";
+  std::string level = "";
+  std::string kind = "";  // "L" for a loop row
+  std::string rule = "";
+  std::string separator = "*";
+};
+
+TableRow SegmentRow(const Row& row) {
+  return {row.position, row.id,     row.separator, row.moc,  "",  row.repeat, "2",
+          row.rule,     row.parent, row.level,     row.kind, "0", "0"};
+}
+
+Table SegmentTable(const std::vector<Row>& rows) {
+  Table table = EmptyTable(13);
+  for (const Row& row : rows) table.push_back(SegmentRow(row));
+  return table;
+}
+
+// The text one segment error leaves in the error file.
+std::string ErrorLines(const std::string& line, int recordNumber, const std::string& record) {
+  return "\r\n" + line + "\r\nRECORD #" + std::to_string(recordNumber) + " : " + record +
+         "\r\n\r\n";
+}
+
+// Records fed one by one to RecognizeSegment, as the main loop of a run
+// does, with the error file open.
+class Recognition : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = OwnDirectory(); }
+
+  void Start(const std::string& format, const std::vector<Row>& rows, int ackSwitch = 0) {
+    settings_.ackSwitch = ackSwitch;
+    state_ = std::make_unique<RunState>(settings_, Separators());
+    state_->sourceFormat = format;
+    state_->Tarraysg2 = SegmentTable(rows);
+    if (format == "X12") state_->separators.segmentTerminator = '~';
+    // The transaction set began with the first record.
+    state_->x12Set.stRecordCount = 1;
+    state_->errorLog.Create((dir_ / "error.log").string(), "error file");
+  }
+
+  bool Feed(const std::string& record) {
+    ++state_->RecordCount;
+    state_->SourceRecord = record;
+    return RecognizeSegment(*state_);
+  }
+
+  void FeedAll(const std::vector<std::string>& records) {
+    for (const std::string& record : records) Feed(record);
+  }
+
+  std::string ErrorFile() {
+    state_->errorLog.Close();
+    return ReadFile(dir_ / "error.log");
+  }
+
+  const RecognitionState& recognition() const { return state_->recognition; }
+
+  std::filesystem::path dir_;
+  RunSettings settings_;
+  std::unique_ptr<RunState> state_;
+};
+
+// An X12 purchase order: a header REF and a REF inside the PO1 loop.
+const std::vector<Row> kOrderRows = {
+    {"010", "ST", "M", "1"},         {"020", "BEG", "M", "1"},
+    {"050", "REF", "O", "1"},        {"100", "PO1", "M", "100", "", "", "L"},
+    {"100", "PO1", "M", "1", "PO1"}, {"060", "REF", "O", "2", "PO1"},
+    {"900", "SE", "M", "1"},
+};
+
+TEST_F(Recognition, CandidateCountsOnlyWhereTheSegmentIdEnds) {
+  struct Case {
+    std::string format;
+    char elementSeparator;
+    std::string record;
+    std::string segmentId;  // empty: not recognized
+  };
+  const std::vector<Row> rows = {{"1", "UNA"}, {"2", "UNH"}, {"3", "ST"},
+                                 {"4", "N1"},  {"5", "NAD"}, {"6", "B3"}};
+  const Case cases[] = {
+      {"X12", '*', "ST*850*0001", "ST"},
+      {"X12", '*', "ST*850*0001~", "ST"},
+      {"X12", '*', "STX*1", ""},
+      {"X12", '*', "ST~", "ST"},
+      {"X12", '*', "ST", "ST"},
+      {"X12", '*', "B3A*1", ""},
+      {"X12", '*', "N10*ABC", ""},  // N10 is not defined and is never N1
+      {"X12", '*', "N1*ST*ACME", "N1"},
+      {"X12", '|', "N1|ST", "N1"},
+      {"X12", '|', "N1*ST", ""},
+      {"EDIFACT", '*', "UNA:+.? '", "UNA"},
+      {"EDIFACT", '*', "UNH+1+ORDERS:D:96A:UN'", "UNH"},
+      {"EDIFACT", '*', "UNHX+1'", ""},
+      {"EDIFACT", '*', "NAD'", "NAD"},
+      {"EDIFACT", '*', "NAD", "NAD"},
+      {"EDIFACT", '*', "NAD:BY'", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format + " " + c.record);
+    Start(c.format, rows);
+    state_->separators.x12ElementSeparator = c.elementSeparator;
+    EXPECT_EQ(Feed(c.record), !c.segmentId.empty());
+    EXPECT_EQ(recognition().SegmentId, c.segmentId);
+    EXPECT_EQ(state_->ErrorRecords, c.segmentId.empty() ? "1|S1|||||" : "");
+  }
+}
+
+TEST_F(Recognition, N10IsTakenWhereItIsDefined) {
+  Start("X12", {{"1", "N1"}, {"2", "N10"}});
+  EXPECT_TRUE(Feed("N10*ABC"));
+  EXPECT_EQ(recognition().SegmentId, "N10");
+  EXPECT_TRUE(Feed("N1*ST"));
+  EXPECT_EQ(recognition().SegmentId, "N1");
+}
+
+TEST_F(Recognition, ElementDataFollowsTheSegmentIdAndItsSeparator) {
+  struct Case {
+    std::string format;
+    std::string separator;  // SEPARATOR cell
+    std::string record;
+    std::string elementData;
+  };
+  const Case cases[] = {
+      {"X12", "*", "N1*ST*ACME~", "ST*ACME~"},
+      {"X12", "*", "N1", ""},
+      {"TAB", "\t", "N1\tA\tB", "A\tB"},
+      {"TAB", "", "N1\tA\tB", "A\tB"},  // TAB formats always cut a TAB
+      {"TABNSI", "\t", "N1\tA", "A"},
+      {"FIXED80", "", "N1ABC", "ABC"},
+      {"XMLDTD", ">", "N1>value", "value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format + " " + c.record);
+    Row row{"1", "N1"};
+    row.separator = c.separator;
+    Start(c.format, {row});
+    ASSERT_TRUE(Feed(c.record));
+    EXPECT_EQ(recognition().elementData, c.elementData);
+  }
+}
+
+TEST_F(Recognition, EdifactElementDataHasItsReleasePairsProtected) {
+  Row row{"1", "FTX"};
+  row.separator = "+";
+  Start("EDIFACT", {row});
+  ASSERT_TRUE(Feed("FTX+TEXT?+MORE?:X?'Y??+^^'"));
+  const std::string& data = recognition().elementData;
+  // Only the unreleased separators are left to cut at.
+  EXPECT_EQ(data.find(':'), std::string::npos);
+  EXPECT_EQ(data.find('?'), std::string::npos);
+  EXPECT_EQ(std::count(data.begin(), data.end(), '+'), 1);
+  EXPECT_EQ(std::count(data.begin(), data.end(), '\''), 1);
+  std::string value = data.substr(0, data.find('+'));
+  RestoreReleasePairs(*state_, value);
+  EXPECT_EQ(value, "TEXT+MORE:X'Y?");
+  std::string rest = data.substr(data.find('+') + 1);
+  RestoreReleasePairs(*state_, rest);
+  EXPECT_EQ(rest, "^^'");
+}
+
+TEST_F(Recognition, ReleasePairsRoundTripWithoutTouchingOtherText) {
+  struct Case {
+    std::string data;
+    std::string restored;
+  };
+  const Case cases[] = {
+      {"TEXT?+MORE", "TEXT+MORE"},
+      {"A??B", "A?B"},
+      {"???+", "?+"},    // a released "?" and then a released "+"
+      {"??+", "?+"},     // a released "?" before a real "+"
+      {"A?B", "A?B"},    // "?" before an ordinary character stays
+      {"END?", "END?"},  // and so does a last "?"
+      {"^^^!^@^&", "^^^!^@^&"},
+      {"?:?'", ":'"},
+      {std::string("\x01\x02?+\x03\x04", 6), std::string("\x01\x02+\x03\x04", 5)},
+      {"\xC4\xD6?+", "\xC4\xD6+"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    RecognitionState::ReleasePlaceholders placeholders{};
+    std::string value = ProtectReleasePairs(c.data, placeholders);
+    for (const char placeholder : placeholders) {
+      EXPECT_EQ(c.data.find(placeholder), std::string::npos);
+    }
+    RestoreReleasePairs(value, placeholders);
+    EXPECT_EQ(value, c.restored);
+  }
+}
+
+TEST_F(Recognition, EdifactUnhStartsEachMessageAnew) {
+  Start("EDIFACT", {{"1", "UNH", "M", "1"},
+                    {"2", "BGM", "M", "1"},
+                    {"3", "NAD", "O", "5"},
+                    {"4", "UNT", "M", "1"}});
+  FeedAll({"UNH+1+ORDERS'", "BGM+220+1'", "NAD+BY'", "UNT+4+1'", "UNH+2+ORDERS'"});
+  ASSERT_TRUE(Feed("BGM+220+2'"));
+  EXPECT_EQ(recognition().segmentUses, 1);
+  FeedAll({"NAD+BY'", "UNT+4+2'"});
+  EXPECT_EQ(state_->ErrorCount, 0);
+  EXPECT_EQ(state_->ErrorRecords, "");
+}
+
+TEST_F(Recognition, SameSegmentIdInTwoLoopsTakesTheRowAfterTheCurrentOne) {
+  Start("X12", kOrderRows);
+  struct Step {
+    std::string record;
+    std::string loop;
+    size_t row;
+    int32_t loopCount;
+  };
+  const Step steps[] = {
+      {"ST*850*1", "", 1, 0},    {"BEG*00*SA*1", "", 2, 0}, {"REF*ZZ*1", "", 3, 0},
+      {"PO1*1*2", "PO1", 5, 1},  {"REF*ZZ*2", "PO1", 6, 1},  // the header REF lies behind
+      {"REF*ZZ*3", "PO1", 6, 1},                             // a repeat stays in its loop
+      {"PO1*2*2", "PO1", 5, 2},  {"REF*ZZ*4", "PO1", 6, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.record);
+    ASSERT_TRUE(Feed(step.record));
+    EXPECT_EQ(recognition().segmentParent, step.loop);
+    EXPECT_EQ(recognition().lastLoop, step.loop);
+    EXPECT_EQ(recognition().currentRow, step.row);
+    EXPECT_EQ(recognition().loopCount, step.loopCount);
+  }
+  EXPECT_EQ(recognition().segmentUses, 1);  // the new pass counts its uses anew
+  EXPECT_EQ(state_->ErrorRecords, "");
+}
+
+TEST_F(Recognition, SegmentOverItsMaximumIsS5AndThenS6) {
+  Start("X12", kOrderRows, 1);
+  FeedAll({"ST*850*1", "BEG*00*SA*1", "PO1*1*2", "REF*ZZ*1", "REF*ZZ*2"});
+  // The record is still handed on, under the loop id of its error.
+  EXPECT_TRUE(Feed("REF*ZZ*3"));
+  EXPECT_EQ(recognition().SegmentId, "REF");
+  EXPECT_EQ(recognition().segmentParent, "Repeat Error");
+  EXPECT_EQ(recognition().elementData, "ZZ*3");
+  EXPECT_EQ(state_->ErrorCount, 2);
+  EXPECT_EQ(state_->ErrorRecords, "6|S5|PO1|REF|||6|S6|PO1|REF|||");
+  EXPECT_EQ(state_->RecordCount, 6);
+  EXPECT_EQ(ErrorFile(),
+            ErrorLines("S5 : Segment Exceeds Maximum Use  (D.E.  SEGMENT: PO1/REF PO: 060 "
+                       "Segment count/3 Expected segments/2 )",
+                       6, "REF*ZZ*3") +
+                "AK3*REF*060**5\r\n" +
+                ErrorLines("S6 : Segment Not in Defined Transaction Set  (D.E.  SEGMENT: "
+                           "PO1/REF PO: 060 )",
+                           6, "REF*ZZ*3") +
+                "AK3*REF*6**6\r\n");
+}
+
+TEST_F(Recognition, LoopOverItsMaximumIsS4AndThenS6) {
+  Start("X12",
+        {{"010", "ST", "M", "1"},
+         {"300", "N1", "O", "2", "", "", "L"},
+         {"310", "N1", "M", "1", "N1"},
+         {"320", "N3", "O", "2", "N1"},
+         {"900", "SE", "M", "1"}},
+        1);
+  FeedAll({"ST*850*1", "N1*ST*A", "N1*BT*B"});
+  EXPECT_EQ(state_->ErrorCount, 0);
+  EXPECT_TRUE(Feed("N1*SF*C"));
+  EXPECT_EQ(recognition().segmentParent, "Repeat Error");
+  EXPECT_EQ(state_->ErrorRecords, "4|S4|N1|N1|||4|S6|N1|N1|||");
+  EXPECT_EQ(ErrorFile(),
+            "AK3*N1*310**5\r\n" +
+                ErrorLines("S4 : Loop Occurs Over Maximum Times  (D.E.  SEGMENT: N1/N1 PO: 310 "
+                           "Loop count/3 Expected Loops/2 )",
+                           4, "N1*SF*C") +
+                "AK3*N1*310**4\r\n" +
+                ErrorLines("S6 : Segment Not in Defined Transaction Set  (D.E.  SEGMENT: N1/N1 "
+                           "PO: 310 )",
+                           4, "N1*SF*C") +
+                "AK3*N1*4**6\r\n");
+}
+
+TEST_F(Recognition, SegmentBeforeTheCurrentOneNeverSeenIsS7) {
+  Start("X12",
+        {{"010", "ST", "M", "1"},
+         {"020", "BEG", "M", "1"},
+         {"050", "REF", "O", "9"},
+         {"150", "DTM", "O", "9"},
+         {"900", "SE", "M", "1"}},
+        1);
+  FeedAll({"ST*850*1", "BEG*00*SA*1", "DTM*002*20240131"});
+  // Out of sequence, but within the same loop: taken all the same.
+  EXPECT_TRUE(Feed("REF*ZZ*1"));
+  EXPECT_EQ(recognition().segmentParent, "Sequence Error");
+  EXPECT_EQ(recognition().lastLoop, "");
+  EXPECT_EQ(recognition().currentRow, 3u);
+  // Its location has no " PO:", so the result names no loop or segment.
+  EXPECT_EQ(state_->ErrorRecords, "4|S7|||||");
+  EXPECT_EQ(ErrorFile(),
+            ErrorLines("S7 : Segment Not in Proper Sequence  (D.E.  SEGMENT: /REF POSITION: 050 )",
+                       4, "REF*ZZ*1") +
+                "AK3*REF*050**7\r\n");
+  // A segment seen before is no sequence error.
+  Start("X12", {{"010", "ST"},
+                {"020", "BEG", "M", "1"},
+                {"050", "REF", "O", "9"},
+                {"150", "DTM", "O", "9"}});
+  FeedAll({"ST*850*1", "BEG*00*SA*1", "REF*ZZ*1", "DTM*002*20240131", "REF*ZZ*2"});
+  EXPECT_EQ(state_->ErrorRecords, "");
+}
+
+TEST_F(Recognition, UnknownSegmentIsS1AndLeavesTheRecordCount) {
+  Start("X12", {{"010", "ST", "M", "1"}}, 1);
+  Feed("ST*850*1");
+  EXPECT_FALSE(Feed("XYZ*1"));
+  EXPECT_EQ(recognition().SegmentId, "");
+  EXPECT_EQ(state_->RecordCount, 1);
+  EXPECT_EQ(state_->ErrorCount, 1);
+  EXPECT_EQ(state_->ErrorRecords, "2|S1|||||");
+  EXPECT_EQ(ErrorFile(),
+            ErrorLines("S1 : Unrecognized segment ID  (D.E.  SEGMENT: XYZ*1  )", 2, "XYZ*1") +
+                "AK3*XYZ*2**1\r\n");
+}
+
+TEST_F(Recognition, UnknownLinesOfFormAndXmlrnmSourcesAreNoErrors) {
+  for (const std::string format : {"FORM", "XMLRNM"}) {
+    SCOPED_TRACE(format);
+    Start(format, {{"1", "L001~", "", "", "", "", "", "", ""}});
+    EXPECT_FALSE(Feed("free text"));
+    EXPECT_EQ(state_->ErrorCount, 0);
+    EXPECT_EQ(state_->RecordCount, 1);
+  }
+}
+
+TEST_F(Recognition, SegmentErrorsKeepTheElementInHand) {
+  Start("X12", {{"010", "ST", "M", "1"}});
+  state_->SelfValue = "last value";
+  state_->ElementLocation = "353 PO: 2";
+  Feed("XYZ*1");
+  EXPECT_EQ(state_->ErrorRecords, "1|S1|||||");
+  EXPECT_EQ(state_->SelfValue, "last value");
+  EXPECT_EQ(state_->ElementLocation, "353 PO: 2");
+}
+
+// An 856-like hierarchy: HL rows chosen by their level code, and N1 rows
+// chosen by the values their records hold.
+const std::vector<Row> kShipmentRows = {
+    {"010", "ST", "M", "1"},
+    {"100", "HL", "M", "1", "", "", "L"},
+    {"100", "HL", "M", "1", "HL", "S"},
+    {"110", "N1", "O", "1", "HL", "N1*ST|N1*SF"},
+    {"200", "HLO", "M", "9", "", "", "L"},
+    {"200", "HL", "M", "1", "HLO", "O"},
+    {"210", "N1", "O", "1", "HLO", "N1*BY"},
+    {"300", "HLI", "M", "9", "", "", "L"},
+    {"300", "HL", "M", "1", "HLI", "I"},
+    {"900", "SE", "M", "1"},
+};
+
+TEST_F(Recognition, HlChoiceByLevelCodeAndByAnchoredValues) {
+  Start("X12", kShipmentRows);
+  EXPECT_EQ(recognition().HlAnchorList, "");  // built with the first record
+  struct Step {
+    std::string record;
+    size_t row;  // 0: not accepted
+  };
+  const Step steps[] = {
+      {"ST*856*1", 1},      {"HL*1**S", 3},
+      {"N1*SF*SHIPPER", 4},                      // a value of the row's own list
+      {"HL*2*1*O", 6},      {"N1*ZZ*OTHER", 7},  // no value matches: the sequence decides
+      {"N1*BY*BUYER", 7},                        // the shipment's row is kept off by this value
+      {"N1*ST*SHIP TO", 4},                      // back to the shipment's row: its value decides
+      {"HL*3*1*O", 6},      {"HL*4*3*I*0", 9},
+      {"HL*5*3*I", 9},      {"HL*6*3*X", 0},  // no HL row has level X
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.record);
+    EXPECT_TRUE(Feed(step.record));
+    if (step.row != 0) {
+      EXPECT_EQ(recognition().currentRow, step.row);
+      EXPECT_EQ(recognition().segmentParent, state_->Tarraysg2[step.row][kSegmentParent]);
+    }
+  }
+  EXPECT_EQ(recognition().HlAnchorList, "N1*N1*");
+  EXPECT_EQ(state_->ErrorRecords, "11|S6|HLI|HL|||");
+}
+
+TEST_F(Recognition, AnchoredValuesUseTheSourceElementSeparator) {
+  Start("X12", kShipmentRows);
+  state_->separators.x12ElementSeparator = '|';
+  FeedAll({"ST|856|1", "HL|1||S", "HL|2|1|O"});
+  ASSERT_TRUE(Feed("N1|BY|BUYER"));
+  EXPECT_EQ(recognition().currentRow, 7u);
+  ASSERT_TRUE(Feed("N1|ST|SHIP TO"));
+  EXPECT_EQ(recognition().currentRow, 4u);
+  EXPECT_EQ(state_->ErrorRecords, "");
+}
+
+TEST_F(Recognition, AtMarkerBarsEarlierRowsUntilMinusAtEndsIt) {
+  // Two REF rows in the header; the marker cells of both decide whether a
+  // late REF goes back to the first row, to the second, or nowhere.
+  struct Case {
+    std::string firstLevel;
+    std::string secondLevel;
+    std::vector<std::string> records;
+    size_t row;  // row taking the last record; 0: none
+    std::string errors;
+  };
+  const Case cases[] = {
+      // Unmarked, a REF after DTM goes back to the first REF row out of
+      // sequence; barred, it takes the later REF row.
+      {"", "", {"ST*1", "DTM*1", "REF*1"}, 2, "3|S7|||||"},
+      {"@", "", {"ST*1", "DTM*1", "REF*1"}, 4, ""},
+      // Behind the current row both REF rows are barred.
+      {"@", "", {"ST*1", "REF*0", "DTM*1", "REF*1", "NTE*1", "REF*2"}, 0, "6|S6||REF|||"},
+      // "-@" lifts the bar for the second row.
+      {"@", "-@", {"ST*1", "REF*0", "DTM*1", "REF*1", "NTE*1", "REF*2"}, 4, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstLevel + "/" + c.secondLevel + " " + c.records.back());
+    Start("X12", {{"010", "ST", "M", "1"},
+                  {"020", "REF", "O", "9", "", c.firstLevel},
+                  {"030", "DTM", "O", "9"},
+                  {"040", "REF", "O", "9", "", c.secondLevel},
+                  {"050", "NTE", "O", "9"}});
+    FeedAll(c.records);
+    if (c.row != 0) {
+      EXPECT_EQ(recognition().currentRow, c.row);
+    }
+    EXPECT_EQ(state_->ErrorRecords, c.errors);
+  }
+}
+
+TEST_F(Recognition, RepeatCellThatIsNoNumberEndsTheRun) {
+  Start("X12", {{"010", "BEG", "M", "1"}, {"020", "ST", "M", ">1"}});
+  EXPECT_TRUE(Feed("ST*850*1"));  // ahead of the current row nothing is checked
+  EXPECT_THROW(Feed("ST*850*2"), EngineError);
+}
+
+TEST_F(Recognition, OtherFormatsTakeTheLastMatchingRowWithoutChecks) {
+  Row header{"1", "HD"};
+  Row first{"2", "LIN", "M", "1", "A"};
+  Row second{"3", "LIN", "M", "1", "B"};
+  Row longer{"4", "HDR"};
+  Start("TAB", {header, first, second, longer});
+  ASSERT_TRUE(Feed("HDR\tX"));
+  EXPECT_EQ(recognition().SegmentId, "HD");  // the shortest id that matches
+  EXPECT_EQ(recognition().elementData, "\tX");
+  for (int32_t uses = 1; uses <= 3; ++uses) {
+    ASSERT_TRUE(Feed("LIN\tA"));
+    EXPECT_EQ(recognition().segmentParent, "B");
+    EXPECT_EQ(recognition().lastLoop, "B");
+    EXPECT_EQ(recognition().segmentUses, uses);
+  }
+  ASSERT_TRUE(Feed("HD\tY"));  // far out of sequence: no check here
+  EXPECT_EQ(state_->ErrorCount, 0);
+}
+
+TEST_F(Recognition, OtherFormatsReportMissingSegmentsAfterALoopStart) {
+  const std::vector<Row> rows = {
+      {"10", "HDR", "M", "1"},        {"20", "DET", "M", "9", "", "", "L"},
+      {"21", "LIN", "M", "1", "DET"}, {"22", "QTY", "M", "1", "DET"},
+      {"30", "TRL", "M", "1"},        {"40", "NTE", "O", "1"},
+  };
+  Start("TAB", rows);
+  FeedAll({"HDR\t1", "LIN\tA"});
+  ReportMissingSegments(*state_);
+  EXPECT_EQ(state_->ErrorRecords, "2|S3|||||2|S3|||||");
+  EXPECT_EQ(ErrorFile(),
+            ErrorLines("S3 : Mandatory segment missing  (D.E.  SEGMENT: DET/QTY POSITION: 22 )", 2,
+                       "LIN\tA") +
+                ErrorLines("S3 : Mandatory segment missing  (D.E.  SEGMENT: /TRL POSITION: 30 )", 2,
+                           "LIN\tA"));
+
+  // The last record began no loop, or a loop without a requirement.
+  Start("TAB", rows);
+  FeedAll({"HDR\t1", "LIN\tA", "QTY\t2"});
+  ReportMissingSegments(*state_);
+  EXPECT_EQ(state_->ErrorCount, 0);
+  std::vector<Row> optionalLoop = rows;
+  optionalLoop[1].moc = "";
+  Start("TAB", optionalLoop);
+  FeedAll({"HDR\t1", "LIN\tA"});
+  ReportMissingSegments(*state_);
+  EXPECT_EQ(state_->ErrorCount, 0);
+}
+
+TEST_F(Recognition, X12ReportsMissingMandatorySegmentsAtSe) {
+  const std::vector<Row> rows = {
+      {"000", "ISA", "M", "1"},
+      {"005", "GS", "M", "1"},
+      {"010", "ST", "M", "1"},
+      {"020", "BEG", "M", "1"},
+      {"030", "REF", "O", "9"},
+      {"040", "DTM", "M", "9"},
+      {"050", "N1", "M", "9", "", "", "L"},
+      {"060", "PER", "C", "1", "", "", "", "IF ..."},  // condition rules are not run yet
+      {"900", "SE", "M", "1"},
+      {"910", "GE", "M", "1"},
+      {"920", "IEA", "M", "1"},
+  };
+  Start("X12", rows, 1);
+  FeedAll({"ST*850*1", "BEG*00*SA*1", "SE*3*1"});
+  state_->SelfValue = "3";
+  state_->ElementLocation = "96 PO: 1";
+  ReportMissingMandatorySegmentsAtSe(*state_);
+  EXPECT_EQ(state_->ErrorRecords, "3|S3||DTM|||");
+  EXPECT_EQ(state_->SelfValue, "3");
+  EXPECT_EQ(state_->ElementLocation, "96 PO: 1");
+  EXPECT_EQ(recognition().currentRow, 1u);
+
+  // The next set starts its sequence anew: no S7 for its ST.
+  FeedAll({"ST*850*2", "BEG*00*SA*2", "DTM*002*1", "SE*4*2"});
+  ReportMissingMandatorySegmentsAtSe(*state_);
+  EXPECT_EQ(state_->ErrorCount, 1);
+  EXPECT_EQ(
+      ErrorFile(),
+      ErrorLines("S3 : Mandatory segment missing  (D.E.  SEGMENT: /DTM PO: 040 )", 3, "SE*3*1") +
+          "AK3*DTM*3**3\r\n");
+}
+
+// Whole runs through Translate: the result string and the error file.
+class RecognitionRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = OwnDirectory();
+    base::Regional() = base::RegionalSettings();
+    settings_.ErrorFile = Path("error.log");
+    settings_.AutoMapFile = Path("map.txt");
+    settings_.SourceFile = Path("source.txt");
+    settings_.SourceMapFile = Path("source.for");
+    settings_.JobNum = "0";
+    settings_.IsaNum = "0";
+    // A delimited message: header, lines, an optional note; one optional
+    // element each.
+    std::string definition = "FORMAT+TEST\nFORMAT6+TAB\n";
+    for (const std::string id : {"HDR", "LIN", "NTE"}) {
+      const std::vector<std::string> segment = {"1", id, "\t", "O", "", "99", "1", "", "", "", ""};
+      const std::vector<std::string> element = {id, "1", "VALUE", "0", "\t", "O",
+                                                "", "",  "",      "",  ""};
+      for (const std::string& cell : segment) definition += "RECDIC+" + cell + "\n";
+      for (const std::string& cell : element) definition += "RECDATA+" + cell + "\n";
+    }
+    WriteFile(settings_.SourceMapFile, definition);
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::string Run(const std::string& source) {
+    WriteFile(settings_.SourceFile, source);
+    return engine_.Translate(settings_);
+  }
+
+  std::filesystem::path dir_;
+  RunSettings settings_;
+  Engine engine_;
+};
+
+TEST_F(RecognitionRun, UnrecognizedRecordsAreS1AndLeaveTheCount) {
+  struct Case {
+    std::string source;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"HDR\tA\nXYZ\t1\nLIN\tB\n", "1/2/0///2|S1|||||/"},
+      // The last record is reported like any other...
+      {"HDR\tA\nLIN\tB\nXYZ\n", "1/2/0///3|S1|||||/"},
+      // ...unless it holds only blanks and control characters.
+      {"HDR\tA\nLIN\tB\n \t\x1A", "0/3/0////"},
+      // Blanks before the last record are a record of their own.
+      {"HDR\tA\n  \nLIN\tB\n", "1/2/0///2|S1|||||/"},
+      {"HDR\tA\n\nLIN\tB\n", "0/3/0////"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::filesystem::remove(settings_.ErrorFile);
+    EXPECT_EQ(Run(c.source), c.result);
+  }
+  std::filesystem::remove(settings_.ErrorFile);
+  Run("HDR\tA\nXYZ\t1\n");
+  const std::string errors = ReadFile(settings_.ErrorFile);
+  EXPECT_NE(errors.find(
+                ErrorLines("S1 : Unrecognized segment ID  (D.E.  SEGMENT: XYZ\t1  )", 2, "XYZ\t1")),
+            std::string::npos)
+      << errors;
+}
+
+}  // namespace
+}  // namespace norq

@@ -1,0 +1,70 @@
+// Formula statements and keywords on arbitrary SELF and step text. The input
+// is SELF, a line feed, the formula, and optionally a line feed and the
+// padding length (the LENGTH of the element the value came from). The
+// formula runs as the engine runs a crosswalk FORMULA cell: statements
+// first, then the keyword steps on the same text; then once more through the
+// workbench's evaluator.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/formula.h"
+#include "fuzz_definitions.h"
+
+namespace {
+
+std::string_view NextLine(std::string_view& text) {
+  const size_t end = text.find('\n');
+  std::string_view line = text.substr(0, end);
+  text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  return line;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool prepared = [] {
+    fuzz::WriteSupportFiles();
+    return true;
+  }();
+  (void)prepared;
+
+  std::string_view text = fuzz::AsText(data, size);
+  const std::string self(NextLine(text));
+  const std::string formula(NextLine(text));
+  const std::string_view padText = NextLine(text).substr(0, 3);
+  int padLength = 0;
+  for (char c : padText) {
+    if (c < '0' || c > '9') break;
+    padLength = padLength * 10 + (c - '0');
+  }
+  // Table names are joined to the table directory; ".." would let the
+  // formula read any file of the machine (a device without end among them),
+  // which only the analyst who writes crosswalks can ask for.
+  if (formula.find("..") != std::string::npos) return -1;
+
+  norq::RunSettings settings;
+  settings.TrnTabDir = fuzz::WorkDir().string();
+  settings.StdTabDir = fuzz::WorkDir().string();
+  settings.JobNum = "7";
+  settings.IsaNum = "41";
+  settings.ProjectCode = "FUZZ";
+
+  {
+    norq::FormulaSession session(settings);
+    norq::RunState& state = session.state();
+    state.SelfValue = self;
+    state.SourceRecord = "REC*" + self + "~";
+    fuzz::Guarded([&] {
+      norq::ProcessKeepList(state, formula);
+      norq::EvalFormula(state, formula, padLength);
+      norq::SubstituteVars(state, formula);
+    });
+  }
+  {
+    norq::FormulaSession session(settings);
+    fuzz::Guarded([&] { session.Evaluate(formula); });
+  }
+  return 0;
+}
