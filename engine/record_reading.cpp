@@ -4,6 +4,7 @@
 #include "engine/record_reading.h"
 
 #include "engine/engine_error.h"
+#include "engine/formula.h"
 #include "platform/base/errors.h"
 
 namespace norq {
@@ -33,6 +34,17 @@ void DecodeSourceFormatWord(RunState& state) {
 void OpenSource(RunState& state) {
   if (state.sourceFormatInfo.x12Split && !state.splitSink)
     state.splitSink = std::make_unique<SplitFileSink>(state.splitFile);
+  // A FORM marker "^start^length^formula^" numbers its lines by a formula
+  // evaluated on the marked slice of the line.
+  state.sourceReader.SetFormulaEvaluator([&state](const std::string& self,
+                                                  const std::string& formula) {
+    const std::string saved = std::move(state.SelfValue);
+    state.SelfValue = self;
+    EvalFormula(state, formula, 0);
+    std::string lineNumber = std::move(state.SelfValue);
+    state.SelfValue = saved;
+    return lineNumber;
+  });
   try {
     state.sourceReader.Open(state.sourcePath, state.sourceFormatInfo, state.separators,
                             state.splitSink.get());

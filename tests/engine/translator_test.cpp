@@ -5,6 +5,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "engine/crosswalk.h"
 #include "engine/engine_error.h"
@@ -295,6 +296,69 @@ TEST(CrosswalkModeWord, OnlyEditAndSimpleChooseTheEditMode) {
   for (const char* word : {"", "NOEDIT", "edit", "EDIT ", "Simple"}) {
     EXPECT_EQ(CrosswalkModeOf(word), CrosswalkMode::NoEdit) << word;
   }
+}
+
+}  // namespace
+}  // namespace norq
+
+namespace norq {
+namespace {
+
+// A FORM marker "^start^length^formula^" numbers each line by a formula run
+// on the marked slice: here the slice itself is the line number, and every
+// line starts a form of one line.
+TEST(FormSource, LineNumbersComeFromTheMarkerFormula) {
+  const auto dir = engine_test::OwnDirectory();
+  std::string definition = "FORMAT6+FORM,^1^2^SELF^,80,1\r\n";
+  for (const std::string id : {"L001", "L002"}) {
+    const std::vector<std::string> segment = {"1", id, "~", "O", "line", "9", "1", "", "", "", ""};
+    const std::vector<std::string> element = {id, "1", "TEXT", "0", "\t", "O", "", "", "", "", ""};
+    for (const std::string& cell : segment) definition += "RECDIC+" + cell + "\r\n";
+    for (const std::string& cell : element) definition += "RECDATA+" + cell + "\r\n";
+  }
+  engine_test::WriteFile(dir / "form.for", definition);
+  engine_test::WriteFile(dir / "form.txt", "02second\r\n01first\r\n");
+
+  RunSettings settings;
+  settings.SourceFile = (dir / "form.txt").string();
+  settings.SourceMapFile = (dir / "form.for").string();
+  settings.ErrorFile = (dir / "error.log").string();
+  settings.AutoMapFile = (dir / "map.txt").string();
+  settings.IsaNum = "0";
+  Engine engine;
+  EXPECT_EQ(engine.Translate(settings), "0/2/0////");
+  EXPECT_EQ(engine_test::ReadFile(dir / "map.txt"),
+            "#1\tL002\t~\tTEXT\t\r\n\t()\t02second\r\n"
+            "#2\tL001\t~\tTEXT\t\r\n\t()\t01first\r\n");
+}
+
+}  // namespace
+}  // namespace norq
+
+namespace norq {
+namespace {
+
+// EVAL in a crosswalk formula computes the target field in a whole run.
+TEST(CrosswalkFormula, EvalComputesATargetField) {
+  const auto dir = engine_test::OwnDirectory();
+  std::string crosswalk = "FILTER+NOEDIT\r\n";
+  for (const char* cell : {"LIN", "QTY", "LIN", "ITEM,QTY", "EVAL(SELF*2+0.5)", "Y", "", ""})
+    crosswalk += std::string("MAP+") + cell + "\r\n";
+  engine_test::WriteFile(dir / "eval.fil", crosswalk);
+
+  RunSettings settings;
+  settings.mapSwitch = 1;
+  settings.SourceFile = engine_test::DataFile("orders.txt");
+  settings.SourceMapFile = engine_test::DataFile("orders.for");
+  settings.DestMapFile = engine_test::DataFile("orders.for");
+  settings.FilterFile = (dir / "eval.fil").string();
+  settings.DestFile = (dir / "target.txt").string();
+  settings.ErrorFile = (dir / "error.log").string();
+  settings.AutoMapFile = (dir / "map.txt").string();
+  settings.IsaNum = "0";
+  Engine engine;
+  EXPECT_EQ(engine.Translate(settings), "0/4/0////");
+  EXPECT_EQ(engine_test::ReadFile(dir / "target.txt"), "LIN\t24.5\t12\t\r\nLIN\t14.5\t7\t\r\n");
 }
 
 }  // namespace
