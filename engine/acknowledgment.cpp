@@ -9,7 +9,8 @@ namespace norq {
 
 namespace {
 
-constexpr int kElementErrorCode = 8;
+constexpr int kUnrecognizedSegment = 1;
+constexpr int kElementError = 8;
 
 // Records of the transaction set so far, the ST record counted as 1.
 std::string RecordsSinceSt(const RunState& state) {
@@ -17,27 +18,19 @@ std::string RecordsSinceSt(const RunState& state) {
 }
 
 // A segment error's location reads " SEGMENT: loop/segment PO: position ..."
-// (" POSITION: " for a sequence error); an unrecognized record's reads
-// " SEGMENT: record ".
+// (" POSITION: " for a sequence error).
 struct SegmentErrorPlace {
   std::string segment;
   std::string position;
 };
 
-SegmentErrorPlace PlaceOf(const RunState& state) {
-  std::string_view location = state.ErrorLocation;
+SegmentErrorPlace PlaceOf(std::string_view location) {
   const size_t mark = location.find("SEGMENT: ");
   if (mark != std::string_view::npos) location.remove_prefix(mark + 9);
 
   SegmentErrorPlace place;
   const size_t slash = location.find('/');
-  if (slash == std::string_view::npos) {
-    // Nothing was recognized: the segment id is what the record begins with.
-    const std::string& record = state.SourceRecord;
-    place.segment = record.substr(0, record.find(state.separators.x12ElementSeparator));
-    return place;
-  }
-  location.remove_prefix(slash + 1);
+  if (slash != std::string_view::npos) location.remove_prefix(slash + 1);
   const size_t blank = location.find(' ');
   place.segment = std::string(location.substr(0, blank));
   if (blank == std::string_view::npos) return place;
@@ -52,16 +45,101 @@ SegmentErrorPlace PlaceOf(const RunState& state) {
   return place;
 }
 
+void WriteAckLine(RunState& state) { state.errorLog.WriteLine(state.AckLine); }
+
+// An empty line, the frame text with the record that opens or closes the
+// set, an empty line.
+void WriteFrameLines(RunState& state, std::string_view frame) {
+  state.errorLog.WriteLine("");
+  state.errorLog.WriteLine(std::string(frame) + "RECORD #" + IntToStr(state.RecordCount) + " : " +
+                           state.SourceRecord);
+  state.errorLog.WriteLine("");
+}
+
+std::string Ak5Line(const X12SetState& set) {
+  std::string line = "AK5*";
+  line += set.setStatus;
+  line += '*';
+  for (const std::string& code : set.ak5Codes) {
+    line += code;
+    line += '*';
+  }
+  return line;
+}
+
+// GS01 opens the AK1 line, GS06 completes it and starts the group.
+void GroupHeader(RunState& state, int32_t position) {
+  X12SetState& set = state.x12Set;
+  if (position == 1) {
+    state.AckLine = "AK1*" + state.SelfValue + "*";
+  } else if (position == 6) {
+    set.groupStatus = 'A';
+    set.setsIncluded = 0;
+    set.setsReceived = 0;
+    set.setsAccepted = 0;
+    state.AckLine += state.SelfValue;
+    WriteAckLine(state);
+  }
+}
+
+// ST01 frames the set and opens the AK2 line; ST02 completes it and starts
+// the set's statuses.
+void SetHeader(RunState& state, int32_t position, bool acknowledge) {
+  X12SetState& set = state.x12Set;
+  if (position == 1) {
+    WriteFrameLines(state, "** START OF TRANSACTION SET ");
+    if (acknowledge) state.AckLine = "AK2*" + state.SelfValue + "*";
+  } else if (position == 2 && acknowledge) {
+    state.AckLine += state.SelfValue;
+    WriteAckLine(state);
+    set.setStatus = 'A';
+    set.ak5Codes.fill(std::string());
+    ++set.setsIncluded;
+  }
+}
+
+// SE01 closes the set (its segment count and missing segments are checked
+// by then): AK5 and the group's counters. SE02 ends its frame.
+void SetTrailer(RunState& state, int32_t position, bool acknowledge) {
+  X12SetState& set = state.x12Set;
+  if (position == 1) {
+    state.AckLine = Ak5Line(set);
+    // One rejected set rejects the group; the sets accepted are those whose
+    // own status stayed A.
+    if (set.setStatus == 'R') set.groupStatus = 'R';
+    ++set.setsReceived;
+    if (set.setStatus == 'A') ++set.setsAccepted;
+    if (acknowledge) WriteAckLine(state);
+  } else if (position == 2) {
+    WriteFrameLines(state, "** END OF TRANSACTION SET ");
+  }
+}
+
+void GroupTrailer(RunState& state, int32_t position) {
+  if (position != 2) return;
+  const X12SetState& set = state.x12Set;
+  state.AckLine = "AK9*";
+  state.AckLine += set.groupStatus;
+  state.AckLine += "*" + IntToStr(set.setsIncluded) + "*" + IntToStr(set.setsReceived) + "*" +
+                   IntToStr(set.setsAccepted) + "*";
+  WriteAckLine(state);
+}
+
 }  // namespace
 
 void WriteAk3Line(RunState& state, int errorCode) {
   std::string segment;
   std::string position;
-  if (errorCode == kElementErrorCode) {
+  if (errorCode == kElementError) {
     segment = state.recognition.SegmentId;
     position = RecordsSinceSt(state);
+  } else if (errorCode == kUnrecognizedSegment) {
+    // Nothing was recognized: the segment id is what the record begins with.
+    const std::string& record = state.SourceRecord;
+    segment = record.substr(0, record.find(state.separators.x12ElementSeparator));
+    position = RecordsSinceSt(state);
   } else {
-    SegmentErrorPlace place = PlaceOf(state);
+    SegmentErrorPlace place = PlaceOf(state.ErrorLocation);
     segment = std::move(place.segment);
     // Loop and repeat errors and sequence errors name the definition's
     // position; the others count records within the set.
@@ -69,7 +147,7 @@ void WriteAk3Line(RunState& state, int errorCode) {
     position = definitionPosition ? std::move(place.position) : RecordsSinceSt(state);
   }
   state.AckLine = "AK3*" + segment + "*" + position + "**" + IntToStr(errorCode);
-  state.errorLog.WriteLine(state.AckLine);
+  WriteAckLine(state);
 }
 
 void WriteAk4Line(RunState& state, int detailCode) {
@@ -82,7 +160,23 @@ void WriteAk4Line(RunState& state, int detailCode) {
   state.AckLine = "AK4*" + std::string(position) + "**" + std::string(elementId) + "*" +
                   (detailCode > 0 ? IntToStr(detailCode) : std::string()) + "*" + state.SelfValue +
                   "*";
-  state.errorLog.WriteLine(state.AckLine);
+  WriteAckLine(state);
+}
+
+void WriteEnvelopeLines(RunState& state, int32_t position) {
+  const std::string& segment = state.recognition.SegmentId;
+  const bool acknowledge = state.settings.ackSwitch == 1;
+  if (segment == "ST") {
+    SetHeader(state, position, acknowledge);
+  } else if (segment == "SE") {
+    SetTrailer(state, position, acknowledge);
+  } else if (!acknowledge) {
+    return;
+  } else if (segment == "GS") {
+    GroupHeader(state, position);
+  } else if (segment == "GE") {
+    GroupTrailer(state, position);
+  }
 }
 
 }  // namespace norq

@@ -43,7 +43,8 @@ void LoadTrCode(RunState& state, const std::string& path) {
   const std::vector<std::string> lines = tagged::ReadTaggedLines(path);
   state.Trcodegrid = EmptyTable(kTrCodeColumns);
   state.translationTableName = path;
-  state.translationTableTitle.clear();
+  // A table without a "TRCODE+" line leaves the title of the last table that
+  // had one.
   size_t width = 2;
   TableRow cells;
   for (const std::string& line : lines) {

@@ -41,9 +41,13 @@ bool LoadStdCodes(RunState& state, const std::string& path);
 // point (to the end when there is no second point).
 std::string_view CodeElementId(std::string_view code);
 
-// Reads a translation table into Trcodegrid and remembers the file in
-// translationTableName and its "TRCODE+" value in translationTableTitle.
-// Raises base::FileError when the file cannot be read.
+// Reads a translation table into Trcodegrid (rows from 1; four cells a row
+// when the file has a "TRCODE2+" line, else two, the partner and
+// description cells then empty; cells of an incomplete last row are
+// dropped) and remembers the file in translationTableName. The value of the
+// file's last "TRCODE+" line becomes translationTableTitle; a file without
+// one leaves the title as it was. Raises base::FileError when the file
+// cannot be read; the tables in hand are then unchanged.
 void LoadTrCode(RunState& state, const std::string& path);
 
 }  // namespace norq

@@ -373,11 +373,11 @@ std::string ResolveKeepReference(const RunState& state, const std::string& cell)
 
 void RunRecordAction(RunState& state, const std::string& afterCommit) {
   if (StartsWith(afterCommit, "INS")) {
-    RunInsertAction(state, afterCommit);
+    InsertAction(state, afterCommit);
   } else if (StartsWith(afterCommit, "SQL")) {
-    RunSqlAction(state, afterCommit);
+    SqlAction(state, afterCommit);
   } else if (StartsWith(afterCommit, "STP")) {
-    RunStoredProcedureAction(state, afterCommit);
+    StoredProcAction(state, afterCommit);
   } else if (StartsWith(afterCommit, "SCT")) {
     state.accumulators[static_cast<size_t>(
         AccumulatorNumber(std::string_view(afterCommit).substr(3), "SCT"))] += 1.0;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/acknowledgment.h"
 #include "engine/conversions.h"
 #include "engine/crosswalk.h"
 #include "engine/element_validation.h"
 #include "engine/error_reporting.h"
+#include "engine/formula.h"
 #include "engine/message_definition.h"
 #include "engine/recognition.h"
 #include "engine/translator.h"
@@ -70,11 +72,6 @@ void ReportSegmentCountError(RunState& state) {
   state.x12Set.ak5Codes[0] = "4";
 }
 
-// Call point of the functional acknowledgment lines and the transaction-set
-// frame lines that follow the envelope elements (GS01, GS06, ST01, ST02,
-// SE01, SE02, GE02). Not written yet: no such line is written.
-void WriteEnvelopeLines(RunState& state, const ElementRow& element) {}
-
 // After each X12 element: the HL hierarchy and the segment count of the
 // transaction set.
 void CheckX12Element(RunState& state, const ElementRow& element) {
@@ -113,7 +110,8 @@ void CheckX12Element(RunState& state, const ElementRow& element) {
     // starts its sequence anew.
     ReportMissingMandatorySegmentsAtSe(state);
   }
-  WriteEnvelopeLines(state, element);
+  // The acknowledgment and frame lines the envelope element closes.
+  WriteEnvelopeLines(state, element.position);
 }
 
 // The separator in effect for an element: TAB formats always use TAB, the
@@ -131,6 +129,22 @@ std::string EffectiveSeparator(const RunState& state, const ElementRow& element,
     if (element.separator == "'") return Character(separators.segmentTerminator);
   }
   return element.separator;
+}
+
+// The segment's RULE once its last element has been cut, checked and
+// mapped: its statements (KEEP variables, accumulators, keyword values) and
+// its keyword steps (conditions, ERROR50, table look-ups) run on the last
+// element's value. The rule acts through those side effects only; SELF is
+// left as the element had it. An XML source's "XMLREC" cell is the row
+// window of the flattener, not a formula.
+void RunSegmentRule(RunState& state) {
+  const std::string rule = state.recognition.segmentRule;
+  if (rule.empty()) return;
+  if (state.xmlSource && rule.compare(0, 6, "XMLREC") == 0) return;
+  const std::string value = state.SelfValue;
+  ProcessKeepList(state, rule);
+  EvalFormula(state, rule, 0);
+  state.SelfValue = value;
 }
 
 }  // namespace
@@ -290,6 +304,7 @@ void ProcessSegmentElements(RunState& state) {
   const std::string loopId = state.recognition.segmentParent;
   ElementCursor cursor;
   cursor.data = state.recognition.elementData;
+  bool lastElementDone = false;
   for (size_t rowIndex = 1; rowIndex < state.Tarraysg3.size(); ++rowIndex) {
     const TableRow& row = state.Tarraysg3[rowIndex];
     if (Cell(row, kElementSegment) != segmentId) continue;
@@ -307,7 +322,9 @@ void ProcessSegmentElements(RunState& state) {
     AddMapElement(state, element.id, EffectiveSeparator(state, element, last), state.SelfValue);
     if (last) CloseMapValues(state, loopId);
     ApplyCrosswalk(state, row);
+    lastElementDone = lastElementDone || last;
   }
+  if (lastElementDone) RunSegmentRule(state);
 }
 
 }  // namespace norq

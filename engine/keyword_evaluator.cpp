@@ -92,13 +92,7 @@ void TranslationLookup(RunState& state, const std::string& step) {
   const std::string& directory = state.settings.TrnTabDir;
   const std::string file =
       directory.empty() ? base::NormalizePath(name) : base::JoinPath(directory, name);
-  if (file != state.translationTableName) {
-    // TNAME keeps the last name a table gave, also through tables that give
-    // none.
-    const std::string previousTitle = state.translationTableTitle;
-    LoadTrCode(state, file);
-    if (state.translationTableTitle.empty()) state.translationTableTitle = previousTitle;
-  }
+  if (file != state.translationTableName) LoadTrCode(state, file);
 
   if (!lookup.empty()) state.SelfValue = lookup;
   const std::string& partner = state.settings.ePartner;
@@ -447,10 +441,10 @@ void RunKeywordTests(RunState& state, std::string& step) {
   if (Begins(step, "IF@")) RunCondition(state, step);
   if (Begins(step, "STOP")) state.STOP = true;
   if (Begins(step, "NOEMTAG")) state.noEmptyTags = true;
-  if (Begins(step, "SQL")) RunSqlKeyword(state, step);
-  if (Begins(step, "INS")) RunInsertKeyword(state, step);
-  if (Begins(step, "EXECSQL")) RunExecSqlKeyword(state, step);
-  if (Begins(step, "STP")) state.SelfValue = RunStoredProcKeyword(state, step);
+  if (Begins(step, "SQL")) SqlAction(state, step);
+  if (Begins(step, "INS")) InsertAction(state, step);
+  if (Begins(step, "EXECSQL")) ExecSqlAction(state, step);
+  if (Begins(step, "STP")) state.SelfValue = StoredProcAction(state, step);
   if (Begins(step, "TSGF")) KeywordTsgf(state, step);
   if (Begins(step, "SETID")) SetOutputTag(state, step);
   if (Begins(step, "GETID")) state.GetIdSelection = TagOf(step);

@@ -8,6 +8,7 @@
 #include "engine/acknowledgment.h"
 #include "engine/conversions.h"
 #include "engine/error_reporting.h"
+#include "engine/formula.h"
 #include "engine/message_definition.h"
 #include "engine/record_reading.h"
 
@@ -234,12 +235,25 @@ void ReportSegmentError(RunState& state, std::string errorText, std::string erro
   state.ElementLocation = std::move(elementLocation);
 }
 
-// The condition of a "C" segment: its RULE run with the condition flag set,
-// giving the message the rule leaves, or nothing when it leaves none. Rules
-// are not run here yet: no condition segment is reported missing.
-std::optional<std::string> EvaluateSegmentCondition([[maybe_unused]] RunState& state,
-                                                    [[maybe_unused]] const std::string& rule) {
-  return std::nullopt;
+// The condition of a "C" segment: its RULE run by the keyword evaluator
+// with the condition flag set, so that an ERROR50 of the rule only leaves
+// its message instead of counting a business-rule error. Gives that
+// message, or nothing when the rule leaves none. The rule sees the value in
+// hand as SELF, and the value stays as it was, also when the rule raises.
+std::optional<std::string> EvaluateSegmentCondition(RunState& state, const std::string& rule) {
+  struct Restore {
+    RunState& state;
+    std::string selfValue;
+    ~Restore() {
+      state.ConditionFlag = false;
+      state.SelfValue = std::move(selfValue);
+    }
+  } restore{state, state.SelfValue};
+  state.ConditionMessage.clear();
+  state.ConditionFlag = true;
+  EvalFormula(state, rule, 0);
+  if (state.ConditionMessage.empty()) return std::nullopt;
+  return state.ConditionMessage;
 }
 
 // How the walk over the rows of one candidate ended.

@@ -102,23 +102,32 @@ struct RecognitionState {
 
 // Where an X12 transaction set stands: the record that opened it, the HL
 // hierarchy seen so far, and the statuses and codes its acknowledgment
-// reports. Restarted at every ST.
+// reports (restarted at every ST); and the functional group around it, whose
+// status and counters the group's AK9 line reports (restarted at GS06).
 struct X12SetState {
   int64_t stRecordCount = 0;  // RecordCount at the ST record
   int32_t hlNumber = 0;       // the number the next HL01 must carry, less 1
   std::string hlId;           // HL01 of the HL in hand
   std::vector<std::string> hlParents;  // HL01 values whose HL04 was "1"
   char setStatus = 'A';
-  char groupStatus = 'A';
   std::array<std::string, 5> ak5Codes;
+  char groupStatus = 'A';     // R once any set of the group was rejected
+  int64_t setsIncluded = 0;   // counted at ST02
+  int64_t setsReceived = 0;   // counted at SE01
+  int64_t setsAccepted = 0;   // counted at SE01 when the set's own status is A
 };
 
-// The holders that a database source or target needs for one run.
+// The database side of one run (engine/database.h). The form holds the
+// run's connections and the last results of its database actions; it is
+// created on first use and released with the run.
+struct DatabaseForm;
 struct DatabaseState {
-  std::string partner;   // business partner value written with every row
-  std::string fileName;  // query-results file of a database source
-  bool sourceIsDatabase = false;
-  bool destIsDatabase = false;
+  std::string partner;  // BusinessPartner of every row recorded: SaveEMemo
+  // Where the translation is recorded (EDI_Trans_Header, EDI_Trans_Details).
+  std::string connectionString;
+  std::string transactionId;
+  std::string st;  // "S" source, "T" target; empty: element rows are not recorded
+  std::shared_ptr<DatabaseForm> form;
 };
 
 // Where the crosswalk and the target writer stand between source elements.

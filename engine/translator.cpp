@@ -80,7 +80,7 @@ void ReadSource(RunState& state) {
     if (!RecognizeSegment(state)) continue;
     if (state.mapLinesPending) {
       if (state.settings.mappingLog) WriteMapLines(state);
-      WriteDatabaseMapRows(state);
+      SaveTransDetails(state);
     }
     StartMapLines(state);
     ProcessSegmentElements(state);
@@ -132,7 +132,7 @@ void RunTranslation(RunState& state) {
 
   // With the mapping log off the lines are empty: the file gets two empty lines.
   WriteMapLines(state);
-  if (state.mapLinesPending) WriteDatabaseMapRows(state);
+  if (state.mapLinesPending) SaveTransDetails(state);
   state.mapFile.Close();
 
   state.errorLog.WriteLine("END: " + base::NowText());

@@ -516,7 +516,7 @@ TEST_F(Recognition, X12ReportsMissingMandatorySegmentsAtSe) {
       {"030", "REF", "O", "9"},
       {"040", "DTM", "M", "9"},
       {"050", "N1", "M", "9", "", "", "L"},
-      {"060", "PER", "C", "1", "", "", "", "IF ..."},  // condition rules are not run yet
+      {"060", "PER", "C", "1", "", "", "", "IF ..."},  // a rule that leaves no message
       {"900", "SE", "M", "1"},
       {"910", "GE", "M", "1"},
       {"920", "IEA", "M", "1"},

@@ -1,0 +1,283 @@
+#include "engine/acknowledgment.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/translator.h"
+#include "engine_test_files.h"
+#include "platform/base/regional.h"
+
+namespace norq {
+namespace {
+
+using engine_test::DataFile;
+using engine_test::OwnDirectory;
+using engine_test::ReadFile;
+using engine_test::WriteFile;
+
+// The START and END lines carry the time of the run ("dd/mm/yyyy
+// hh:nn:ss"); the rest of the error file is compared byte for byte.
+std::string MaskTimes(const std::string& text) {
+  std::string masked;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    end = end == std::string::npos ? text.size() : end + 2;
+    std::string line = text.substr(start, end - start);
+    for (const std::string label : {"START: ", "END: "}) {
+      const bool stamped = line.size() == label.size() + 19 + 2 && line.rfind(label, 0) == 0 &&
+                           line[label.size() + 2] == '/' && line[label.size() + 13] == ':';
+      if (stamped) line = label + "<time>\r\n";
+    }
+    masked += line;
+    start = end;
+  }
+  return masked;
+}
+
+// The acknowledgment lines of an error file, each ended by "\n".
+std::string AckLinesOf(const std::string& text) {
+  std::string lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(start, 2, "AK") == 0) lines += text.substr(start, end - start) + "\n";
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string AckData(const std::string& name) { return DataFile("ack/" + name); }
+
+// Whole translations of small X12 purchase orders (data/ack/po850.for: BEG
+// with the mandatory element 353 at position 2, REF at POSITION "40" before
+// DTM, a conditional PER whose RULE asks for a date that the BEG RULE keeps
+// in KEEP7, an N1 loop).
+class X12Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = OwnDirectory();
+    base::Regional() = base::RegionalSettings();
+    settings_.mapSwitch = 1;
+    settings_.ErrorFile = Path("error.log");
+    settings_.AutoMapFile = Path("map.txt");
+    settings_.SourceMapFile = AckData("po850.for");
+    settings_.JobNum = "0";
+    settings_.IsaNum = "0";
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Runs the source and returns the result string.
+  std::string Run(const std::string& source, int ackSwitch) {
+    settings_.SourceFile = AckData(source);
+    settings_.ackSwitch = ackSwitch;
+    return engine_.Translate(settings_);
+  }
+
+  std::string ErrorFile() const { return MaskTimes(ReadFile(settings_.ErrorFile)); }
+
+  std::filesystem::path dir_;
+  RunSettings settings_;
+  Engine engine_;
+};
+
+struct GoldenCase {
+  const char* name;    // golden error file: data/ack/<name>.golden
+  const char* source;  // data/ack/<source>
+  int ackSwitch;
+  const char* result;
+};
+
+class AcknowledgmentGolden : public X12Run, public ::testing::WithParamInterface<GoldenCase> {};
+
+TEST_P(AcknowledgmentGolden, ErrorFileMatches) {
+  const GoldenCase& c = GetParam();
+  EXPECT_EQ(Run(c.source, c.ackSwitch), c.result);
+  const std::string actual = ErrorFile();
+  const std::string golden = AckData(std::string(c.name) + ".golden");
+  if (!std::filesystem::exists(golden)) WriteFile(Path("actual.golden"), actual);
+  EXPECT_EQ(actual, ReadFile(golden));
+}
+
+const GoldenCase kGoldenCases[] = {
+    // AK1*PO*5, AK2 and AK5*A for the sets 17 and 18, AK9*A*2*2*2*.
+    {"clean", "clean.x12", 1, "0/11/0////"},
+    // The same interchange without acknowledgment lines: only the frames of
+    // the two sets.
+    {"switch_off", "clean.x12", 0, "0/11/0////"},
+    // BEG*SA**PO-1: AK3*BEG*2**8 and AK4*2**353*1** before AK5*R******.
+    {"missing_element", "missing_element.x12", 1, "1/7/0///4|D1||BEG|353||/"},
+    // REF after DTM although it comes first: AK3*REF*40**7 with the
+    // definition's position; the unknown NTE*A/B counts records (AK3*NTE*5**1).
+    {"sequence", "sequence.x12", 1, "2/9/0///6|S7|||||7|S1|||||/"},
+    // A rejected set rejects its group, also when a later set is accepted;
+    // only the accepted set counts as accepted: AK9*R*2*2*1*.
+    {"mixed_group", "mixed_group.x12", 1, "1/10/0///4|D1||BEG|353||/"},
+    // SE01 counts 9 segments where the set has 3: the set's AK5 carries 4.
+    {"count_mismatch", "count_mismatch.x12", 1, "1/7/0///5|T4||SE|96|9|/"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Golden, AcknowledgmentGolden, ::testing::ValuesIn(kGoldenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The group's counters and status start anew with every group.
+TEST_F(X12Run, EveryGroupHasItsOwnAk9) {
+  const std::string isa =
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       "
+      "*240131*1200*U*00401*000000001*0*P*>~\n";
+  WriteFile(Path("groups.x12"),
+            isa +
+                "GS*PO*S*R*20240131*1200*5*X*004010~\n"
+                "ST*850*1~\nBEG*SA**PO-1**20240131~\nSE*3*1~\nGE*1*5~\n"
+                "GS*IN*S*R*20240131*1200*6*X*004010~\n"
+                "ST*850*2~\nBEG*SA*00*PO-2**20240131~\nSE*3*2~\n"
+                "ST*850*3~\nBEG*SA*00*PO-3**20240131~\nSE*3*3~\nGE*2*6~\n"
+                "IEA*2*000000001~\n");
+  settings_.SourceFile = Path("groups.x12");
+  settings_.ackSwitch = 1;
+  engine_.Translate(settings_);
+  EXPECT_EQ(AckLinesOf(ErrorFile()),
+            "AK1*PO*5\nAK2*850*1\nAK3*BEG*2**8\nAK4*2**353*1**\nAK5*R******\nAK9*R*1*1*0*\n"
+            "AK1*IN*6\nAK2*850*2\nAK5*A******\nAK2*850*3\nAK5*A******\nAK9*A*2*2*2*\n");
+}
+
+// The frame lines do not depend on the separators of the source; the
+// acknowledgment lines use "*" whatever the source uses.
+TEST_F(X12Run, AcknowledgmentLinesUseAsterisksWhateverTheSeparators) {
+  WriteFile(Path("bars.x12"),
+            "ISA|00|          |00|          |ZZ|SENDER         |ZZ|RECEIVER       "
+            "|240131|1200|U|00401|000000001|0|P|>!\n"
+            "GS|PO|S|R|20240131|1200|7|X|004010!\n"
+            "ST|850|0042!\nBEG|SA||PO-1||20240131!\nSE|3|0042!\nGE|1|7!\nIEA|1|000000001!\n");
+  settings_.SourceFile = Path("bars.x12");
+  settings_.ackSwitch = 1;
+  EXPECT_EQ(engine_.Translate(settings_), "1/7/0///4|D1||BEG|353||/");
+  const std::string file = ErrorFile();
+  for (const char* line :
+       {"AK1*PO*7\r\n", "\r\n** START OF TRANSACTION SET RECORD #3 : ST|850|0042\r\n\r\n",
+        "AK2*850*0042\r\n", "AK3*BEG*2**8\r\nAK4*2**353*1**\r\n", "AK5*R******\r\n",
+        "\r\n** END OF TRANSACTION SET RECORD #5 : SE|3|0042\r\n\r\n", "AK9*R*1*1*0*\r\n"}) {
+    EXPECT_NE(file.find(line), std::string::npos) << line << "\n" << file;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Segment RULE cells
+
+// The BEG RULE "KEEP7" runs after the segment's last element and keeps the
+// order date (BEG05); a crosswalk row on the later N1 segment writes it.
+TEST_F(X12Run, SegmentRuleKeepsAValueForALaterCrosswalkRow) {
+  settings_.FilterFile = AckData("names.fil");
+  settings_.DestFile = Path("target.txt");
+  EXPECT_EQ(Run("clean.x12", 0), "0/11/0////");
+  EXPECT_EQ(ReadFile(settings_.DestFile), "NAME*ACME*20240131*\r\n");
+}
+
+// The RULE of the conditional PER asks for a date: a set whose BEG has none
+// and that has no PER gets S3 with the rule's ERROR50 message; the dated set
+// needs no PER. The message is no business-rule error of its own (no S8).
+TEST_F(X12Run, ConditionalSegmentMissingIsS3WithTheRuleMessage) {
+  EXPECT_EQ(Run("undated.x12", 1), "1/12/0///6|S3||PER|||/");
+  const std::string file = ErrorFile();
+  EXPECT_NE(file.find("\r\nS3 : Mandatory segment missing contact required for undated orders "
+                      "(D.E.  SEGMENT: /PER PO: 060 )\r\nRECORD #6 : SE*4*17\r\n\r\n"
+                      "AK3*PER*4**3\r\nAK5*R******\r\n"),
+            std::string::npos)
+      << file;
+  EXPECT_EQ(file.find("S8"), std::string::npos) << file;
+  EXPECT_NE(file.find("AK9*R*2*2*1*\r\n"), std::string::npos) << file;
+}
+
+// A RULE acts through its side effects only: the value of the last element
+// reaches the mapping file unchanged, and keyword steps in the rule run too.
+TEST_F(X12Run, SegmentRuleRunsBothProcessorsAndLeavesTheValue) {
+  std::string definition = ReadFile(AckData("po850.for"));
+  const std::string rule = "RECDIC+KEEP7\r\n";
+  ASSERT_NE(definition.find(rule), std::string::npos);
+  definition.replace(definition.find(rule), rule.size(),
+                     "RECDIC+KEEP7=UPPER(SELF)|KEYWORD|IF@KEEP7=X1:ERROR50closed date\r\n");
+  WriteFile(Path("rule.for"), definition);
+  settings_.SourceMapFile = Path("rule.for");
+  WriteFile(Path("rule.x12"),
+            "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       "
+            "*240131*1200*U*00401*000000001*0*P*>~\n"
+            "GS*PO*S*R*20240131*1200*5*X*004010~\n"
+            "ST*850*1~\nBEG*SA*00*PO-1**x1~\nPER*IC*JOE~\nSE*4*1~\nGE*1*5~\nIEA*1*000000001~\n");
+  settings_.SourceFile = Path("rule.x12");
+  settings_.ackSwitch = 1;
+  // KEYWORD saw the upper-cased value; ERROR50 counted S8 for the BEG.
+  EXPECT_EQ(engine_.Translate(settings_), "1/8/0//X1|/4|S8||BEG|373|X1|/");
+  EXPECT_NE(ErrorFile().find("S8 : Business Rule Error(50) closed date (D.E."), std::string::npos)
+      << ErrorFile();
+  EXPECT_NE(ReadFile(settings_.AutoMapFile).find("\t()\tSA\t00\tPO-1\t\tx1\r\n"),
+            std::string::npos)
+      << ReadFile(settings_.AutoMapFile);
+}
+
+// ---------------------------------------------------------------------------
+// AK3 and AK4 lines of single errors
+
+class AckLines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = OwnDirectory();
+    state_.errorLog.Create((dir_ / "error.log").string(), "error file");
+    state_.RecordCount = 7;
+    state_.x12Set.stRecordCount = 3;
+  }
+  std::string Written() {
+    state_.errorLog.Close();
+    return ReadFile(dir_ / "error.log");
+  }
+
+  std::filesystem::path dir_;
+  RunState state_{RunSettings(), Separators()};
+};
+
+TEST_F(AckLines, Ak3OfSegmentErrors) {
+  struct Case {
+    int code;
+    const char* location;
+    const char* record;
+    const char* line;
+  };
+  const Case cases[] = {
+      // Unknown records name their first field, whatever else they hold.
+      {1, " SEGMENT: NTE*A/B ", "NTE*A/B", "AK3*NTE*5**1"},
+      {1, " SEGMENT: XYZ ", "XYZ", "AK3*XYZ*5**1"},
+      {3, " SEGMENT: /PER PO: 060", "SE*5*1", "AK3*PER*5**3"},
+      {4, " SEGMENT: N1/N1 PO: 310 Loop count/3 Expected Loops/2", "N1*SF", "AK3*N1*310**4"},
+      {5, " SEGMENT: N1/N1 PO: 310 Loop count/3 Expected Loops/2", "N1*SF", "AK3*N1*310**5"},
+      {5, " SEGMENT: PO1/REF PO: 060 Segment count/3 Expected segments/2", "REF", "AK3*REF*060**5"},
+      {6, " SEGMENT: PO1/REF PO: 060", "REF*ZZ", "AK3*REF*5**6"},
+      {7, " SEGMENT: /REF POSITION: 40", "REF*DP", "AK3*REF*40**7"},
+  };
+  std::string expected;
+  for (const Case& c : cases) {
+    state_.ErrorLocation = c.location;
+    state_.SourceRecord = c.record;
+    WriteAk3Line(state_, c.code);
+    EXPECT_EQ(state_.AckLine, c.line);
+    expected += std::string(c.line) + "\r\n";
+  }
+  EXPECT_EQ(Written(), expected);
+}
+
+TEST_F(AckLines, Ak3AndAk4OfAnElementError) {
+  state_.recognition.SegmentId = "BEG";
+  state_.ElementLocation = "353 PO: 2";
+  state_.SelfValue = "";
+  WriteAk3Line(state_, 8);
+  WriteAk4Line(state_, 1);
+  state_.recognition.SegmentId = "N1";
+  state_.ElementLocation = "98 PO: 1";
+  state_.SelfValue = "XX";
+  WriteAk4Line(state_, 7);
+  EXPECT_EQ(Written(), "AK3*BEG*5**8\r\nAK4*2**353*1**\r\nAK4*1**98*7*XX*\r\n");
+}
+
+}  // namespace
+}  // namespace norq
