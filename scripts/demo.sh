@@ -16,10 +16,13 @@ out="$home/out"
 mkdir -p "$out"
 cd "$home"
 
-echo "== Translating sources/order850.x12 (X12 850) =="
+echo "== Translating sources/order850.x12 (X12 850) into a fixed-length file =="
 "$autocall" call norq.EDI \
   --set SourceFile="sources/order850.x12" \
   --set SourceMapFile="messages/X12_850.for" \
+  --set FilterFile="crosswalks/X12_850_FLAT.fil" \
+  --set DestMapFile="messages/FLAT_PO.for" \
+  --set DestFile="out/order850.txt" \
   --set ErrorFile="out/error.log" \
   --set AutoMapFile="out/mapping.txt" \
   --set AckSwitch=1 --set MapSwitch=1 \
@@ -29,5 +32,7 @@ echo "== Translating sources/order850.x12 (X12 850) =="
 
 echo "== out/error.log (last run) =="
 awk '/^START: /{buf=""} {buf=buf $0 "\n"} END{printf "%s", buf}' out/error.log | tr -d '\r'
+echo "== out/order850.txt (fixed-length target) =="
+tr -d '\r' < out/order850.txt
 echo "== out/mapping.txt =="
 tr -d '\r' < out/mapping.txt | head -40
