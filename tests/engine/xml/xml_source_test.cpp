@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/engine_error.h"
 #include "engine/translator.h"
@@ -74,6 +76,75 @@ TEST(XmlSource, AMissingXmlFileEndsTheRunNamingIt) {
   } catch (const EngineError& e) {
     EXPECT_NE(std::string(e.what()).find("missing.xml"), std::string::npos) << e.what();
   }
+}
+
+}  // namespace
+}  // namespace norq
+
+namespace norq {
+namespace {
+
+std::string DefinitionFile(const std::string& format,
+                           const std::vector<std::vector<std::string>>& segments,
+                           const std::vector<std::vector<std::string>>& elements) {
+  std::string text = "FORMAT6+" + format + "\r\n";
+  for (const auto& row : segments)
+    for (const auto& cell : row) text += "RECDIC+" + cell + "\r\n";
+  for (const auto& row : elements)
+    for (const auto& cell : row) text += "RECDATA+" + cell + "\r\n";
+  return text;
+}
+
+TEST(XmlSource, TranslatesIntoADelimitedTarget) {
+  const auto dir = WorkDirectory();
+  Write(dir / "order.xml",
+        "<?xml version=\"1.0\"?>\r\n<Order id=\"7\"><Buyer>ACME &amp; Co</Buyer>"
+        "<Line><Sku>A1</Sku><Qty>3</Qty></Line><Line><Sku>B2</Sku><Qty>5</Qty></Line>"
+        "</Order>\r\n");
+  // The separators of an XML source are set to ">" when the definition is read.
+  Write(dir / "order.for",
+        DefinitionFile("XMLDTD",
+                       {{"1", "<?xml>", "", "O", "declaration", "1", "1", "", "", "", ""},
+                        {"2", "<Order>", "", "M", "order", "1", "2", "", "", "", ""},
+                        {"3", "<Line>", "", "M", "line", "999", "2", "", "", "", ""}},
+                       // Element ids are the attribute names and leaf tags.
+                       {{"<?xml>", "1", "version", "0", "", "O", "", "", "", "", ""},
+                        {"<Order>", "1", "id", "0", "", "M", "", "", "", "", ""},
+                        {"<Order>", "2", "<Buyer>", "0", "", "O", "", "", "", "", ""},
+                        {"<Line>", "1", "<Sku>", "0", "", "M", "", "", "", "", ""},
+                        {"<Line>", "2", "<Qty>", "0", "", "M", "", "N1..5", "", "", ""}}));
+  Write(dir / "flat.for",
+        DefinitionFile("TAB",
+                       {{"1", "ORD", "\t", "M", "order", "1", "2", "", "", "", ""},
+                        {"2", "LIN", "\t", "M", "line", "999", "2", "", "", "", ""}},
+                       {{"ORD", "1", "ORDERID", "0", "\t", "M", "", "", "", "", ""},
+                        {"ORD", "2", "BUYER", "0", "\t", "O", "", "", "", "", ""},
+                        {"LIN", "1", "SKU", "0", "\t", "M", "", "", "", "", ""},
+                        {"LIN", "2", "QTY", "0", "\t", "M", "", "", "", "", ""}}));
+  std::string crosswalk = "FILTER+NOEDIT\r\n";
+  for (const std::vector<std::string>& row :
+       std::vector<std::vector<std::string>>{{"<Order>", "id", "ORD", "ORDERID", "", "", "", ""},
+                                             {"<Order>", "<Buyer>", "ORD", "BUYER", "", "Y", "", ""},
+                                             {"<Line>", "<Sku>", "LIN", "SKU", "", "", "", ""},
+                                             {"<Line>", "<Qty>", "LIN", "QTY", "", "Y", "", ""}})
+    for (const std::string& cell : row) crosswalk += "MAP+" + cell + "\r\n";
+  Write(dir / "order.fil", crosswalk);
+
+  RunSettings settings;
+  settings.mapSwitch = 1;
+  settings.SourceFile = (dir / "order.xml").string();
+  settings.SourceMapFile = (dir / "order.for").string();
+  settings.DestMapFile = (dir / "flat.for").string();
+  settings.FilterFile = (dir / "order.fil").string();
+  settings.DestFile = (dir / "order.txt").string();
+  settings.ErrorFile = (dir / "error.log").string();
+  settings.AutoMapFile = (dir / "map.txt").string();
+  settings.IsaNum = "0";
+  Engine engine;
+  EXPECT_EQ(engine.Translate(settings), "0/4/0////");
+  // Text is taken exactly as read: entities are not decoded.
+  EXPECT_EQ(Read(dir / "order.txt"),
+            "ORD\t7\tACME &amp; Co\t\r\nLIN\tA1\t3\t\r\nLIN\tB2\t5\t\r\n");
 }
 
 }  // namespace
