@@ -23,6 +23,15 @@ namespace norq {
 
 namespace {
 
+// A character is released (taken as data) when an odd number of release
+// characters stands right before it: "??" is a released "?" and releases
+// nothing after it, so "??'" still ends a segment.
+bool IsReleased(const std::string& record, std::size_t at, char release) {
+  std::size_t count = 0;
+  while (at > count && record[at - count - 1] == release) ++count;
+  return count % 2 == 1;
+}
+
 // Sources run to tens of megabytes: read in large blocks and cut lines out
 // with memchr; the character formats walk the same buffer byte by byte.
 constexpr std::size_t kBufferSize = 1024 * 1024;
@@ -716,7 +725,8 @@ bool SourceReader::ReadEdifact(std::string& record) {
     if (input_->AtEnd() || input_->LineEndAhead()) return true;
     char c = input_->Take();
     record += c;
-    if (c == s.segmentTerminator && record[record.size() - 2] != s.releaseCharacter) return true;
+    if (c == s.segmentTerminator && !IsReleased(record, record.size() - 1, s.releaseCharacter))
+      return true;
   }
 }
 
@@ -898,7 +908,7 @@ bool SourceReader::SplitRepetition(std::string& record, std::string& rest) const
     return false;
   }
   if (StartsWith(record, "UNA")) return false;
-  auto released = [&](std::size_t i) { return i > 0 && record[i - 1] == release; };
+  auto released = [&](std::size_t i) { return IsReleased(record, i, release); };
   std::size_t at = std::string::npos;
   for (std::size_t i = 0; i < record.size(); ++i) {
     if (record[i] == rep && !released(i)) {
