@@ -71,13 +71,13 @@ std::string Ak5Line(const X12SetState& set) {
 void GroupHeader(RunState& state, int32_t position) {
   X12SetState& set = state.x12Set;
   if (position == 1) {
-    state.AckLine = "AK1*" + state.SelfValue + "*";
+    set.openEnvelopeLine = "AK1*" + state.SelfValue + "*";
   } else if (position == 6) {
     set.groupStatus = 'A';
     set.setsIncluded = 0;
     set.setsReceived = 0;
     set.setsAccepted = 0;
-    state.AckLine += state.SelfValue;
+    state.AckLine = set.openEnvelopeLine + state.SelfValue;
     WriteAckLine(state);
   }
 }
@@ -88,9 +88,9 @@ void SetHeader(RunState& state, int32_t position, bool acknowledge) {
   X12SetState& set = state.x12Set;
   if (position == 1) {
     WriteFrameLines(state, "** START OF TRANSACTION SET ");
-    if (acknowledge) state.AckLine = "AK2*" + state.SelfValue + "*";
+    if (acknowledge) set.openEnvelopeLine = "AK2*" + state.SelfValue + "*";
   } else if (position == 2 && acknowledge) {
-    state.AckLine += state.SelfValue;
+    state.AckLine = set.openEnvelopeLine + state.SelfValue;
     WriteAckLine(state);
     set.setStatus = 'A';
     set.ak5Codes.fill(std::string());

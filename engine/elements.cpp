@@ -1,7 +1,10 @@
 #include "engine/elements.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/acknowledgment.h"
 #include "engine/conversions.h"
@@ -15,7 +18,26 @@
 
 namespace norq {
 
+// The element rows of each segment id, in table order. A row whose cells
+// hold no loop variants and whose numbers read is read here once; any other
+// row is read again each time its segment comes.
+struct RunState::SourceElementIndex {
+  struct Entry {
+    const TableRow* row = nullptr;
+    bool ready = false;    // element and location hold the row as read
+    ElementRow element;
+    std::string location;  // ElementLocation of the element
+  };
+  struct IdHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, std::vector<Entry>, IdHash, std::equal_to<>> segments;
+};
+
 namespace {
+
+using SourceElementIndex = RunState::SourceElementIndex;
 
 const std::string& Cell(const TableRow& row, size_t cell) {
   static const std::string kEmpty;
@@ -45,6 +67,34 @@ void TakeUpTo(RunState& state, std::string& data, std::string_view separator) {
   }
   state.SelfValue = data.substr(0, at);
   data.erase(0, at + separator.size());
+}
+
+// "<id> PO: <position>": where an element error of the element happened.
+std::string LocationOf(const ElementRow& element) {
+  return element.id + " PO: " + IntToStr(element.position);
+}
+
+std::shared_ptr<const SourceElementIndex> BuildSourceElementIndex(const Table& table) {
+  auto index = std::make_shared<SourceElementIndex>();
+  for (size_t rowIndex = 1; rowIndex < table.size(); ++rowIndex) {
+    const TableRow& row = table[rowIndex];
+    SourceElementIndex::Entry entry;
+    entry.row = &row;
+    const std::string& length = Cell(row, kElementLength);
+    // Without "|" a cell names no loop variant: the row reads the same in
+    // every loop.
+    entry.ready = TryStrToInt(Cell(row, kElementPosition)).has_value() &&
+                  (length.empty() || TryStrToInt(length).has_value()) &&
+                  Cell(row, kElementMoc).find('|') == std::string::npos &&
+                  Cell(row, kElementPattern).find('|') == std::string::npos &&
+                  Cell(row, kElementStdCodes).find('|') == std::string::npos;
+    if (entry.ready) {
+      entry.element = ReadElementRow(row, std::string_view());
+      entry.location = LocationOf(entry.element);
+    }
+    index->segments[Cell(row, kElementSegment)].push_back(std::move(entry));
+  }
+  return index;
 }
 
 void ReportMissingElement(RunState& state) {
@@ -299,17 +349,32 @@ void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& elemen
   }
 }
 
+void IndexSourceElements(RunState& state) {
+  state.sourceElementIndex = BuildSourceElementIndex(state.Tarraysg3);
+}
+
 void ProcessSegmentElements(RunState& state) {
-  const std::string segmentId = state.recognition.SegmentId;
+  // Without the run's index the table is read afresh: it may have changed.
+  const std::shared_ptr<const SourceElementIndex> index =
+      state.sourceElementIndex ? state.sourceElementIndex
+                               : BuildSourceElementIndex(state.Tarraysg3);
+  const auto found = index->segments.find(std::string_view(state.recognition.SegmentId));
+  if (found == index->segments.end()) return;
+
   const std::string loopId = state.recognition.segmentParent;
   ElementCursor cursor;
   cursor.data = state.recognition.elementData;
   bool lastElementDone = false;
-  for (size_t rowIndex = 1; rowIndex < state.Tarraysg3.size(); ++rowIndex) {
-    const TableRow& row = state.Tarraysg3[rowIndex];
-    if (Cell(row, kElementSegment) != segmentId) continue;
-    const ElementRow element = ReadElementRow(row, loopId);
-    state.ElementLocation = element.id + " PO: " + IntToStr(element.position);
+  ElementRow variant;
+  for (const SourceElementIndex::Entry& entry : found->second) {
+    const TableRow& row = *entry.row;
+    if (!entry.ready) variant = ReadElementRow(row, loopId);
+    const ElementRow& element = entry.ready ? entry.element : variant;
+    if (entry.ready) {
+      state.ElementLocation = entry.location;
+    } else {
+      state.ElementLocation = LocationOf(element);
+    }
     if (element.kind == "C") {
       // A composite header has no value of its own; it says whether its
       // components are required.
@@ -319,8 +384,10 @@ void ProcessSegmentElements(RunState& state) {
     const bool last = element.position == state.recognition.elementCount;
     CutElement(state, cursor, element, last);
     CheckElementValue(state, element);
-    AddMapElement(state, element.id, EffectiveSeparator(state, element, last), state.SelfValue);
-    if (last) CloseMapValues(state, loopId);
+    if (state.settings.mappingLog) {
+      AddMapElement(state, element.id, EffectiveSeparator(state, element, last), state.SelfValue);
+      if (last) CloseMapValues(state, loopId);
+    }
     ApplyCrosswalk(state, row);
     lastElementDone = lastElementDone || last;
   }

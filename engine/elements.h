@@ -61,4 +61,12 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
 // crosswalk row that names it.
 void ProcessSegmentElements(RunState& state);
 
+// Reads Tarraysg3 into state.sourceElementIndex: the element rows of each
+// segment id in table order, each read once (numbers converted, location
+// text built) unless its cells hold loop variants or numbers that are none;
+// those rows are read when their segment comes, so a bad number still ends
+// the run only there. ProcessSegmentElements reads the table afresh when
+// the index is missing.
+void IndexSourceElements(RunState& state);
+
 }  // namespace norq

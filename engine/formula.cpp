@@ -3,9 +3,9 @@
 // KEEP box, and a formula state of its own for the workbench.
 #include "engine/formula.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
-#include <functional>
 #include <utility>
 
 #include "engine/conversions.h"
@@ -54,8 +54,14 @@ using Spans = std::vector<Span>;
 // Replaces name everywhere in the written parts. digitsAfter > 0: the name
 // counts only when followed by a digit, and up to that many digits belong
 // to it; value receives them.
-void ReplaceName(Spans& spans, std::string_view name, size_t digitsAfter,
-                 const std::function<std::string(std::string_view digits)>& value) {
+template <class Value>
+void ReplaceName(Spans& spans, std::string_view name, size_t digitsAfter, const Value& value) {
+  // Most texts hold few of the names: those that do not occur cost a search.
+  if (std::none_of(spans.begin(), spans.end(), [name](const Span& span) {
+        return !span.inserted && span.text.find(name) != std::string::npos;
+      })) {
+    return;
+  }
   Spans out;
   for (Span& span : spans) {
     if (span.inserted) {
@@ -151,19 +157,23 @@ double ReadDecimal(std::string_view text) {
 }
 
 std::string SubstituteVars(RunState& state, const std::string& text) {
+  // SELF alone, the commonest argument, is the value itself.
+  if (text == "SELF") return state.SelfValue;
   Spans spans{{text, false}};
-  const auto fixed = [&](std::string_view name, std::string value) {
-    ReplaceName(spans, name, 0, [&](std::string_view) { return value; });
+  // The values are taken when a name is found; nothing changes them while
+  // the text is worked on.
+  const auto fixed = [&](std::string_view name, const auto& value) {
+    ReplaceName(spans, name, 0, [&](std::string_view) { return value(); });
   };
   // Longer names first where one holds another: SEGCOUNT and COUNTREC
   // before COUNT.
-  fixed("LENGTH", IntToStr(static_cast<int64_t>(state.SelfValue.size())));
-  fixed("COUNTREC", IntToStr(state.COUNTREC));
-  fixed("SEGCOUNT", IntToStr(state.recognition.segmentUses));
-  fixed("COUNT", IntToStr(state.COUNT));
-  fixed("LOOP", state.recognition.lastLoop);
-  fixed("SEGMENT", state.recognition.SegmentId);
-  fixed("SELF", state.SelfValue);
+  fixed("LENGTH", [&] { return IntToStr(static_cast<int64_t>(state.SelfValue.size())); });
+  fixed("COUNTREC", [&] { return IntToStr(state.COUNTREC); });
+  fixed("SEGCOUNT", [&] { return IntToStr(state.recognition.segmentUses); });
+  fixed("COUNT", [&] { return IntToStr(state.COUNT); });
+  fixed("LOOP", [&] { return state.recognition.lastLoop; });
+  fixed("SEGMENT", [&] { return state.recognition.SegmentId; });
+  fixed("SELF", [&] { return state.SelfValue; });
   const auto accumulator = [&](std::string_view word) {
     return [&state, word](std::string_view digits) {
       return base::FloatToText(
@@ -174,6 +184,7 @@ std::string SubstituteVars(RunState& state, const std::string& text) {
   ReplaceName(spans, "SCT", 4, accumulator("SCT"));
   ReplaceName(spans, "KEEP", 4, [&](std::string_view digits) { return KeepVar(state, digits); });
 
+  if (spans.size() == 1) return std::move(spans.front().text);
   std::string out;
   for (const Span& span : spans) out += span.text;
   return out;

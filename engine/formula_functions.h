@@ -2,8 +2,8 @@
 // keyword step of a formula: the keyword evaluator finds it by its prefix (in
 // its fixed order), strips the step's wrappers first and applies them to the
 // result afterwards. Each function reads the step and SELF (state.SelfValue)
-// and leaves its result in SELF; the step is passed by reference because the
-// evaluator's later tests see the step as the earlier ones left it.
+// and leaves its result in SELF. None of them changes the step: the
+// evaluator tells from a step's text alone which of its tests hold.
 #pragma once
 
 #include <string>

@@ -61,9 +61,12 @@ std::string TagOf(const std::string& step) {
 
 struct Wrappers {
   bool quote = false;
-  std::string pad;   // LZP, RZP, LSP, RSP
-  std::string trim;  // TRIM, ZTRM, NMBR
+  std::string_view pad;   // LZP, RZP, LSP, RSP
+  std::string_view trim;  // TRIM, ZTRM, NMBR
 };
+
+constexpr std::string_view kPadWords[] = {"LZP", "RZP", "LSP", "RSP"};
+constexpr std::string_view kTrimWords[] = {"TRIM", "ZTRM", "NMBR"};
 
 std::string Trimmed(const std::string& text) {
   size_t begin = 0;
@@ -123,9 +126,7 @@ void BusinessRuleError(RunState& state, const std::string& message) {
   state.ConditionMessage = message;
   if (state.ConditionFlag) return;
   state.ErrorText = "(Error Code=S8 : Business Rule Error(50) " + message + ")";
-  const std::string& record = state.SourceRecord;
-  state.AckLine = "AK3*" + record.substr(0, record.find(state.separators.x12ElementSeparator)) +
-                  "*" + IntToStr(state.RecordCount - state.x12Set.stRecordCount + 1) + "**8";
+  // CountError writes the AK3 line (code 8) of the segment in hand.
   // The error names the segment in hand, like an element error.
   state.ErrorLocation = state.recognition.segmentParent + "/" + state.recognition.SegmentId +
                         " PO: " + state.recognition.segmentPosition;
@@ -381,9 +382,6 @@ void TakeLevel(RunState& state) {
   if (marker != std::string::npos) state.SelfValue = record.substr(marker + 1);
 }
 
-constexpr std::array<std::string_view, 4> kAckMarkers = {"SENTACK", "RCVDACK", "SENTMSGACK",
-                                                         "RCVDMSGACK"};
-
 // <marker>@KEEP<n>: the marker and KEEP n become field 4 of the result.
 void SetAckMarker(RunState& state, const std::string& step, std::string_view marker) {
   const size_t digits = marker.size() + 5;
@@ -395,64 +393,107 @@ void SetAckMarker(RunState& state, const std::string& step, std::string_view mar
 // ---------------------------------------------------------------------------
 // One step
 
+// Every keyword of the list begins with its own first character and no test
+// changes the step, so only the tests of the step's first character can
+// hold; they run in the order of the full list, each on the step and SELF as
+// the tests before it left them.
 void RunKeywordTests(RunState& state, std::string& step) {
-  if (Begins(step, "@") && !Begins(step, "@KEEP") && !Begins(step, "@SFNAME") &&
-      !Begins(step, "@SUM") && !Begins(step, "@SCT")) {
-    TranslationLookup(state, step);
+  switch (step.empty() ? '\0' : step[0]) {
+    case '@':
+      if (!Begins(step, "@KEEP") && !Begins(step, "@SFNAME") && !Begins(step, "@SUM") &&
+          !Begins(step, "@SCT")) {
+        TranslationLookup(state, step);
+      }
+      if (Begins(step, "@KEEP")) KeywordKeepRef(state, step);
+      if (Begins(step, "@SFNAME")) state.SelfValue = base::FileNamePart(state.sourceFileName);
+      if (Begins(step, "@SCT")) KeywordSctRead(state, step);
+      if (Begins(step, "@SUM")) KeywordSumRead(state, step);
+      break;
+    case 'C':
+      if (Begins(step, "CALC")) KeywordCalc(state, step);
+      if (Begins(step, "COPY")) KeywordCopy(state, step);
+      if (Begins(step, "CRLF")) state.noLineEnd = false;
+      if (Begins(step, "CONCAT")) KeywordConcat(state, step);
+      if (step == "COUNTREC") state.SelfValue = IntToStr(state.COUNTREC);
+      if (step == "COUNT") {
+        state.SelfValue = IntToStr(state.COUNT);
+        state.COUNT = 0;
+      }
+      break;
+    case 'D':
+      if (Begins(step, "DATEADD")) KeywordDateAdd(state, step);
+      if (Begins(step, "DATE") && !Begins(step, "DATEADD")) KeywordDate(state, step);
+      if (Begins(step, "DREPLACE")) ReplaceInDestRecord(state, step);
+      break;
+    case 'E':
+      if (Begins(step, "EVAL")) KeywordEval(state, step);
+      if (step == "EPARTNER") state.SelfValue = state.settings.ePartner;
+      if (Begins(step, "EXECSQL")) ExecSqlAction(state, step);
+      break;
+    case 'F':
+      if (Begins(step, "FDATE")) KeywordFdate(state, step);
+      break;
+    case 'G':
+      if (Begins(step, "GETLN")) KeywordGetln(state, step);
+      if (Begins(step, "GETID")) state.GetIdSelection = TagOf(step);
+      if (Begins(step, "GETLEVEL")) TakeLevel(state);
+      break;
+    case 'I':
+      if (Begins(step, "IF@")) RunCondition(state, step);
+      if (Begins(step, "INS")) InsertAction(state, step);
+      break;
+    case 'L':
+      if (Begins(step, "LOWER")) KeywordLower(state, step);
+      break;
+    case 'N':
+      if (Begins(step, "NOCRLF")) state.noLineEnd = true;
+      if (Begins(step, "NOEMTAG")) state.noEmptyTags = true;
+      break;
+    case 'P':
+      if (Begins(step, "PARSE")) KeywordParse(state, step);
+      if (Begins(step, "POS")) KeywordPos(state, step);
+      if (Begins(step, "PART")) KeywordPart(state, step);
+      if (step == "PCODE") state.SelfValue = state.settings.ProjectCode;
+      break;
+    case 'R':
+      if (Begins(step, "REVERSE")) KeywordReverse(state, step);
+      if (Begins(step, "RCVDACK")) SetAckMarker(state, step, "RCVDACK");
+      if (Begins(step, "RCVDMSGACK")) SetAckMarker(state, step, "RCVDMSGACK");
+      if (Begins(step, "REPLACE")) KeywordReplace(state, step);
+      if (Begins(step, "RESET")) ResetVars(state, Argument(step, 5));
+      break;
+    case 'S':
+      if (Begins(step, "SENTACK")) SetAckMarker(state, step, "SENTACK");
+      if (Begins(step, "SENTMSGACK")) SetAckMarker(state, step, "SENTMSGACK");
+      if (step == "SEGCOUNT") state.SelfValue = IntToStr(state.recognition.segmentUses);
+      if (Begins(step, "STOP")) state.STOP = true;
+      if (Begins(step, "SQL")) SqlAction(state, step);
+      if (Begins(step, "STP")) state.SelfValue = StoredProcAction(state, step);
+      if (Begins(step, "SETID")) SetOutputTag(state, step);
+      break;
+    case 'T':
+      if (Begins(step, "TODAY")) KeywordToday(state, step);
+      if (step == "TNAME") state.SelfValue = state.translationTableTitle;
+      if (Begins(step, "TSGF")) KeywordTsgf(state, step);
+      break;
+    case 'U':
+      if (Begins(step, "UPPER")) KeywordUpper(state, step);
+      break;
+    case 'V':
+      if (Begins(step, "VAL")) KeywordVal(state, step);
+      break;
+    case '-':
+      KeywordPrepend(state, step);
+      break;
+    case '+':
+      KeywordAppend(state, step);
+      break;
+    default:
+      break;
   }
-  if (Begins(step, "PARSE")) KeywordParse(state, step);
-  if (Begins(step, "REVERSE")) KeywordReverse(state, step);
-  if (Begins(step, "CALC")) KeywordCalc(state, step);
-  if (Begins(step, "COPY")) KeywordCopy(state, step);
-  if (Begins(step, "POS")) KeywordPos(state, step);
-  if (Begins(step, "PART")) KeywordPart(state, step);
-  if (Begins(step, "-")) KeywordPrepend(state, step);
-  if (Begins(step, "+")) KeywordAppend(state, step);
-  if (Begins(step, "LOWER")) KeywordLower(state, step);
-  if (Begins(step, "UPPER")) KeywordUpper(state, step);
-  if (Begins(step, "TODAY")) KeywordToday(state, step);
-  if (Begins(step, "CRLF")) state.noLineEnd = false;
-  if (Begins(step, "NOCRLF")) state.noLineEnd = true;
-  if (Begins(step, "FDATE")) KeywordFdate(state, step);
-  if (Begins(step, "DATEADD")) KeywordDateAdd(state, step);
-  if (Begins(step, "DATE") && !Begins(step, "DATEADD")) KeywordDate(state, step);
-  if (Begins(step, "GETLN")) KeywordGetln(state, step);
-  for (const std::string_view marker : kAckMarkers) {
-    if (Begins(step, marker)) SetAckMarker(state, step, marker);
-  }
-  if (Begins(step, "@KEEP")) KeywordKeepRef(state, step);
-  if (Begins(step, "CONCAT")) KeywordConcat(state, step);
-  if (Begins(step, "VAL")) KeywordVal(state, step);
-  if (Begins(step, "@SFNAME")) state.SelfValue = base::FileNamePart(state.sourceFileName);
-  if (Begins(step, "@SCT")) KeywordSctRead(state, step);
-  if (Begins(step, "@SUM")) KeywordSumRead(state, step);
-  if (Begins(step, "EVAL")) KeywordEval(state, step);
-  if (step == "COUNTREC") state.SelfValue = IntToStr(state.COUNTREC);
-  if (step == "PCODE") state.SelfValue = state.settings.ProjectCode;
-  if (step == "EPARTNER") state.SelfValue = state.settings.ePartner;
-  if (step == "TNAME") state.SelfValue = state.translationTableTitle;
-  if (step == "SEGCOUNT") state.SelfValue = IntToStr(state.recognition.segmentUses);
-  if (Begins(step, "DREPLACE")) ReplaceInDestRecord(state, step);
-  if (Begins(step, "REPLACE")) KeywordReplace(state, step);
-  if (step == "COUNT") {
-    state.SelfValue = IntToStr(state.COUNT);
-    state.COUNT = 0;
-  }
-  if (Begins(step, "IF@")) RunCondition(state, step);
-  if (Begins(step, "STOP")) state.STOP = true;
-  if (Begins(step, "NOEMTAG")) state.noEmptyTags = true;
-  if (Begins(step, "SQL")) SqlAction(state, step);
-  if (Begins(step, "INS")) InsertAction(state, step);
-  if (Begins(step, "EXECSQL")) ExecSqlAction(state, step);
-  if (Begins(step, "STP")) state.SelfValue = StoredProcAction(state, step);
-  if (Begins(step, "TSGF")) KeywordTsgf(state, step);
-  if (Begins(step, "SETID")) SetOutputTag(state, step);
-  if (Begins(step, "GETID")) state.GetIdSelection = TagOf(step);
-  if (Begins(step, "RESET")) ResetVars(state, Argument(step, 5));
-  if (Begins(step, "GETLEVEL")) TakeLevel(state);
 }
 
-void ApplyTrim(std::string& self, const std::string& trim) {
+void ApplyTrim(std::string& self, std::string_view trim) {
   if (trim == "TRIM") {
     self = Trimmed(self);
   } else if (trim == "ZTRM") {
@@ -463,56 +504,86 @@ void ApplyTrim(std::string& self, const std::string& trim) {
   }
 }
 
-void ApplyPad(std::string& self, const std::string& pad, int padLength) {
+void ApplyPad(std::string& self, std::string_view pad, int padLength) {
   if (pad.empty() || padLength <= 0) return;
   const size_t length = static_cast<size_t>(padLength);
   if (self.size() < length) {
     const bool zeros = pad == "LZP" || pad == "RZP";
     const size_t count = std::min(length - self.size(), zeros ? kZeroPadSource : kBlankPadSource);
-    const std::string fill(count, zeros ? '0' : ' ');
+    const char fill = zeros ? '0' : ' ';
     if (pad[0] == 'L') {
-      self.insert(0, fill);
+      self.insert(0, count, fill);
     } else {
-      self += fill;
+      self.append(count, fill);
     }
   }
   if (self.size() > length) self.resize(length);
 }
 
-void EvalStep(RunState& state, std::string step, Wrappers& wrappers, int padLength) {
+// The text between "<keyword>(" and the step's last character, as Argument.
+std::string_view ArgumentOf(std::string_view step, size_t keywordLength) {
+  if (step.size() < keywordLength + 2) return {};
+  return step.substr(keywordLength + 1, step.size() - keywordLength - 2);
+}
+
+void EvalStep(RunState& state, std::string_view text, Wrappers& wrappers, int padLength) {
   // Wrappers, outermost first: QSTR(LZP(TRIM(x))).
-  if (Begins(step, "QSTR")) {
+  std::string_view inner = text;
+  if (Begins(inner, "QSTR")) {
     wrappers.quote = true;
-    if (step.size() > 4) step = Argument(step, 4);
+    if (inner.size() > 4) inner = ArgumentOf(inner, 4);
   }
-  if (Begins(step, "LZP") || Begins(step, "RZP") || Begins(step, "LSP") || Begins(step, "RSP")) {
-    wrappers.pad = step.substr(0, 3);
-    if (step.size() > 3) step = Argument(step, 3);
+  for (const std::string_view pad : kPadWords) {
+    if (!Begins(inner, pad)) continue;
+    wrappers.pad = pad;
+    if (inner.size() > 3) inner = ArgumentOf(inner, 3);
+    break;
   }
-  if (Begins(step, "TRIM") || Begins(step, "ZTRM") || Begins(step, "NMBR")) {
-    wrappers.trim = step.substr(0, 4);
-    if (step.size() > 4) step = Argument(step, 4);
+  for (const std::string_view trim : kTrimWords) {
+    if (!Begins(inner, trim)) continue;
+    wrappers.trim = trim;
+    if (inner.size() > 4) inner = ArgumentOf(inner, 4);
+    break;
   }
 
+  std::string step(inner);
   RunKeywordTests(state, step);
 
   ApplyTrim(state.SelfValue, wrappers.trim);
   ApplyPad(state.SelfValue, wrappers.pad, padLength);
-  if (wrappers.quote) state.SelfValue = "'" + state.SelfValue + "'";
+  if (wrappers.quote) {
+    state.SelfValue.insert(0, 1, '\'');
+    state.SelfValue += '\'';
+  }
+}
+
+bool IsPadWord(std::string_view formula) {
+  return std::find(std::begin(kPadWords), std::end(kPadWords), formula) != std::end(kPadWords);
 }
 
 }  // namespace
 
 void EvalFormula(RunState& state, const std::string& currentFormula, int padLength) {
-  std::string work = currentFormula;
-  if (work.empty() || work.back() != '|') work += '|';
   state.exitFlag = false;
+  // A bare pad word (the commonest formula of a fixed-length field) pads in
+  // code: no keyword test holds for it, and no other step follows.
+  if (IsPadWord(currentFormula)) {
+    ApplyPad(state.SelfValue, currentFormula, padLength);
+    return;
+  }
+  // The steps are cut from a copy: a step may change what the caller's
+  // text refers to.
+  const std::string work = currentFormula;
   Wrappers wrappers;
   try {
     size_t start = 0;
-    for (size_t bar = work.find('|'); bar != std::string::npos && !state.exitFlag;
-         start = bar + 1, bar = work.find('|', start)) {
-      if (bar > start) EvalStep(state, work.substr(start, bar - start), wrappers, padLength);
+    while (start <= work.size() && !state.exitFlag) {
+      size_t bar = work.find('|', start);
+      if (bar == std::string::npos) bar = work.size();
+      if (bar > start) {
+        EvalStep(state, std::string_view(work).substr(start, bar - start), wrappers, padLength);
+      }
+      start = bar + 1;
     }
   } catch (const FormulaEvaluationEnded&) {
     // An empty date: the rest of the formula is not applied.

@@ -115,6 +115,9 @@ struct X12SetState {
   int64_t setsIncluded = 0;   // counted at ST02
   int64_t setsReceived = 0;   // counted at SE01
   int64_t setsAccepted = 0;   // counted at SE01 when the set's own status is A
+  // The AK1 or AK2 line between its first and its last element: kept apart
+  // from AckLine so that an error inside GS or ST cannot change it.
+  std::string openEnvelopeLine;
 };
 
 // The database side of one run (engine/database.h). The form holds the
@@ -218,6 +221,18 @@ struct RunState {
   int32_t splitCount = 0;       // COPYSOURCEFILE pieces of a split source
   TargetState target;           // crosswalk application and record writing
   CrosswalkIndex crosswalkIndex;
+
+  // Lookups read from the definition tables once they are loaded, so that
+  // no segment or record costs a pass over a whole table or a number
+  // conversion: the source element rows by segment id (engine/elements.cpp)
+  // and the target segments with their element rows
+  // (engine/target_writing.cpp). A run builds them after reading its
+  // definitions; without them (a table filled by hand) each call reads the
+  // tables afresh. Whoever changes those tables afterwards drops them.
+  struct SourceElementIndex;
+  struct TargetIndex;
+  std::shared_ptr<const SourceElementIndex> sourceElementIndex;
+  std::shared_ptr<const TargetIndex> targetIndex;
 
   // Formula state.
   std::array<std::string, 500> KeepVars;   // KEEP1 .. KEEP499; entry 0 unused

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/conversions.h"
@@ -13,7 +15,28 @@
 
 namespace norq {
 
+// The target segments by id (the first row of an id that is no loop row)
+// with their numbers read and their element rows in position order.
+struct RunState::TargetIndex {
+  struct Element {
+    const TableRow* row = nullptr;
+    int length = 0;  // LENGTH cell as a number; 0 when it is none
+  };
+  struct Segment {
+    size_t row = 0;  // of Tarraysg22
+    int level = 0;   // LEVEL/ANCHOR cell as a number
+    std::vector<Element> elements;
+  };
+  struct IdHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, Segment, IdHash, std::equal_to<>> segments;
+};
+
 namespace {
+
+using TargetIndex = RunState::TargetIndex;
 
 constexpr char kSplitFileName[] = "x12_temp_split.txt";
 constexpr char kHeaderRule[] = "@HEADER@";
@@ -126,15 +149,6 @@ void OpenClosingTag(RunState& state, int level, const std::string& segmentId) {
   state.ClosingTags[level] = ClosingTagOf(segmentId);
 }
 
-// First target segment row (not a loop row) with the id; 0 when none.
-size_t FindTargetSegment(const RunState& state, const std::string& id) {
-  for (size_t row = 1; row < state.Tarraysg22.size(); ++row) {
-    const TableRow& cells = state.Tarraysg22[row];
-    if (cells[kSegmentId] == id && cells[kSegmentKind] != "L") return row;
-  }
-  return 0;
-}
-
 // The element rows of a target segment, composite headers left out, in
 // position order (rows of one position in table order).
 std::vector<const TableRow*> TargetElements(const RunState& state, const std::string& segmentId,
@@ -154,17 +168,45 @@ std::vector<const TableRow*> TargetElements(const RunState& state, const std::st
   return rows;
 }
 
+// Each id's segment is the first of its rows that is no loop row.
+std::shared_ptr<const TargetIndex> BuildTargetIndex(const RunState& state) {
+  auto index = std::make_shared<TargetIndex>();
+  for (size_t row = 1; row < state.Tarraysg22.size(); ++row) {
+    const TableRow& cells = state.Tarraysg22[row];
+    if (cells[kSegmentKind] == "L" || index->segments.count(cells[kSegmentId]) != 0) continue;
+    TargetIndex::Segment& segment = index->segments[cells[kSegmentId]];
+    segment.row = row;
+    segment.level = CellNumber(cells[kSegmentLevel]);
+    for (const TableRow* element :
+         TargetElements(state, cells[kSegmentId], CellNumber(cells[kSegmentElementCount]))) {
+      segment.elements.push_back({element, CellNumber((*element)[kElementLength])});
+    }
+  }
+  return index;
+}
+
 // Appends one value for a target element: padded or cut to the element's
-// LENGTH, shaped for XML targets, then the element's separator.
-void PlaceElementValue(RunState& state, const TableRow& element, std::string value) {
-  const int length = CellNumber(element[kElementLength]);
-  if (length > 0) value.resize(static_cast<size_t>(length), ' ');
+// LENGTH (length, the cell as a number), shaped for XML targets, then the
+// element's separator.
+void PlaceElementValue(RunState& state, const TableRow& element, int length,
+                       std::string_view text) {
+  // Padding and cutting never look at the bytes of the value.
   const std::string& separator = element[kElementSeparator];
   if (!IsXmlTarget(state)) {
-    state.DestRecord += value;
-    state.DestRecord += separator;
+    std::string& record = state.DestRecord;
+    if (length <= 0) {
+      record += text;
+    } else if (text.size() >= static_cast<size_t>(length)) {
+      record += text.substr(0, static_cast<size_t>(length));
+    } else {
+      record += text;
+      record.append(static_cast<size_t>(length) - text.size(), ' ');
+    }
+    record += separator;
     return;
   }
+  std::string value(text);
+  if (length > 0) value.resize(static_cast<size_t>(length), ' ');
 
   const std::string& id = element[kElementId];
   const bool empty = value.empty() || (state.noEmptyTags && IsBlankOnly(value));
@@ -281,6 +323,8 @@ void WriteTargetRecord(RunState& state, std::string_view record) {
   }
 }
 
+void IndexTargetDefinition(RunState& state) { state.targetIndex = BuildTargetIndex(state); }
+
 void ResetTempArray(RunState& state) { state.TempValues = Table(1, TableRow(kTempValueColumns)); }
 
 PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t listIndex,
@@ -312,14 +356,17 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
     if (!row[kTempRecord].empty() && row[kTempRecord] == recordName) values.push_back(&row);
   }
   if (values.empty()) return placed;
-  const size_t segmentRow = FindTargetSegment(state, name);
-  if (segmentRow == 0) return placed;
+  // Without the run's index the tables are read afresh: they may have changed.
+  const std::shared_ptr<const TargetIndex> index =
+      state.targetIndex ? state.targetIndex : BuildTargetIndex(state);
+  const auto found = index->segments.find(std::string_view(name));
+  if (found == index->segments.end()) return placed;
+  const TargetIndex::Segment& target = found->second;
 
-  const TableRow& segment = state.Tarraysg22[segmentRow];
+  const TableRow& segment = state.Tarraysg22[target.row];
   placed.segmentId = segment[kSegmentId];
   placed.separator = segment[kSegmentSeparator];
-  placed.level = prefixLevel ? *prefixLevel : CellNumber(segment[kSegmentLevel]);
-  const int elementCount = CellNumber(segment[kSegmentElementCount]);
+  placed.level = prefixLevel ? *prefixLevel : target.level;
 
   // The value cells are copied first: a field formula may reset TempValues.
   struct Candidate {
@@ -342,23 +389,23 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
 
   state.DestRecord = placed.segmentId + placed.separator;
   const std::string savedSelf = state.SelfValue;
-  for (const TableRow* element : TargetElements(state, placed.segmentId, elementCount)) {
-    const std::string& id = (*element)[kElementId];
+  for (const TargetIndex::Element& element : target.elements) {
+    const std::string& id = (*element.row)[kElementId];
     bool placedAny = false;
     for (const Candidate& candidate : candidates) {
       const auto field = std::find(candidate.fields.begin(), candidate.fields.end(), id);
       if (field == candidate.fields.end()) continue;
-      std::string value = candidate.value;
       const size_t at = static_cast<size_t>(field - candidate.fields.begin());
       if (at < candidate.formulas.size() && !candidate.formulas[at].empty()) {
-        state.SelfValue = value;
-        EvalFormula(state, candidate.formulas[at], CellNumber((*element)[kElementLength]));
-        value = state.SelfValue;
+        state.SelfValue = candidate.value;
+        EvalFormula(state, candidate.formulas[at], element.length);
+        PlaceElementValue(state, *element.row, element.length, state.SelfValue);
+      } else {
+        PlaceElementValue(state, *element.row, element.length, candidate.value);
       }
-      PlaceElementValue(state, *element, value);
       placedAny = true;
     }
-    if (!placedAny) PlaceElementValue(state, *element, std::string());
+    if (!placedAny) PlaceElementValue(state, *element.row, element.length, std::string_view());
   }
   state.SelfValue = savedSelf;
 

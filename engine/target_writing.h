@@ -41,6 +41,12 @@ void OpenSplitFile(RunState& state);
 // set (NOCRLF). Nothing is written when the run has no target file.
 void WriteTargetRecord(RunState& state, std::string_view record);
 
+// Reads Tarraysg22 and Tarraysg33 into state.targetIndex: each target
+// segment with its numbers and its element rows in position order, so that
+// building a record reads neither table. PlaceValue reads the tables afresh
+// when the index is missing.
+void IndexTargetDefinition(RunState& state);
+
 // TempValues back to one empty row.
 void ResetTempArray(RunState& state);
 

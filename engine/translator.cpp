@@ -100,6 +100,9 @@ void RunTranslation(RunState& state) {
   state.errorLog.WriteLine("START: " + base::NowText());
 
   ReadDefinitions(state);
+  // The definitions stay as read for the rest of the run.
+  IndexSourceElements(state);
+  IndexTargetDefinition(state);
 
   state.crosswalkMode = CrosswalkModeOf(state.crosswalkWord);
   DecodeSourceFormatWord(state);
