@@ -1,7 +1,11 @@
 #include "engine/crosswalk.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <iterator>
 #include <set>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -91,11 +95,20 @@ std::string ResetListOf(const std::string& commit) {
   return commit.size() > 10 ? commit.substr(9, commit.size() - 10) : std::string();
 }
 
+void AppendLength(std::string& key, size_t length) {
+  char digits[24];
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), length);
+  key.append(digits, written.ptr);
+}
+
 std::string IndexKey(std::string_view loop, std::string_view segment, std::string_view element) {
   // Lengths in front keep the three parts apart whatever bytes they hold.
-  std::string key = IntToStr(static_cast<int64_t>(loop.size())) + ':';
+  std::string key;
+  key.reserve(loop.size() + segment.size() + element.size() + 8);
+  AppendLength(key, loop.size());
+  key += ':';
   key += loop;
-  key += IntToStr(static_cast<int64_t>(segment.size()));
+  AppendLength(key, segment.size());
   key += ':';
   key += segment;
   key += element;
@@ -108,16 +121,23 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
   const auto names = [&](const TableRow& row) {
     return row[kTempRecord] == record && row[kTempFields] == fields;
   };
-  if (std::none_of(temp.begin(), temp.end(), names)) {
-    TableRow& last = temp.back();
-    last[kTempRecord] = record;
-    last[kTempFields] = fields;
-    last[kTempFormula] = formula;
-    temp.emplace_back(kTempValueColumns);
-  }
+  bool named = false;
   for (TableRow& row : temp) {
-    if (names(row)) row[kTempValue] = state.SelfValue;
+    if (!names(row)) continue;
+    row[kTempValue] = state.SelfValue;
+    named = true;
   }
+  if (named) return;
+  // A new row in place of the empty last one, and a new empty last row; the
+  // value goes to every row that names the record, the new empty one too
+  // when the names are empty.
+  TableRow& last = temp.back();
+  last[kTempRecord] = record;
+  last[kTempFields] = fields;
+  last[kTempFormula] = formula;
+  last[kTempValue] = state.SelfValue;
+  temp.emplace_back(kTempValueColumns);
+  if (names(temp.back())) temp.back()[kTempValue] = state.SelfValue;
 }
 
 // Builds one record of a committing NOEDIT row and writes, keeps or stores
@@ -162,6 +182,10 @@ void CommitRecord(RunState& state, const std::string& recordName, size_t listInd
 // built.
 std::vector<int64_t> RepeatedInstances(const RunState& state,
                                        const std::vector<std::string>& names) {
+  if (std::none_of(names.begin(), names.end(),
+                   [](const std::string& name) { return EndsWith(name, "_*"); })) {
+    return {};
+  }
   std::set<int64_t> instances;
   for (const TableRow& row : state.TempValues) {
     const std::string& record = row[kTempRecord];
@@ -187,10 +211,12 @@ void CommitRecords(RunState& state, const std::vector<std::string>& names,
                    const std::string& commit, const std::string& beforeCommit,
                    const std::string& afterCommit) {
   state.target.lastCommitFlags = commit;
-  std::vector<int64_t> instances = RepeatedInstances(state, names);
-  if (instances.empty()) instances.push_back(1);
+  const std::vector<int64_t> repeated = RepeatedInstances(state, names);
+  // Without repeated records one pass builds the list (instance 1).
+  const size_t passes = repeated.empty() ? 1 : repeated.size();
   bool firstPass = true;
-  for (const int64_t instance : instances) {
+  for (size_t pass = 0; pass < passes; ++pass) {
+    const int64_t instance = repeated.empty() ? 1 : repeated[pass];
     for (size_t k = 1; k <= names.size(); ++k) {
       const std::string& name = names[k - 1];
       if (name.empty()) continue;
@@ -220,6 +246,16 @@ std::string WithInstances(const RunState& state, const std::vector<std::string>&
   return list;
 }
 
+// currentDestSegment for a DEST SEGMENT cell: the list with instance numbers;
+// a cell without "_*" is that list as written.
+void SetCurrentDestSegment(RunState& state, const std::string& destSegment) {
+  if (destSegment.find("_*") == std::string::npos) {
+    state.target.currentDestSegment = destSegment;
+  } else {
+    state.target.currentDestSegment = WithInstances(state, SplitList(destSegment, ','));
+  }
+}
+
 void ApplyNoEditRow(RunState& state, size_t row, const std::string& destSegment,
                     const std::string& destElement, const std::string& formula) {
   const std::string beforeCommit = state.Tfiltergrid[row][kCrosswalkBeforeCommit];
@@ -231,7 +267,7 @@ void ApplyNoEditRow(RunState& state, size_t row, const std::string& destSegment,
   const bool repeated =
       std::any_of(names.begin(), names.end(), [](const std::string& n) { return EndsWith(n, "_*"); });
   if (repeated && beforeCommit == "REPEAT") ++state.target.repeatCounter;
-  state.target.currentDestSegment = WithInstances(state, names);
+  SetCurrentDestSegment(state, destSegment);
   for (const std::string& name : names) {
     if (name.empty()) continue;
     AddTempValue(state, EndsWith(name, "_*") ? name + IntToStr(state.target.repeatCounter) : name,
@@ -309,7 +345,7 @@ void ApplyRow(RunState& state, size_t row, const TableRow& elementRow) {
   // SKIP inside the formulas changes this row's COMMIT for this one
   // application; the cell is put back afterwards.
   const std::string commit = state.Tfiltergrid[row][kCrosswalkCommit];
-  state.target.currentDestSegment = WithInstances(state, SplitList(destSegment, ','));
+  SetCurrentDestSegment(state, destSegment);
 
   std::string formula = state.Tfiltergrid[row][kCrosswalkFormula];
   if (!formula.empty()) {
@@ -359,7 +395,18 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow) {
       IndexKey(CurrentLoopId(state), state.recognition.SegmentId, elementRow[kElementId]));
   if (found == state.crosswalkIndex.rows.end()) return;
   state.target.lastElementMapped = true;
-  const std::vector<size_t> rows = found->second;
+  // The rows are taken before any of them runs; a short list needs no heap.
+  const std::vector<size_t>& listed = found->second;
+  std::array<size_t, 8> few{};
+  std::vector<size_t> many;
+  std::span<const size_t> rows;
+  if (listed.size() <= few.size()) {
+    std::copy(listed.begin(), listed.end(), few.begin());
+    rows = std::span<const size_t>(few.data(), listed.size());
+  } else {
+    many = listed;
+    rows = many;
+  }
   for (const size_t row : rows) {
     if (row < state.Tfiltergrid.size()) ApplyRow(state, row, elementRow);
   }

@@ -284,9 +284,8 @@ void RecordTranslation(RunState& state, const DatabaseField& field, const std::s
   try {
     Form(state)
         .connections.Get(database.connectionString)
-        ->ExecuteCommand(kHeaderInsert,
-                         {database.partner, database.transactionId, database.st,
-                          base::FileNamePart(state.settings.SourceMapFile)});
+        ->ExecuteCommand(kHeaderInsert, {database.partner, database.transactionId, database.st,
+                                         base::FileNamePart(state.settings.SourceMapFile)});
   } catch (const odbc::DbError& error) {
     RaiseDatabaseFailure(state, error);
   }
@@ -416,10 +415,10 @@ void SaveTransDetails(RunState& state) {
         Form(state).connections.Get(database.connectionString);
     for (size_t i = 0; i < segment.elementIds.size(); ++i) {
       if (i >= segment.values.size() || segment.values[i].empty()) continue;
-      connection->ExecuteCommand(
-          kDetailsInsert, {database.partner, database.transactionId, database.st,
-                           segment.lineNumber, std::to_string(i + 1), segment.loopId,
-                           segment.segmentId, segment.elementIds[i], segment.values[i]});
+      connection->ExecuteCommand(kDetailsInsert,
+                                 {database.partner, database.transactionId, database.st,
+                                  segment.lineNumber, std::to_string(i + 1), segment.loopId,
+                                  segment.segmentId, segment.elementIds[i], segment.values[i]});
     }
   } catch (const odbc::DbError& error) {
     RaiseDatabaseFailure(state, error);
@@ -498,7 +497,8 @@ void ExecSqlAction(RunState& state, const std::string& text) {
   const std::string argument = Argument(text, "EXECSQL");
   const size_t tilde = argument.find('~');
   const std::string connectionName = argument.substr(0, tilde);
-  const std::string sqlName = tilde == std::string::npos ? std::string() : argument.substr(tilde + 1);
+  const std::string sqlName =
+      tilde == std::string::npos ? std::string() : argument.substr(tilde + 1);
   DatabaseForm& form = Form(state);
   form.link.ConnectionString = KeepNamed(state, connectionName);
   form.link.sqlLines = {KeepNamed(state, sqlName)};
@@ -522,13 +522,14 @@ void InsertAction(RunState& state, const std::string& text) {
 void SqlAction(RunState& state, const std::string& text) {
   const std::string argument = Argument(text, "SQL");
   const size_t first = argument.find('@');
-  const size_t second = first == std::string::npos ? std::string::npos : argument.find('@', first + 1);
+  const size_t second =
+      first == std::string::npos ? std::string::npos : argument.find('@', first + 1);
   const std::string values = argument.substr(0, first);
-  const std::string file = first == std::string::npos
-                               ? std::string()
-                               : argument.substr(first + 1, second == std::string::npos
-                                                                ? std::string::npos
-                                                                : second - first - 1);
+  const std::string file =
+      first == std::string::npos
+          ? std::string()
+          : argument.substr(first + 1,
+                            second == std::string::npos ? std::string::npos : second - first - 1);
   const std::string targets =
       second == std::string::npos ? std::string() : argument.substr(second + 1);
 

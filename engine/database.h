@@ -88,13 +88,22 @@ void RunDbLinkSql(RunState& state);
 void InsertDbRecord(RunState& state);
 
 // ---- Record actions: the formula step or post-action cell, whole
+//
+// A failed STP, INS or SQL action (connection, query or statement failure,
+// a failed procedure call or INSERT) is one line in the error file
+// ("STORED PROCEDURE ERROR: ", "INSERT ERROR ", "SQL ERROR: " and the
+// database's message) and one error of the run; the run goes on. A missing
+// DB link file, a KEEP name without a number, and a KEEP list longer than
+// the result is wide end the run (EngineError).
 
 // STP(<file>@<KEEP list>): runs the file's procedure; its fields in order go
 // into the "~"-separated KEEP variables. Returns the first field as text
 // (empty when there is none).
 std::string StoredProcAction(RunState& state, const std::string& text);
 // EXECSQL(KEEP<a>~KEEP<b>): the connection string is KEEP<a>, the SQL text
-// the single line KEEP<b>. A database failure ends the run.
+// the single line KEEP<b>, run by its kind like a file's SQL text. A
+// database failure other than a failed procedure call or INSERT ends the
+// run.
 void ExecSqlAction(RunState& state, const std::string& text);
 // INS(<file>): runs the file (an INSERT of the target record).
 void InsertAction(RunState& state, const std::string& text);

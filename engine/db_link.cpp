@@ -19,12 +19,12 @@ constexpr size_t kKeyedTextStart = 9;
 // The names of the field data types, "ft" left out, in the order that gives
 // each its number.
 constexpr std::array<std::string_view, 38> kFieldTypeNames = {
-    "Unknown",   "String",     "SmallInt", "Integer",   "Word",      "Boolean",  "Float",
-    "Currency",  "BCD",        "Date",     "Time",      "DateTime",  "Bytes",    "VarBytes",
-    "AutoInc",   "Blob",       "Memo",     "Graphic",   "FmtMemo",   "ParadoxOle", "dBaseOle",
-    "TypedBinary", "Cursor",   "FixedChar", "WideString", "LargeInt", "ADT",     "Array",
-    "Reference", "DataSet",    "OraBlob",  "OraClob",   "Variant",   "Interface", "Dispatch",
-    "Guid",      "SQLTimeStamp", "FMTBcdField"};
+    "Unknown",     "String",       "SmallInt",   "Integer",    "Word",     "Boolean",    "Float",
+    "Currency",    "BCD",          "Date",       "Time",       "DateTime", "Bytes",      "VarBytes",
+    "AutoInc",     "Blob",         "Memo",       "Graphic",    "FmtMemo",  "ParadoxOle", "dBaseOle",
+    "TypedBinary", "Cursor",       "FixedChar",  "WideString", "LargeInt", "ADT",        "Array",
+    "Reference",   "DataSet",      "OraBlob",    "OraClob",    "Variant",  "Interface",  "Dispatch",
+    "Guid",        "SQLTimeStamp", "FMTBcdField"};
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;

@@ -6,17 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "database_test_support.h"
 #include "engine/db_link.h"
 #include "engine/engine_error.h"
 #include "engine/formula.h"
 #include "engine/translator.h"
-#include "database_test_support.h"
 #include "engine_test_files.h"
 #include "platform/base/regional.h"
 #include "platform/odbc/connection.h"
@@ -24,15 +26,15 @@
 namespace norq {
 namespace {
 
+using database_test::Crosswalk;
+using database_test::Definition;
+using database_test::Rows;
+using database_test::Select;
 using engine_test::DataFile;
 using engine_test::OpenDescriptorCount;
 using engine_test::OwnDirectory;
 using engine_test::ReadFile;
 using engine_test::WriteFile;
-using database_test::Crosswalk;
-using database_test::Definition;
-using database_test::Rows;
-using database_test::Select;
 
 std::string SqliteConnection(const std::filesystem::path& file) {
   const std::string driver = SQLITE_ODBC_DRIVER;
@@ -147,11 +149,11 @@ TEST(DbLinkFile, ProcedureParametersTakeTheCallsValuesByTheirTypeCell) {
   };
   const std::vector<DbLinkParameterRow> rows = {
       row("amount", "ftInteger"), row("", "ftString"),  // a row without a name takes no value
-      row("label", "ftString"),   row("day", "ftDate"),   row("plain", ""),
+      row("label", "ftString"),   row("day", "ftDate"),    row("plain", ""),
       row("odd", "ftNoSuchType"), row("extra", "ftString")};
   const auto keep = [](const std::string& name) { return name == "KEEP2" ? "007" : "kept"; };
-  const std::vector<odbc::ProcedureParameter> parameters = BuildProcedureParameters(
-      rows, {"KEEP2", "O'Brien", "2024-03-05", "text", "9"}, keep);
+  const std::vector<odbc::ProcedureParameter> parameters =
+      BuildProcedureParameters(rows, {"KEEP2", "O'Brien", "2024-03-05", "text", "9"}, keep);
 
   using odbc::ParameterType;
   struct Expected {
@@ -189,20 +191,44 @@ TEST(DbLinkFile, InsertStatementsBindEveryFieldTheTypeLineTakes) {
   const std::string head = "INSERT INTO t (a, b) VALUES (";
   const Case cases[] = {
       {"text and number", {head, "AN"}, "A1|B|", "|", head + "\n?,\n?);", {"A1", "B"}},
-      {"left-out last field closes the statement", {head, "AX"}, "A1|B|", "|", head + "\n?);",
+      {"left-out last field closes the statement",
+       {head, "AX"},
+       "A1|B|",
+       "|",
+       head + "\n?);",
        {"A1"}},
       {"left-out first field", {head, "XA"}, "A1|B|", "|", head + "\n?);", {"B"}},
       {"empty number becomes 0", {head, "AN"}, "A1||", "|", head + "\n?,\n?);", {"A1", "0"}},
-      {"record without its final separator", {head, "AN"}, "A1|B", "|", head + "\n?,\n?);",
+      {"record without its final separator",
+       {head, "AN"},
+       "A1|B",
+       "|",
+       head + "\n?,\n?);",
        {"A1", "B"}},
-      {"quotes are data", {head, "AA"}, "O'Brien|x'); DROP TABLE t; --|", "|",
-       head + "\n?,\n?);", {"O'Brien", "x'); DROP TABLE t; --"}},
-      {"other letters and fields past the type line pass as written", {head, "D"}, "1|2|3|", "|",
-       head + "\n?,\n?,\n?);", {"1", "2", "3"}},
-      {"continuation lines", {"INSERT INTO t", "-(a, b)", "-VALUES (", "AN"}, "x\ty\t", "\t",
-       "INSERT INTO t\n(a, b)\nVALUES (\n?,\n?);", {"x", "y"}},
-      {"three continuation lines at most", {"H", "-1", "-2", "-3", "-AN"}, "x|y|z|", "|",
-       "H\n1\n2\n3\n?,\n?,\n?);", {"x", "y", "z"}},
+      {"quotes are data",
+       {head, "AA"},
+       "O'Brien|x'); DROP TABLE t; --|",
+       "|",
+       head + "\n?,\n?);",
+       {"O'Brien", "x'); DROP TABLE t; --"}},
+      {"other letters and fields past the type line pass as written",
+       {head, "D"},
+       "1|2|3|",
+       "|",
+       head + "\n?,\n?,\n?);",
+       {"1", "2", "3"}},
+      {"continuation lines",
+       {"INSERT INTO t", "-(a, b)", "-VALUES (", "AN"},
+       "x\ty\t",
+       "\t",
+       "INSERT INTO t\n(a, b)\nVALUES (\n?,\n?);",
+       {"x", "y"}},
+      {"three continuation lines at most",
+       {"H", "-1", "-2", "-3", "-AN"},
+       "x|y|z|",
+       "|",
+       "H\n1\n2\n3\n?,\n?,\n?);",
+       {"x", "y", "z"}},
   };
   for (const Case& c : cases) {
     const InsertStatement statement = BuildInsertStatement(c.lines, c.record, c.separator);
@@ -255,9 +281,14 @@ class DatabaseActions : public ::testing::Test {
 TEST_F(DatabaseActions, InsertStoresTheTargetRecordsFieldsVerbatim) {
   const std::string link =
       Link("ins.sql", {"INSERT INTO partners (name, qty, note) VALUES (", "ANA"});
-  for (const char* record : {"O'Brien|12|x'); DROP TABLE partners; --", "Smith|||"}) {
+  // A stored path may be written with backslashes as well.
+  std::string windowsLink = link;
+  std::replace(windowsLink.begin(), windowsLink.end(), '/', '\\');
+  for (const auto& [record, file] :
+       {std::pair<std::string, std::string>{"O'Brien|12|x'); DROP TABLE partners; --", link},
+        {"Smith|||", windowsLink}}) {
     state().DestRecord = record;
-    session_->Evaluate("INS(" + link + ")");
+    session_->Evaluate("INS(" + file + ")");
     EXPECT_EQ(state().ErrorCount, 0) << state().LogLine;
   }
   EXPECT_EQ(Select(*db_, "SELECT name, qty, typeof(qty), note FROM partners ORDER BY rowid"),
@@ -332,18 +363,17 @@ TEST_F(DatabaseActions, FailedActionsAreLoggedAndCountedWithoutThePassword) {
   state().DestRecord = "A|B";
   Keep(7) = "unchanged";
   const Case cases[] = {
-      {"insert", "INS(" + Link("ins.sql", {"INSERT INTO partners (name) VALUES (", "AX"}, lost) + ")",
+      {"insert",
+       "INS(" + Link("ins.sql", {"INSERT INTO partners (name) VALUES (", "AX"}, lost) + ")",
        "INSERT ERROR Cannot connect with "},
       {"query", "SQL(@" + Link("query.sql", {"SELECT * FROM partners"}, lost) + "@KEEP7)",
        "SQL ERROR: Cannot connect with "},
       {"stored procedure",
        "STP(" + Link("proc.sql", {"EXECUTE PROCEDURE calctax (1)"}, lost) + "@KEEP7)",
        "STORED PROCEDURE ERROR: Cannot connect with "},
-      {"bad sql", "SQL(@" + Link("bad.sql", {"SELECT * FROM nothere"}) + "@KEEP7)",
-       "SQL ERROR: "},
+      {"bad sql", "SQL(@" + Link("bad.sql", {"SELECT * FROM nothere"}) + "@KEEP7)", "SQL ERROR: "},
       {"insert into a missing table",
-       "INS(" + Link("ins2.sql", {"INSERT INTO nothere (a) VALUES (", "A"}) + ")",
-       "INSERT ERROR "},
+       "INS(" + Link("ins2.sql", {"INSERT INTO nothere (a) VALUES (", "A"}) + ")", "INSERT ERROR "},
       {"parameter without a value",
        "SQL(@" + Link("param.sql", {"SELECT * FROM partners WHERE name = :par3"}) + "@KEEP7)",
        "SQL ERROR: Parameter par3 has no value"},
@@ -432,9 +462,10 @@ TEST_F(DatabaseTranslation, PostActionInsertsEveryWrittenRecord) {
   link.sqlLines = {"INSERT INTO lines (item, qty) VALUES (", "XAN"};
   WriteDbLinkFile(Path("lines.sql"), link);
   db_->ExecuteCommand("CREATE TABLE lines (item TEXT, qty INTEGER)");
-  WriteFile(Path("lines.fil"), Crosswalk({{"LIN", "ITEM", "LIN", "ITEM", "", "", "", ""},
-                                          {"LIN", "QTY", "LIN", "QTY", "", "Y", "",
-                                           "INS(" + Path("lines.sql") + ")"}}));
+  WriteFile(
+      Path("lines.fil"),
+      Crosswalk({{"LIN", "ITEM", "LIN", "ITEM", "", "", "", ""},
+                 {"LIN", "QTY", "LIN", "QTY", "", "Y", "", "INS(" + Path("lines.sql") + ")"}}));
   settings_.SourceFile = Path("source.txt");
   settings_.DestMapFile = DataFile("orders.for");
   settings_.FilterFile = Path("lines.fil");
@@ -477,10 +508,16 @@ TEST_F(DatabaseTranslation, TheTransactionIdAndSideComeFromTheField) {
     size_t detailRows;
   };
   const Case cases[] = {
-      {"checked target", "ADOTRG|" + connection_ + "|55|" + Path("source.txt") + "|", true,
-       {{"ACME", "55", "T", "orders.for"}}, 5},
-      {"mapping log off", "ADOINS|" + connection_ + "|56|" + Path("source.txt") + "|", false,
-       {{"ACME", "56", "S", "orders.for"}}, 0},
+      {"checked target",
+       "ADOTRG|" + connection_ + "|55|" + Path("source.txt") + "|",
+       true,
+       {{"ACME", "55", "T", "orders.for"}},
+       5},
+      {"mapping log off",
+       "ADOINS|" + connection_ + "|56|" + Path("source.txt") + "|",
+       false,
+       {{"ACME", "56", "S", "orders.for"}},
+       0},
   };
   for (const Case& c : cases) {
     db_->ExecuteCommand("DELETE FROM EDI_Trans_Header");
@@ -533,6 +570,33 @@ TEST_F(DatabaseTranslation, MapSourceReadsTheRecordedRowsOfOneTransactionInOrder
   EXPECT_EQ(ReadFile(Path("ADODB.out")), "START|\r\nRUN|\r\nEND|\r\n");
   EXPECT_EQ(ReadFile(Path("target.txt")),
             "VAL\tORDERNO\tPO-1\t\r\nVAL\tORDERDATE\t31012024\t\r\nVAL\tITEM\tO'Brien\t\r\n");
+}
+
+TEST_F(DatabaseTranslation, RecordActionsWriteWhileTheSourceQueryIsOpen) {
+  // The source rows are read one by one while the post-action writes to the
+  // same database through the same connection.
+  db_->ExecuteCommand(
+      "INSERT INTO EDI_Trans_Details VALUES "
+      "('ACME', '12', 'S', 1, 1, '', 'HDR', 'ORDERNO', 'PO-1'),"
+      "('ACME', '12', 'S', 2, 1, '', 'LIN', 'ITEM', 'BOLT')");
+  db_->ExecuteCommand("CREATE TABLE copied (id TEXT, v TEXT)");
+  DbLink link;
+  link.ConnectionString = connection_;
+  link.sqlLines = {"INSERT INTO copied (id, v) VALUES (", "XAA"};
+  WriteDbLinkFile(Path("copy.sql"), link);
+  WriteFile(Path("rows.for"), database_test::RecordedRowsDefinition("|"));
+  WriteFile(Path("value.for"), Definition("TAB", {{"VAL", "|", {"ID", "V"}}}));
+  WriteFile(Path("rows.fil"), Crosswalk({{"SQL", "ElementID", "VAL", "ID", "", "", "", ""},
+                                         {"SQL", "ElementValue", "VAL", "V", "", "Y", "",
+                                          "INS(" + Path("copy.sql") + ")"}}));
+  settings_.SourceFile = "ADOMAP|" + connection_ + "|S||";  // the id is JobNum
+  settings_.SourceMapFile = Path("rows.for");
+  settings_.DestMapFile = Path("value.for");
+  settings_.FilterFile = Path("rows.fil");
+  settings_.SepVal = "|";
+  EXPECT_EQ(engine_.Translate(settings_), "0/5/0////");
+  EXPECT_EQ(Select(*db_, "SELECT id, v FROM copied ORDER BY rowid"),
+            (Rows{{"ORDERNO", "PO-1"}, {"ITEM", "BOLT"}}));
 }
 
 TEST_F(DatabaseTranslation, DatabaseFailuresEndTheRunWithoutThePassword) {

@@ -73,12 +73,13 @@ inline std::string Definition(const std::string& formatWord,
 // The source definition of rows read back from EDI_Trans_Details: START,
 // one SQL record per row (its columns as elements), END.
 inline std::string RecordedRowsDefinition(const std::string& separator) {
-  return Definition("SQL", {{"START", separator, {}},
-                            {"SQL", separator,
-                             {"BusinessPartner", "TransactionID", "ST", "LineNumber",
-                              "ElementPosition", "LoopID", "SegmentID", "ElementID",
-                              "ElementValue"}},
-                            {"END", separator, {}}});
+  return Definition(
+      "SQL", {{"START", separator, {}},
+              {"SQL",
+               separator,
+               {"BusinessPartner", "TransactionID", "ST", "LineNumber", "ElementPosition", "LoopID",
+                "SegmentID", "ElementID", "ElementValue"}},
+              {"END", separator, {}}});
 }
 
 // NOEDIT crosswalk rows, 8 cells each.

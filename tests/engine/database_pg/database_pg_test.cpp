@@ -5,19 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "database_test_support.h"
 #include "engine/database.h"
 #include "engine/db_link.h"
 #include "engine/formula.h"
 #include "engine/translator.h"
-#include "database_test_support.h"
 #include "engine_test_files.h"
 #include "platform/base/regional.h"
 #include "platform/odbc/connection.h"
@@ -25,14 +25,14 @@
 namespace norq {
 namespace {
 
-using engine_test::DataFile;
-using engine_test::OwnDirectory;
-using engine_test::ReadFile;
-using engine_test::WriteFile;
 using database_test::Crosswalk;
 using database_test::Definition;
 using database_test::Rows;
 using database_test::Select;
+using engine_test::DataFile;
+using engine_test::OwnDirectory;
+using engine_test::ReadFile;
+using engine_test::WriteFile;
 
 std::string ReadLine(const std::string& path) {
   std::ifstream in(path);
@@ -118,7 +118,8 @@ TEST_F(PostgresActions, StoredProcedureFieldsGoIntoKeepVariablesAndTheFirstIntoS
                                                 Parameter("rate", "ftInteger")};
   for (const char* words : {"EXECUTE PROCEDURE ", "execute procedure "}) {
     SCOPED_TRACE(words);
-    const std::string link = Link("calctax.sql", rows, {std::string(words) + function + " (KEEP1,KEEP2)"});
+    const std::string link =
+        Link("calctax.sql", rows, {std::string(words) + function + " (KEEP1,KEEP2)"});
     Keep(1) = "100";
     Keep(2) = "7";
     Keep(3).clear();
@@ -136,11 +137,10 @@ TEST_F(PostgresActions, ProcedureWithInputOutputParametersReturnsThemAsFields) {
                       "(IN factor integer, INOUT amount integer, INOUT note text) "
                       "LANGUAGE plpgsql AS $$ BEGIN amount := amount * factor; "
                       "note := note || ' x' || factor; END $$");
-  const std::string link =
-      Link("scale.sql",
-           {Parameter("factor", "ftInteger"), Parameter("amount", "ftInteger"),
-            Parameter("note", "ftString")},
-           {"EXECUTE PROCEDURE " + procedure + " (3,KEEP1,O'Brien)"});
+  const std::string link = Link("scale.sql",
+                                {Parameter("factor", "ftInteger"), Parameter("amount", "ftInteger"),
+                                 Parameter("note", "ftString")},
+                                {"EXECUTE PROCEDURE " + procedure + " (3,KEEP1,O'Brien)"});
   Keep(1) = "14";
   EXPECT_EQ(session_->Evaluate("KEEP5=STP(" + link + "@KEEP6~KEEP7)"), "42");
   EXPECT_EQ(Keep(5), "42");
@@ -188,8 +188,8 @@ TEST_F(PostgresActions, InsertAndQueryBindTextIntoTypedColumns) {
   EXPECT_EQ(Select(*db_, "SELECT item, qty, price FROM " + table + " ORDER BY qty DESC"),
             (Rows{{"O'Brien", "7", "1.25"}, {"x'); DROP TABLE x; --", "0", "2.00"}}));
 
-  const std::string query = Link("query.sql", {},
-                                 {"SELECT item, price FROM " + table + " WHERE qty = :par1"});
+  const std::string query =
+      Link("query.sql", {}, {"SELECT item, price FROM " + table + " WHERE qty = :par1"});
   Keep(1) = "7";
   session_->Evaluate("SQL(KEEP1@" + query + "@KEEP2~KEEP3)");
   EXPECT_EQ(Keep(2), "O'Brien");
