@@ -25,8 +25,10 @@ constexpr int kAccumulatorCount = 99;
 int VariableNumber(std::string_view word, std::string_view digits, int last) {
   int number = 0;
   bool valid = !digits.empty() && digits.size() <= 9;
+  // Nine digits at most are read: a longer number can name no variable and
+  // must not overflow on the way.
   for (const char c : digits) {
-    if (c < '0' || c > '9') {
+    if (!valid || c < '0' || c > '9') {
       valid = false;
       break;
     }

@@ -18,8 +18,11 @@ namespace {
 
 constexpr int kUpxCount = 24;
 
+// The first byte decides most tests: it is compared before the rest.
 bool Begins(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+  if (prefix.empty()) return true;
+  return text.size() >= prefix.size() && text[0] == prefix[0] &&
+         text.compare(0, prefix.size(), prefix) == 0;
 }
 
 // Expressions of a KEEP assignment that the keyword evaluator computes.
@@ -80,6 +83,7 @@ std::string LiteralValue(RunState& state, const std::string& expression) {
     int number = 0;
     for (const char c : digits) {
       valid = valid && c >= '0' && c <= '9';
+      if (!valid) break;  // a longer number must not overflow on the way
       number = number * 10 + (c - '0');
     }
     if (!valid || number < 1 || number > kUpxCount) {
@@ -219,6 +223,9 @@ void ProcessKeepList(RunState& state, const std::string& rowFormula) {
   // A keyword function of a KEEP assignment may end the list with ^EXIT.
   for (size_t bar = work.find('|'); bar != std::string::npos && !state.exitFlag;
        start = bar + 1, bar = work.find('|', start)) {
+    // Every statement begins with K (KEYWORD, KEEP) or S (SUM, SCT): other
+    // steps are the keyword evaluator's.
+    if (bar == start || (work[start] != 'K' && work[start] != 'S')) continue;
     RunStatement(state, work.substr(start, bar - start));
   }
 }

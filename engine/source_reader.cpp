@@ -892,9 +892,14 @@ void SourceReader::ApplyForm(std::string& record) {
   record = head + record.substr(from, length);
 }
 
+// One split per record read: the record keeps the first repetition of the
+// first element holding any, and the rest of that element waits as the next
+// record, where the same happens again. Splitting every element of every
+// record would multiply the records (two repetitions in each of sixteen
+// elements would give 65,536 of them).
 void SourceReader::ExpandRepetitions(std::string& record) {
   std::string rest;
-  while (SplitRepetition(record, rest)) pending_.push_front(std::move(rest));
+  if (SplitRepetition(record, rest)) pending_.push_front(std::move(rest));
 }
 
 // An element holding repetitions keeps its first one in the record; the

@@ -6,12 +6,11 @@
 // says what went wrong. Any other exception fails the test.
 //
 // The definition sets are the ones the fuzzers translate against.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -64,7 +63,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
 
 // How a case must end.
 enum class Ends {
-  Result,  // a result, errors or none
+  Result,   // a result, errors or none
   Errors,   // a result with at least one counted error
   Failure,  // a failed run whose message holds the case's text
   Either    // a result, or a failed run with a message
@@ -200,8 +199,7 @@ TEST_F(Hostile, SourcesEndInCountedErrorsOrAClearFailure) {
        Ends::Errors},
       {"binary garbage as fixed-length records", fuzz::FixedSet, [] { return Garbage(65536, 4); },
        Ends::Errors},
-      {"binary garbage as TAB lines", fuzz::TabSet, [] { return Garbage(65536, 5); },
-       Ends::Errors},
+      {"binary garbage as TAB lines", fuzz::TabSet, [] { return Garbage(65536, 5); }, Ends::Errors},
       {"binary garbage as XML", fuzz::XmlSet, [] { return Garbage(65536, 6); }, Ends::Result},
       {"10 MiB X12 segment without terminator", fuzz::X12Set,
        [] { return kIsa + "ST*850*" + std::string(kTenMiB, 'A'); }, Ends::Errors},
@@ -239,7 +237,8 @@ TEST_F(Hostile, EdifactRepetitionsYieldOneRecordPerRepetition) {
   const Outcome outcome = Run(settings);
   ASSERT_FALSE(outcome.failed) << outcome;
   const size_t from = outcome.text.find('/') + 1;
-  const int64_t records = std::stoll(outcome.text.substr(from, outcome.text.find('/', from) - from));
+  const int64_t records =
+      std::stoll(outcome.text.substr(from, outcome.text.find('/', from) - from));
   EXPECT_LE(records, 40) << outcome;
 }
 
@@ -319,7 +318,8 @@ TEST_F(Hostile, DefinitionOf20000RowsLosesNoRow) {
     return letter + std::string(5 - digits.size(), '0') + digits;
   };
   for (int row = 1; row <= kRows; ++row) {
-    segments.push_back({std::to_string(row), id('S', row), "\t", "O", "", "1", "1", "", "", "", ""});
+    segments.push_back(
+        {std::to_string(row), id('S', row), "\t", "O", "", "1", "1", "", "", "", ""});
     elements.push_back({id('S', row), "1", id('E', row), "0", "\t", "M", "", "N1..3"});
   }
   fuzz::FormatSet set = fuzz::TabSet();

@@ -60,6 +60,7 @@ const Combination& CombinationFor(const std::string& source, const std::string& 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string crosswalk = fuzz::WorkPath("fuzzed.fil");
   const std::string_view text = fuzz::AsText(data, size);
+  if (fuzz::ReachesOutside(text)) return -1;
   const std::string source =
       Pick(TagValue(text, "FILTER2+"), {"x12", "edifact", "fixed", "xml"}, "tab");
   const std::string target = Pick(TagValue(text, "FILTER3+"), {"x12", "xml"}, "tab");

@@ -39,10 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c < '0' || c > '9') break;
     padLength = padLength * 10 + (c - '0');
   }
-  // Table names are joined to the table directory; ".." would let the
-  // formula read any file of the machine (a device without end among them),
-  // which only the analyst who writes crosswalks can ask for.
-  if (formula.find("..") != std::string::npos) return -1;
+  if (fuzz::ReachesOutside(formula)) return -1;
 
   norq::RunSettings settings;
   settings.TrnTabDir = fuzz::WorkDir().string();

@@ -38,8 +38,8 @@ namespace fuzz {
 inline const std::filesystem::path& WorkDir() {
   static const std::filesystem::path dir = [] {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/kalmora-fuzz-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kalmora-fuzz-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();
@@ -80,6 +80,21 @@ inline std::string_view AsText(const uint8_t* data, size_t size) {
 inline bool Verbose() {
   static const bool verbose = std::getenv("KALMORA_FUZZ_VERBOSE") != nullptr;
   return verbose;
+}
+
+// Formula text (in crosswalks, definitions, the formula harness) is the
+// analyst's, and some of it reaches outside the run on purpose: table and
+// DB link names that climb out with "../", absolute targets of
+// COPYSOURCEFILE, connection strings of EXECSQL, devices such as /dev/zero
+// read as a table. Inputs that ask for that are not tried: a fuzzer must not
+// write outside its directory, and a device without end is not a fault of
+// the engine.
+inline bool ReachesOutside(std::string_view text) {
+  for (std::string_view word :
+       {"../", "..\\", "/dev/", "\\dev\\", "EXECSQL", "COPYSOURCEFILE(/", "COPYSOURCEFILE(\\"}) {
+    if (text.find(word) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 // Runs one call into the engine and sorts what it throws.
