@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "engine/engine_error.h"
@@ -16,6 +18,10 @@ namespace {
 // Signs and parentheses recurse; a formula never needs more than a handful of
 // levels, and a bound keeps a runaway text from exhausting the stack.
 constexpr int kMaxNesting = 500;
+
+// The decimal digits a result is rounded from: as many as long double
+// carries.
+constexpr int kSignificantDigits = std::numeric_limits<long double>::digits10;
 
 // Stands for "no character": the text is exhausted. A NUL byte inside the
 // text is an ordinary (and wrong) character, not an end.
@@ -33,6 +39,36 @@ long double Finite(long double value) {
   return value;
 }
 
+// Digits with at most one ".", holding no more than 19 digits once the
+// leading zeros are gone and no more than 27 after the point: the digits
+// make an integer that long double holds exactly, and so does the power of
+// ten below it. Their quotient, rounded once by the division, is the
+// nearest long double to the number, as the general reader finds it.
+std::optional<long double> ExactDecimal(std::string_view text) {
+  constexpr int kMaxDigits = 19;
+  constexpr int kMaxFraction = 27;
+  if (text.empty() || !IsDigit(static_cast<unsigned char>(text.front()))) return std::nullopt;
+  uint64_t digits = 0;
+  int significant = 0;
+  int fraction = 0;
+  bool point = false;
+  for (const char c : text) {
+    if (c == '.') {
+      if (point) return std::nullopt;
+      point = true;
+      continue;
+    }
+    if (!IsDigit(static_cast<unsigned char>(c))) return std::nullopt;
+    if (point && ++fraction > kMaxFraction) return std::nullopt;
+    if (digits == 0 && c == '0') continue;
+    if (++significant > kMaxDigits) return std::nullopt;
+    digits = digits * 10 + static_cast<uint64_t>(c - '0');
+  }
+  long double scale = 1;
+  for (int i = 0; i < fraction; ++i) scale *= 10;
+  return static_cast<long double>(digits) / scale;
+}
+
 // Reads a number the way the regional settings would: the separator of the
 // fraction must be the regional one.
 long double NumberFromText(std::string_view text) {
@@ -42,6 +78,7 @@ long double NumberFromText(std::string_view text) {
     throw EngineError("'" + std::string(text) + "' is not a valid floating point value");
   };
   if (hasFraction && base::Regional().decimalSeparator != '.') return fail();
+  if (const std::optional<long double> exact = ExactDecimal(text)) return *exact;
   long double value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec == std::errc::result_out_of_range) {
@@ -172,7 +209,82 @@ class CalcReader {
   int depth_ = 0;
 };
 
+// Wide enough for a 64-bit mantissa times 10^19.
+__extension__ typedef unsigned __int128 Wide;
+
+// The digits of a positive value from 0.01 up to 10^18, worked out exactly
+// in integers: the value is m / 2^shift, and m * 10^p / 2^shift, rounded to
+// the nearest integer (an exact half to the even one, as printf rounds),
+// gives the digits. False for any other value.
+bool ExactSignificantDigits(long double value, std::string& digits, int& exponent) {
+  constexpr int kDigits = kSignificantDigits;
+  if (!(value >= 0.01L && value < 1e18L)) return false;
+  int binaryExponent = 0;
+  const long double fraction = std::frexp(value, &binaryExponent);  // value = fraction * 2^e
+  const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 64));
+  const int shift = 64 - binaryExponent;  // value = mantissa / 2^shift
+  if (shift <= 0 || shift >= 127) return false;
+
+  uint64_t power[20];
+  power[0] = 1;
+  for (int i = 1; i < 20; ++i) power[i] = power[i - 1] * 10;
+  const uint64_t lowest = power[kDigits - 1];  // 10^17: the smallest 18-digit number
+  const uint64_t highest = lowest * 10;
+
+  // The power of ten of the first digit: estimated, then corrected on the
+  // exact value, so that the truncated digits make an 18-digit number.
+  int first = static_cast<int>(std::floor(std::log10(value)));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int p = kDigits - 1 - first;
+    if (p < 0 || p > 19) return false;
+    const Wide scaled = static_cast<Wide>(mantissa) * power[p];
+    const Wide whole = scaled >> shift;
+    if (whole < lowest) {
+      --first;
+      continue;
+    }
+    if (whole >= highest) {
+      ++first;
+      continue;
+    }
+    const Wide rest = scaled - (whole << shift);
+    const Wide half = static_cast<Wide>(1) << (shift - 1);
+    auto rounded = static_cast<uint64_t>(whole);
+    if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+    if (rounded == highest) {
+      // 9.99...95 and up: one digit more, a power of ten.
+      rounded = lowest;
+      ++first;
+    }
+    digits.resize(kDigits);
+    for (int i = kDigits - 1; i >= 0; --i) {
+      digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + rounded % 10);
+      rounded /= 10;
+    }
+    exponent = first;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void SignificantDigits(long double value, std::string& digits, int& exponent) {
+  if (ExactSignificantDigits(value, digits, exponent)) return;
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                     std::chars_format::scientific, kSignificantDigits - 1);
+  // buffer holds d.ddd...e±x: the digits, then the power of ten of the first.
+  digits.clear();
+  const char* p = buffer;
+  for (; p < written.ptr && *p != 'e'; ++p) {
+    if (IsDigit(*p)) digits += *p;
+  }
+  ++p;  // the 'e'
+  if (p < written.ptr && *p == '+') ++p;
+  exponent = 0;
+  std::from_chars(p, written.ptr, exponent);
+}
 
 long double CalcExpression(std::string_view calcText) { return CalcReader(calcText).Evaluate(); }
 
@@ -184,20 +296,9 @@ std::string FormatCalcResult(long double value, int decimals) {
   // carries, not on its binary expansion: 0.1 + 0.2 and 2.675 then round as
   // anyone reading the decimal text expects (0.30, 2.68), and 1.15 * 3 gives
   // 3.5 at one decimal rather than the 3.4 of 3.44999...
-  constexpr int kSignificant = std::numeric_limits<long double>::digits10;
-  char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                     std::chars_format::scientific, kSignificant - 1);
-  // buffer holds d.ddd...e±x: the digits, then the power of ten of the first.
   std::string digits;
-  const char* p = buffer;
-  for (; p < written.ptr && *p != 'e'; ++p) {
-    if (IsDigit(*p)) digits += *p;
-  }
-  ++p;  // the 'e'
-  if (p < written.ptr && *p == '+') ++p;
   int exponent = 0;
-  std::from_chars(p, written.ptr, exponent);
+  SignificantDigits(std::fabs(value), digits, exponent);
 
   // Digits before the decimal point; negative when zeros follow the point.
   long long pointPos = static_cast<long long>(exponent) + 1;

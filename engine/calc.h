@@ -39,4 +39,10 @@ long double CalcExpression(std::string_view calcText);
 // A value that is not finite raises the overflow or invalid-operation error.
 std::string FormatCalcResult(long double value, int decimals);
 
+// The significant digits FormatCalcResult rounds from: value (finite, not
+// negative) written in scientific notation with as many digits as long
+// double carries (printf's "%.17Le"), as the digits without the point and
+// the power of ten of the first one.
+void SignificantDigits(long double value, std::string& digits, int& exponent);
+
 }  // namespace norq

@@ -122,16 +122,27 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
     return row[kTempRecord] == record && row[kTempFields] == fields;
   };
   bool named = false;
-  for (TableRow& row : temp) {
-    if (!names(row)) continue;
-    row[kTempValue] = state.SelfValue;
-    named = true;
+  if (record.empty()) {
+    TempRowsOf(state, record);  // keeps the index in step before the table grows
+    for (TableRow& row : temp) {
+      if (!names(row)) continue;
+      row[kTempValue] = state.SelfValue;
+      named = true;
+    }
+  } else {
+    for (const size_t at : TempRowsOf(state, record)) {
+      if (temp[at][kTempFields] != fields) continue;
+      temp[at][kTempValue] = state.SelfValue;
+      named = true;
+    }
   }
   if (named) return;
   // A new row in place of the empty last one, and a new empty last row; the
   // value goes to every row that names the record, the new empty one too
   // when the names are empty.
   TableRow& last = temp.back();
+  if (!record.empty()) state.tempRowsByRecord[record].push_back(temp.size() - 1);
+  state.tempRowsIndexed = temp.size() + 1;  // with the new empty row below
   last[kTempRecord] = record;
   last[kTempFields] = fields;
   last[kTempFormula] = formula;
@@ -380,23 +391,45 @@ void BuildCrosswalkIndex(RunState& state) {
     index.rows[IndexKey(loop, segment, cells[kCrosswalkSourceElement])].push_back(row);
   }
   index.builtForRows = state.Tfiltergrid.size();
+  ++index.generation;
 }
 
 const std::string& CurrentLoopId(const RunState& state) { return state.recognition.segmentParent; }
 
 void ApplyCrosswalk(RunState& state, const TableRow& elementRow) {
+  ApplyCrosswalk(state, elementRow, nullptr);
+}
+
+void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* memo) {
   // Trailing lines are refilled from the first by each element that stores any.
   state.target.trailingFill = 0;
   state.target.lastElementMapped = false;
   if (state.settings.mapSwitch != 1) return;
-  if (state.crosswalkIndex.builtForRows != state.Tfiltergrid.size()) BuildCrosswalkIndex(state);
+  CrosswalkIndex& index = state.crosswalkIndex;
+  if (index.builtForRows != state.Tfiltergrid.size()) BuildCrosswalkIndex(state);
 
-  const auto found = state.crosswalkIndex.rows.find(
-      IndexKey(CurrentLoopId(state), state.recognition.SegmentId, elementRow[kElementId]));
-  if (found == state.crosswalkIndex.rows.end()) return;
+  const std::string& loop = CurrentLoopId(state);
+  const std::string& segment = state.recognition.SegmentId;
+  const std::string& element = elementRow[kElementId];
+  const std::vector<size_t>* found = nullptr;
+  if (memo != nullptr && memo->generation == index.generation && memo->loop == loop &&
+      memo->segment == segment && memo->element == element) {
+    found = memo->rows;
+  } else {
+    const auto entry = index.rows.find(IndexKey(loop, segment, element));
+    if (entry != index.rows.end()) found = &entry->second;
+    if (memo != nullptr) {
+      memo->generation = index.generation;
+      memo->loop = loop;
+      memo->segment = segment;
+      memo->element = element;
+      memo->rows = found;
+    }
+  }
+  if (found == nullptr) return;
   state.target.lastElementMapped = true;
   // The rows are taken before any of them runs; a short list needs no heap.
-  const std::vector<size_t>& listed = found->second;
+  const std::vector<size_t>& listed = *found;
   std::array<size_t, 8> few{};
   std::vector<size_t> many;
   std::span<const size_t> rows;

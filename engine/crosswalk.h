@@ -50,6 +50,9 @@ void BuildCrosswalkIndex(RunState& state);
 // and SegmentId (SegmentId alone outside loops) and its SOURCE DATA ELEMENT
 // is the element's id.
 void ApplyCrosswalk(RunState& state, const TableRow& elementRow);
+// The same, with the lookup of the rows kept in memo (one per element row)
+// for the next time.
+void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* memo);
 
 // The loop id that crosswalk rows are matched against.
 const std::string& CurrentLoopId(const RunState& state);

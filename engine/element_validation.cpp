@@ -59,11 +59,14 @@ int DigitsValue(std::string_view digits) {
 // Dates and times, read in the date order of the regional settings (the
 // American order when American dates are on), never through the locale.
 
-// The regional block with the date order in which element dates are read.
-base::RegionalSettings DateSettings(const RunState& state) {
-  base::RegionalSettings settings = base::Regional();
-  if (state.settings.americanDates) settings.dateOrder = base::DateOrder::MonthDayYear;
-  return settings;
+// The regional block with the date order in which element dates are read:
+// the block itself, or with American dates a copy in american.
+const base::RegionalSettings& DateSettings(const RunState& state,
+                                           base::RegionalSettings& american) {
+  if (!state.settings.americanDates) return base::Regional();
+  american = base::Regional();
+  american.dateOrder = base::DateOrder::MonthDayYear;
+  return american;
 }
 
 // "h:m" or "h:m:s".
@@ -141,7 +144,8 @@ std::string ArrangeX12Date(std::string_view value, const base::RegionalSettings&
 }
 
 bool IsValidDate(const RunState& state, std::string_view value, bool withTime) {
-  const base::RegionalSettings settings = DateSettings(state);
+  base::RegionalSettings american;
+  const base::RegionalSettings& settings = DateSettings(state, american);
   const bool hasSeparator = value.find(settings.dateSeparator) != std::string_view::npos;
   const bool maskLength = value.size() == 6 || value.size() == 8 || value.size() == 12;
   if (state.IsX12Source() && maskLength) {
@@ -275,11 +279,12 @@ void CheckCharacterType(RunState& state, char type, const std::string& pattern) 
   }
   const bool zeroCheck =
       !state.settings.ignoreLeadingZeros && !IsEnvelopeSegment(state.recognition.SegmentId);
-  const bool doubleZero = value.compare(0, 2, "00") == 0;
+  const bool doubleZero = value.size() >= 2 && value[0] == '0' && value[1] == '0';
+  const bool zeroAlone = value.size() == 1 && value[0] == '0';
   if (zeroCheck) {
     if (doubleZero) --count;
-    if (type == 'N' && value != "0" && value[0] == '0') --count;
-    if (type == 'R' && value != "0" && value[0] == '0' && (value.size() < 2 || value[1] != '.')) {
+    if (type == 'N' && !zeroAlone && value[0] == '0') --count;
+    if (type == 'R' && !zeroAlone && value[0] == '0' && (value.size() < 2 || value[1] != '.')) {
       --count;
     }
   }
@@ -351,9 +356,22 @@ void RunElementFormula(RunState& state, const std::string& formula) {
 
 }  // namespace
 
+bool ReadPatternLength(std::string_view argument, int32_t& minimum, int32_t& maximum) {
+  const std::optional<LengthRange> length = ReadLength(argument);
+  if (!length) return false;
+  minimum = length->minimum;
+  maximum = length->maximum;
+  return true;
+}
+
 void ValidateElement(RunState& state, const ElementRow& element) {
   if (state.SelfValue.empty()) return;
-  const std::string pattern = ResolvePattern(state, element.pattern);
+  // A pattern of the row's own is used as read; a "KEEP" one is taken from
+  // its variable.
+  const bool keepPattern = element.pattern.compare(0, 4, "KEEP") == 0;
+  std::string taken;
+  if (keepPattern) taken = ResolvePattern(state, element.pattern);
+  const std::string& pattern = keepPattern ? taken : element.pattern;
   if (pattern.empty()) return;
   const std::string& value = state.SelfValue;
   const char type = pattern[0];
@@ -389,7 +407,15 @@ void ValidateElement(RunState& state, const ElementRow& element) {
       return;
   }
 
-  if (const std::optional<LengthRange> length = ReadLength(argument)) {
+  std::optional<LengthRange> length;
+  if (!keepPattern && element.patternRead) {
+    if (element.patternHasLength) {
+      length = LengthRange{element.patternMinimum, element.patternMaximum};
+    }
+  } else {
+    length = ReadLength(argument);
+  }
+  if (length) {
     const auto size = static_cast<int32_t>(value.size());
     if (size < length->minimum) {
       Report(state, "(Error Code=D4 : Data Element too short" + InParentheses(pattern),
@@ -425,10 +451,12 @@ void CheckElementValue(RunState& state, const ElementRow& element) {
     }
   }
 
-  if (state.IsX12Source() && state.recognition.SegmentId != "ISA") {
+  if (state.IsX12Source() && std::string_view(state.recognition.SegmentId) != "ISA") {
     const Separators& separators = state.separators;
-    for (const char c : {separators.x12ElementSeparator, separators.componentSeparator, '~', '^'}) {
-      if (value.find(c) != std::string::npos) {
+    const char element = separators.x12ElementSeparator;
+    const char component = separators.componentSeparator;
+    for (const char c : value) {
+      if (c == element || c == component || c == '~' || c == '^') {
         Report(state,
                "(Error Code=D61 : Invalid character in data element - Unexpected Separator)",
                kDetailInvalidCharacter);

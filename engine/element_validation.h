@@ -3,6 +3,9 @@
 // result; the value goes on to the crosswalk as it is.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "engine/elements.h"
 #include "engine/run_state.h"
 
@@ -20,5 +23,10 @@ void CheckElementValue(RunState& state, const ElementRow& element);
 // exclusion, "V" word list, "P" shapes, "T" time (X12), "D" date, and the
 // length and character type of A, I, N, R, J, D and T.
 void ValidateElement(RunState& state, const ElementRow& element);
+
+// The length part of a pattern (what follows its type letter): "n", or
+// "min..max" where a maximum of 9999 means exactly the minimum. False when
+// the text gives no length check.
+bool ReadPatternLength(std::string_view argument, int32_t& minimum, int32_t& maximum);
 
 }  // namespace norq

@@ -24,9 +24,10 @@ namespace norq {
 struct RunState::SourceElementIndex {
   struct Entry {
     const TableRow* row = nullptr;
-    bool ready = false;    // element and location hold the row as read
+    bool ready = false;  // element and location hold the row as read
     ElementRow element;
-    std::string location;  // ElementLocation of the element
+    std::string location;             // ElementLocation of the element
+    mutable CrosswalkMemo crosswalk;  // the crosswalk rows the element met last
   };
   struct IdHash {
     using is_transparent = void;
@@ -45,7 +46,8 @@ const std::string& Cell(const TableRow& row, size_t cell) {
 }
 
 bool IsTabFormat(const RunState& state) {
-  return state.sourceFormat == "TAB" || state.sourceFormat == "TABNSI";
+  const std::string_view format = state.sourceFormat;
+  return format == "TAB" || format == "TABNSI";
 }
 
 std::string Character(char c) { return std::string(1, c); }
@@ -65,7 +67,7 @@ void TakeUpTo(RunState& state, std::string& data, std::string_view separator) {
     data.clear();
     return;
   }
-  state.SelfValue = data.substr(0, at);
+  state.SelfValue.assign(data, 0, at);
   data.erase(0, at + separator.size());
 }
 
@@ -125,7 +127,7 @@ void ReportSegmentCountError(RunState& state) {
 // After each X12 element: the HL hierarchy and the segment count of the
 // transaction set.
 void CheckX12Element(RunState& state, const ElementRow& element) {
-  const std::string& segment = state.recognition.SegmentId;
+  const std::string_view segment = state.recognition.SegmentId;
   const std::string& value = state.SelfValue;
   X12SetState& set = state.x12Set;
   if (segment == "ST" && element.position == 1) {
@@ -169,16 +171,18 @@ void CheckX12Element(RunState& state, const ElementRow& element) {
 // and "*" stand for the separators the source declared.
 std::string EffectiveSeparator(const RunState& state, const ElementRow& element, bool last) {
   const Separators& separators = state.separators;
+  const std::string& cell = element.separator;
+  const auto cellIs = [&cell](char c) { return cell.size() == 1 && cell[0] == c; };
   if (IsTabFormat(state)) return "\t";
   if (state.IsX12Source()) {
     if (last) return Character(separators.segmentTerminator);
-    if (element.separator == "*") return Character(separators.x12ElementSeparator);
-    if (element.separator == ":") return Character(separators.componentSeparator);
+    if (cellIs('*')) return Character(separators.x12ElementSeparator);
+    if (cellIs(':')) return Character(separators.componentSeparator);
   } else if (state.IsEdifactSource()) {
-    if (element.separator == ":") return Character(separators.componentSeparator);
-    if (element.separator == "'") return Character(separators.segmentTerminator);
+    if (cellIs(':')) return Character(separators.componentSeparator);
+    if (cellIs('\'')) return Character(separators.segmentTerminator);
   }
-  return element.separator;
+  return cell;
 }
 
 // The segment's RULE once its last element has been cut, checked and
@@ -234,16 +238,21 @@ ElementRow ReadElementRow(const TableRow& row, std::string_view loopId) {
     element.requirement = "O";
     element.codeList.clear();
   }
+  if (!element.pattern.empty()) {
+    element.patternRead = true;
+    element.patternHasLength = ReadPatternLength(std::string_view(element.pattern).substr(1),
+                                                 element.patternMinimum, element.patternMaximum);
+  }
   return element;
 }
 
 void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& element,
                  const std::string& separator) {
   std::string& data = cursor.data;
-  const std::string component = Character(state.separators.componentSeparator);
+  const char component = state.separators.componentSeparator;
   const char terminator = state.separators.segmentTerminator;
-  const bool componentEnds = separator == component;
-  const bool terminatorEnds = separator == Character(terminator);
+  const bool componentEnds = separator.size() == 1 && separator[0] == component;
+  const bool terminatorEnds = separator.size() == 1 && separator[0] == terminator;
 
   // The last element before the terminator ends at a "+" like the others.
   const size_t terminatorAt = data.find(terminator);
@@ -251,15 +260,16 @@ void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& eleme
     data.insert(terminatorAt, 1, '+');
   }
 
-  std::string head = data.substr(0, data.find('+'));
+  std::string_view head;
   if (terminatorEnds) {
-    const std::string closing = "+" + Character(terminator);
-    if (data.size() >= 2 && data.compare(data.size() - 2, 2, closing) == 0) {
+    if (data.size() >= 2 && data[data.size() - 2] == '+' && data.back() == terminator) {
       data.erase(data.size() - 2);
     } else if (!data.empty() && data.back() == terminator) {
       data.pop_back();
     }
     head = data;
+  } else {
+    head = std::string_view(data).substr(0, data.find('+'));
   }
 
   if (head.empty() && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
@@ -271,8 +281,8 @@ void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& eleme
     data.clear();
   } else {
     // The components after the last one present are empty.
-    if (componentEnds && head.find(component) == std::string::npos) {
-      data.insert(head.size(), component);
+    if (componentEnds && head.find(component) == std::string_view::npos) {
+      data.insert(head.size(), 1, component);
     }
     TakeUpTo(state, data, separator);
   }
@@ -286,23 +296,26 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
   const char elementSeparator = separators.x12ElementSeparator;
   const char component = separators.componentSeparator;
   const char terminator = separators.segmentTerminator;
-  const bool elementEnds = separator == Character(elementSeparator);
-  const bool componentEnds = separator == Character(component);
-  const bool terminatorEnds = separator == Character(terminator);
+  const auto isCharacter = [&separator](char c) {
+    return separator.size() == 1 && separator[0] == c;
+  };
+  const bool elementEnds = isCharacter(elementSeparator);
+  const bool componentEnds = isCharacter(component);
+  const bool terminatorEnds = isCharacter(terminator);
 
   if (elementEnds && data.find(elementSeparator) == std::string::npos) data += elementSeparator;
 
   // A component's element ends at the terminator or the next element
   // separator; the head is what is left of the whole element.
-  std::string end = separator;
+  std::string_view end = separator;
   if (componentEnds) {
     if (data.find(terminator) != std::string::npos) {
-      end = Character(terminator);
+      end = std::string_view(&terminator, 1);
     } else if (data.find(elementSeparator) != std::string::npos) {
-      end = Character(elementSeparator);
+      end = std::string_view(&elementSeparator, 1);
     } else if (!data.empty()) {
       data += elementSeparator;
-      end = Character(elementSeparator);
+      end = std::string_view(&elementSeparator, 1);
     }
   }
 
@@ -311,15 +324,18 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
     data.erase(data.size() - 2, 1);
   }
 
-  const std::string head = data.substr(0, end.empty() ? 0 : data.find(end));
+  const std::string_view head = std::string_view(data).substr(0, end.empty() ? 0 : data.find(end));
   std::string_view requirement = element.requirement;
-  if (element.kind == "DC" && cursor.compositeRequirement != "M") requirement = "O";
+  if (std::string_view(element.kind) == "DC" &&
+      std::string_view(cursor.compositeRequirement) != "M") {
+    requirement = "O";
+  }
   if (head.empty() && requirement == "M") ReportMissingElement(state);
 
   if (head.empty() && componentEnds && end != separator) {
     // Every component of an absent composite is empty.
   } else {
-    if (componentEnds && head.find(component) == std::string::npos) {
+    if (componentEnds && head.find(component) == std::string_view::npos) {
       data.insert(head.size(), 1, component);
     }
     TakeUpTo(state, data, separator);
@@ -388,7 +404,7 @@ void ProcessSegmentElements(RunState& state) {
       AddMapElement(state, element.id, EffectiveSeparator(state, element, last), state.SelfValue);
       if (last) CloseMapValues(state, loopId);
     }
-    ApplyCrosswalk(state, row);
+    ApplyCrosswalk(state, row, &entry.crosswalk);
     lastElementDone = lastElementDone || last;
   }
   if (lastElementDone) RunSegmentRule(state);

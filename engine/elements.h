@@ -29,6 +29,14 @@ struct ElementRow {
   std::string formula;
   std::string codeList;    // STD CODES
   std::string kind;        // "C" composite header, "DC" component, "" simple
+
+  // The length part of pattern, read once by ReadElementRow so that
+  // checking a value reads no number. With patternRead false (a row built by
+  // hand, or a pattern changed afterwards) the check reads the pattern.
+  bool patternRead = false;
+  bool patternHasLength = false;
+  int32_t patternMinimum = 0;
+  int32_t patternMaximum = 0;
 };
 
 // Raises EngineError when POSITION or a non-empty LENGTH is not a number.

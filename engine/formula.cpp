@@ -46,57 +46,78 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A text cut into the parts written by the caller and the values inserted
 // so far; only the written parts are searched, so an inserted value that
-// itself holds a name stays as it is.
+// itself holds a name stays as it is. A written part is a stretch of the
+// caller's text, kept as its bounds.
 struct Span {
-  std::string text;
   bool inserted = false;
+  size_t begin = 0;  // written: the part [begin, end) of the text
+  size_t end = 0;
+  std::string value;  // inserted
 };
 using Spans = std::vector<Span>;
 
-// Replaces name everywhere in the written parts. digitsAfter > 0: the name
-// counts only when followed by a digit, and up to that many digits belong
-// to it; value receives them.
+// Replaces name everywhere in the written parts of text. digitsAfter > 0:
+// the name counts only when followed by a digit, and up to that many digits
+// belong to it; value receives them.
 template <class Value>
-void ReplaceName(Spans& spans, std::string_view name, size_t digitsAfter, const Value& value) {
+void ReplaceName(std::string_view text, Spans& spans, std::string_view name, size_t digitsAfter,
+                 const Value& value) {
+  const auto partOf = [text](const Span& span) {
+    return text.substr(span.begin, span.end - span.begin);
+  };
   // Most texts hold few of the names: those that do not occur cost a search.
-  if (std::none_of(spans.begin(), spans.end(), [name](const Span& span) {
-        return !span.inserted && span.text.find(name) != std::string::npos;
+  if (std::none_of(spans.begin(), spans.end(), [&](const Span& span) {
+        return !span.inserted && partOf(span).find(name) != std::string_view::npos;
       })) {
     return;
   }
   Spans out;
+  out.reserve(spans.size() + 4);
+  const auto written = [&out](size_t begin, size_t end) {
+    Span span;
+    span.begin = begin;
+    span.end = end;
+    out.push_back(std::move(span));
+  };
+  const auto inserted = [&out](std::string insertedValue) {
+    Span span;
+    span.inserted = true;
+    span.value = std::move(insertedValue);
+    out.push_back(std::move(span));
+  };
   for (Span& span : spans) {
     if (span.inserted) {
       out.push_back(std::move(span));
       continue;
     }
-    const std::string& text = span.text;
+    const std::string_view part = partOf(span);
     size_t copied = 0;
     size_t from = 0;
-    for (size_t at = text.find(name, from); at != std::string::npos; at = text.find(name, from)) {
+    for (size_t at = part.find(name, from); at != std::string_view::npos;
+         at = part.find(name, from)) {
       size_t end = at + name.size();
       if (digitsAfter > 0) {
         size_t digitsEnd = end;
-        while (digitsEnd < text.size() && digitsEnd - end < digitsAfter &&
-               IsDigit(text[digitsEnd])) {
+        while (digitsEnd < part.size() && digitsEnd - end < digitsAfter &&
+               IsDigit(part[digitsEnd])) {
           ++digitsEnd;
         }
         if (digitsEnd == end) {
           from = end;
           continue;
         }
-        const std::string_view digits(text.data() + end, digitsEnd - end);
-        if (at > copied) out.push_back({text.substr(copied, at - copied), false});
-        out.push_back({value(digits), true});
+        const std::string_view digits = part.substr(end, digitsEnd - end);
+        if (at > copied) written(span.begin + copied, span.begin + at);
+        inserted(value(digits));
         end = digitsEnd;
       } else {
-        if (at > copied) out.push_back({text.substr(copied, at - copied), false});
-        out.push_back({value(std::string_view()), true});
+        if (at > copied) written(span.begin + copied, span.begin + at);
+        inserted(value(std::string_view()));
       }
       copied = end;
       from = end;
     }
-    if (copied < text.size()) out.push_back({text.substr(copied), false});
+    if (copied < part.size()) written(span.begin + copied, span.end);
   }
   spans = std::move(out);
 }
@@ -161,11 +182,16 @@ double ReadDecimal(std::string_view text) {
 std::string SubstituteVars(RunState& state, const std::string& text) {
   // SELF alone, the commonest argument, is the value itself.
   if (text == "SELF") return state.SelfValue;
-  Spans spans{{text, false}};
+  Span whole;
+  whole.end = text.size();
+  Spans spans{std::move(whole)};
+  const auto replace = [&](std::string_view name, size_t digitsAfter, const auto& value) {
+    ReplaceName(text, spans, name, digitsAfter, value);
+  };
   // The values are taken when a name is found; nothing changes them while
   // the text is worked on.
   const auto fixed = [&](std::string_view name, const auto& value) {
-    ReplaceName(spans, name, 0, [&](std::string_view) { return value(); });
+    replace(name, 0, [&](std::string_view) { return value(); });
   };
   // Longer names first where one holds another: SEGCOUNT and COUNTREC
   // before COUNT.
@@ -182,13 +208,18 @@ std::string SubstituteVars(RunState& state, const std::string& text) {
           state.accumulators[static_cast<size_t>(AccumulatorNumber(digits, word))]);
     };
   };
-  ReplaceName(spans, "SUM", 3, accumulator("SUM"));
-  ReplaceName(spans, "SCT", 4, accumulator("SCT"));
-  ReplaceName(spans, "KEEP", 4, [&](std::string_view digits) { return KeepVar(state, digits); });
+  replace("SUM", 3, accumulator("SUM"));
+  replace("SCT", 4, accumulator("SCT"));
+  replace("KEEP", 4, [&](std::string_view digits) { return KeepVar(state, digits); });
 
-  if (spans.size() == 1) return std::move(spans.front().text);
   std::string out;
-  for (const Span& span : spans) out += span.text;
+  for (const Span& span : spans) {
+    if (span.inserted) {
+      out += span.value;
+    } else {
+      out.append(text, span.begin, span.end - span.begin);
+    }
+  }
   return out;
 }
 
@@ -229,6 +260,8 @@ void ResetVars(RunState& state, const std::string& list) {
     const std::string_view item(items.data() + start, comma - start);
     if (item == "CLEANTEMP") {
       state.TempValues = Table(1, TableRow(6));
+      state.tempRowsByRecord.clear();
+      state.tempRowsIndexed = 1;
     } else if (item.substr(0, 6) == "CLEAN-") {
       const std::string_view field = item.substr(6);
       for (TableRow& row : state.TempValues) {

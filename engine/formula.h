@@ -26,7 +26,7 @@ void ProcessKeepList(RunState& state, const std::string& rowFormula);
 // Runs the keyword steps of a formula on SelfValue and leaves the result in
 // SelfValue. padLength is the LENGTH of the element the value came from (the
 // length the pad wrappers pad to; 0 or less: no padding).
-void EvalFormula(RunState& state, const std::string& currentFormula, int padLength);
+void EvalFormula(RunState& state, std::string_view currentFormula, int padLength);
 
 // Replaces every variable name in text by its value (SELF, KEEP n, ...).
 // Inserted values are never searched again.

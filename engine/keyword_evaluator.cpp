@@ -38,8 +38,11 @@ constexpr size_t kBlankPadSource = 150;
 constexpr size_t kCommitCell = 5;
 constexpr char kSplitFileName[] = "x12_temp_split.txt";
 
+// The first byte decides most tests: it is compared before the rest.
 bool Begins(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+  if (prefix.empty()) return true;
+  return text.size() >= prefix.size() && text[0] == prefix[0] &&
+         text.compare(0, prefix.size(), prefix) == 0;
 }
 
 bool Contains(std::string_view text, std::string_view part) {
@@ -557,23 +560,25 @@ void EvalStep(RunState& state, std::string_view text, Wrappers& wrappers, int pa
   }
 }
 
-bool IsPadWord(std::string_view formula) {
-  return std::find(std::begin(kPadWords), std::end(kPadWords), formula) != std::end(kPadWords);
+// The pad word a formula consists of, or nothing.
+std::string_view PadWordOf(std::string_view formula) {
+  const auto* found = std::find(std::begin(kPadWords), std::end(kPadWords), formula);
+  return found == std::end(kPadWords) ? std::string_view() : *found;
 }
 
 }  // namespace
 
-void EvalFormula(RunState& state, const std::string& currentFormula, int padLength) {
+void EvalFormula(RunState& state, std::string_view currentFormula, int padLength) {
   state.exitFlag = false;
   // A bare pad word (the commonest formula of a fixed-length field) pads in
   // code: no keyword test holds for it, and no other step follows.
-  if (IsPadWord(currentFormula)) {
-    ApplyPad(state.SelfValue, currentFormula, padLength);
+  if (const std::string_view pad = PadWordOf(currentFormula); !pad.empty()) {
+    ApplyPad(state.SelfValue, pad, padLength);
     return;
   }
   // The steps are cut from a copy: a step may change what the caller's
   // text refers to.
-  const std::string work = currentFormula;
+  const std::string work(currentFormula);
   Wrappers wrappers;
   try {
     size_t start = 0;

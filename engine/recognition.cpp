@@ -74,7 +74,8 @@ bool IsEnvelopeFormat(const RunState& state) {
 }
 
 bool IsTabFormat(const RunState& state) {
-  return state.sourceFormat == "TAB" || state.sourceFormat == "TABNSI";
+  const std::string_view format = state.sourceFormat;
+  return format == "TAB" || format == "TABNSI";
 }
 
 // The value list of a LEVEL/ANCHOR cell: what follows a "@" or "-@" marker,
@@ -386,6 +387,8 @@ WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candi
 
 // The errors of one walk, in the order they arose.
 void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& out) {
+  // Most records are accepted without an error: nothing to say.
+  if (out.accepted && !out.sequenceError && out.repeatError == WalkOutcome::Repeat::None) return;
   const TableRow& row = state.Tarraysg2[out.row];
   const std::string& position = Cell(row, kSegmentPosition);
   const std::string place = " SEGMENT: " + Cell(row, kSegmentParent) + "/" + std::string(candidate);
@@ -505,14 +508,16 @@ RecognitionState::ReleasePlaceholders ChoosePlaceholders(std::string_view data,
     if (chosen < placeholders.size() && !taken[byte])
       placeholders[chosen++] = static_cast<char>(byte);
   };
-  for (int byte = 0x01; byte < 0x20; ++byte) consider(byte);
+  for (int byte = 0x01; byte < 0x20 && chosen < placeholders.size(); ++byte) consider(byte);
   consider(0x7F);
-  for (int byte = 0x80; byte < 0x100; ++byte) consider(byte);
+  for (int byte = 0x80; byte < 0x100 && chosen < placeholders.size(); ++byte) consider(byte);
   return placeholders;
 }
 
 std::string ProtectWith(std::string_view data,
                         const RecognitionState::ReleasePlaceholders& placeholders) {
+  // Without a release character nothing is protected.
+  if (data.find('?') == std::string_view::npos) return std::string(data);
   std::string protectedData;
   protectedData.reserve(data.size());
   for (size_t i = 0; i < data.size(); ++i) {
@@ -620,7 +625,15 @@ std::string ProtectReleasePairs(std::string_view data,
 
 void RestoreReleasePairs(std::string& value,
                          const RecognitionState::ReleasePlaceholders& placeholders) {
+  // Bytes outside the range of the placeholders are passed over unsearched.
+  const auto [lowest, highest] = std::minmax_element(
+      placeholders.begin(), placeholders.end(),
+      [](char a, char b) { return static_cast<unsigned char>(a) < static_cast<unsigned char>(b); });
+  const auto low = static_cast<unsigned char>(*lowest);
+  const auto high = static_cast<unsigned char>(*highest);
   for (char& c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < low || byte > high) continue;
     const auto* found = std::find(placeholders.begin(), placeholders.end(), c);
     if (found != placeholders.end()) c = kReleasedCharacters[found - placeholders.begin()];
   }

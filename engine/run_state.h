@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -153,6 +154,17 @@ struct TargetState {
 struct CrosswalkIndex {
   std::unordered_map<std::string, std::vector<size_t>> rows;
   size_t builtForRows = 0;  // Tfiltergrid size when built; another size means rebuild
+  uint64_t generation = 0;  // builds so far: a lookup kept from an earlier build is stale
+};
+
+// One element row's last crosswalk lookup, kept so that the element costs no
+// search while it comes in the same loop and segment again.
+struct CrosswalkMemo {
+  uint64_t generation = 0;  // CrosswalkIndex::generation of the lookup; 0: none yet
+  std::string loop;
+  std::string segment;
+  std::string element;
+  const std::vector<size_t>* rows = nullptr;  // null: no row names the element
 };
 
 struct RunState {
@@ -208,6 +220,10 @@ struct RunState {
 
   // Target building.
   Table TempValues = Table(1, TableRow(6));  // always ends with one empty row
+  // The TempValues rows of each record name, in table order, so that building
+  // one record does not walk the rows of every other record and instance.
+  std::unordered_map<std::string, std::vector<size_t>> tempRowsByRecord;
+  size_t tempRowsIndexed = 1;  // TempValues.size() when the index was last in step
   std::vector<std::string> OutputBuffer;     // kept target records
   std::vector<std::string> OutputTags;       // their SETID tags
   std::vector<std::string> OutputLevels;     // their XML levels
@@ -269,8 +285,19 @@ struct RunState {
   OutputFile errorLog;
   OutputFile mapFile;
 
-  bool IsX12Source() const { return sourceFormat == "X12"; }
-  bool IsEdifactSource() const { return sourceFormat == "EDIFACT"; }
+  // Asked several times for every element: compared in place.
+  bool IsX12Source() const { return IsText(sourceFormat, "X12"); }
+  bool IsEdifactSource() const { return IsText(sourceFormat, "EDIFACT"); }
+
+ private:
+  template <size_t N>
+  static bool IsText(const std::string& text, const char (&literal)[N]) {
+    if (text.size() != N - 1) return false;
+    for (size_t i = 0; i + 1 < N; ++i) {
+      if (text[i] != literal[i]) return false;
+    }
+    return true;
+  }
 };
 
 }  // namespace norq

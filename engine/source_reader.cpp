@@ -359,8 +359,10 @@ void WriteUnicodeMarker(const std::string& sourcePath) {
 
 class SourceReader::Input {
  public:
+  // The buffer is not cleared: only bytes read into it are ever looked at,
+  // and a small source leaves most of it untouched.
   explicit Input(std::unique_ptr<ByteSource> source)
-      : source_(std::move(source)), buffer_(kBufferSize) {}
+      : source_(std::move(source)), buffer_(new char[kBufferSize]) {}
 
   int Peek() {
     if (pos_ < end_ || Fill(1)) return static_cast<unsigned char>(buffer_[pos_]);
@@ -382,11 +384,15 @@ class SourceReader::Input {
   // Only after LineEndAhead() was true.
   void SkipLineEnd() { pos_ += buffer_[pos_] == '\r' ? 2 : 1; }
 
+  // The bytes read ahead and not taken yet; Skip takes n of them.
+  std::string_view Buffered() const { return {buffer_.get() + pos_, end_ - pos_}; }
+  void Skip(std::size_t n) { pos_ += n; }
+
   bool ReadLine(std::string& line) {
     if (Peek() < 0) return false;
     line.clear();
     for (;;) {
-      const char* from = buffer_.data() + pos_;
+      const char* from = buffer_.get() + pos_;
       std::size_t avail = end_ - pos_;
       const void* lf = std::memchr(from, '\n', avail);
       if (lf != nullptr) {
@@ -406,12 +412,12 @@ class SourceReader::Input {
   // Makes at least `need` unread bytes available unless the source ends.
   bool Fill(std::size_t need) {
     if (pos_ > 0) {
-      std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+      std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
       end_ -= pos_;
       pos_ = 0;
     }
     while (end_ < need && !eof_) {
-      std::size_t n = source_->Read(buffer_.data() + end_, buffer_.size() - end_);
+      std::size_t n = source_->Read(buffer_.get() + end_, kBufferSize - end_);
       if (n == 0) eof_ = true;
       end_ += n;
     }
@@ -419,7 +425,7 @@ class SourceReader::Input {
   }
 
   std::unique_ptr<ByteSource> source_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // kBufferSize bytes
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
@@ -722,7 +728,21 @@ bool SourceReader::ReadEdifact(std::string& record) {
       }
       return true;
     }
-    if (input_->AtEnd() || input_->LineEndAhead()) return true;
+    if (input_->AtEnd()) return true;
+    if (record.size() > 3) {
+      // Past the place of "UNA": the bytes up to the next terminator, LF or
+      // CR are data and are taken together.
+      const std::string_view ahead = input_->Buffered();
+      std::size_t plain = 0;
+      while (plain < ahead.size() && ahead[plain] != s.segmentTerminator && ahead[plain] != '\n' &&
+             ahead[plain] != '\r') {
+        ++plain;
+      }
+      record.append(ahead.data(), plain);
+      input_->Skip(plain);
+      if (plain == ahead.size()) continue;
+    }
+    if (input_->LineEndAhead()) return true;
     char c = input_->Take();
     record += c;
     if (c == s.segmentTerminator && !IsReleased(record, record.size() - 1, s.releaseCharacter))
@@ -741,6 +761,20 @@ bool SourceReader::ReadX12(std::string& record) {
   for (;;) {
     if (record.size() == 3 && record == "ISA") break;
     if (input_->AtEnd()) return true;
+    if (record.size() > 3) {
+      // Past the place of "ISA": the bytes up to the next terminator, LF or
+      // CR are data and are taken together.
+      const std::string_view ahead = input_->Buffered();
+      std::size_t plain = 0;
+      while (plain < ahead.size() && ahead[plain] != s.segmentTerminator && ahead[plain] != '\n' &&
+             ahead[plain] != '\r') {
+        ++plain;
+      }
+      record.append(ahead.data(), plain);
+      if (split_ != nullptr) splitBuffer_.append(ahead.data(), plain);
+      input_->Skip(plain);
+      if (plain == ahead.size()) continue;
+    }
     if (input_->LineEndAhead()) {
       // A line end that stands for a CR terminator still ends the segment
       // in the split copy.

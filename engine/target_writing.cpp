@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -52,22 +53,11 @@ std::string_view TargetWord(const RunState& state) {
   return word.substr(0, word.find(','));
 }
 
-std::vector<std::string> SplitList(std::string_view text, char separator) {
-  std::vector<std::string> items;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find(separator, start);
-    items.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) return items;
-    start = end + 1;
-  }
-}
-
 // The group of a list cell that belongs to the listIndex-th record of a
 // crosswalk row: the text inside the listIndex-th open..close pair. A cell
 // without any open character is one group, that of the first record.
-std::optional<std::string> ListGroup(const std::string& cell, size_t listIndex, char open,
-                                     char close) {
+std::optional<std::string_view> ListGroup(std::string_view cell, size_t listIndex, char open,
+                                          char close) {
   if (cell.find(open) == std::string::npos) {
     if (listIndex == 1) return cell;
     return std::nullopt;
@@ -186,13 +176,13 @@ std::shared_ptr<const TargetIndex> BuildTargetIndex(const RunState& state) {
 }
 
 // Appends one value for a target element: padded or cut to the element's
-// LENGTH (length, the cell as a number), shaped for XML targets, then the
-// element's separator.
-void PlaceElementValue(RunState& state, const TableRow& element, int length,
+// LENGTH (length, the cell as a number), shaped for XML targets (xmlTarget),
+// then the element's separator.
+void PlaceElementValue(RunState& state, bool xmlTarget, const TableRow& element, int length,
                        std::string_view text) {
   // Padding and cutting never look at the bytes of the value.
   const std::string& separator = element[kElementSeparator];
-  if (!IsXmlTarget(state)) {
+  if (!xmlTarget) {
     std::string& record = state.DestRecord;
     if (length <= 0) {
       record += text;
@@ -325,7 +315,37 @@ void WriteTargetRecord(RunState& state, std::string_view record) {
 
 void IndexTargetDefinition(RunState& state) { state.targetIndex = BuildTargetIndex(state); }
 
-void ResetTempArray(RunState& state) { state.TempValues = Table(1, TableRow(kTempValueColumns)); }
+const std::vector<size_t>& TempRowsOf(RunState& state, const std::string& record) {
+  // Rows put into the table by other means than AddTempValue (a caller that
+  // fills it whole) bring the index back in step first.
+  if (state.tempRowsIndexed != state.TempValues.size()) {
+    state.tempRowsByRecord.clear();
+    for (size_t at = 0; at < state.TempValues.size(); ++at) {
+      const std::string& name = state.TempValues[at][kTempRecord];
+      if (!name.empty()) state.tempRowsByRecord[name].push_back(at);
+    }
+    state.tempRowsIndexed = state.TempValues.size();
+  }
+  static const std::vector<size_t> kNoRows;
+  const auto rows = state.tempRowsByRecord.find(record);
+  return rows == state.tempRowsByRecord.end() ? kNoRows : rows->second;
+}
+
+void ResetTempArray(RunState& state) {
+  // One empty row, built in the first row's place so its cells keep their
+  // storage for the next record.
+  state.tempRowsByRecord.clear();
+  state.tempRowsIndexed = 1;
+  Table& temp = state.TempValues;
+  if (temp.empty()) {
+    temp.emplace_back(kTempValueColumns);
+    return;
+  }
+  temp.resize(1);
+  TableRow& row = temp.front();
+  row.resize(kTempValueColumns);
+  for (std::string& cell : row) cell.clear();
+}
 
 PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t listIndex,
                         bool closeTags) {
@@ -351,11 +371,32 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
     }
   }
 
-  std::vector<const TableRow*> values;
-  for (const TableRow& row : state.TempValues) {
-    if (!row[kTempRecord].empty() && row[kTempRecord] == recordName) values.push_back(&row);
+  // The rows that hold values for the record. Their cells are copied first,
+  // as a field formula may reset TempValues: of each row the groups of its
+  // field and formula cells that belong to this record, and its value, all
+  // into one text; the items of the groups, cut at ",", are views into it.
+  struct Candidate {
+    std::optional<std::string_view> fields;  // as found in the row; replaced by their copies
+    std::optional<std::string_view> formulas;
+    std::string_view value;
+    size_t fieldsAt = 0;
+    size_t formulasAt = 0;
+    size_t valueAt = 0;
+    std::span<const std::string_view> fieldItems;
+    std::span<const std::string_view> formulaItems;
+  };
+  std::vector<Candidate> candidates;
+  size_t copySize = 0;
+  for (const size_t at : TempRowsOf(state, recordName)) {
+    const TableRow& row = state.TempValues[at];
+    Candidate& candidate = candidates.emplace_back();
+    candidate.fields = ListGroup(row[kTempFields], listIndex, '(', ')');
+    candidate.formulas = ListGroup(row[kTempFormula], listIndex, '[', ']');
+    candidate.value = row[kTempValue];
+    copySize += (candidate.fields ? candidate.fields->size() : 0) +
+                (candidate.formulas ? candidate.formulas->size() : 0) + candidate.value.size();
   }
-  if (values.empty()) return placed;
+  if (candidates.empty()) return placed;
   // Without the run's index the tables are read afresh: they may have changed.
   const std::shared_ptr<const TargetIndex> index =
       state.targetIndex ? state.targetIndex : BuildTargetIndex(state);
@@ -368,44 +409,69 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
   placed.separator = segment[kSegmentSeparator];
   placed.level = prefixLevel ? *prefixLevel : target.level;
 
-  // The value cells are copied first: a field formula may reset TempValues.
-  struct Candidate {
-    std::vector<std::string> fields;
-    std::vector<std::string> formulas;
-    std::string value;
+  std::string copies;
+  copies.reserve(copySize);
+  const auto copy = [&copies](std::string_view text) {
+    const size_t at = copies.size();
+    copies += text;
+    return at;
   };
-  std::vector<Candidate> candidates;
-  for (const TableRow* row : values) {
-    Candidate candidate;
-    if (auto fields = ListGroup((*row)[kTempFields], listIndex, '(', ')')) {
-      candidate.fields = SplitList(*fields, ',');
+  for (Candidate& candidate : candidates) {
+    if (candidate.fields) candidate.fieldsAt = copy(*candidate.fields);
+    if (candidate.formulas) candidate.formulasAt = copy(*candidate.formulas);
+    candidate.valueAt = copy(candidate.value);
+  }
+  // The copies are complete: from here on nothing looks at the rows, and
+  // views into the copies stay valid.
+  std::vector<std::string_view> items;
+  const auto cut = [&](const std::optional<std::string_view>& group, size_t at) {
+    const size_t first = items.size();
+    if (!group) return std::make_pair(first, size_t{0});
+    const std::string_view text(copies.data() + at, group->size());
+    size_t start = 0;
+    for (;;) {
+      const size_t end = text.find(',', start);
+      items.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+      if (end == std::string_view::npos) break;
+      start = end + 1;
     }
-    if (auto formulas = ListGroup((*row)[kTempFormula], listIndex, '[', ']')) {
-      candidate.formulas = SplitList(*formulas, ',');
-    }
-    candidate.value = (*row)[kTempValue];
-    candidates.push_back(std::move(candidate));
+    return std::make_pair(first, items.size() - first);
+  };
+  std::vector<std::pair<size_t, size_t>> ranges;  // fields, then formulas, of each candidate
+  ranges.reserve(2 * candidates.size());
+  for (Candidate& candidate : candidates) {
+    ranges.push_back(cut(candidate.fields, candidate.fieldsAt));
+    ranges.push_back(cut(candidate.formulas, candidate.formulasAt));
+    candidate.value = std::string_view(copies.data() + candidate.valueAt, candidate.value.size());
+  }
+  const std::span<const std::string_view> allItems(items);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    candidates[i].fieldItems = allItems.subspan(ranges[2 * i].first, ranges[2 * i].second);
+    candidates[i].formulaItems =
+        allItems.subspan(ranges[2 * i + 1].first, ranges[2 * i + 1].second);
   }
 
-  state.DestRecord = placed.segmentId + placed.separator;
+  state.DestRecord.assign(placed.segmentId);
+  state.DestRecord += placed.separator;
+  const bool xmlTarget = IsXmlTarget(state);
   const std::string savedSelf = state.SelfValue;
   for (const TargetIndex::Element& element : target.elements) {
     const std::string& id = (*element.row)[kElementId];
     bool placedAny = false;
     for (const Candidate& candidate : candidates) {
-      const auto field = std::find(candidate.fields.begin(), candidate.fields.end(), id);
-      if (field == candidate.fields.end()) continue;
-      const size_t at = static_cast<size_t>(field - candidate.fields.begin());
-      if (at < candidate.formulas.size() && !candidate.formulas[at].empty()) {
-        state.SelfValue = candidate.value;
-        EvalFormula(state, candidate.formulas[at], element.length);
-        PlaceElementValue(state, *element.row, element.length, state.SelfValue);
+      const auto field = std::find(candidate.fieldItems.begin(), candidate.fieldItems.end(), id);
+      if (field == candidate.fieldItems.end()) continue;
+      const size_t at = static_cast<size_t>(field - candidate.fieldItems.begin());
+      if (at < candidate.formulaItems.size() && !candidate.formulaItems[at].empty()) {
+        state.SelfValue.assign(candidate.value);
+        EvalFormula(state, candidate.formulaItems[at], element.length);
+        PlaceElementValue(state, xmlTarget, *element.row, element.length, state.SelfValue);
       } else {
-        PlaceElementValue(state, *element.row, element.length, candidate.value);
+        PlaceElementValue(state, xmlTarget, *element.row, element.length, candidate.value);
       }
       placedAny = true;
     }
-    if (!placedAny) PlaceElementValue(state, *element.row, element.length, std::string_view());
+    if (!placedAny) PlaceElementValue(state, xmlTarget, *element.row, element.length, {});
   }
   state.SelfValue = savedSelf;
 

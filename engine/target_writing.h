@@ -47,6 +47,8 @@ void WriteTargetRecord(RunState& state, std::string_view record);
 // when the index is missing.
 void IndexTargetDefinition(RunState& state);
 
+// The rows of TempValues that name a record, in table order.
+const std::vector<size_t>& TempRowsOf(RunState& state, const std::string& record);
 // TempValues back to one empty row.
 void ResetTempArray(RunState& state);
 

@@ -48,6 +48,8 @@ void ResetRecordState(RunState& state) {
   state.OutputTags.clear();
   state.OutputLevels.clear();
   state.TempValues = Table(1, TableRow(6));
+  state.tempRowsByRecord.clear();
+  state.tempRowsIndexed = 1;
   state.RecordCount = 0;
   state.COUNTREC = 1;
   state.COUNT = 1;
@@ -198,7 +200,9 @@ std::string TranslationResult(const RunState& state) {
 void StartMapLines(RunState& state) {
   state.mapLinesPending = true;
   if (!state.settings.mappingLog) return;
-  state.MapPositionsLine = "#" + IntToStr(state.RecordCount);
+  // Built in place: the line keeps its storage from segment to segment.
+  state.MapPositionsLine.assign(1, '#');
+  state.MapPositionsLine += IntToStr(state.RecordCount);
   AppendMapCell(state.MapPositionsLine, state.recognition.SegmentId,
                 state.recognition.segmentSeparator);
   state.MapValuesLine.clear();

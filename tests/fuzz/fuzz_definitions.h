@@ -488,7 +488,11 @@ inline FormatSet TabSet() {
                     {"LIN/LIN", "ITEM", "LINE_*", "ITEM", "", "", "REPEAT", ""},
                     {"LIN/LIN", "QTY", "LINE_*", "QTY", "SUM1", "", "", ""},
                     {"LIN/LIN", "PRICE", "LINE_*", "PRICE", "CALC@SELF*1.1@2", "", "", ""},
-                    {"LIN/LIN", "UNIT", "LINE_*", "UNIT", "SETID(L)", "K", "", ""},
+                    // Each pass keeps its own line only: without the reset every
+                    // "K" would keep every earlier instance again (output that
+                    // grows with the square of the lines, as the mapping says).
+                    {"LIN/LIN", "UNIT", "LINE_*", "UNIT", "SETID(L)", "K  RESET(CLEANTEMP)", "",
+                     ""},
                     {"LIN/NTE", "TEXT", "NOTE", "TEXT", "CONCAT(KEEP1~S~VAL(-))", "KM", "", ""},
                     {"TRL", "COUNT", "END", "COUNT", "GETID(L)|COUNTREC", "", "", ""},
                     {"TRL", "TOTAL", "NOTE,END", "(TEXT),(TOTAL)", "[@SUM1],[EVAL(SELF+1)]",

@@ -1,0 +1,408 @@
+// The shortcuts the engine takes on its hot paths give what the general
+// paths give: a bare pad word padded in code, the keyword tests chosen by a
+// step's first character, numbers read and written exactly without the
+// library conversions, and the definition tables read once per run into
+// lookups.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/calc.h"
+#include "engine/crosswalk.h"
+#include "engine/elements.h"
+#include "engine/engine_error.h"
+#include "engine/formula.h"
+#include "engine/target_writing.h"
+#include "engine_test_files.h"
+
+namespace norq {
+namespace {
+
+using engine_test::OwnDirectory;
+
+class Shortcuts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = OwnDirectory();
+    RunSettings settings;
+    settings.mapSwitch = 1;
+    state_ = std::make_unique<RunState>(settings, Separators());
+    state_->errorLog.Create((dir_ / "error.log").string(), "error file");
+  }
+
+  std::string Eval(const std::string& formula, const std::string& self, int padLength) {
+    state_->SelfValue = self;
+    state_->exitFlag = true;
+    EvalFormula(*state_, formula, padLength);
+    EXPECT_FALSE(state_->exitFlag) << formula;
+    return state_->SelfValue;
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<RunState> state_;
+};
+
+// ---------------------------------------------------------------------------
+// Pad words
+
+TEST_F(Shortcuts, BarePadWordPadsAsTheEvaluatorDoes) {
+  struct Case {
+    const char* formula;
+    std::string self;
+    int length;
+    std::string padded;
+  };
+  const Case cases[] = {
+      {"LZP", "7", 3, "007"},
+      {"RZP", "7", 3, "700"},
+      {"LSP", "7", 3, "  7"},
+      {"RSP", "7", 3, "7  "},
+      {"LZP", "12345", 3, "123"},  // too long: cut at the right
+      {"LSP", "", 2, "  "},
+      {"RZP", "A|B", 5, "A|B00"},  // a value is data, never steps
+      {"LSP", "(x)", 4, " (x)"},
+      {"RSP", ")", 1, ")"},
+      {"LZP", "LZP", 4, "0LZP"},
+      {"LZP", "9", 0, "9"},  // no length: nothing to pad to
+      {"RSP", "9", -4, "9"},
+      // The pad words add at most 30 zeros or 150 blanks; the field is
+      // filled up to its length where the value is placed.
+      {"LZP", "1", 40, std::string(30, '0') + "1"},
+      {"RSP", "1", 200, "1" + std::string(150, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.formula) + " '" + c.self + "' " + std::to_string(c.length));
+    EXPECT_EQ(Eval(c.formula, c.self, c.length), c.padded);
+  }
+}
+
+TEST_F(Shortcuts, BarePadWordEqualsThePadWordAsAStepList) {
+  const std::string values[] = {"",
+                                "0",
+                                "42",
+                                "A|B",
+                                "(",
+                                ")",
+                                "QSTR(x)",
+                                "  lead",
+                                "t ",
+                                "KEEP1",
+                                "LZP",
+                                "SELFISH",
+                                std::string(40, 'x'),
+                                std::string(200, 'y')};
+  for (const char* pad : {"LZP", "RZP", "LSP", "RSP"}) {
+    for (const std::string& value : values) {
+      for (const int length : {-1, 0, 1, 3, 10, 35, 160, 200}) {
+        SCOPED_TRACE(std::string(pad) + " '" + value + "' " + std::to_string(length));
+        const std::string alone = Eval(pad, value, length);
+        EXPECT_EQ(alone, Eval(std::string(pad) + "|", value, length));
+        EXPECT_EQ(alone, Eval(std::string("|") + pad, value, length));
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Keyword tests chosen by the first character
+
+TEST_F(Shortcuts, StepsThatBeginLikeOtherKeywordsRunTheirOwnTestsOnly) {
+  struct Case {
+    const char* step;
+    const char* self;  // SELF afterwards
+    int64_t count;     // COUNT afterwards
+    const char* ackMarkers;
+  };
+  state_->KeepVars[1] = "k1";
+  state_->accumulators[1] = 5;
+  const Case cases[] = {
+      {"COUNTREC", "1", 7, ""},  // not COUNT: the counter stays
+      {"COUNT", "7", 0, ""},
+      {"@SUM1", "5", 7, ""},  // an accumulator, not a translation table
+      {"@KEEP1", "k1", 7, ""},
+      {"SENTMSGACK@KEEP1", "in", 7, "SENTMSGACK_k1"},
+      {"SENTACK@KEEP1", "in", 7, "SENTACK_k1"},
+      {"RCVDMSGACK@KEEP1", "in", 7, "RCVDMSGACK_k1"},
+      {"REPLACE(SELF/i/o)", "on", 7, ""},
+      {"VAL(x)", "x", 7, ""},
+      {"-a", "ain", 7, ""},
+      {"+a", "ina", 7, ""},
+      {"STOPPED", "in", 7, ""},
+      {"zzz", "in", 7, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    state_->COUNT = 7;
+    state_->COUNTREC = 1;
+    state_->AckMarkers.clear();
+    state_->accumulators[1] = 5;
+    EXPECT_EQ(Eval(c.step, "in", 0), c.self);
+    EXPECT_EQ(state_->COUNT, c.count);
+    EXPECT_EQ(state_->AckMarkers, c.ackMarkers);
+  }
+}
+
+TEST_F(Shortcuts, DateAddIsNoDateAndDreplaceNoReplace) {
+  state_->KeepVars[2] = "01/02/2024";
+  EXPECT_EQ(Eval("DATEADD(KEEP2+1D)", "", 0), "02/02/2024");
+  state_->DestRecord = "AxA";
+  EXPECT_EQ(Eval("DREPLACE(x/A/B)", "self", 0), "self");
+  EXPECT_EQ(state_->DestRecord, "BxB");
+  state_->noLineEnd = false;
+  Eval("NOCRLF", "", 0);
+  EXPECT_TRUE(state_->noLineEnd);
+  Eval("CRLF", "", 0);
+  EXPECT_FALSE(state_->noLineEnd);
+}
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+// Writes value as std::to_chars does with 17 decimals in scientific form.
+void LibraryDigits(long double value, std::string& digits, int& exponent) {
+  char buffer[64];
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 17);
+  digits.clear();
+  const char* p = buffer;
+  for (; p < written.ptr && *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') digits += *p;
+  }
+  ++p;
+  if (p < written.ptr && *p == '+') ++p;
+  exponent = 0;
+  std::from_chars(p, written.ptr, exponent);
+}
+
+void ExpectLibraryDigits(long double value) {
+  std::string digits;
+  int exponent = 0;
+  SignificantDigits(value, digits, exponent);
+  std::string expected;
+  int expectedExponent = 0;
+  LibraryDigits(value, expected, expectedExponent);
+  EXPECT_EQ(digits, expected) << static_cast<double>(value);
+  EXPECT_EQ(exponent, expectedExponent) << static_cast<double>(value);
+}
+
+// A small generator of its own, so that every run checks the same values.
+struct Sequence {
+  uint64_t state;
+  uint64_t Next() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  }
+};
+
+TEST(ShortcutNumbers, DigitsAreThoseOfTheLibrary) {
+  // Powers of ten and their neighbours, halves at the last digit (ties go
+  // to the even digit), carries into a new digit, the ends of the range.
+  std::vector<long double> values = {0,
+                                     0.01L,
+                                     0.0099999L,
+                                     1,
+                                     9.5L,
+                                     0.125L,
+                                     1e17L,
+                                     1e18L,
+                                     99999999999999999.5L,
+                                     12345678901234567.5L,
+                                     12345678901234566.5L,
+                                     999999999999999999.0L,
+                                     2.675L,
+                                     0.1L + 0.2L,
+                                     1.15L * 3,
+                                     1e-7L,
+                                     5e300L};
+  for (int e = -3; e <= 19; ++e) {
+    const long double p = std::pow(10.0L, e);
+    values.push_back(p);
+    values.push_back(std::nextafter(p, 0.0L));
+    values.push_back(std::nextafter(p, 1e30L));
+  }
+  Sequence sequence{7};
+  for (int i = 0; i < 20000; ++i) {
+    const auto quantity = static_cast<long double>(sequence.Next() % 100000);
+    const long double price = static_cast<long double>(sequence.Next() % 10000000) / 100;
+    values.push_back(quantity * price);
+    values.push_back(price / static_cast<long double>(sequence.Next() % 997 + 1));
+    const uint64_t whole = 10000000000000000ULL + sequence.Next() % 90000000000000000ULL;
+    values.push_back(static_cast<long double>(whole) + 0.5L);
+  }
+  for (const long double value : values) ExpectLibraryDigits(value);
+}
+
+TEST(ShortcutNumbers, CalcReadsNumbersAsTheLibraryDoes) {
+  std::vector<std::string> texts = {"0",
+                                    "0.0",
+                                    "5.",
+                                    "007",
+                                    "0.000123",
+                                    "1.50",
+                                    "2.675",
+                                    "0.1",
+                                    "1e3x",
+                                    "99999999999999999999",
+                                    "1234567890123456789",
+                                    "0.1234567890123456789012345678"};
+  Sequence sequence{11};
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const uint64_t whole = sequence.Next() % 22;
+    for (uint64_t d = 0; d < whole; ++d) text += static_cast<char>('0' + sequence.Next() % 10);
+    if (text.empty()) text = "0";
+    if (sequence.Next() % 3 != 0) {
+      text += '.';
+      const uint64_t fraction = sequence.Next() % 31;
+      for (uint64_t d = 0; d < fraction; ++d) text += static_cast<char>('0' + sequence.Next() % 10);
+    }
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    long double expected = 0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), expected);
+    if (read.ec != std::errc() || read.ptr != text.data() + text.size()) {
+      EXPECT_THROW(CalcExpression(text), EngineError) << text;
+      continue;
+    }
+    EXPECT_EQ(CalcExpression(text), expected) << text;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Definition lookups
+
+TableRow SourceElement(const std::string& segment, const std::string& position,
+                       const std::string& id, const std::string& requirement = "O") {
+  return {segment, position, id, "", "*", requirement, "name", "", "", "", ""};
+}
+
+class ShortcutElements : public Shortcuts {
+ protected:
+  void SetUp() override {
+    Shortcuts::SetUp();
+    state_->sourceFormat = "X12";
+    state_->separators.x12ElementSeparator = '*';
+    state_->separators.segmentTerminator = '~';
+    state_->settings.mappingLog = true;
+  }
+
+  // The values of one recognized record, as the mapping line lists them.
+  std::string Process(const std::string& segment, const std::string& data, int elementCount,
+                      const std::string& loop = "") {
+    state_->recognition.SegmentId = segment;
+    state_->recognition.segmentSeparator = "*";
+    state_->recognition.segmentParent = loop;
+    state_->recognition.elementCount = elementCount;
+    state_->recognition.elementData = data;
+    state_->SourceRecord = segment + "*" + data;
+    state_->MapValuesLine.clear();
+    ProcessSegmentElements(*state_);
+    return state_->MapValuesLine;
+  }
+};
+
+TEST_F(ShortcutElements, RowsOfASegmentKeepTableOrderWithOrWithoutTheIndex) {
+  state_->Tarraysg3.push_back(SourceElement("AA", "1", "A1"));
+  state_->Tarraysg3.push_back(SourceElement("BB", "1", "B1"));
+  state_->Tarraysg3.push_back(SourceElement("AA", "2", "A2"));
+  state_->Tarraysg3.push_back(SourceElement("BB", "2", "B2"));
+  state_->Tarraysg3.push_back(SourceElement("AA", "3", "A3"));
+  const std::string unindexed = Process("AA", "x*y*z", 3);
+  EXPECT_EQ(unindexed, "\t()\tx\ty\tz");
+  IndexSourceElements(*state_);
+  EXPECT_EQ(Process("AA", "x*y*z", 3), unindexed);
+  EXPECT_EQ(Process("BB", "p*q", 2), "\t()\tp\tq");
+  EXPECT_EQ(Process("CC", "p*q", 2), "");
+}
+
+TEST_F(ShortcutElements, LoopVariantsAreReadInTheLoopOfEachRecord) {
+  // Mandatory in loop N1 only.
+  state_->Tarraysg3.push_back(SourceElement("NM", "1", "E1", "O|N1/M"));
+  state_->Tarraysg3.push_back(SourceElement("NM", "2", "E2"));
+  IndexSourceElements(*state_);
+  Process("NM", "*b", 2, "N2");
+  EXPECT_EQ(state_->ErrorCount, 0);
+  Process("NM", "*b", 2, "N1");
+  EXPECT_EQ(state_->ErrorCount, 1);
+  Process("NM", "*b", 2, "N2");
+  EXPECT_EQ(state_->ErrorCount, 1);
+}
+
+TEST_F(ShortcutElements, ABadNumberEndsTheRunOnlyWhenItsSegmentComes) {
+  state_->Tarraysg3.push_back(SourceElement("OK", "1", "E1"));
+  state_->Tarraysg3.push_back(SourceElement("BAD", "first", "E1"));
+  EXPECT_NO_THROW(IndexSourceElements(*state_));
+  EXPECT_EQ(Process("OK", "a", 1), "\t()\ta");
+  EXPECT_THROW(Process("BAD", "a", 1), EngineError);
+}
+
+TEST_F(ShortcutElements, AnElementMetInAnotherLoopFindsThatLoopsRows) {
+  state_->destFormat = "TAB";
+  state_->Tarraysg22.push_back({"", "R1", "", "", "", "", "1", "", "", "", ""});
+  state_->Tarraysg33.push_back({"R1", "1", "F", "", "", "", "", "", "", "", ""});
+  state_->Tfiltergrid.push_back({"L1/SG", "E1", "R1", "F", "", "", "", "", ""});
+  state_->Tfiltergrid.push_back({"L2/SG", "E1", "R2", "F", "", "", "", "", ""});
+  BuildCrosswalkIndex(*state_);
+  state_->Tarraysg3.push_back(SourceElement("SG", "1", "E1"));
+  IndexSourceElements(*state_);
+  const auto collected = [this] {
+    std::string records;
+    for (const TableRow& row : state_->TempValues) records += row[kTempRecord] + ";";
+    return records;
+  };
+  Process("SG", "a", 1, "L1");
+  EXPECT_EQ(collected(), "R1;;");
+  Process("SG", "b", 1, "L2");
+  EXPECT_EQ(collected(), "R1;R2;;");
+  Process("SG", "c", 1, "L3");
+  EXPECT_FALSE(state_->target.lastElementMapped);
+  Process("SG", "a", 1, "L1");
+  EXPECT_EQ(collected(), "R1;R2;;");
+  // Rows replaced by as many others: what the element found before is gone.
+  state_->Tfiltergrid = EmptyTable(kCrosswalkColumns);
+  state_->Tfiltergrid.push_back({"L8/SG", "E1", "R3", "F", "", "", "", "", ""});
+  state_->Tfiltergrid.push_back({"L9/SG", "E1", "R4", "F", "", "", "", "", ""});
+  BuildCrosswalkIndex(*state_);
+  ResetTempArray(*state_);
+  Process("SG", "d", 1, "L1");
+  EXPECT_FALSE(state_->target.lastElementMapped);
+  EXPECT_EQ(collected(), ";");
+  Process("SG", "e", 1, "L9");
+  EXPECT_EQ(collected(), "R4;;");
+}
+
+TEST_F(Shortcuts, TargetRecordsUseTheFirstSegmentRowThatIsNoLoopRow) {
+  state_->destFormat = "TAB";
+  state_->Tarraysg22.push_back({"", "R", "", "", "", "", "1", "", "", "", "L"});
+  state_->Tarraysg22.push_back({"", "R", "+", "", "", "", "3", "", "", "", ""});
+  state_->Tarraysg22.push_back({"", "R", "-", "", "", "", "1", "", "", "", ""});
+  // Out of position order, a composite header, one beyond the count.
+  state_->Tarraysg33.push_back({"R", "2", "F2", "4", "|", "", "", "", "", "", ""});
+  state_->Tarraysg33.push_back({"R", "1", "F1", "", "|", "", "", "", "", "", ""});
+  state_->Tarraysg33.push_back({"R", "3", "C3", "", "|", "", "", "", "", "", "C"});
+  state_->Tarraysg33.push_back({"R", "3", "F3", "", "|", "", "", "", "", "", ""});
+  state_->Tarraysg33.push_back({"R", "4", "F4", "", "|", "", "", "", "", "", ""});
+  TableRow& row = state_->TempValues.back();
+  row[kTempRecord] = "R";
+  row[kTempFields] = "F1,F2,F3,F4";
+  row[kTempValue] = "v";
+  row[kTempFormula] = ",LZP";
+  state_->TempValues.emplace_back(kTempValueColumns);
+
+  ASSERT_TRUE(PlaceValue(*state_, "R", 1, false).built);
+  const std::string unindexed = state_->DestRecord;
+  EXPECT_EQ(unindexed, "R+v|000v|v|");
+  IndexTargetDefinition(*state_);
+  ASSERT_TRUE(PlaceValue(*state_, "R", 1, false).built);
+  EXPECT_EQ(state_->DestRecord, unindexed);
+  EXPECT_FALSE(PlaceValue(*state_, "S", 1, false).built);
+}
+
+}  // namespace
+}  // namespace norq
