@@ -158,7 +158,12 @@ void CommitRecord(RunState& state, const std::string& recordName, size_t listInd
                   const std::string& afterCommit) {
   const char kind = Flag(commit, 1);
   const PlacedRecord placed = PlaceValue(state, recordName, listIndex, kind == 'Y');
-  if (!placed.built) return;
+  if (!placed.built) {
+    // Nothing to write, but the variables the analyst resets here must not
+    // carry their values into the records that follow.
+    if (AsksReset(commit)) ResetVars(state, ResetListOf(commit));
+    return;
+  }
   if (Flag(commit, 3) == 'D' || state.settings.stepDialogs) ShowStepDialog(state, nullptr);
   if (Flag(commit, 3) == 'S') {
     const std::string prefix = placed.segmentId + placed.separator;

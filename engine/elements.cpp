@@ -401,7 +401,7 @@ void ProcessSegmentElements(RunState& state) {
     CutElement(state, cursor, element, last);
     CheckElementValue(state, element);
     if (state.settings.mappingLog) {
-      AddMapElement(state, element.id, EffectiveSeparator(state, element, last), state.SelfValue);
+      AddMapElement(state, element.id, element.separator, state.SelfValue);
       if (last) CloseMapValues(state, loopId);
     }
     ApplyCrosswalk(state, row, &entry.crosswalk);

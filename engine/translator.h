@@ -47,7 +47,7 @@ std::string TranslationResult(const RunState& state);
 // its separator), get one cell per element, and are written when the next
 // segment is recognized and at the end of the run.
 void StartMapLines(RunState& state);
-// separator: the text that ends the element, as the record uses it.
+// separator: the element's SEPARATOR cell as the definition holds it.
 void AddMapElement(RunState& state, std::string_view elementId, std::string_view separator,
                    std::string_view value);
 // At the segment's last element: puts the loop id (with step dialogs on, the

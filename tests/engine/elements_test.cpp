@@ -342,7 +342,9 @@ TEST_F(Elements, MappingLinesListEveryElement) {
   state_->recognition.segmentSeparator = "*";
   StartMapLines(*state_);
   EXPECT_EQ(Process("N1*ST*A:B", "N1", "*", 4, "N1"), (Values{"ST", "A", "B"}));
-  EXPECT_EQ(state_->MapPositionsLine, "#6\tN1\t*\t98\t*\t93\t:\t67\t~");
+  // The positions line shows the SEPARATOR cells as the definition holds
+  // them, also for the last element.
+  EXPECT_EQ(state_->MapPositionsLine, "#6\tN1\t*\t98\t*\t93\t:\t67\t*");
   EXPECT_EQ(state_->MapValuesLine, "\t(N1)\tST\tA\tB");
 }
 

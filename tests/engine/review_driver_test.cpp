@@ -107,7 +107,7 @@ class ReviewRun : public ::testing::Test {
 // character the source happened to use. An X12 source whose interchange
 // header declares "|" as element separator still shows the cell "*", and
 // the last element shows its own cell rather than the segment terminator.
-TEST_F(ReviewRun, DISABLED_MappingPositionsLineShowsTheElementSeparatorCells) {
+TEST_F(ReviewRun, MappingPositionsLineShowsTheElementSeparatorCells) {
   std::string isa =
       "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       "
       "*240101*1200*U*00401*000000001*0*P*>~";

@@ -64,7 +64,7 @@ class MappingReview : public ::testing::Test {
 // when the row builds no record (its destination names no target segment,
 // or holds no values): KEEP variables, counters and accumulators the analyst
 // resets there must not carry their old values into later records.
-TEST_F(MappingReview, DISABLED_CommitResetRunsWhenTheRowBuildsNoRecord) {
+TEST_F(MappingReview, CommitResetRunsWhenTheRowBuildsNoRecord) {
   Row("BEG", "BEG01", "NOREC", "F1", "", "Y  RESET(KEEP7,COUNT,SUM2)");
   state_->KeepVars[7] = "from the previous order";
   state_->accumulators[2] = 5;
