@@ -66,7 +66,8 @@ void LineReader::Open(const std::string& path) {
     throw base::FileError("Cannot open file " + path + ": " + Reason(EISDIR), path);
   }
   fd_ = fd;
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  // Filled by read() before use: no need to zero it for every file opened.
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   pos_ = end_ = 0;
   eof_ = false;
 }
