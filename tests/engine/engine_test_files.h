@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -47,6 +48,14 @@ inline int OpenDescriptorCount() {
     ++count;
   }
   return count;
+}
+
+// The START and END lines of an error file carry the time of the run; the
+// rest is compared byte for byte.
+inline std::string MaskTimes(const std::string& text) {
+  static const std::regex stamp(
+      "(START|END): [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\r\n");
+  return std::regex_replace(text, stamp, "$1: <time>\r\n");
 }
 
 }  // namespace engine_test

@@ -61,11 +61,7 @@ std::string DefinitionText(const std::string& format, const std::vector<SegmentL
   return text;
 }
 
-std::string MaskTimes(const std::string& text) {
-  static const std::regex stamp(
-      "(START|END): [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\r\n");
-  return std::regex_replace(text, stamp, "$1: <time>\r\n");
-}
+using engine_test::MaskTimes;
 
 // A whole run through Engine::Translate with a definition and a source of
 // the test's own.

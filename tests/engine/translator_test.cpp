@@ -21,13 +21,7 @@ using engine_test::OwnDirectory;
 using engine_test::ReadFile;
 using engine_test::WriteFile;
 
-// The START and END lines carry the time of the run; the rest of the error
-// file is compared byte for byte.
-std::string MaskTimes(const std::string& text) {
-  static const std::regex stamp(
-      "(START|END): [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\r\n");
-  return std::regex_replace(text, stamp, "$1: <time>\r\n");
-}
+using engine_test::MaskTimes;
 
 class Translation : public ::testing::Test {
  protected:
