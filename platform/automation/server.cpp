@@ -118,14 +118,23 @@ struct DispatchObject : AutoDispatch {
   }
 };
 
-uint32_t DispatchAddRef(AutoDispatch* self) { return ++DispatchObject::From(self)->refs; }
+// Reference counting shared by every object that crosses the boundary: Impl
+// derives from the C face Face and deletes itself with its last reference.
+template <class Impl, class Face>
+uint32_t AddRefOf(Face* self) {
+  return ++Impl::From(self)->refs;
+}
 
-uint32_t DispatchRelease(AutoDispatch* self) {
-  auto* obj = DispatchObject::From(self);
-  const uint32_t left = --obj->refs;
-  if (left == 0) delete obj;
+template <class Impl, class Face>
+uint32_t ReleaseOf(Face* self) {
+  Impl* object = Impl::From(self);
+  const uint32_t left = --object->refs;
+  if (left == 0) delete object;
   return left;
 }
+
+uint32_t DispatchAddRef(AutoDispatch* self) { return AddRefOf<DispatchObject>(self); }
+uint32_t DispatchRelease(AutoDispatch* self) { return ReleaseOf<DispatchObject>(self); }
 
 AutoResult DispatchGetIdOfName(AutoDispatch* self, const char* name, int32_t* dispid) {
   if (!dispid) return AUTO_E_FAIL;
@@ -202,14 +211,8 @@ struct FactoryObject : AutoClassFactory {
   static FactoryObject* From(AutoClassFactory* self) { return static_cast<FactoryObject*>(self); }
 };
 
-uint32_t FactoryAddRef(AutoClassFactory* self) { return ++FactoryObject::From(self)->refs; }
-
-uint32_t FactoryRelease(AutoClassFactory* self) {
-  auto* factory = FactoryObject::From(self);
-  const uint32_t left = --factory->refs;
-  if (left == 0) delete factory;
-  return left;
-}
+uint32_t FactoryAddRef(AutoClassFactory* self) { return AddRefOf<FactoryObject>(self); }
+uint32_t FactoryRelease(AutoClassFactory* self) { return ReleaseOf<FactoryObject>(self); }
 
 AutoResult FactoryCreateInstance(AutoClassFactory* self, AutoDispatch** object, AutoString* error) {
   Clear(error);
