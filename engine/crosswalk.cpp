@@ -11,6 +11,7 @@
 
 #include "engine/conversions.h"
 #include "engine/database.h"
+#include "engine/definition_cache.h"
 #include "engine/engine_error.h"
 #include "engine/formula.h"
 #include "engine/message_definition.h"
@@ -21,31 +22,46 @@
 
 namespace norq {
 
-void LoadFilter(RunState& state) {
-  const std::string& path = state.settings.FilterFile;
-  std::vector<std::string> lines;
-  try {
-    lines = tagged::ReadTaggedLines(path);
-  } catch (const base::FileError& e) {
-    throw EngineError("Crosswalk \"" + path + "\": " + e.what());
-  }
+namespace {
 
-  state.crosswalkWord.clear();
-  state.Tfiltergrid = EmptyTable(kCrosswalkColumns);
+struct CrosswalkFile {
+  std::string word;  // FILTER+
+  Table rows;
+};
+
+CrosswalkFile ParseCrosswalk(std::string_view bytes) {
+  CrosswalkFile file;
+  file.rows = EmptyTable(kCrosswalkColumns);
   TableRow cells;
-  for (const std::string& line : lines) {
+  for (const std::string& line : tagged::SplitTaggedLines(bytes)) {
     const std::string_view text(line);
     if (tagged::HasTag(text, "FILTER+")) {
-      state.crosswalkWord = std::string(text.substr(7));
+      file.word = std::string(text.substr(7));
     } else if (tagged::HasTag(text, "MAP+")) {
       cells.emplace_back(text.substr(4));
       if (cells.size() == kCrosswalkFileCells) {
         cells.resize(kCrosswalkColumns);
-        state.Tfiltergrid.push_back(std::move(cells));
+        file.rows.push_back(std::move(cells));
         cells = TableRow();
       }
     }
   }
+  return file;
+}
+
+}  // namespace
+
+void LoadFilter(RunState& state) {
+  const std::string& path = state.settings.FilterFile;
+  std::shared_ptr<const CrosswalkFile> file;
+  try {
+    file = ParseFileCached<CrosswalkFile>("crosswalk", path, ParseCrosswalk);
+  } catch (const base::FileError& e) {
+    throw EngineError("Crosswalk \"" + path + "\": " + e.what());
+  }
+  // The run marks rows in its copy (header commits fired).
+  state.crosswalkWord = file->word;
+  state.Tfiltergrid = file->rows;
   BuildCrosswalkIndex(state);
 }
 

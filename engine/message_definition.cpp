@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/conversions.h"
+#include "engine/definition_cache.h"
 #include "engine/engine_error.h"
 #include "engine/tagged_line.h"
 #include "platform/base/errors.h"
@@ -54,8 +55,15 @@ void AdjustXmlSource(MessageDefinition& definition, bool schemaForm, int32_t& ro
 }  // namespace
 
 MessageDefinition ReadMessageDefinition(const std::string& path, size_t segmentColumns) {
-  const std::vector<std::string> lines = tagged::ReadTaggedLines(path);
+  const std::string kind = "definition/" + std::to_string(segmentColumns);
+  // The run changes its tables (use counters, XML separators): it gets a copy.
+  return *ParseFileCached<MessageDefinition>(kind, path, [segmentColumns](std::string_view bytes) {
+    return ParseMessageDefinition(tagged::SplitTaggedLines(bytes), segmentColumns);
+  });
+}
 
+MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
+                                         size_t segmentColumns) {
   MessageDefinition definition;
   definition.segments = EmptyTable(segmentColumns);
   definition.elements = EmptyTable(kDefinitionCells);

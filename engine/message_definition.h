@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/run_state.h"
 
@@ -63,6 +64,9 @@ struct MessageDefinition {
 // an element row, and cells left over at the end are dropped. Segment rows
 // get segmentColumns cells (the extra ones "0"). Raises base::FileError.
 MessageDefinition ReadMessageDefinition(const std::string& path, size_t segmentColumns);
+// The same over the lines of a file already read.
+MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
+                                         size_t segmentColumns);
 
 // Read SourceMapFile into Tarraysg2 / Tarraysg3 and DestMapFile into
 // Tarraysg22 / Tarraysg33. Raise EngineError naming the file.

@@ -1,5 +1,9 @@
 #include "engine/output_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +21,7 @@ std::string Describe(std::string_view role, const std::string& path) {
 
 void OutputFile::Open(const std::string& path, std::string_view role, const char* mode) {
   CloseQuietly();
+  cutAtClose_ = false;
   path_ = path;
   role_ = role;
   if (path.empty()) throw EngineError("No file name given for the " + std::string(role));
@@ -27,6 +32,43 @@ void OutputFile::Open(const std::string& path, std::string_view role, const char
 }
 
 void OutputFile::Create(const std::string& path, std::string_view role) { Open(path, role, "wb"); }
+
+void OutputFile::Rewrite(const std::string& path, std::string_view role) {
+  CloseQuietly();
+  cutAtClose_ = false;
+  path_ = path;
+  role_ = role;
+  if (path.empty()) throw EngineError("No file name given for the " + std::string(role));
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    throw EngineError("Cannot open " + Describe(role, path) + ": " + std::strerror(errno));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Devices and pipes cannot be cut: opened the ordinary way.
+    ::close(fd);
+    Open(path, role, "wb");
+    return;
+  }
+  file_ = ::fdopen(fd, "wb");  // fdopen never truncates
+  if (file_ == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    throw EngineError("Cannot open " + Describe(role, path) + ": " + std::strerror(error));
+  }
+  cutAtClose_ = true;
+}
+
+bool OutputFile::CutAtPosition() noexcept {
+  if (!cutAtClose_) return true;
+  cutAtClose_ = false;
+  if (std::fflush(file_) != 0) return false;
+  const off_t length = ::ftello(file_);
+  return length >= 0 && ::ftruncate(::fileno(file_), length) == 0;
+}
 
 void OutputFile::Append(const std::string& path, std::string_view role) { Open(path, role, "ab"); }
 
@@ -46,9 +88,10 @@ void OutputFile::WriteLine(std::string_view line) {
 
 void OutputFile::Close() {
   if (file_ == nullptr) return;
+  const bool cut = CutAtPosition();
   std::FILE* file = file_;
   file_ = nullptr;
-  const bool failed = std::ferror(file) != 0;
+  const bool failed = std::ferror(file) != 0 || !cut;
   if (std::fclose(file) != 0 || failed) {
     throw EngineError("Cannot write " + Describe(role_, path_) + ": " + std::strerror(errno));
   }
@@ -56,6 +99,8 @@ void OutputFile::Close() {
 
 void OutputFile::CloseQuietly() noexcept {
   if (file_ == nullptr) return;
+  // A failed run must not leave the old content behind the new.
+  CutAtPosition();
   std::fclose(file_);
   file_ = nullptr;
 }

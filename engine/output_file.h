@@ -19,6 +19,12 @@ class OutputFile {
   // role names the file in messages: "error file", "mapping file"...
   void Create(const std::string& path, std::string_view role);  // empties an existing file
   void Append(const std::string& path, std::string_view role);  // creates a missing file
+  // Like Create, but an existing regular file is overwritten in place and
+  // cut to its new length when closed. Emptying a file that holds data makes
+  // the file system write it to disk at close (ext4 guards files replaced by
+  // truncation that way), a wait longer than a whole small run; a file that is
+  // read or written through another handle in the same run must use Create.
+  void Rewrite(const std::string& path, std::string_view role);
   void Write(std::string_view bytes);
   void WriteLine(std::string_view line);
   // Flushes and closes; raises when the last bytes cannot be written.
@@ -31,9 +37,11 @@ class OutputFile {
 
  private:
   void Open(const std::string& path, std::string_view role, const char* mode);
+  bool CutAtPosition() noexcept;  // false when the cut failed (errno set)
   [[noreturn]] void RaiseWriteError();
 
   std::FILE* file_ = nullptr;
+  bool cutAtClose_ = false;
   std::string path_;
   std::string role_;
 };

@@ -1,5 +1,7 @@
 #include "engine/translator.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "engine/conversions.h"
@@ -33,6 +35,24 @@ void AppendMapCell(std::string& line, std::string_view id, std::string_view sepa
 // Every run starts from a fresh state; these resets stand where the pass
 // over the records begins, so that nothing the steps before it touched
 // (reading definitions, flattening, database set-up) carries into the pass.
+// The mapping file may be overwritten in place (see OutputFile::Rewrite)
+// unless it is also one of the other files of the run: then it is emptied at
+// the start as before, so that what the run reads or writes there stays the same.
+bool MapFileStandsAlone(const RunSettings& settings) {
+  struct stat map {};
+  if (::stat(settings.AutoMapFile.c_str(), &map) != 0) return true;
+  for (const std::string* other :
+       {&settings.ErrorFile, &settings.SourceFile, &settings.SourceMapFile, &settings.FilterFile,
+        &settings.DestMapFile, &settings.DestFile}) {
+    struct stat st {};
+    if (!other->empty() && ::stat(other->c_str(), &st) == 0 && st.st_dev == map.st_dev &&
+        st.st_ino == map.st_ino) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void ResetSegmentState(RunState& state) {
   state.recognition = RecognitionState();
   state.DestRecord.clear();
@@ -97,7 +117,11 @@ void RunTranslation(RunState& state) {
   state.xmlRowLimit = 0;
   SetUpDatabaseEnds(state);
 
-  state.mapFile.Create(settings.AutoMapFile, "mapping file");
+  if (MapFileStandsAlone(settings)) {
+    state.mapFile.Rewrite(settings.AutoMapFile, "mapping file");
+  } else {
+    state.mapFile.Create(settings.AutoMapFile, "mapping file");
+  }
   state.errorLog.Append(settings.ErrorFile, "error file");
   state.errorLog.WriteLine("START: " + base::NowText());
 

@@ -9,6 +9,7 @@
 
 #include "engine/crosswalk.h"
 #include "engine/engine_error.h"
+#include "engine/message_definition.h"
 #include "engine_test_files.h"
 #include "platform/base/regional.h"
 
@@ -258,6 +259,31 @@ TEST(TranslationResultText, SixFieldsEachEndedBySlash) {
   EXPECT_EQ(TranslationResult(state), "2/12/42/SENTACK/K1|K2|/4|D1||BEG|353||5|S1|||||/");
 }
 
+// The mapping file is overwritten in place: nothing of its old content may
+// survive a run, a failed one either.
+TEST_F(Translation, NothingOfAnOldMappingFileSurvives) {
+  const std::string old(5000, 'x');
+  settings_.mappingLog = false;
+
+  WriteFile(settings_.AutoMapFile, old);
+  engine_.Translate(settings_);
+  EXPECT_EQ(ReadFile(settings_.AutoMapFile), "\r\n\r\n");
+
+  WriteFile(settings_.AutoMapFile, old);
+  RunSettings failing = settings_;
+  failing.SourceMapFile = Path("missing.for");
+  EXPECT_THROW(engine_.Translate(failing), EngineError);
+  EXPECT_EQ(ReadFile(settings_.AutoMapFile), "");
+
+  // A mapping file that is also the source: emptied before the source is
+  // read, as it always was.
+  RunSettings shared = settings_;
+  shared.SourceFile = settings_.AutoMapFile;
+  WriteFile(shared.SourceFile, ReadFile(settings_.SourceFile));
+  EXPECT_EQ(engine_.Translate(shared), "0/0/0////");
+  EXPECT_EQ(ReadFile(settings_.AutoMapFile), "\r\n\r\n");
+}
+
 class CrosswalkFile : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = OwnDirectory(); }
@@ -282,6 +308,73 @@ TEST_F(CrosswalkFile, ReadsTheModeWordAndRowsOfEightCells) {
   EXPECT_EQ(state.Tfiltergrid[1][kCrosswalkSourceSegment], "r1.0");
   EXPECT_EQ(state.Tfiltergrid[2][kCrosswalkAfterCommit], "r2.7");
   EXPECT_EQ(state.Tfiltergrid[2][kCrosswalkHeaderMarker], "");
+}
+
+// Parsed files are kept between runs; each run must still see the file as it
+// is now, and get tables of its own.
+TEST_F(CrosswalkFile, EachRunSeesTheFileAsItIsNowInTablesOfItsOwn) {
+  const std::string path = (dir_ / "x.fil").string();
+  const auto text = [](char last) {
+    std::string t = "FILTER+NOEDIT\r\n";
+    for (int cell = 0; cell < 7; ++cell) t += "MAP+c" + std::to_string(cell) + "\r\n";
+    return t + "MAP+" + last + "\r\n";
+  };
+  WriteFile(path, text('A'));
+  RunSettings settings;
+  settings.FilterFile = path;
+
+  RunState first(settings, Separators());
+  LoadFilter(first);
+  first.Tfiltergrid[1][kCrosswalkHeaderMarker] = "1";  // a header commit fired
+  RunState second(settings, Separators());
+  LoadFilter(second);
+  EXPECT_EQ(second.Tfiltergrid[1][kCrosswalkHeaderMarker], "");
+
+  // Same size, same modification time, one byte changed.
+  const auto stamp = std::filesystem::last_write_time(path);
+  WriteFile(path, text('B'));
+  std::filesystem::last_write_time(path, stamp);
+  RunState third(settings, Separators());
+  LoadFilter(third);
+  EXPECT_EQ(third.Tfiltergrid[1][kCrosswalkAfterCommit], "B");
+
+  std::filesystem::remove(path);
+  RunState fourth(settings, Separators());
+  EXPECT_THROW(LoadFilter(fourth), EngineError);
+}
+
+TEST(DefinitionReading, AnEditedDefinitionIsReadAnewAndAMissingOneFails) {
+  const std::filesystem::path dir = OwnDirectory();
+  const std::string path = (dir / "m.for").string();
+  const auto text = [](const std::string& id) {
+    std::string t = "FORMAT6+FIXED\r\n";
+    const std::vector<std::string> cells = {"001", id, "", "M", "n", "1", "1", "", "", "", ""};
+    for (const std::string& cell : cells) t += "RECDIC+" + cell + "\r\n";
+    return t;
+  };
+  RunSettings settings;
+  settings.SourceMapFile = path;
+  WriteFile(path, text("AA"));
+  RunState first(settings, Separators());
+  LoadSourceMap(first);
+  ASSERT_EQ(first.Tarraysg2.size(), 2u);
+  first.Tarraysg2[1][kSegmentId] = "changed by the run";
+
+  const auto stamp = std::filesystem::last_write_time(path);
+  WriteFile(path, text("BB"));
+  std::filesystem::last_write_time(path, stamp);
+  RunState second(settings, Separators());
+  LoadSourceMap(second);
+  EXPECT_EQ(second.Tarraysg2[1][kSegmentId], "BB");
+
+  std::filesystem::remove(path);
+  RunState third(settings, Separators());
+  try {
+    LoadSourceMap(third);
+    FAIL() << "a missing definition must fail";
+  } catch (const EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
 }
 
 TEST(CrosswalkModeWord, OnlyEditAndSimpleChooseTheEditMode) {
