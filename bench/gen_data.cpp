@@ -1,7 +1,7 @@
 // bench_gen: writes the benchmark's source files, the same bytes on every
 // machine and every run.
 //
-//   bench_gen DIR
+//   bench_gen DIR [BIG_FILE_BYTES [SMALL_FILES]]   (defaults: 50 MiB, 10,000)
 //
 // DIR/x12_850.x12   one ISA/GS interchange of about 50 MiB of X12 004010 850
 //                   purchase orders, 19 segments a transaction set
@@ -282,19 +282,19 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-void Run(const std::filesystem::path& dir) {
+void Run(const std::filesystem::path& dir, uint64_t bigSize, int smallFiles) {
   std::filesystem::create_directories(dir / "small");
   std::string manifest;
 
   Counts x12;
-  const std::string big = X12Interchange(850, kBigSize, 101, x12);
+  const std::string big = X12Interchange(850, bigSize, 101, x12);
   WriteFile(dir / "x12_850.x12", big);
   manifest +=
       Format("x12_850.x12 bytes=%zu segments=%" PRIu64 " sets=%" PRIu64 " fnv=%016" PRIx64 "\n",
              big.size(), x12.segments, x12.sets, Fnv1a(big));
 
   Counts edifact;
-  const std::string orders = EdifactInterchange(96, kBigSize, edifact);
+  const std::string orders = EdifactInterchange(96, bigSize, edifact);
   WriteFile(dir / "orders.edi", orders);
   manifest +=
       Format("orders.edi bytes=%zu segments=%" PRIu64 " sets=%" PRIu64 " fnv=%016" PRIx64 "\n",
@@ -303,7 +303,7 @@ void Run(const std::filesystem::path& dir) {
   Counts small;
   uint64_t smallBytes = 0;
   uint64_t smallHash = 0xCBF29CE484222325ULL;
-  for (int i = 0; i < kSmallFiles; ++i) {
+  for (int i = 0; i < smallFiles; ++i) {
     Counts one;
     const std::string file =
         X12Interchange(1000000 + static_cast<uint64_t>(i), kSmallSize, 1000 + i, one);
@@ -315,7 +315,7 @@ void Run(const std::filesystem::path& dir) {
   }
   manifest += Format("small files=%d bytes=%" PRIu64 " segments=%" PRIu64 " sets=%" PRIu64
                      " fnv=%016" PRIx64 "\n",
-                     kSmallFiles, smallBytes, small.segments, small.sets, smallHash);
+                     smallFiles, smallBytes, small.segments, small.sets, smallHash);
 
   // Written last: its presence says the data is complete.
   WriteFile(dir / "manifest.txt", manifest);
@@ -325,12 +325,19 @@ void Run(const std::filesystem::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: bench_gen DIR\n", stderr);
+  // Smaller sets of the same data (the golden-output tests use one) come
+  // from the optional sizes; the benchmark uses the defaults.
+  uint64_t bigSize = kBigSize;
+  int smallFiles = kSmallFiles;
+  if (argc < 2 || argc > 4 ||
+      (argc >= 3 && std::sscanf(argv[2], "%" SCNu64, &bigSize) != 1) ||
+      (argc == 4 && std::sscanf(argv[3], "%d", &smallFiles) != 1) || bigSize < 4096 ||
+      smallFiles < 0) {
+    std::fputs("usage: bench_gen DIR [BIG_FILE_BYTES [SMALL_FILES]]\n", stderr);
     return 2;
   }
   try {
-    Run(argv[1]);
+    Run(argv[1], bigSize, smallFiles);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_gen: %s\n", e.what());
     return 1;
