@@ -72,6 +72,13 @@ bool OutputFile::CutAtPosition() noexcept {
 
 void OutputFile::Append(const std::string& path, std::string_view role) { Open(path, role, "ab"); }
 
+void OutputFile::UseLargeBuffer() {
+  constexpr size_t kSize = 64 * 1024;
+  if (file_ == nullptr) return;
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kSize);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, kSize);
+}
+
 void OutputFile::Write(std::string_view bytes) {
   if (file_ == nullptr) {
     throw EngineError("Cannot write " + Describe(role_, path_) + ": the file is not open");

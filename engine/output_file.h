@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ class OutputFile {
   // truncation that way), a wait longer than a whole small run; a file that is
   // read or written through another handle in the same run must use Create.
   void Rewrite(const std::string& path, std::string_view role);
+  // A larger buffer than the file system's block: fewer write calls for big
+  // outputs. Only right after opening, before anything is written.
+  void UseLargeBuffer();
   void Write(std::string_view bytes);
   void WriteLine(std::string_view line);
   // Flushes and closes; raises when the last bytes cannot be written.
@@ -42,6 +46,7 @@ class OutputFile {
 
   std::FILE* file_ = nullptr;
   bool cutAtClose_ = false;
+  std::unique_ptr<char[]> buffer_;  // outlives file_ when set
   std::string path_;
   std::string role_;
 };

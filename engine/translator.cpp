@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/conversions.h"
 #include "engine/crosswalk.h"
@@ -35,22 +39,31 @@ void AppendMapCell(std::string& line, std::string_view id, std::string_view sepa
 // Every run starts from a fresh state; these resets stand where the pass
 // over the records begins, so that nothing the steps before it touched
 // (reading definitions, flattening, database set-up) carries into the pass.
-// The mapping file may be overwritten in place (see OutputFile::Rewrite)
-// unless it is also one of the other files of the run: then it is emptied at
-// the start as before, so that what the run reads or writes there stays the same.
-bool MapFileStandsAlone(const RunSettings& settings) {
-  struct stat map {};
-  if (::stat(settings.AutoMapFile.c_str(), &map) != 0) return true;
-  for (const std::string* other :
-       {&settings.ErrorFile, &settings.SourceFile, &settings.SourceMapFile, &settings.FilterFile,
-        &settings.DestMapFile, &settings.DestFile}) {
+// Whether each file the run names is a file of its own (no two names lead to
+// one file). Only then may the outputs take the faster ways of writing: the
+// mapping file overwritten in place (see OutputFile::Rewrite) and larger
+// buffers. Where two of them are one file, what the run reads there and the
+// order in which its handles write must stay as they always were.
+bool RunFilesStandApart(const RunSettings& settings) {
+  std::vector<std::pair<dev_t, ino_t>> existing;
+  std::vector<std::string> missing;
+  for (const std::string* path :
+       {&settings.ErrorFile, &settings.AutoMapFile, &settings.DestFile, &settings.SourceFile,
+        &settings.SourceMapFile, &settings.FilterFile, &settings.DestMapFile}) {
+    if (path->empty()) continue;
     struct stat st {};
-    if (!other->empty() && ::stat(other->c_str(), &st) == 0 && st.st_dev == map.st_dev &&
-        st.st_ino == map.st_ino) {
-      return false;
+    if (::stat(path->c_str(), &st) == 0) {
+      existing.emplace_back(st.st_dev, st.st_ino);
+    } else {
+      std::error_code ignored;
+      missing.push_back(std::filesystem::absolute(*path, ignored).lexically_normal().string());
     }
   }
-  return true;
+  const auto unique = [](auto items) {
+    std::sort(items.begin(), items.end());
+    return std::adjacent_find(items.begin(), items.end()) == items.end();
+  };
+  return unique(existing) && unique(missing);
 }
 
 void ResetSegmentState(RunState& state) {
@@ -117,12 +130,15 @@ void RunTranslation(RunState& state) {
   state.xmlRowLimit = 0;
   SetUpDatabaseEnds(state);
 
-  if (MapFileStandsAlone(settings)) {
+  const bool filesApart = RunFilesStandApart(settings);
+  if (filesApart) {
     state.mapFile.Rewrite(settings.AutoMapFile, "mapping file");
+    state.mapFile.UseLargeBuffer();
   } else {
     state.mapFile.Create(settings.AutoMapFile, "mapping file");
   }
   state.errorLog.Append(settings.ErrorFile, "error file");
+  if (filesApart) state.errorLog.UseLargeBuffer();
   state.errorLog.WriteLine("START: " + base::NowText());
 
   ReadDefinitions(state);
@@ -139,7 +155,10 @@ void RunTranslation(RunState& state) {
   DecodeTargetOptions(state);
 
   OpenSource(state);
-  if (!settings.DestFile.empty()) state.targetFile.Create(settings.DestFile, "target file");
+  if (!settings.DestFile.empty()) {
+    state.targetFile.Create(settings.DestFile, "target file");
+    if (filesApart) state.targetFile.UseLargeBuffer();
+  }
   if (state.sourceFormatInfo.x12Split) OpenSplitFile(state);
 
   ResetRecordState(state);
