@@ -310,6 +310,14 @@ TEST_F(CrosswalkFile, ReadsTheModeWordAndRowsOfEightCells) {
   EXPECT_EQ(state.Tfiltergrid[2][kCrosswalkHeaderMarker], "");
 }
 
+// New bytes of the same size under the old modification time: a change
+// only a reader of the bytes can notice.
+void RewriteUnnoticed(const std::string& path, const std::string& bytes) {
+  const auto stamp = std::filesystem::last_write_time(path);
+  WriteFile(path, bytes);
+  std::filesystem::last_write_time(path, stamp);
+}
+
 // Parsed files are kept between runs; each run must still see the file as it
 // is now, and get tables of its own.
 TEST_F(CrosswalkFile, EachRunSeesTheFileAsItIsNowInTablesOfItsOwn) {
@@ -330,10 +338,7 @@ TEST_F(CrosswalkFile, EachRunSeesTheFileAsItIsNowInTablesOfItsOwn) {
   LoadFilter(second);
   EXPECT_EQ(second.Tfiltergrid[1][kCrosswalkHeaderMarker], "");
 
-  // Same size, same modification time, one byte changed.
-  const auto stamp = std::filesystem::last_write_time(path);
-  WriteFile(path, text('B'));
-  std::filesystem::last_write_time(path, stamp);
+  RewriteUnnoticed(path, text('B'));
   RunState third(settings, Separators());
   LoadFilter(third);
   EXPECT_EQ(third.Tfiltergrid[1][kCrosswalkAfterCommit], "B");
@@ -360,9 +365,7 @@ TEST(DefinitionReading, AnEditedDefinitionIsReadAnewAndAMissingOneFails) {
   ASSERT_EQ(first.Tarraysg2.size(), 2u);
   first.Tarraysg2[1][kSegmentId] = "changed by the run";
 
-  const auto stamp = std::filesystem::last_write_time(path);
-  WriteFile(path, text("BB"));
-  std::filesystem::last_write_time(path, stamp);
+  RewriteUnnoticed(path, text("BB"));
   RunState second(settings, Separators());
   LoadSourceMap(second);
   EXPECT_EQ(second.Tarraysg2[1][kSegmentId], "BB");
