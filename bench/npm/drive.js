@@ -19,7 +19,7 @@
 // package is loaded and the file names are listed; it covers reading every
 // file and parsing it, and walking the whole result (every segment, element
 // and component value), so that a parser that builds its values lazily pays
-// for them too. Exit status 1 when a parse fails or an argument is wrong.
+// for them too. Exit status 1 when a parse fails, 2 for wrong arguments.
 'use strict';
 
 const childProcess = require('node:child_process');
