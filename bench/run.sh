@@ -2,9 +2,11 @@
 # The engine benchmark in one command: configures build-bench in Release
 # mode, builds the benchmark programs with libnorq.so and autocall, writes
 # the benchmark data into build-bench/bench-data when it is missing or older
-# than its generator, and prints the table.
+# than its generator, and prints the table. Where node and npm can supply
+# them, third-party X12 and EDIFACT parsers are installed into
+# build-bench/npm and timed on the same files (bench/npm/drive.js).
 #
-#   bash bench/run.sh [--cases NAME,...] [--strict]
+#   bash bench/run.sh [--cases NAME,...] [--strict] [--no-npm]
 #
 # Arguments go to bench_runner (see bench_runner's usage).
 set -euo pipefail
@@ -28,4 +30,4 @@ if [ ! -f "$data/manifest.txt" ] || [ "$build/bin/bench_gen" -nt "$data/manifest
 fi
 
 exec "$build/bin/bench_runner" --data "$data" --lib "$build/lib/libnorq.so" \
-  --defs "$root/bench" "$@"
+  --defs "$root/bench" --npm-prefix "$build/npm" "$@"

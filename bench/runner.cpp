@@ -1,6 +1,7 @@
 // bench_runner: runs the engine benchmark and prints its table.
 //
 //   bench_runner --data DIR --lib LIBNORQ --defs BENCHDIR [--cases NAME,...] [--strict]
+//                [--no-npm] [--npm-prefix DIR]
 //
 // DIR holds what bench_gen wrote (manifest.txt, x12_850.x12, orders.edi,
 // small/); outputs go to DIR/out. LIBNORQ is registered in a class registry
@@ -15,6 +16,13 @@
 //
 // The translator is driven the way its callers drive it: one "norq.EDI"
 // object per translation, string properties set by name, transdll, rslt.
+//
+// Next to the engine, general-purpose X12 and EDIFACT parsers from the npm
+// registry are timed on the same files (BENCHDIR/npm/drive.js, which also
+// installs them, pinned, into the scratch folder DIR, build-bench/npm by
+// default). They only parse, so they are a yardstick rather than a
+// competitor; without node, npm or the network the table says so and the
+// rest runs as before. --no-npm leaves them out.
 //
 // Exit status: 0 when every case ran, 1 when a case failed, and with
 // --strict also when an output looks wrong (error count, record count,
@@ -58,6 +66,9 @@ struct Options {
   fs::path self;
   std::vector<std::string> cases;
   bool strict = false;
+  bool npm = true;
+  fs::path npmPrefix;  // where the npm parsers are installed
+  fs::path npmDriver;
   std::string child;  // the case this process runs, when it is a child
 };
 
@@ -432,8 +443,9 @@ int RunChild(const Options& options) {
 struct Case {
   std::string name;
   std::string title;
-  std::string floorName;                // the floor case it is compared with; empty for a floor
-  std::vector<std::string> floorPaths;  // for a floor: what bench_floor reads
+  std::string floorName;           // the floor case it is compared with; empty for a floor
+  std::vector<std::string> paths;  // for a floor or an npm parser: what it reads
+  std::string npmParser;           // for a third-party case: the npm package that parses
 };
 
 std::vector<Case> AllCases(const Options& options) {
@@ -441,14 +453,14 @@ std::vector<Case> AllCases(const Options& options) {
   const std::string orders = (options.data / "orders.edi").string();
   const std::string small = (options.data / "small").string();
   return {
-      {"floor-850", "floor: tokenise 850", "", {big}},
-      {"floor-orders", "floor: tokenise ORDERS", "", {orders}},
-      {"floor-small", "floor: tokenise 10,000 files", "", {small}},
-      {"validate-850", "1 validate 850", "floor-850", {}},
-      {"validate-orders", "1 validate ORDERS", "floor-orders", {}},
-      {"translate-850", "2 translate 850, log off", "floor-850", {}},
-      {"translate-850-log", "2 translate 850, log on", "floor-850", {}},
-      {"small-files", "3 translate 10,000 files", "floor-small", {}},
+      {"floor-850", "floor: tokenise 850", "", {big}, ""},
+      {"floor-orders", "floor: tokenise ORDERS", "", {orders}, ""},
+      {"floor-small", "floor: tokenise 10,000 files", "", {small}, ""},
+      {"validate-850", "1 validate 850", "floor-850", {}, ""},
+      {"validate-orders", "1 validate ORDERS", "floor-orders", {}, ""},
+      {"translate-850", "2 translate 850, log off", "floor-850", {}, ""},
+      {"translate-850-log", "2 translate 850, log on", "floor-850", {}, ""},
+      {"small-files", "3 translate 10,000 files", "floor-small", {}, ""},
   };
 }
 
@@ -527,10 +539,116 @@ Measured Spawn(const std::vector<std::string>& argv, bool fieldsOnOneLine) {
   return m;
 }
 
-Measured RunCase(const Options& options, const Case& c) {
+// ---------------------------------------------------------------- npm parsers
+
+// A program found on PATH, as a shell would find it; empty when there is none.
+fs::path FindOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (!path) return {};
+  for (const std::string& dir : SplitOn(path, ':')) {
+    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / program;
+    std::error_code ignored;
+    if (fs::is_regular_file(candidate, ignored) && access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return {};
+}
+
+struct NpmParser {
+  std::string name;
+  std::string version;
+  std::string syntax;  // "x12" or "edifact": the data it is given
+};
+
+struct NpmState {
+  fs::path node;
+  std::vector<NpmParser> ready;
+  std::vector<std::string> notices;  // one line each under the table
+};
+
+// Installs the pinned parsers where they are missing (the driver does
+// nothing when they are all there, so a run without network works once they
+// have been installed) and learns which of them can run. Nothing that goes
+// wrong here fails the benchmark: it becomes a notice.
+NpmState PrepareNpm(const Options& options) {
+  NpmState state;
+  state.node = FindOnPath("node");
+  if (state.node.empty()) {
+    state.notices.push_back("npm parsers not run: node not found on PATH");
+    return state;
+  }
+  std::error_code ignored;
+  if (!fs::is_regular_file(options.npmDriver, ignored)) {
+    state.notices.push_back("npm parsers not run: no driver " + options.npmDriver.string());
+    return state;
+  }
+  std::fprintf(stderr, "bench: installing the npm parsers into %s ...\n",
+               options.npmPrefix.string().c_str());
+  const Measured m = Spawn(
+      {state.node.string(), options.npmDriver.string(), "--install", options.npmPrefix.string()},
+      false);
+  if (!m.failure.empty() || m.Field("parsers").empty()) {
+    state.notices.push_back(
+        "npm parsers not run: " +
+        (m.failure.empty() ? std::string("no answer from the driver") : m.failure));
+    return state;
+  }
+  // Parsers that cannot run for the same reason (no npm, no network) share
+  // one line.
+  std::vector<std::pair<std::string, std::string>> notRun;  // reason, parsers
+  for (const std::string& name : SplitOn(m.Field("parsers"), ',')) {
+    NpmParser parser{name, m.Field(name + ".version"), m.Field(name + ".syntax")};
+    const std::string status = m.Field(name + ".status");
+    if (status == "ready") {
+      state.ready.push_back(parser);
+      continue;
+    }
+    const std::string label = name + " " + parser.version;
+    auto it = std::find_if(notRun.begin(), notRun.end(),
+                           [&](const auto& entry) { return entry.first == status; });
+    if (it == notRun.end()) {
+      notRun.emplace_back(status, label);
+    } else {
+      it->second += ", " + label;
+    }
+  }
+  for (const auto& [reason, parsers] : notRun) {
+    state.notices.push_back("npm " + parsers + " not run: " + reason);
+  }
+  return state;
+}
+
+// The rows of the npm parsers: an X12 parser reads the 850 file and the
+// 10,000 small files, an EDIFACT parser the ORDERS file.
+std::vector<Case> NpmCases(const Options& options, const NpmState& npm) {
+  const std::string big = (options.data / "x12_850.x12").string();
+  const std::string orders = (options.data / "orders.edi").string();
+  const std::string small = (options.data / "small").string();
+  std::vector<Case> cases;
+  for (const NpmParser& p : npm.ready) {
+    const std::string title = "npm " + p.name + " " + p.version + ": ";
+    const std::string name = "npm-" + p.name + "-";
+    if (p.syntax == "x12") {
+      cases.push_back({name + "850", title + "850", "floor-850", {big}, p.name});
+      cases.push_back({name + "small", title + "10,000 files", "floor-small", {small}, p.name});
+    } else if (p.syntax == "edifact") {
+      cases.push_back({name + "orders", title + "ORDERS", "floor-orders", {orders}, p.name});
+    }
+  }
+  return cases;
+}
+
+Measured RunCase(const Options& options, const NpmState& npm, const Case& c) {
+  if (!c.npmParser.empty()) {
+    std::vector<std::string> argv{npm.node.string(), options.npmDriver.string(), "--prefix",
+                                  options.npmPrefix.string(), c.npmParser};
+    argv.insert(argv.end(), c.paths.begin(), c.paths.end());
+    return Spawn(argv, false);
+  }
   if (c.floorName.empty()) {
     std::vector<std::string> argv{options.floorProgram.string()};
-    argv.insert(argv.end(), c.floorPaths.begin(), c.floorPaths.end());
+    argv.insert(argv.end(), c.paths.begin(), c.paths.end());
     Measured m = Spawn(argv, true);
     m.fields["records"] = m.Field("segments");
     return m;
@@ -616,9 +734,24 @@ std::vector<std::string> Check(
   const uint64_t records = ToNumber(m.Field("records"));
   if (records != segments) {
     problems.push_back("segments counted " + std::to_string(records) + ", the data has " +
-                       std::to_string(segments));
+                       std::to_string(segments) +
+                       (records < segments ? " (stopped early or skipped some)" : ""));
   }
   if (c.floorName.empty()) return problems;
+  if (!c.npmParser.empty()) {
+    // A third-party parser only parses: what it read is all there is to
+    // check.
+    const uint64_t files = small ? data.at("files") : 1;
+    if (ToNumber(m.Field("files")) != files) {
+      problems.push_back("files parsed " + m.Field("files") + ", expected " +
+                         std::to_string(files));
+    }
+    if (ToNumber(m.Field("bytes")) != data.at("bytes")) {
+      problems.push_back("bytes read " + m.Field("bytes") + ", the data has " +
+                         std::to_string(data.at("bytes")));
+    }
+    return problems;
+  }
 
   if (m.Field("rslt_ok") != "1") problems.push_back("result string is not six \"/\"-ended fields");
   if (m.Field("errors") != "0")
@@ -659,12 +792,33 @@ int RunParent(const Options& options) {
   setenv("KALMORA_CLASSES", registry.c_str(), 1);
   automation::RegisterLibrary(options.library.string());
 
+  std::vector<Case> all = AllCases(options);
+  // The npm parsers are installed only when a case of theirs is wanted.
+  const auto isNpmName = [](const std::string& name) { return name.starts_with("npm-"); };
+  const bool npmWanted =
+      options.cases.empty() || std::any_of(options.cases.begin(), options.cases.end(), isNpmName);
+  NpmState npm;
+  if (!options.npm) {
+    if (npmWanted) npm.notices.push_back("npm parsers left out (--no-npm)");
+  } else if (npmWanted) {
+    npm = PrepareNpm(options);
+    const std::vector<Case> npmCases = NpmCases(options, npm);
+    all.insert(all.end(), npmCases.begin(), npmCases.end());
+  }
+
   std::vector<Case> cases;
-  const std::vector<Case> all = AllCases(options);
   std::set<std::string> wanted;
   for (const std::string& name : options.cases) {
     auto it = std::find_if(all.begin(), all.end(), [&](const Case& c) { return c.name == name; });
-    if (it == all.end()) Fail("unknown case " + name);
+    if (it == all.end()) {
+      // An npm case whose parser could not be made ready: the notices say
+      // why; a name that no parser gives is a mistake.
+      if (isNpmName(name) && !npm.notices.empty()) {
+        npm.notices.push_back("case " + name + " not run");
+        continue;
+      }
+      Fail("unknown case " + name);
+    }
     wanted.insert(name);
     if (!it->floorName.empty()) wanted.insert(it->floorName);  // for the ratio
   }
@@ -678,12 +832,12 @@ int RunParent(const Options& options) {
     // Every case starts with the earlier cases' output on disk, so that its
     // writes are not slowed down by theirs.
     sync();
-    results[c.name] = RunCase(options, c);
+    results[c.name] = RunCase(options, npm, c);
   }
 
   // The table.
   const std::vector<std::pair<std::string, size_t>> columns = {
-      {"case", 28}, {"time s", 8},  {"cpu s", 8},   {"MiB/s", 8},   {"x floor", 8},
+      {"case", 34}, {"time s", 8},  {"cpu s", 8},   {"MiB/s", 8},   {"x floor", 8},
       {"seg/s", 8}, {"x floor", 8}, {"files/s", 8}, {"x floor", 8}, {"peak RSS MiB", 12}};
   std::string header;
   std::string rule;
@@ -725,6 +879,7 @@ int RunParent(const Options& options) {
     }
     std::printf("%s\n", line.c_str());
   }
+  for (const std::string& notice : npm.notices) std::printf("%s\n", notice.c_str());
 
   // What each case measured and produced. The checksums change only when an
   // output byte does.
@@ -740,6 +895,14 @@ int RunParent(const Options& options) {
       std::printf("  bytes %s, files %s, segments %s, values %s, check %s\n",
                   m.Field("bytes").c_str(), m.Field("files").c_str(), m.Field("segments").c_str(),
                   m.Field("values").c_str(), m.Field("check").c_str());
+    } else if (!c.npmParser.empty()) {
+      if (m.failure.empty()) {
+        std::printf("  bytes %s, files %s, segments %s, elements %s, values %s, check %s\n",
+                    m.Field("bytes").c_str(), m.Field("files").c_str(), m.Field("records").c_str(),
+                    m.Field("elements").c_str(), m.Field("values").c_str(),
+                    m.Field("check").c_str());
+        if (!m.Field("notes").empty()) std::printf("  note: %s\n", m.Field("notes").c_str());
+      }
     } else if (m.failure.empty()) {
       std::printf("  rslt %s\n", m.Field("rslt").c_str());
       std::printf("  errors %s, segments %s, rslt fnv %s\n", m.Field("errors").c_str(),
@@ -760,7 +923,8 @@ int RunParent(const Options& options) {
       std::printf("  WARNING: %s\n", problem.c_str());
       ++problems;
     }
-    failed = failed || !m.failure.empty();
+    // A third-party parser that fails is a warning, not a failed benchmark.
+    failed = failed || (!m.failure.empty() && c.npmParser.empty());
   }
   std::printf("\n%d warning(s)\n", problems);
   if (failed) return 1;
@@ -771,9 +935,13 @@ int RunParent(const Options& options) {
 
 constexpr const char* kUsage =
     "usage: bench_runner --data DIR --lib LIBNORQ --defs BENCHDIR [--floor BENCH_FLOOR]\n"
-    "                    [--cases NAME,...] [--strict]\n"
+    "                    [--cases NAME,...] [--strict] [--no-npm] [--npm-prefix DIR]\n"
     "cases: floor-850 floor-orders floor-small validate-850 validate-orders\n"
     "       translate-850 translate-850-log small-files\n"
+    "       npm-PARSER-850 npm-PARSER-small (X12 parsers), npm-PARSER-orders (EDIFACT\n"
+    "       parsers): the npm parsers of BENCHDIR/npm/drive.js, installed into DIR\n"
+    "       (by default the folder npm next to the data directory)\n"
+    "--no-npm leaves the npm parsers out.\n"
     "--child NAME runs one case in this process (for profiling).\n";
 
 Options ParseArguments(int argc, char** argv) {
@@ -802,6 +970,10 @@ Options ParseArguments(int argc, char** argv) {
       options.child = value();
     } else if (arg == "--strict") {
       options.strict = true;
+    } else if (arg == "--no-npm") {
+      options.npm = false;
+    } else if (arg == "--npm-prefix") {
+      options.npmPrefix = fs::absolute(value());
     } else {
       Fail("unknown argument " + arg);
     }
@@ -809,6 +981,11 @@ Options ParseArguments(int argc, char** argv) {
   if (options.data.empty() || options.defs.empty() || options.library.empty()) {
     Fail("--data, --lib and --defs are needed");
   }
+  if (options.npmPrefix.empty()) {
+    const fs::path data = options.data.has_filename() ? options.data : options.data.parent_path();
+    options.npmPrefix = data.parent_path() / "npm";
+  }
+  options.npmDriver = options.defs / "npm" / "drive.js";
   return options;
 }
 
