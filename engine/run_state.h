@@ -22,6 +22,8 @@
 
 namespace norq {
 
+struct FormulaCache;  // engine/formula.h
+
 // A row of a definition, crosswalk or code table: one text per cell.
 using TableRow = std::vector<std::string>;
 // Rows are numbered from 1 in file order; row 0 is an empty row of the same
@@ -251,6 +253,7 @@ struct RunState {
   std::shared_ptr<const TargetIndex> targetIndex;
 
   // Formula state.
+  std::shared_ptr<FormulaCache> formulaCache;  // formulas read so far (engine/formula.h)
   std::array<std::string, 500> KeepVars;   // KEEP1 .. KEEP499; entry 0 unused
   std::array<double, 100> accumulators{};  // SUM/SCT 1 .. 99; entry 0 unused
   std::string KeywordValues;
