@@ -111,6 +111,10 @@ std::shared_ptr<const StatementProgram> ReadStatements(std::string_view formula)
 std::shared_ptr<const KeywordProgram> ReadKeywordSteps(std::string_view formula);
 const StatementProgram& CachedStatements(RunState& state, std::string_view formula,
                                          std::shared_ptr<const StatementProgram>& spare);
+const KeywordProgram& CachedKeywordSteps(RunState& state, std::string_view formula,
+                                         std::shared_ptr<const KeywordProgram>& spare);
+// EvalFormula on a formula already read.
+void EvalFormula(RunState& state, const KeywordProgram& program, int padLength);
 // ProcessKeepList on a formula already read.
 void RunStatements(RunState& state, const StatementProgram& program);
 // SubstituteVars on a text already read.

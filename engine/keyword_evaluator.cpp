@@ -846,9 +846,18 @@ void EvalFormula(RunState& state, std::string_view currentFormula, int padLength
   // The program is read before any step runs: a step may change what the
   // caller's text refers to.
   std::shared_ptr<const KeywordProgram> spare;
-  const KeywordProgram& program = CachedReading(FormulaCacheOf(state).keywordSteps,
-                                                currentFormula, ReadKeywordSteps, spare);
+  RunKeywordSteps(state, CachedKeywordSteps(state, currentFormula, spare), padLength);
+}
+
+void EvalFormula(RunState& state, const KeywordProgram& program, int padLength) {
+  // A bare pad word reads as one step that only pads: the same as above.
+  state.exitFlag = false;
   RunKeywordSteps(state, program, padLength);
+}
+
+const KeywordProgram& CachedKeywordSteps(RunState& state, std::string_view formula,
+                                         std::shared_ptr<const KeywordProgram>& spare) {
+  return CachedReading(FormulaCacheOf(state).keywordSteps, formula, ReadKeywordSteps, spare);
 }
 
 }  // namespace norq
