@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <iterator>
 #include <set>
 #include <span>
@@ -121,7 +120,7 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
                   const std::string& formula, const CollectedShape* shape) {
   Table& temp = state.TempValues;
   const auto names = [&](const TableRow& row) {
-    return row[kTempRecord] == record && row[kTempFields] == fields;
+    return SameText(row[kTempRecord], record) && SameText(row[kTempFields], fields);
   };
   bool named = false;
   std::vector<size_t>* rows = nullptr;
@@ -135,7 +134,7 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
   } else {
     rows = &TempRowsFor(state, record);
     for (const size_t at : *rows) {
-      if (temp[at][kTempFields] != fields) continue;
+      if (!SameText(temp[at][kTempFields], fields)) continue;
       temp[at][kTempValue] = state.SelfValue;
       named = true;
     }
@@ -448,16 +447,11 @@ struct CrosswalkRowPlan {
   std::unique_ptr<CollectedShape> shape;  // of destElement and collectedFormula
 
   bool ReadsAs(const TableRow& cells) const {
-    return cells.size() >= kCrosswalkColumns && SameCell(cells[kCrosswalkDestSegment], destSegment) &&
-           SameCell(cells[kCrosswalkDestElement], destElement) &&
-           SameCell(cells[kCrosswalkFormula], formulaCell) &&
-           SameCell(cells[kCrosswalkBeforeCommit], beforeCommit) &&
-           SameCell(cells[kCrosswalkAfterCommit], afterCommit);
-  }
-
-  // Many cells are empty: those cost no call.
-  static bool SameCell(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+    return cells.size() >= kCrosswalkColumns && SameText(cells[kCrosswalkDestSegment], destSegment) &&
+           SameText(cells[kCrosswalkDestElement], destElement) &&
+           SameText(cells[kCrosswalkFormula], formulaCell) &&
+           SameText(cells[kCrosswalkBeforeCommit], beforeCommit) &&
+           SameText(cells[kCrosswalkAfterCommit], afterCommit);
   }
 };
 
@@ -569,8 +563,8 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
   const std::string& segment = state.recognition.SegmentId;
   const std::string& element = elementRow[kElementId];
   const std::vector<size_t>* found = nullptr;
-  if (memo != nullptr && memo->generation == index.generation && memo->loop == loop &&
-      memo->segment == segment && memo->element == element) {
+  if (memo != nullptr && memo->generation == index.generation && SameText(memo->loop, loop) &&
+      SameText(memo->segment, segment) && SameText(memo->element, element)) {
     found = memo->rows;
   } else {
     const auto entry = index.rows.find(IndexKey(loop, segment, element));

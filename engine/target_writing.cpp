@@ -401,11 +401,6 @@ void CutItems(std::string_view text, std::vector<std::string_view>& items) {
   }
 }
 
-// Shapes are checked against the rows they are used for; cells are short.
-bool SameCell(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
-}
-
 }  // namespace
 
 std::unique_ptr<CollectedShape> ReadCollectedShape(RunState& state, const std::string& fields,
@@ -486,11 +481,6 @@ class BorrowedPlaceBuffers {
   std::shared_ptr<RunState::PlaceBuffers> buffers_;
 };
 
-// Field ids are compared often and differ mostly in length or first byte.
-bool SameText(std::string_view a, const std::string& b) {
-  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
-}
-
 }  // namespace
 
 PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t listIndex,
@@ -529,7 +519,7 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
     Candidate& candidate = candidates.emplace_back();
     const CollectedShape* shape = at < shapes.size() ? shapes[at] : nullptr;
     if (shape != nullptr && listIndex >= 1 && listIndex <= shape->groups.size() &&
-        SameCell(row[kTempFields], shape->fields) && SameCell(row[kTempFormula], shape->formula)) {
+        SameText(row[kTempFields], shape->fields) && SameText(row[kTempFormula], shape->formula)) {
       candidate.group = &shape->groups[listIndex - 1];
       candidate.value = row[kTempValue];
       copySize += candidate.value.size();
