@@ -447,7 +447,8 @@ struct CrosswalkRowPlan {
   std::unique_ptr<CollectedShape> shape;  // of destElement and collectedFormula
 
   bool ReadsAs(const TableRow& cells) const {
-    return cells.size() >= kCrosswalkColumns && SameText(cells[kCrosswalkDestSegment], destSegment) &&
+    return cells.size() >= kCrosswalkColumns &&
+           SameText(cells[kCrosswalkDestSegment], destSegment) &&
            SameText(cells[kCrosswalkDestElement], destElement) &&
            SameText(cells[kCrosswalkFormula], formulaCell) &&
            SameText(cells[kCrosswalkBeforeCommit], beforeCommit) &&
@@ -502,17 +503,16 @@ void ApplyPlannedRow(RunState& state, size_t row, const CrosswalkRowPlan& plan) 
   SetCurrentDestSegment(state, plan.destSegment, plan.names, plan.instanceMarks);
   if (plan.statements != nullptr) RunStatements(state, *plan.statements);
   ApplyNoEditRow(state, row,
-                 {plan.destSegment, plan.names, plan.instanceMarks, plan.repeated,
-                  plan.destElement, plan.collectedFormula, plan.beforeCommit, plan.afterCommit,
-                  plan.shape.get()});
+                 {plan.destSegment, plan.names, plan.instanceMarks, plan.repeated, plan.destElement,
+                  plan.collectedFormula, plan.beforeCommit, plan.afterCommit, plan.shape.get()});
   if (row < state.Tfiltergrid.size()) state.Tfiltergrid[row][kCrosswalkCommit] = commit;
 }
 
 void ApplyCrosswalkRow(RunState& state, size_t row, const TableRow& elementRow) {
   if (state.crosswalkMode == CrosswalkMode::NoEdit) {
     state.currentFilterRow = row;
-    // The plan stays in the index while the row runs: nothing the row does
-    // reads the rows again.
+    // A plan replaced meanwhile is kept with the retired ones: the pointer
+    // stays valid for the whole run.
     if (const CrosswalkRowPlan* plan = PlanOf(state, row)) {
       ApplyPlannedRow(state, row, *plan);
       return;

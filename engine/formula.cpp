@@ -363,6 +363,7 @@ void ResetVars(RunState& state, const std::string& list) {
       state.TempValues = Table(1, TableRow(6));
       state.tempRowsByRecord.clear();
       state.tempRowsIndexed = 1;
+      state.tempRowShapes.clear();
     } else if (item.substr(0, 6) == "CLEAN-") {
       const std::string_view field = item.substr(6);
       for (TableRow& row : state.TempValues) {

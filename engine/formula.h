@@ -77,7 +77,8 @@ struct FormulaCache {
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
   template <class T>
-  using Shelf = std::unordered_map<std::string, std::shared_ptr<const T>, TextHash, std::equal_to<>>;
+  using Shelf =
+      std::unordered_map<std::string, std::shared_ptr<const T>, TextHash, std::equal_to<>>;
   // A run that meets more texts than this (formulas built from data) reads
   // the others afresh each time.
   static constexpr size_t kMaxTexts = 4096;

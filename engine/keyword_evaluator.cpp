@@ -632,58 +632,154 @@ void RunKeywordCall(RunState& state, const KeywordCall& call, const std::string&
   // changes it (see formula_functions.h).
   std::string& step = const_cast<std::string&>(text);
   switch (call.action) {
-    case A::TranslationLookup: TranslationLookup(state, step); break;
-    case A::KeepRef: KeywordKeepRef(state, step); break;
-    case A::SourceFileName: state.SelfValue = base::FileNamePart(state.sourceFileName); break;
-    case A::SctRead: KeywordSctRead(state, step); break;
-    case A::SumRead: KeywordSumRead(state, step); break;
-    case A::Calc: KeywordCalc(state, step); break;
-    case A::Copy: KeywordCopy(state, step); break;
-    case A::LineEnds: state.noLineEnd = false; break;
-    case A::Concat: KeywordConcat(state, step); break;
-    case A::CountRec: state.SelfValue = IntToStr(state.COUNTREC); break;
+    case A::TranslationLookup:
+      TranslationLookup(state, step);
+      break;
+    case A::KeepRef:
+      KeywordKeepRef(state, step);
+      break;
+    case A::SourceFileName:
+      state.SelfValue = base::FileNamePart(state.sourceFileName);
+      break;
+    case A::SctRead:
+      KeywordSctRead(state, step);
+      break;
+    case A::SumRead:
+      KeywordSumRead(state, step);
+      break;
+    case A::Calc:
+      KeywordCalc(state, step);
+      break;
+    case A::Copy:
+      KeywordCopy(state, step);
+      break;
+    case A::LineEnds:
+      state.noLineEnd = false;
+      break;
+    case A::Concat:
+      KeywordConcat(state, step);
+      break;
+    case A::CountRec:
+      state.SelfValue = IntToStr(state.COUNTREC);
+      break;
     case A::Count:
       state.SelfValue = IntToStr(state.COUNT);
       state.COUNT = 0;
       break;
-    case A::DateAdd: KeywordDateAdd(state, step); break;
-    case A::Date: KeywordDate(state, step); break;
-    case A::DReplace: ReplaceInDestRecord(state, step); break;
-    case A::Eval: KeywordEval(state, step); break;
-    case A::Partner: state.SelfValue = state.settings.ePartner; break;
-    case A::ExecSql: ExecSqlAction(state, step); break;
-    case A::Fdate: KeywordFdate(state, step); break;
-    case A::Getln: KeywordGetln(state, step); break;
-    case A::GetId: state.GetIdSelection = TagOf(step); break;
-    case A::GetLevel: TakeLevel(state); break;
-    case A::Condition: RunCondition(state, step); break;
-    case A::Insert: InsertAction(state, step); break;
-    case A::Lower: KeywordLower(state, step); break;
-    case A::NoLineEnds: state.noLineEnd = true; break;
-    case A::NoEmptyTags: state.noEmptyTags = true; break;
-    case A::Parse: KeywordParse(state, step); break;
-    case A::Pos: KeywordPos(state, step); break;
-    case A::Part: KeywordPart(state, step); break;
-    case A::ProjectCode: state.SelfValue = state.settings.ProjectCode; break;
-    case A::Reverse: KeywordReverse(state, step); break;
-    case A::ReceivedAck: SetAckMarker(state, step, "RCVDACK"); break;
-    case A::ReceivedMessageAck: SetAckMarker(state, step, "RCVDMSGACK"); break;
-    case A::Replace: KeywordReplace(state, step); break;
-    case A::Reset: ResetVars(state, Argument(step, 5)); break;
-    case A::SentAck: SetAckMarker(state, step, "SENTACK"); break;
-    case A::SentMessageAck: SetAckMarker(state, step, "SENTMSGACK"); break;
-    case A::SegCount: state.SelfValue = IntToStr(state.recognition.segmentUses); break;
-    case A::Stop: state.STOP = true; break;
-    case A::Sql: SqlAction(state, step); break;
-    case A::StoredProc: state.SelfValue = StoredProcAction(state, step); break;
-    case A::SetId: SetOutputTag(state, step); break;
-    case A::Today: KeywordToday(state, step); break;
-    case A::TableName: state.SelfValue = state.translationTableTitle; break;
-    case A::Tsgf: KeywordTsgf(state, step); break;
-    case A::Upper: KeywordUpper(state, step); break;
-    case A::Val: KeywordVal(state, step); break;
-    case A::Prepend: KeywordPrepend(state, step); break;
-    case A::Append: KeywordAppend(state, step); break;
+    case A::DateAdd:
+      KeywordDateAdd(state, step);
+      break;
+    case A::Date:
+      KeywordDate(state, step);
+      break;
+    case A::DReplace:
+      ReplaceInDestRecord(state, step);
+      break;
+    case A::Eval:
+      KeywordEval(state, step);
+      break;
+    case A::Partner:
+      state.SelfValue = state.settings.ePartner;
+      break;
+    case A::ExecSql:
+      ExecSqlAction(state, step);
+      break;
+    case A::Fdate:
+      KeywordFdate(state, step);
+      break;
+    case A::Getln:
+      KeywordGetln(state, step);
+      break;
+    case A::GetId:
+      state.GetIdSelection = TagOf(step);
+      break;
+    case A::GetLevel:
+      TakeLevel(state);
+      break;
+    case A::Condition:
+      RunCondition(state, step);
+      break;
+    case A::Insert:
+      InsertAction(state, step);
+      break;
+    case A::Lower:
+      KeywordLower(state, step);
+      break;
+    case A::NoLineEnds:
+      state.noLineEnd = true;
+      break;
+    case A::NoEmptyTags:
+      state.noEmptyTags = true;
+      break;
+    case A::Parse:
+      KeywordParse(state, step);
+      break;
+    case A::Pos:
+      KeywordPos(state, step);
+      break;
+    case A::Part:
+      KeywordPart(state, step);
+      break;
+    case A::ProjectCode:
+      state.SelfValue = state.settings.ProjectCode;
+      break;
+    case A::Reverse:
+      KeywordReverse(state, step);
+      break;
+    case A::ReceivedAck:
+      SetAckMarker(state, step, "RCVDACK");
+      break;
+    case A::ReceivedMessageAck:
+      SetAckMarker(state, step, "RCVDMSGACK");
+      break;
+    case A::Replace:
+      KeywordReplace(state, step);
+      break;
+    case A::Reset:
+      ResetVars(state, Argument(step, 5));
+      break;
+    case A::SentAck:
+      SetAckMarker(state, step, "SENTACK");
+      break;
+    case A::SentMessageAck:
+      SetAckMarker(state, step, "SENTMSGACK");
+      break;
+    case A::SegCount:
+      state.SelfValue = IntToStr(state.recognition.segmentUses);
+      break;
+    case A::Stop:
+      state.STOP = true;
+      break;
+    case A::Sql:
+      SqlAction(state, step);
+      break;
+    case A::StoredProc:
+      state.SelfValue = StoredProcAction(state, step);
+      break;
+    case A::SetId:
+      SetOutputTag(state, step);
+      break;
+    case A::Today:
+      KeywordToday(state, step);
+      break;
+    case A::TableName:
+      state.SelfValue = state.translationTableTitle;
+      break;
+    case A::Tsgf:
+      KeywordTsgf(state, step);
+      break;
+    case A::Upper:
+      KeywordUpper(state, step);
+      break;
+    case A::Val:
+      KeywordVal(state, step);
+      break;
+    case A::Prepend:
+      KeywordPrepend(state, step);
+      break;
+    case A::Append:
+      KeywordAppend(state, step);
+      break;
     case A::UpperSelf:
       for (char& c : state.SelfValue) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -694,10 +790,18 @@ void RunKeywordCall(RunState& state, const KeywordCall& call, const std::string&
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       }
       break;
-    case A::KeepRefNumber: state.SelfValue = state.KeepVars[call.number]; break;
-    case A::SctReadNumber: KeywordSctRead(state, call.number); break;
-    case A::SumReadNumber: KeywordSumRead(state, call.number); break;
-    case A::CalcRead: KeywordCalc(state, *call.expression, call.decimals); break;
+    case A::KeepRefNumber:
+      state.SelfValue = state.KeepVars[call.number];
+      break;
+    case A::SctReadNumber:
+      KeywordSctRead(state, call.number);
+      break;
+    case A::SumReadNumber:
+      KeywordSumRead(state, call.number);
+      break;
+    case A::CalcRead:
+      KeywordCalc(state, *call.expression, call.decimals);
+      break;
   }
 }
 

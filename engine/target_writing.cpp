@@ -1,8 +1,8 @@
 #include "engine/target_writing.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>

@@ -101,8 +101,8 @@ struct CollectedShape {
   struct Group {
     bool hasFields = false;  // the cell has the group
     bool hasFormulas = false;
-    std::vector<std::string_view> fieldItems;  // views into fields
-    std::vector<std::string_view> formulaItems;  // views into formula
+    std::vector<std::string_view> fieldItems;     // views into fields
+    std::vector<std::string_view> formulaItems;   // views into formula
     std::vector<const KeywordProgram*> programs;  // per formula item; null when empty
   };
   std::string fields;
