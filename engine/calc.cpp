@@ -300,7 +300,8 @@ std::string FormatCalcResult(long double value, int decimals) {
   // carries, not on its binary expansion: 0.1 + 0.2 and 2.675 then round as
   // anyone reading the decimal text expects (0.30, 2.68), and 1.15 * 3 gives
   // 3.5 at one decimal rather than the 3.4 of 3.44999...
-  std::string digits;
+  // The digits keep their storage from call to call.
+  thread_local std::string digits;
   int exponent = 0;
   SignificantDigits(std::fabs(value), digits, exponent);
 
