@@ -1,5 +1,6 @@
 #include "engine/calc.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -225,9 +226,12 @@ bool ExactSignificantDigits(long double value, std::string& digits, int& exponen
   const int shift = 64 - binaryExponent;  // value = mantissa / 2^shift
   if (shift <= 0 || shift >= 127) return false;
 
-  uint64_t power[20];
-  power[0] = 1;
-  for (int i = 1; i < 20; ++i) power[i] = power[i - 1] * 10;
+  static constexpr std::array<uint64_t, 20> power = [] {
+    std::array<uint64_t, 20> powers{};
+    powers[0] = 1;
+    for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+    return powers;
+  }();
   const uint64_t lowest = power[kDigits - 1];  // 10^17: the smallest 18-digit number
   const uint64_t highest = lowest * 10;
 
@@ -296,7 +300,8 @@ std::string FormatCalcResult(long double value, int decimals) {
   // carries, not on its binary expansion: 0.1 + 0.2 and 2.675 then round as
   // anyone reading the decimal text expects (0.30, 2.68), and 1.15 * 3 gives
   // 3.5 at one decimal rather than the 3.4 of 3.44999...
-  std::string digits;
+  // The digits keep their storage from call to call.
+  thread_local std::string digits;
   int exponent = 0;
   SignificantDigits(std::fabs(value), digits, exponent);
 

@@ -131,13 +131,15 @@ std::string IndexKey(std::string_view loop, std::string_view segment, std::strin
   return key;
 }
 
+// shape: how fields and formula are laid out, when the row was read once.
 void AddTempValue(RunState& state, const std::string& record, const std::string& fields,
-                  const std::string& formula) {
+                  const std::string& formula, const CollectedShape* shape) {
   Table& temp = state.TempValues;
   const auto names = [&](const TableRow& row) {
-    return row[kTempRecord] == record && row[kTempFields] == fields;
+    return SameText(row[kTempRecord], record) && SameText(row[kTempFields], fields);
   };
   bool named = false;
+  std::vector<size_t>* rows = nullptr;
   if (record.empty()) {
     TempRowsOf(state, record);  // keeps the index in step before the table grows
     for (TableRow& row : temp) {
@@ -146,8 +148,9 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
       named = true;
     }
   } else {
-    for (const size_t at : TempRowsOf(state, record)) {
-      if (temp[at][kTempFields] != fields) continue;
+    rows = &TempRowsFor(state, record);
+    for (const size_t at : *rows) {
+      if (!SameText(temp[at][kTempFields], fields)) continue;
       temp[at][kTempValue] = state.SelfValue;
       named = true;
     }
@@ -157,13 +160,16 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
   // value goes to every row that names the record, the new empty one too
   // when the names are empty.
   TableRow& last = temp.back();
-  if (!record.empty()) state.tempRowsByRecord[record].push_back(temp.size() - 1);
+  if (rows != nullptr) rows->push_back(temp.size() - 1);
   state.tempRowsIndexed = temp.size() + 1;  // with the new empty row below
   last[kTempRecord] = record;
   last[kTempFields] = fields;
   last[kTempFormula] = formula;
   last[kTempValue] = state.SelfValue;
-  temp.emplace_back(kTempValueColumns);
+  const size_t filled = temp.size() - 1;
+  if (state.tempRowShapes.size() <= filled) state.tempRowShapes.resize(filled + 1);
+  state.tempRowShapes[filled] = shape;
+  AddEmptyTempRow(state);
   if (names(temp.back())) temp.back()[kTempValue] = state.SelfValue;
 }
 
@@ -278,32 +284,66 @@ std::string WithInstances(const RunState& state, const std::vector<std::string>&
   return list;
 }
 
+bool HasInstanceMark(const std::string& destSegment) {
+  return destSegment.find("_*") != std::string::npos;
+}
+
 // currentDestSegment for a DEST SEGMENT cell: the list with instance numbers;
 // a cell without "_*" is that list as written.
 void SetCurrentDestSegment(RunState& state, const std::string& destSegment) {
-  if (destSegment.find("_*") == std::string::npos) {
+  if (!HasInstanceMark(destSegment)) {
     state.target.currentDestSegment = destSegment;
   } else {
     state.target.currentDestSegment = WithInstances(state, SplitList(destSegment, ','));
   }
 }
 
-void ApplyNoEditRow(RunState& state, size_t row, const std::string& destSegment,
-                    const std::string& destElement, const std::string& formula) {
-  const std::string beforeCommit = state.Tfiltergrid[row][kCrosswalkBeforeCommit];
-  const std::string afterCommit = state.Tfiltergrid[row][kCrosswalkAfterCommit];
+// The same for a cut list (instanceMarks: the cell holds "_*").
+void SetCurrentDestSegment(RunState& state, const std::string& destSegment,
+                           const std::vector<std::string>& names, bool instanceMarks) {
+  if (!instanceMarks) {
+    state.target.currentDestSegment = destSegment;
+  } else {
+    state.target.currentDestSegment = WithInstances(state, names);
+  }
+}
+
+// What ApplyNoEditRow needs of its row: the cells as the application reads
+// them, and the DEST SEGMENT list cut.
+struct NoEditCells {
+  const std::string& destSegment;
+  const std::vector<std::string>& names;
+  bool instanceMarks;  // the cell holds "_*"
+  bool repeated;       // some name ends "_*"
+  const std::string& destElement;
+  const std::string& formula;
+  const std::string& beforeCommit;
+  const std::string& afterCommit;
+  const CollectedShape* shape;  // of destElement and formula; null: none read
+};
+
+bool AnyRepeated(const std::vector<std::string>& names) {
+  return std::any_of(names.begin(), names.end(),
+                     [](const std::string& n) { return EndsWith(n, "_*"); });
+}
+
+void ApplyNoEditRow(RunState& state, size_t row, const NoEditCells& cells) {
+  const std::string& beforeCommit = cells.beforeCommit;
+  const std::string& afterCommit = cells.afterCommit;
+  const std::vector<std::string>& names = cells.names;
 
   // Values of a "_*" record go to its current instance; a REPEAT row opens
   // the next one.
-  const std::vector<std::string> names = SplitList(destSegment, ',');
-  const bool repeated =
-      std::any_of(names.begin(), names.end(), [](const std::string& n) { return EndsWith(n, "_*"); });
-  if (repeated && beforeCommit == "REPEAT") ++state.target.repeatCounter;
-  SetCurrentDestSegment(state, destSegment);
+  if (cells.repeated && beforeCommit == "REPEAT") ++state.target.repeatCounter;
+  SetCurrentDestSegment(state, cells.destSegment, names, cells.instanceMarks);
   for (const std::string& name : names) {
     if (name.empty()) continue;
-    AddTempValue(state, EndsWith(name, "_*") ? name + IntToStr(state.target.repeatCounter) : name,
-                 destElement, formula);
+    if (EndsWith(name, "_*")) {
+      AddTempValue(state, name + IntToStr(state.target.repeatCounter), cells.destElement,
+                   cells.formula, cells.shape);
+    } else {
+      AddTempValue(state, name, cells.destElement, cells.formula, cells.shape);
+    }
   }
 
   std::string commit = state.Tfiltergrid[row][kCrosswalkCommit];
@@ -390,9 +430,111 @@ void ApplyRow(RunState& state, size_t row, const TableRow& elementRow) {
   if (state.crosswalkMode == CrosswalkMode::Edit) {
     ApplyEditRow(state, row, elementRow, destSegment, destElement, formula);
   } else {
-    ApplyNoEditRow(state, row, destSegment, destElement, formula);
+    const TableRow& cells = state.Tfiltergrid[row];
+    const std::string beforeCommit = cells[kCrosswalkBeforeCommit];
+    const std::string afterCommit = cells[kCrosswalkAfterCommit];
+    const std::vector<std::string> names = SplitList(destSegment, ',');
+    ApplyNoEditRow(state, row,
+                   {destSegment, names, HasInstanceMark(destSegment), AnyRepeated(names),
+                    destElement, formula, beforeCommit, afterCommit, nullptr});
   }
   if (row < state.Tfiltergrid.size()) state.Tfiltergrid[row][kCrosswalkCommit] = commit;
+}
+
+}  // namespace
+
+// A NOEDIT row whose DEST cells name no KEEP variable, read once: the cells
+// it was read from, the DEST SEGMENT list cut, and the formula's statements.
+struct CrosswalkRowPlan {
+  std::string destSegment;
+  std::string destElement;
+  std::string formulaCell;
+  std::string beforeCommit;
+  std::string afterCommit;
+  std::vector<std::string> names;
+  bool instanceMarks = false;
+  bool repeated = false;
+  // The formula as the statements see it (without a leading "!") and as the
+  // values collect it (empty after a "!").
+  std::string statementFormula;
+  std::string collectedFormula;
+  const StatementProgram* statements = nullptr;  // null: an empty FORMULA cell
+  std::shared_ptr<const StatementProgram> ownStatements;
+  std::unique_ptr<CollectedShape> shape;  // of destElement and collectedFormula
+
+  bool ReadsAs(const TableRow& cells) const {
+    return cells.size() >= kCrosswalkColumns &&
+           SameText(cells[kCrosswalkDestSegment], destSegment) &&
+           SameText(cells[kCrosswalkDestElement], destElement) &&
+           SameText(cells[kCrosswalkFormula], formulaCell) &&
+           SameText(cells[kCrosswalkBeforeCommit], beforeCommit) &&
+           SameText(cells[kCrosswalkAfterCommit], afterCommit);
+  }
+};
+
+namespace {
+
+// The plan of a row applied in NOEDIT mode, read again when its cells
+// changed; null when the row is for the general path (a DEST cell that
+// names a KEEP variable).
+const CrosswalkRowPlan* PlanOf(RunState& state, size_t row) {
+  std::vector<std::shared_ptr<const CrosswalkRowPlan>>& plans = state.crosswalkIndex.plans;
+  if (plans.size() < state.Tfiltergrid.size()) plans.resize(state.Tfiltergrid.size());
+  const TableRow& cells = state.Tfiltergrid[row];
+  if (plans[row] && plans[row]->ReadsAs(cells)) return plans[row].get();
+  if (plans[row]) state.crosswalkIndex.retiredPlans.push_back(std::move(plans[row]));
+  plans[row].reset();
+  if (cells.size() < kCrosswalkColumns || StartsWith(cells[kCrosswalkDestSegment], "@KEEP") ||
+      StartsWith(cells[kCrosswalkDestElement], "@KEEP")) {
+    return nullptr;
+  }
+  auto plan = std::make_shared<CrosswalkRowPlan>();
+  plan->destSegment = cells[kCrosswalkDestSegment];
+  plan->destElement = cells[kCrosswalkDestElement];
+  plan->formulaCell = cells[kCrosswalkFormula];
+  plan->beforeCommit = cells[kCrosswalkBeforeCommit];
+  plan->afterCommit = cells[kCrosswalkAfterCommit];
+  plan->names = SplitList(plan->destSegment, ',');
+  plan->instanceMarks = HasInstanceMark(plan->destSegment);
+  plan->repeated = AnyRepeated(plan->names);
+  const std::string& formula = plan->formulaCell;
+  if (!formula.empty()) {
+    const bool statementsOnly = formula[0] == '!';
+    plan->statementFormula = statementsOnly ? formula.substr(1) : formula;
+    plan->collectedFormula = statementsOnly ? std::string() : formula;
+    plan->statements = &CachedStatements(state, plan->statementFormula, plan->ownStatements);
+  }
+  plan->shape =
+      ReadCollectedShape(state, plan->destElement, plan->collectedFormula, plan->names.size());
+  plans[row] = plan;
+  return plan.get();
+}
+
+// ApplyRow for a planned row: the same steps without cutting or copying
+// the cells again.
+void ApplyPlannedRow(RunState& state, size_t row, const CrosswalkRowPlan& plan) {
+  // SKIP inside the formulas changes this row's COMMIT for this one
+  // application; the cell is put back afterwards.
+  const std::string commit = state.Tfiltergrid[row][kCrosswalkCommit];
+  SetCurrentDestSegment(state, plan.destSegment, plan.names, plan.instanceMarks);
+  if (plan.statements != nullptr) RunStatements(state, *plan.statements);
+  ApplyNoEditRow(state, row,
+                 {plan.destSegment, plan.names, plan.instanceMarks, plan.repeated, plan.destElement,
+                  plan.collectedFormula, plan.beforeCommit, plan.afterCommit, plan.shape.get()});
+  if (row < state.Tfiltergrid.size()) state.Tfiltergrid[row][kCrosswalkCommit] = commit;
+}
+
+void ApplyCrosswalkRow(RunState& state, size_t row, const TableRow& elementRow) {
+  if (state.crosswalkMode == CrosswalkMode::NoEdit) {
+    state.currentFilterRow = row;
+    // A plan replaced meanwhile is kept with the retired ones: the pointer
+    // stays valid for the whole run.
+    if (const CrosswalkRowPlan* plan = PlanOf(state, row)) {
+      ApplyPlannedRow(state, row, *plan);
+      return;
+    }
+  }
+  ApplyRow(state, row, elementRow);
 }
 
 }  // namespace
@@ -413,6 +555,10 @@ void BuildCrosswalkIndex(RunState& state) {
   }
   index.builtForRows = state.Tfiltergrid.size();
   ++index.generation;
+  for (auto& plan : index.plans) {
+    if (plan) index.retiredPlans.push_back(std::move(plan));
+  }
+  index.plans.clear();
 }
 
 const std::string& CurrentLoopId(const RunState& state) { return state.recognition.segmentParent; }
@@ -433,8 +579,8 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
   const std::string& segment = state.recognition.SegmentId;
   const std::string& element = elementRow[kElementId];
   const std::vector<size_t>* found = nullptr;
-  if (memo != nullptr && memo->generation == index.generation && memo->loop == loop &&
-      memo->segment == segment && memo->element == element) {
+  if (memo != nullptr && memo->generation == index.generation && SameText(memo->loop, loop) &&
+      SameText(memo->segment, segment) && SameText(memo->element, element)) {
     found = memo->rows;
   } else {
     const auto entry = index.rows.find(IndexKey(loop, segment, element));
@@ -462,7 +608,7 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
     rows = many;
   }
   for (const size_t row : rows) {
-    if (row < state.Tfiltergrid.size()) ApplyRow(state, row, elementRow);
+    if (row < state.Tfiltergrid.size()) ApplyCrosswalkRow(state, row, elementRow);
   }
   state.currentFilterRow = 0;
 }

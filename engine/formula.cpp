@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "engine/conversions.h"
@@ -44,82 +45,116 @@ int VariableNumber(std::string_view word, std::string_view digits, int last) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A text cut into the parts written by the caller and the values inserted
-// so far; only the written parts are searched, so an inserted value that
-// itself holds a name stays as it is. A written part is a stretch of the
-// caller's text, kept as its bounds.
-struct Span {
-  bool inserted = false;
-  size_t begin = 0;  // written: the part [begin, end) of the text
-  size_t end = 0;
-  std::string value;  // inserted
+// The variable names of the formula language that SubstituteVars replaces.
+enum class VariableName : uint8_t {
+  Length,
+  CountRec,
+  SegCount,
+  Count,
+  Loop,
+  Segment,
+  Self,
+  Sum,
+  Sct,
+  Keep,
 };
-using Spans = std::vector<Span>;
 
-// Replaces name everywhere in the written parts of text. digitsAfter > 0:
-// the name counts only when followed by a digit, and up to that many digits
-// belong to it; value receives them.
-template <class Value>
-void ReplaceName(std::string_view text, Spans& spans, std::string_view name, size_t digitsAfter,
-                 const Value& value) {
-  const auto partOf = [text](const Span& span) {
-    return text.substr(span.begin, span.end - span.begin);
+}  // namespace
+
+// A text cut into the parts written by the caller and the variable names
+// found so far; only the written parts are searched, so a value inserted for
+// a name is never searched again. A written part is a stretch of the text; a
+// name keeps its digits as a stretch of the text too, and the number they
+// read.
+struct VariableText {
+  struct Part {
+    bool variable = false;
+    VariableName name = VariableName::Self;
+    size_t begin = 0;  // written: the part [begin, end) of the text; a name: its digits
+    size_t end = 0;
+    int number = 0;  // SUM, SCT and KEEP
+  };
+  std::string text;
+  std::vector<Part> parts;
+  bool numbersValid = true;  // every SUM, SCT and KEEP number names a variable
+};
+
+namespace {
+
+using Parts = std::vector<VariableText::Part>;
+
+// Marks name everywhere in the written parts of text. digitsAfter > 0: the
+// name counts only when followed by a digit, and up to that many digits
+// belong to it.
+void FindName(std::string_view text, Parts& parts, std::string_view name, size_t digitsAfter,
+              VariableName which) {
+  const auto partOf = [text](const VariableText::Part& part) {
+    return text.substr(part.begin, part.end - part.begin);
   };
   // Most texts hold few of the names: those that do not occur cost a search.
-  if (std::none_of(spans.begin(), spans.end(), [&](const Span& span) {
-        return !span.inserted && partOf(span).find(name) != std::string_view::npos;
+  if (std::none_of(parts.begin(), parts.end(), [&](const VariableText::Part& part) {
+        return !part.variable && partOf(part).find(name) != std::string_view::npos;
       })) {
     return;
   }
-  Spans out;
-  out.reserve(spans.size() + 4);
+  Parts out;
+  out.reserve(parts.size() + 4);
   const auto written = [&out](size_t begin, size_t end) {
-    Span span;
-    span.begin = begin;
-    span.end = end;
-    out.push_back(std::move(span));
+    VariableText::Part part;
+    part.begin = begin;
+    part.end = end;
+    out.push_back(part);
   };
-  const auto inserted = [&out](std::string insertedValue) {
-    Span span;
-    span.inserted = true;
-    span.value = std::move(insertedValue);
-    out.push_back(std::move(span));
+  const auto variable = [&out, which](size_t digitsBegin, size_t digitsEnd) {
+    VariableText::Part part;
+    part.variable = true;
+    part.name = which;
+    part.begin = digitsBegin;
+    part.end = digitsEnd;
+    out.push_back(part);
   };
-  for (Span& span : spans) {
-    if (span.inserted) {
-      out.push_back(std::move(span));
+  for (const VariableText::Part& part : parts) {
+    if (part.variable) {
+      out.push_back(part);
       continue;
     }
-    const std::string_view part = partOf(span);
+    const std::string_view writtenText = partOf(part);
     size_t copied = 0;
     size_t from = 0;
-    for (size_t at = part.find(name, from); at != std::string_view::npos;
-         at = part.find(name, from)) {
+    for (size_t at = writtenText.find(name, from); at != std::string_view::npos;
+         at = writtenText.find(name, from)) {
       size_t end = at + name.size();
       if (digitsAfter > 0) {
         size_t digitsEnd = end;
-        while (digitsEnd < part.size() && digitsEnd - end < digitsAfter &&
-               IsDigit(part[digitsEnd])) {
+        while (digitsEnd < writtenText.size() && digitsEnd - end < digitsAfter &&
+               IsDigit(writtenText[digitsEnd])) {
           ++digitsEnd;
         }
         if (digitsEnd == end) {
           from = end;
           continue;
         }
-        const std::string_view digits = part.substr(end, digitsEnd - end);
-        if (at > copied) written(span.begin + copied, span.begin + at);
-        inserted(value(digits));
+        if (at > copied) written(part.begin + copied, part.begin + at);
+        variable(part.begin + end, part.begin + digitsEnd);
         end = digitsEnd;
       } else {
-        if (at > copied) written(span.begin + copied, span.begin + at);
-        inserted(value(std::string_view()));
+        if (at > copied) written(part.begin + copied, part.begin + at);
+        variable(part.begin, part.begin);
       }
       copied = end;
       from = end;
     }
-    if (copied < part.size()) written(span.begin + copied, span.end);
+    if (copied < writtenText.size()) written(part.begin + copied, part.end);
   }
-  spans = std::move(out);
+  parts = std::move(out);
+}
+
+// The number of a name's digits (four at most, all decimal), or 0 when it
+// names no variable below last.
+int NumberWithin(std::string_view digits, int last) {
+  int number = 0;
+  for (const char c : digits) number = number * 10 + (c - '0');
+  return number >= 1 && number <= last ? number : 0;
 }
 
 }  // namespace
@@ -179,48 +214,114 @@ double ReadDecimal(std::string_view text) {
   return value;
 }
 
-std::string SubstituteVars(RunState& state, const std::string& text) {
-  // SELF alone, the commonest argument, is the value itself.
-  if (text == "SELF") return state.SelfValue;
-  Span whole;
+std::shared_ptr<const VariableText> ReadVariableText(std::string_view source) {
+  auto reading = std::make_shared<VariableText>();
+  reading->text.assign(source);
+  const std::string_view text = reading->text;
+  Parts& parts = reading->parts;
+  VariableText::Part whole;
   whole.end = text.size();
-  Spans spans{std::move(whole)};
-  const auto replace = [&](std::string_view name, size_t digitsAfter, const auto& value) {
-    ReplaceName(text, spans, name, digitsAfter, value);
-  };
-  // The values are taken when a name is found; nothing changes them while
-  // the text is worked on.
-  const auto fixed = [&](std::string_view name, const auto& value) {
-    replace(name, 0, [&](std::string_view) { return value(); });
-  };
+  parts.push_back(whole);
   // Longer names first where one holds another: SEGCOUNT and COUNTREC
   // before COUNT.
-  fixed("LENGTH", [&] { return IntToStr(static_cast<int64_t>(state.SelfValue.size())); });
-  fixed("COUNTREC", [&] { return IntToStr(state.COUNTREC); });
-  fixed("SEGCOUNT", [&] { return IntToStr(state.recognition.segmentUses); });
-  fixed("COUNT", [&] { return IntToStr(state.COUNT); });
-  fixed("LOOP", [&] { return state.recognition.lastLoop; });
-  fixed("SEGMENT", [&] { return state.recognition.SegmentId; });
-  fixed("SELF", [&] { return state.SelfValue; });
-  const auto accumulator = [&](std::string_view word) {
-    return [&state, word](std::string_view digits) {
-      return base::FloatToText(
-          state.accumulators[static_cast<size_t>(AccumulatorNumber(digits, word))]);
-    };
-  };
-  replace("SUM", 3, accumulator("SUM"));
-  replace("SCT", 4, accumulator("SCT"));
-  replace("KEEP", 4, [&](std::string_view digits) { return KeepVar(state, digits); });
-
-  std::string out;
-  for (const Span& span : spans) {
-    if (span.inserted) {
-      out += span.value;
+  FindName(text, parts, "LENGTH", 0, VariableName::Length);
+  FindName(text, parts, "COUNTREC", 0, VariableName::CountRec);
+  FindName(text, parts, "SEGCOUNT", 0, VariableName::SegCount);
+  FindName(text, parts, "COUNT", 0, VariableName::Count);
+  FindName(text, parts, "LOOP", 0, VariableName::Loop);
+  FindName(text, parts, "SEGMENT", 0, VariableName::Segment);
+  FindName(text, parts, "SELF", 0, VariableName::Self);
+  FindName(text, parts, "SUM", 3, VariableName::Sum);
+  FindName(text, parts, "SCT", 4, VariableName::Sct);
+  FindName(text, parts, "KEEP", 4, VariableName::Keep);
+  for (VariableText::Part& part : parts) {
+    if (!part.variable) continue;
+    const std::string_view digits = text.substr(part.begin, part.end - part.begin);
+    if (part.name == VariableName::Sum || part.name == VariableName::Sct) {
+      part.number = NumberWithin(digits, kAccumulatorCount);
+    } else if (part.name == VariableName::Keep) {
+      part.number = NumberWithin(digits, kKeepCount);
     } else {
-      out.append(text, span.begin, span.end - span.begin);
+      continue;
+    }
+    if (part.number == 0) reading->numbersValid = false;
+  }
+  return reading;
+}
+
+std::string SubstituteVars(RunState& state, const VariableText& reading) {
+  const std::string_view text = reading.text;
+  const auto digitsOf = [text](const VariableText::Part& part) {
+    return text.substr(part.begin, part.end - part.begin);
+  };
+  if (!reading.numbersValid) {
+    // The names are taken in the order they are searched for, each in text
+    // order: the first that names no variable is the one reported.
+    for (const VariableName name : {VariableName::Sum, VariableName::Sct, VariableName::Keep}) {
+      for (const VariableText::Part& part : reading.parts) {
+        if (!part.variable || part.name != name) continue;
+        if (name == VariableName::Keep) {
+          KeepNumber(digitsOf(part));
+        } else {
+          AccumulatorNumber(digitsOf(part), name == VariableName::Sum ? "SUM" : "SCT");
+        }
+      }
+    }
+  }
+  // The values are taken as the text is put together; nothing changes them
+  // on the way.
+  std::string out;
+  for (const VariableText::Part& part : reading.parts) {
+    if (!part.variable) {
+      out.append(text.substr(part.begin, part.end - part.begin));
+      continue;
+    }
+    switch (part.name) {
+      case VariableName::Length:
+        out += IntToStr(static_cast<int64_t>(state.SelfValue.size()));
+        break;
+      case VariableName::CountRec:
+        out += IntToStr(state.COUNTREC);
+        break;
+      case VariableName::SegCount:
+        out += IntToStr(state.recognition.segmentUses);
+        break;
+      case VariableName::Count:
+        out += IntToStr(state.COUNT);
+        break;
+      case VariableName::Loop:
+        out += state.recognition.lastLoop;
+        break;
+      case VariableName::Segment:
+        out += state.recognition.SegmentId;
+        break;
+      case VariableName::Self:
+        out += state.SelfValue;
+        break;
+      case VariableName::Sum:
+      case VariableName::Sct:
+        out += base::FloatToText(state.accumulators[static_cast<size_t>(part.number)]);
+        break;
+      case VariableName::Keep:
+        out += state.KeepVars[static_cast<size_t>(part.number)];
+        break;
     }
   }
   return out;
+}
+
+std::string SubstituteVars(RunState& state, const std::string& text) {
+  // SELF alone, the commonest argument, is the value itself.
+  if (text == "SELF") return state.SelfValue;
+  std::shared_ptr<const VariableText> spare;
+  const VariableText& reading =
+      CachedReading(FormulaCacheOf(state).variables, text, ReadVariableText, spare);
+  return SubstituteVars(state, reading);
+}
+
+FormulaCache& FormulaCacheOf(RunState& state) {
+  if (!state.formulaCache) state.formulaCache = std::make_shared<FormulaCache>();
+  return *state.formulaCache;
 }
 
 std::vector<std::string> KeepVarLines(const RunState& state) {
@@ -262,6 +363,7 @@ void ResetVars(RunState& state, const std::string& list) {
       state.TempValues = Table(1, TableRow(6));
       state.tempRowsByRecord.clear();
       state.tempRowsIndexed = 1;
+      state.tempRowShapes.clear();
     } else if (item.substr(0, 6) == "CLEAN-") {
       const std::string_view field = item.substr(6);
       for (TableRow& row : state.TempValues) {

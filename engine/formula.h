@@ -9,9 +9,11 @@
 // an EngineError that names it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/run_state.h"
@@ -59,6 +61,65 @@ const std::string& KeepNamed(RunState& state, std::string_view name);
 // around it allowed); raises EngineError "'<text>' is not a valid floating
 // point value".
 double ReadDecimal(std::string_view text);
+
+// Formulas read once. A formula text is cut into its steps, and each step
+// classified, the first time a run meets the text; what was read is kept in
+// the run state under the text and used whenever the same text comes again.
+// What a step does still depends only on its text and the state at the time,
+// so a formula read once acts exactly as one read afresh.
+struct VariableText;      // a text with its variable names found (SubstituteVars)
+struct StatementProgram;  // the statement steps of a formula (ProcessKeepList)
+struct KeywordProgram;    // the keyword steps of a formula (EvalFormula)
+
+struct FormulaCache {
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  template <class T>
+  using Shelf =
+      std::unordered_map<std::string, std::shared_ptr<const T>, TextHash, std::equal_to<>>;
+  // A run that meets more texts than this (formulas built from data) reads
+  // the others afresh each time.
+  static constexpr size_t kMaxTexts = 4096;
+  Shelf<VariableText> variables;
+  Shelf<StatementProgram> statements;
+  Shelf<KeywordProgram> keywordSteps;
+};
+
+// The reading of text kept on shelf, read by read(text) when it is not there
+// yet. Entries stay for the whole run, so the reference stays valid; when the
+// shelf is full the reading is left in spare instead, which the caller keeps
+// while it uses it.
+template <class T, class Read>
+const T& CachedReading(FormulaCache::Shelf<T>& shelf, std::string_view text, Read read,
+                       std::shared_ptr<const T>& spare) {
+  if (const auto found = shelf.find(text); found != shelf.end()) return *found->second;
+  std::shared_ptr<const T> reading = read(text);
+  if (shelf.size() >= FormulaCache::kMaxTexts) {
+    spare = std::move(reading);
+    return *spare;
+  }
+  return *shelf.emplace(std::string(text), std::move(reading)).first->second;
+}
+
+FormulaCache& FormulaCacheOf(RunState& state);
+
+// The readings themselves (formula.cpp, formula_statements.cpp,
+// keyword_evaluator.cpp), and how they run.
+std::shared_ptr<const VariableText> ReadVariableText(std::string_view text);
+std::shared_ptr<const StatementProgram> ReadStatements(std::string_view formula);
+std::shared_ptr<const KeywordProgram> ReadKeywordSteps(std::string_view formula);
+const StatementProgram& CachedStatements(RunState& state, std::string_view formula,
+                                         std::shared_ptr<const StatementProgram>& spare);
+const KeywordProgram& CachedKeywordSteps(RunState& state, std::string_view formula,
+                                         std::shared_ptr<const KeywordProgram>& spare);
+// EvalFormula on a formula already read.
+void EvalFormula(RunState& state, const KeywordProgram& program, int padLength);
+// ProcessKeepList on a formula already read.
+void RunStatements(RunState& state, const StatementProgram& program);
+// SubstituteVars on a text already read.
+std::string SubstituteVars(RunState& state, const VariableText& text);
 
 // The formula language outside a translation, for the workbench's formula
 // evaluator: a run state of its own that only formulas fill. KEEP values

@@ -182,9 +182,11 @@ void KeywordReverse(RunState& state, std::string& step) {
   state.SelfValue.assign(value.rbegin(), value.rend());
 }
 
-void KeywordCalc(RunState& state, std::string& step) {
-  std::string expression;
-  std::string decimalsText;
+namespace {
+
+// The expression and the decimals text of a CALC step: between the first
+// and the second "@", and after the second.
+void CutCalcStep(const std::string& step, std::string& expression, std::string& decimalsText) {
   const std::size_t first = step.find('@');
   if (first != std::string::npos) {
     const std::size_t second = step.find('@', first + 1);
@@ -195,12 +197,35 @@ void KeywordCalc(RunState& state, std::string& step) {
       decimalsText = step.substr(second + 1);
     }
   }
+}
+
+}  // namespace
+
+void KeywordCalc(RunState& state, std::string& step) {
+  std::string expression;
+  std::string decimalsText;
+  CutCalcStep(step, expression, decimalsText);
   const long double value = CalcExpression(SubstituteVars(state, expression));
   const int32_t decimals = StrToInt(decimalsText);
   if (decimals > kMaxCalcDecimals) {
     throw EngineError("CALC writes at most " + std::to_string(kMaxCalcDecimals) +
                       " decimals, not " + decimalsText);
   }
+  state.SelfValue = FormatCalcResult(value, decimals);
+}
+
+std::optional<CalcArguments> ReadCalcArguments(const std::string& step) {
+  CalcArguments arguments;
+  std::string decimalsText;
+  CutCalcStep(step, arguments.expression, decimalsText);
+  const std::optional<int32_t> decimals = TryStrToInt(decimalsText);
+  if (!decimals || *decimals > kMaxCalcDecimals) return std::nullopt;
+  arguments.decimals = *decimals;
+  return arguments;
+}
+
+void KeywordCalc(RunState& state, const VariableText& expression, int32_t decimals) {
+  const long double value = CalcExpression(SubstituteVars(state, expression));
   state.SelfValue = FormatCalcResult(value, decimals);
 }
 
@@ -397,11 +422,19 @@ void KeywordVal(RunState& state, std::string& step) {
 }
 
 void KeywordSctRead(RunState& state, std::string& step) {
-  state.SelfValue = AccumulatorText(Accumulator(state, "SCT", From(step, 4)));
+  KeywordSctRead(state, static_cast<std::size_t>(AccumulatorNumber(From(step, 4), "SCT")));
+}
+
+void KeywordSctRead(RunState& state, std::size_t number) {
+  state.SelfValue = AccumulatorText(state.accumulators[number]);
 }
 
 void KeywordSumRead(RunState& state, std::string& step) {
-  double& sum = Accumulator(state, "SUM", From(step, 4));
+  KeywordSumRead(state, static_cast<std::size_t>(AccumulatorNumber(From(step, 4), "SUM")));
+}
+
+void KeywordSumRead(RunState& state, std::size_t number) {
+  double& sum = state.accumulators[number];
   state.SelfValue = AccumulatorText(sum);
   // A row committed with T keeps a running total; any other row reads the
   // sum and starts it again.

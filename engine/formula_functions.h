@@ -6,7 +6,12 @@
 // evaluator tells from a step's text alone which of its tests hold.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+
+#include "engine/formula.h"
 
 #include "engine/run_state.h"
 
@@ -40,5 +45,17 @@ void KeywordSumRead(RunState& state, std::string& step);    // @SUM
 void KeywordEval(RunState& state, std::string& step);       // EVAL
 void KeywordReplace(RunState& state, std::string& step);    // REPLACE
 void KeywordTsgf(RunState& state, std::string& step);       // TSGF
+
+// Forms of some functions whose arguments were read from the step before:
+// what the step-reading forms do once they have read the same arguments.
+struct CalcArguments {
+  std::string expression;  // between the first and the second "@"
+  int32_t decimals = 0;
+};
+// The arguments of a CALC step, or nothing when its decimals would raise.
+std::optional<CalcArguments> ReadCalcArguments(const std::string& step);
+void KeywordCalc(RunState& state, const VariableText& expression, int32_t decimals);
+void KeywordSctRead(RunState& state, size_t number);  // @SCT<number>
+void KeywordSumRead(RunState& state, size_t number);  // @SUM<number>
 
 }  // namespace norq

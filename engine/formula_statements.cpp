@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/conversions.h"
 #include "engine/engine_error.h"
@@ -215,19 +216,102 @@ void RunStatement(RunState& state, const std::string& step) {
 
 }  // namespace
 
-void ProcessKeepList(RunState& state, const std::string& rowFormula) {
-  std::string work = rowFormula;
+// The statement steps of a formula in order, each with what it does. A step
+// whose variable number is read here stores or adds without reading its
+// text again; any other statement runs from its text.
+struct StatementProgram {
+  enum class Kind : uint8_t { Keyword, Sum, Sct, Keep, Text };
+  struct Step {
+    Kind kind = Kind::Text;
+    size_t number = 0;  // SUM, SCT, KEEP
+    std::string text;   // Text
+  };
+  std::vector<Step> steps;
+};
+
+std::shared_ptr<const StatementProgram> ReadStatements(std::string_view formula) {
+  auto program = std::make_shared<StatementProgram>();
+  std::string work(formula);
   if (work.empty() || work.back() != '|') work += '|';
-  state.exitFlag = false;
   size_t start = 0;
-  // A keyword function of a KEEP assignment may end the list with ^EXIT.
-  for (size_t bar = work.find('|'); bar != std::string::npos && !state.exitFlag;
+  for (size_t bar = work.find('|'); bar != std::string::npos;
        start = bar + 1, bar = work.find('|', start)) {
     // Every statement begins with K (KEYWORD, KEEP) or S (SUM, SCT): other
     // steps are the keyword evaluator's.
     if (bar == start || (work[start] != 'K' && work[start] != 'S')) continue;
-    RunStatement(state, work.substr(start, bar - start));
+    const std::string_view step = std::string_view(work).substr(start, bar - start);
+    // A step is at most one of KEYWORD, SUM, SCT and KEEP: the words begin
+    // differently. Steps that are none of them do nothing.
+    StatementProgram::Step read;
+    const auto number = [&read](std::string_view digits, StatementProgram::Kind kind, int last) {
+      int value = 0;
+      bool valid = !digits.empty() && digits.size() <= 9;
+      for (const char c : digits) {
+        if (!valid || c < '0' || c > '9') {
+          valid = false;
+          break;
+        }
+        value = value * 10 + (c - '0');
+      }
+      if (valid && value >= 1 && value <= last) {
+        read.kind = kind;
+        read.number = static_cast<size_t>(value);
+      }
+    };
+    if (Begins(step, "KEYWORD")) {
+      read.kind = StatementProgram::Kind::Keyword;
+    } else if (Begins(step, "SUM")) {
+      number(step.substr(3), StatementProgram::Kind::Sum, 99);
+    } else if (Begins(step, "SCT")) {
+      number(step.substr(3), StatementProgram::Kind::Sct, 99);
+    } else if (Begins(step, "KEEP")) {
+      if (step.find('=') == std::string_view::npos && !(step.size() > 4 && step[4] == '@')) {
+        number(step.substr(4), StatementProgram::Kind::Keep, 499);
+      }
+    } else {
+      continue;
+    }
+    // Anything not read here (a number that names no variable, KEEP@ and
+    // KEEP<n>=) runs from its text, which also raises what it raises.
+    if (read.kind == StatementProgram::Kind::Text) read.text.assign(step);
+    program->steps.push_back(std::move(read));
   }
+  return program;
+}
+
+const StatementProgram& CachedStatements(RunState& state, std::string_view formula,
+                                         std::shared_ptr<const StatementProgram>& spare) {
+  return CachedReading(FormulaCacheOf(state).statements, formula, ReadStatements, spare);
+}
+
+void RunStatements(RunState& state, const StatementProgram& program) {
+  state.exitFlag = false;
+  // A keyword function of a KEEP assignment may end the list with ^EXIT.
+  for (const StatementProgram::Step& step : program.steps) {
+    if (state.exitFlag) break;
+    switch (step.kind) {
+      case StatementProgram::Kind::Keyword:
+        AddKeywordValue(state);
+        break;
+      case StatementProgram::Kind::Sum:
+        state.accumulators[step.number] += ReadDecimal(state.SelfValue);
+        break;
+      case StatementProgram::Kind::Sct:
+        state.accumulators[step.number] += 1.0;
+        break;
+      case StatementProgram::Kind::Keep:
+        state.KeepVars[step.number] = state.SelfValue;
+        break;
+      case StatementProgram::Kind::Text:
+        RunStatement(state, step.text);
+        break;
+    }
+  }
+}
+
+void ProcessKeepList(RunState& state, const std::string& rowFormula) {
+  std::shared_ptr<const StatementProgram> spare;
+  RunStatements(state, CachedStatements(state, rowFormula, spare));
 }
 
 }  // namespace norq

@@ -14,8 +14,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/code_tables.h"
 #include "engine/conversions.h"
@@ -396,102 +399,408 @@ void SetAckMarker(RunState& state, const std::string& step, std::string_view mar
 // ---------------------------------------------------------------------------
 // One step
 
+// What a keyword test that holds does. Each test of the list has its own.
+enum class KeywordAction : uint8_t {
+  TranslationLookup,
+  KeepRef,
+  SourceFileName,
+  SctRead,
+  SumRead,
+  Calc,
+  Copy,
+  LineEnds,
+  Concat,
+  CountRec,
+  Count,
+  DateAdd,
+  Date,
+  DReplace,
+  Eval,
+  Partner,
+  ExecSql,
+  Fdate,
+  Getln,
+  GetId,
+  GetLevel,
+  Condition,
+  Insert,
+  Lower,
+  NoLineEnds,
+  NoEmptyTags,
+  Parse,
+  Pos,
+  Part,
+  ProjectCode,
+  Reverse,
+  ReceivedAck,
+  ReceivedMessageAck,
+  Replace,
+  Reset,
+  SentAck,
+  SentMessageAck,
+  SegCount,
+  Stop,
+  Sql,
+  StoredProc,
+  SetId,
+  Today,
+  TableName,
+  Tsgf,
+  Upper,
+  Val,
+  Prepend,
+  Append,
+  // The same actions with their arguments read beforehand (see KeywordCall).
+  UpperSelf,
+  LowerSelf,
+  KeepRefNumber,
+  SctReadNumber,
+  SumReadNumber,
+  CalcRead,
+};
+
 // Every keyword of the list begins with its own first character and no test
 // changes the step, so only the tests of the step's first character can
-// hold; they run in the order of the full list, each on the step and SELF as
-// the tests before it left them.
-void RunKeywordTests(RunState& state, std::string& step) {
+// hold; they hold in the order of the full list. Which tests hold depends on
+// the step's text alone.
+template <class Add>
+void FindKeywordActions(const std::string& step, Add add) {
+  using A = KeywordAction;
   switch (step.empty() ? '\0' : step[0]) {
     case '@':
       if (!Begins(step, "@KEEP") && !Begins(step, "@SFNAME") && !Begins(step, "@SUM") &&
           !Begins(step, "@SCT")) {
-        TranslationLookup(state, step);
+        add(A::TranslationLookup);
       }
-      if (Begins(step, "@KEEP")) KeywordKeepRef(state, step);
-      if (Begins(step, "@SFNAME")) state.SelfValue = base::FileNamePart(state.sourceFileName);
-      if (Begins(step, "@SCT")) KeywordSctRead(state, step);
-      if (Begins(step, "@SUM")) KeywordSumRead(state, step);
+      if (Begins(step, "@KEEP")) add(A::KeepRef);
+      if (Begins(step, "@SFNAME")) add(A::SourceFileName);
+      if (Begins(step, "@SCT")) add(A::SctRead);
+      if (Begins(step, "@SUM")) add(A::SumRead);
       break;
     case 'C':
-      if (Begins(step, "CALC")) KeywordCalc(state, step);
-      if (Begins(step, "COPY")) KeywordCopy(state, step);
-      if (Begins(step, "CRLF")) state.noLineEnd = false;
-      if (Begins(step, "CONCAT")) KeywordConcat(state, step);
-      if (step == "COUNTREC") state.SelfValue = IntToStr(state.COUNTREC);
-      if (step == "COUNT") {
-        state.SelfValue = IntToStr(state.COUNT);
-        state.COUNT = 0;
-      }
+      if (Begins(step, "CALC")) add(A::Calc);
+      if (Begins(step, "COPY")) add(A::Copy);
+      if (Begins(step, "CRLF")) add(A::LineEnds);
+      if (Begins(step, "CONCAT")) add(A::Concat);
+      if (step == "COUNTREC") add(A::CountRec);
+      if (step == "COUNT") add(A::Count);
       break;
     case 'D':
-      if (Begins(step, "DATEADD")) KeywordDateAdd(state, step);
-      if (Begins(step, "DATE") && !Begins(step, "DATEADD")) KeywordDate(state, step);
-      if (Begins(step, "DREPLACE")) ReplaceInDestRecord(state, step);
+      if (Begins(step, "DATEADD")) add(A::DateAdd);
+      if (Begins(step, "DATE") && !Begins(step, "DATEADD")) add(A::Date);
+      if (Begins(step, "DREPLACE")) add(A::DReplace);
       break;
     case 'E':
-      if (Begins(step, "EVAL")) KeywordEval(state, step);
-      if (step == "EPARTNER") state.SelfValue = state.settings.ePartner;
-      if (Begins(step, "EXECSQL")) ExecSqlAction(state, step);
+      if (Begins(step, "EVAL")) add(A::Eval);
+      if (step == "EPARTNER") add(A::Partner);
+      if (Begins(step, "EXECSQL")) add(A::ExecSql);
       break;
     case 'F':
-      if (Begins(step, "FDATE")) KeywordFdate(state, step);
+      if (Begins(step, "FDATE")) add(A::Fdate);
       break;
     case 'G':
-      if (Begins(step, "GETLN")) KeywordGetln(state, step);
-      if (Begins(step, "GETID")) state.GetIdSelection = TagOf(step);
-      if (Begins(step, "GETLEVEL")) TakeLevel(state);
+      if (Begins(step, "GETLN")) add(A::Getln);
+      if (Begins(step, "GETID")) add(A::GetId);
+      if (Begins(step, "GETLEVEL")) add(A::GetLevel);
       break;
     case 'I':
-      if (Begins(step, "IF@")) RunCondition(state, step);
-      if (Begins(step, "INS")) InsertAction(state, step);
+      if (Begins(step, "IF@")) add(A::Condition);
+      if (Begins(step, "INS")) add(A::Insert);
       break;
     case 'L':
-      if (Begins(step, "LOWER")) KeywordLower(state, step);
+      if (Begins(step, "LOWER")) add(A::Lower);
       break;
     case 'N':
-      if (Begins(step, "NOCRLF")) state.noLineEnd = true;
-      if (Begins(step, "NOEMTAG")) state.noEmptyTags = true;
+      if (Begins(step, "NOCRLF")) add(A::NoLineEnds);
+      if (Begins(step, "NOEMTAG")) add(A::NoEmptyTags);
       break;
     case 'P':
-      if (Begins(step, "PARSE")) KeywordParse(state, step);
-      if (Begins(step, "POS")) KeywordPos(state, step);
-      if (Begins(step, "PART")) KeywordPart(state, step);
-      if (step == "PCODE") state.SelfValue = state.settings.ProjectCode;
+      if (Begins(step, "PARSE")) add(A::Parse);
+      if (Begins(step, "POS")) add(A::Pos);
+      if (Begins(step, "PART")) add(A::Part);
+      if (step == "PCODE") add(A::ProjectCode);
       break;
     case 'R':
-      if (Begins(step, "REVERSE")) KeywordReverse(state, step);
-      if (Begins(step, "RCVDACK")) SetAckMarker(state, step, "RCVDACK");
-      if (Begins(step, "RCVDMSGACK")) SetAckMarker(state, step, "RCVDMSGACK");
-      if (Begins(step, "REPLACE")) KeywordReplace(state, step);
-      if (Begins(step, "RESET")) ResetVars(state, Argument(step, 5));
+      if (Begins(step, "REVERSE")) add(A::Reverse);
+      if (Begins(step, "RCVDACK")) add(A::ReceivedAck);
+      if (Begins(step, "RCVDMSGACK")) add(A::ReceivedMessageAck);
+      if (Begins(step, "REPLACE")) add(A::Replace);
+      if (Begins(step, "RESET")) add(A::Reset);
       break;
     case 'S':
-      if (Begins(step, "SENTACK")) SetAckMarker(state, step, "SENTACK");
-      if (Begins(step, "SENTMSGACK")) SetAckMarker(state, step, "SENTMSGACK");
-      if (step == "SEGCOUNT") state.SelfValue = IntToStr(state.recognition.segmentUses);
-      if (Begins(step, "STOP")) state.STOP = true;
-      if (Begins(step, "SQL")) SqlAction(state, step);
-      if (Begins(step, "STP")) state.SelfValue = StoredProcAction(state, step);
-      if (Begins(step, "SETID")) SetOutputTag(state, step);
+      if (Begins(step, "SENTACK")) add(A::SentAck);
+      if (Begins(step, "SENTMSGACK")) add(A::SentMessageAck);
+      if (step == "SEGCOUNT") add(A::SegCount);
+      if (Begins(step, "STOP")) add(A::Stop);
+      if (Begins(step, "SQL")) add(A::Sql);
+      if (Begins(step, "STP")) add(A::StoredProc);
+      if (Begins(step, "SETID")) add(A::SetId);
       break;
     case 'T':
-      if (Begins(step, "TODAY")) KeywordToday(state, step);
-      if (step == "TNAME") state.SelfValue = state.translationTableTitle;
-      if (Begins(step, "TSGF")) KeywordTsgf(state, step);
+      if (Begins(step, "TODAY")) add(A::Today);
+      if (step == "TNAME") add(A::TableName);
+      if (Begins(step, "TSGF")) add(A::Tsgf);
       break;
     case 'U':
-      if (Begins(step, "UPPER")) KeywordUpper(state, step);
+      if (Begins(step, "UPPER")) add(A::Upper);
       break;
     case 'V':
-      if (Begins(step, "VAL")) KeywordVal(state, step);
+      if (Begins(step, "VAL")) add(A::Val);
       break;
     case '-':
-      KeywordPrepend(state, step);
+      add(A::Prepend);
       break;
     case '+':
-      KeywordAppend(state, step);
+      add(A::Append);
       break;
     default:
+      break;
+  }
+}
+
+// One action of a step, with the arguments read beforehand where the action
+// has a read form: the variable number of @KEEP, @SCT and @SUM, the
+// expression and decimals of CALC.
+struct KeywordCall {
+  KeywordAction action = KeywordAction::Append;
+  size_t number = 0;
+  int32_t decimals = 0;
+  std::shared_ptr<const VariableText> expression;
+};
+
+// A variable number read from digits, or 0 when they name no variable
+// below last (the action then reads its step as it runs, and raises).
+size_t VariableNumberOf(std::string_view digits, int last) {
+  if (digits.empty() || digits.size() > 9) return 0;
+  int number = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number >= 1 && number <= last ? static_cast<size_t>(number) : 0;
+}
+
+std::string_view FromPosition(std::string_view text, size_t n) {
+  return n < text.size() ? text.substr(n) : std::string_view();
+}
+
+// The read form of an action, when the step allows one.
+KeywordCall ReadCall(const std::string& step, KeywordAction action) {
+  using A = KeywordAction;
+  KeywordCall call;
+  call.action = action;
+  switch (action) {
+    case A::Upper:
+    case A::Lower:
+      // UPPER(SELF): the case change of SELF itself (the argument is the text
+      // after the keyword's six characters, less the step's last one).
+      if (step.size() == 11 && step.compare(6, 4, "SELF") == 0) {
+        call.action = action == A::Upper ? A::UpperSelf : A::LowerSelf;
+      }
+      break;
+    case A::KeepRef:
+      if ((call.number = VariableNumberOf(FromPosition(step, 5), 499)) != 0) {
+        call.action = A::KeepRefNumber;
+      }
+      break;
+    case A::SctRead:
+      if ((call.number = VariableNumberOf(FromPosition(step, 4), 99)) != 0) {
+        call.action = A::SctReadNumber;
+      }
+      break;
+    case A::SumRead:
+      if ((call.number = VariableNumberOf(FromPosition(step, 4), 99)) != 0) {
+        call.action = A::SumReadNumber;
+      }
+      break;
+    case A::Calc:
+      if (const std::optional<CalcArguments> read = ReadCalcArguments(step)) {
+        call.action = A::CalcRead;
+        call.expression = ReadVariableText(read->expression);
+        call.decimals = read->decimals;
+      }
+      break;
+    default:
+      break;
+  }
+  return call;
+}
+
+void RunKeywordCall(RunState& state, const KeywordCall& call, const std::string& text) {
+  using A = KeywordAction;
+  // The functions take the step as the evaluator hands it; none of them
+  // changes it (see formula_functions.h).
+  std::string& step = const_cast<std::string&>(text);
+  switch (call.action) {
+    case A::TranslationLookup:
+      TranslationLookup(state, step);
+      break;
+    case A::KeepRef:
+      KeywordKeepRef(state, step);
+      break;
+    case A::SourceFileName:
+      state.SelfValue = base::FileNamePart(state.sourceFileName);
+      break;
+    case A::SctRead:
+      KeywordSctRead(state, step);
+      break;
+    case A::SumRead:
+      KeywordSumRead(state, step);
+      break;
+    case A::Calc:
+      KeywordCalc(state, step);
+      break;
+    case A::Copy:
+      KeywordCopy(state, step);
+      break;
+    case A::LineEnds:
+      state.noLineEnd = false;
+      break;
+    case A::Concat:
+      KeywordConcat(state, step);
+      break;
+    case A::CountRec:
+      state.SelfValue = IntToStr(state.COUNTREC);
+      break;
+    case A::Count:
+      state.SelfValue = IntToStr(state.COUNT);
+      state.COUNT = 0;
+      break;
+    case A::DateAdd:
+      KeywordDateAdd(state, step);
+      break;
+    case A::Date:
+      KeywordDate(state, step);
+      break;
+    case A::DReplace:
+      ReplaceInDestRecord(state, step);
+      break;
+    case A::Eval:
+      KeywordEval(state, step);
+      break;
+    case A::Partner:
+      state.SelfValue = state.settings.ePartner;
+      break;
+    case A::ExecSql:
+      ExecSqlAction(state, step);
+      break;
+    case A::Fdate:
+      KeywordFdate(state, step);
+      break;
+    case A::Getln:
+      KeywordGetln(state, step);
+      break;
+    case A::GetId:
+      state.GetIdSelection = TagOf(step);
+      break;
+    case A::GetLevel:
+      TakeLevel(state);
+      break;
+    case A::Condition:
+      RunCondition(state, step);
+      break;
+    case A::Insert:
+      InsertAction(state, step);
+      break;
+    case A::Lower:
+      KeywordLower(state, step);
+      break;
+    case A::NoLineEnds:
+      state.noLineEnd = true;
+      break;
+    case A::NoEmptyTags:
+      state.noEmptyTags = true;
+      break;
+    case A::Parse:
+      KeywordParse(state, step);
+      break;
+    case A::Pos:
+      KeywordPos(state, step);
+      break;
+    case A::Part:
+      KeywordPart(state, step);
+      break;
+    case A::ProjectCode:
+      state.SelfValue = state.settings.ProjectCode;
+      break;
+    case A::Reverse:
+      KeywordReverse(state, step);
+      break;
+    case A::ReceivedAck:
+      SetAckMarker(state, step, "RCVDACK");
+      break;
+    case A::ReceivedMessageAck:
+      SetAckMarker(state, step, "RCVDMSGACK");
+      break;
+    case A::Replace:
+      KeywordReplace(state, step);
+      break;
+    case A::Reset:
+      ResetVars(state, Argument(step, 5));
+      break;
+    case A::SentAck:
+      SetAckMarker(state, step, "SENTACK");
+      break;
+    case A::SentMessageAck:
+      SetAckMarker(state, step, "SENTMSGACK");
+      break;
+    case A::SegCount:
+      state.SelfValue = IntToStr(state.recognition.segmentUses);
+      break;
+    case A::Stop:
+      state.STOP = true;
+      break;
+    case A::Sql:
+      SqlAction(state, step);
+      break;
+    case A::StoredProc:
+      state.SelfValue = StoredProcAction(state, step);
+      break;
+    case A::SetId:
+      SetOutputTag(state, step);
+      break;
+    case A::Today:
+      KeywordToday(state, step);
+      break;
+    case A::TableName:
+      state.SelfValue = state.translationTableTitle;
+      break;
+    case A::Tsgf:
+      KeywordTsgf(state, step);
+      break;
+    case A::Upper:
+      KeywordUpper(state, step);
+      break;
+    case A::Val:
+      KeywordVal(state, step);
+      break;
+    case A::Prepend:
+      KeywordPrepend(state, step);
+      break;
+    case A::Append:
+      KeywordAppend(state, step);
+      break;
+    case A::UpperSelf:
+      for (char& c : state.SelfValue) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      }
+      break;
+    case A::LowerSelf:
+      for (char& c : state.SelfValue) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+      break;
+    case A::KeepRefNumber:
+      state.SelfValue = state.KeepVars[call.number];
+      break;
+    case A::SctReadNumber:
+      KeywordSctRead(state, call.number);
+      break;
+    case A::SumReadNumber:
+      KeywordSumRead(state, call.number);
+      break;
+    case A::CalcRead:
+      KeywordCalc(state, *call.expression, call.decimals);
       break;
   }
 }
@@ -529,41 +838,103 @@ std::string_view ArgumentOf(std::string_view step, size_t keywordLength) {
   return step.substr(keywordLength + 1, step.size() - keywordLength - 2);
 }
 
-void EvalStep(RunState& state, std::string_view text, Wrappers& wrappers, int padLength) {
-  // Wrappers, outermost first: QSTR(LZP(TRIM(x))).
-  std::string_view inner = text;
+// The wrappers a step carries, outermost first: QSTR(LZP(TRIM(x))); what
+// is left inside them is the step the keyword tests see.
+struct StepWrappers {
+  bool quote = false;
+  std::string_view pad;
+  std::string_view trim;
+  std::string_view inner;
+};
+
+StepWrappers WrappersOf(std::string_view text) {
+  StepWrappers found;
+  found.inner = text;
+  std::string_view& inner = found.inner;
   if (Begins(inner, "QSTR")) {
-    wrappers.quote = true;
+    found.quote = true;
     if (inner.size() > 4) inner = ArgumentOf(inner, 4);
   }
   for (const std::string_view pad : kPadWords) {
     if (!Begins(inner, pad)) continue;
-    wrappers.pad = pad;
+    found.pad = pad;
     if (inner.size() > 3) inner = ArgumentOf(inner, 3);
     break;
   }
   for (const std::string_view trim : kTrimWords) {
     if (!Begins(inner, trim)) continue;
-    wrappers.trim = trim;
+    found.trim = trim;
     if (inner.size() > 4) inner = ArgumentOf(inner, 4);
     break;
   }
-
-  std::string step(inner);
-  RunKeywordTests(state, step);
-
-  ApplyTrim(state.SelfValue, wrappers.trim);
-  ApplyPad(state.SelfValue, wrappers.pad, padLength);
-  if (wrappers.quote) {
-    state.SelfValue.insert(0, 1, '\'');
-    state.SelfValue += '\'';
-  }
+  return found;
 }
 
 // The pad word a formula consists of, or nothing.
 std::string_view PadWordOf(std::string_view formula) {
   const auto* found = std::find(std::begin(kPadWords), std::end(kPadWords), formula);
   return found == std::end(kPadWords) ? std::string_view() : *found;
+}
+
+}  // namespace
+
+// The keyword steps of a formula in order: the wrappers each sets (for
+// itself and the steps after it), the step inside them and the actions of
+// the keyword tests that hold for it.
+struct KeywordProgram {
+  struct Step {
+    bool quote = false;
+    std::string_view pad;   // one of kPadWords, or none
+    std::string_view trim;  // one of kTrimWords, or none
+    std::string text;
+    std::vector<KeywordCall> calls;
+  };
+  std::vector<Step> steps;
+};
+
+std::shared_ptr<const KeywordProgram> ReadKeywordSteps(std::string_view formula) {
+  auto program = std::make_shared<KeywordProgram>();
+  size_t start = 0;
+  while (start <= formula.size()) {
+    size_t bar = formula.find('|', start);
+    if (bar == std::string_view::npos) bar = formula.size();
+    if (bar > start) {
+      const StepWrappers wrappers = WrappersOf(formula.substr(start, bar - start));
+      KeywordProgram::Step& step = program->steps.emplace_back();
+      step.quote = wrappers.quote;
+      step.pad = wrappers.pad;
+      step.trim = wrappers.trim;
+      step.text.assign(wrappers.inner);
+      FindKeywordActions(step.text, [&step](KeywordAction action) {
+        step.calls.push_back(ReadCall(step.text, action));
+      });
+    }
+    start = bar + 1;
+  }
+  return program;
+}
+
+namespace {
+
+void RunKeywordSteps(RunState& state, const KeywordProgram& program, int padLength) {
+  Wrappers wrappers;
+  try {
+    for (const KeywordProgram::Step& step : program.steps) {
+      if (state.exitFlag) break;
+      if (step.quote) wrappers.quote = true;
+      if (!step.pad.empty()) wrappers.pad = step.pad;
+      if (!step.trim.empty()) wrappers.trim = step.trim;
+      for (const KeywordCall& call : step.calls) RunKeywordCall(state, call, step.text);
+      ApplyTrim(state.SelfValue, wrappers.trim);
+      ApplyPad(state.SelfValue, wrappers.pad, padLength);
+      if (wrappers.quote) {
+        state.SelfValue.insert(0, 1, '\'');
+        state.SelfValue += '\'';
+      }
+    }
+  } catch (const FormulaEvaluationEnded&) {
+    // An empty date: the rest of the formula is not applied.
+  }
 }
 
 }  // namespace
@@ -576,23 +947,21 @@ void EvalFormula(RunState& state, std::string_view currentFormula, int padLength
     ApplyPad(state.SelfValue, pad, padLength);
     return;
   }
-  // The steps are cut from a copy: a step may change what the caller's
-  // text refers to.
-  const std::string work(currentFormula);
-  Wrappers wrappers;
-  try {
-    size_t start = 0;
-    while (start <= work.size() && !state.exitFlag) {
-      size_t bar = work.find('|', start);
-      if (bar == std::string::npos) bar = work.size();
-      if (bar > start) {
-        EvalStep(state, std::string_view(work).substr(start, bar - start), wrappers, padLength);
-      }
-      start = bar + 1;
-    }
-  } catch (const FormulaEvaluationEnded&) {
-    // An empty date: the rest of the formula is not applied.
-  }
+  // The program is read before any step runs: a step may change what the
+  // caller's text refers to.
+  std::shared_ptr<const KeywordProgram> spare;
+  RunKeywordSteps(state, CachedKeywordSteps(state, currentFormula, spare), padLength);
+}
+
+void EvalFormula(RunState& state, const KeywordProgram& program, int padLength) {
+  // A bare pad word reads as one step that only pads: the same as above.
+  state.exitFlag = false;
+  RunKeywordSteps(state, program, padLength);
+}
+
+const KeywordProgram& CachedKeywordSteps(RunState& state, std::string_view formula,
+                                         std::shared_ptr<const KeywordProgram>& spare) {
+  return CachedReading(FormulaCacheOf(state).keywordSteps, formula, ReadKeywordSteps, spare);
 }
 
 }  // namespace norq

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/engine_error.h"
@@ -83,7 +84,8 @@ void OutputFile::Write(std::string_view bytes) {
   if (file_ == nullptr) {
     throw EngineError("Cannot write " + Describe(role_, path_) + ": the file is not open");
   }
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+  // One run writes each file from one thread: the stream needs no lock.
+  if (!bytes.empty() && fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
     RaiseWriteError();
   }
 }

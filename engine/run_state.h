@@ -22,6 +22,9 @@
 
 namespace norq {
 
+struct FormulaCache;    // engine/formula.h
+struct CollectedShape;  // engine/target_writing.h
+
 // A row of a definition, crosswalk or code table: one text per cell.
 using TableRow = std::vector<std::string>;
 // Rows are numbered from 1 in file order; row 0 is an empty row of the same
@@ -149,12 +152,22 @@ struct TargetState {
   bool lastElementMapped = false;  // some crosswalk row named the last element
 };
 
+// What a crosswalk row's cells say, read when the row is first applied
+// (engine/crosswalk.cpp).
+struct CrosswalkRowPlan;
+
 // The crosswalk rows by the element they name (loop, segment, element id),
 // each list in row order. Built once the rows are read.
 struct CrosswalkIndex {
   std::unordered_map<std::string, std::vector<size_t>> rows;
   size_t builtForRows = 0;  // Tfiltergrid size when built; another size means rebuild
   uint64_t generation = 0;  // builds so far: a lookup kept from an earlier build is stale
+  // One per row of Tfiltergrid, filled as rows are applied; a plan whose
+  // row's cells no longer read as they did is read again.
+  std::vector<std::shared_ptr<const CrosswalkRowPlan>> plans;
+  // Plans replaced during the run: TempValues rows may still point to their
+  // shapes.
+  std::vector<std::shared_ptr<const CrosswalkRowPlan>> retiredPlans;
 };
 
 // One element row's last crosswalk lookup, kept so that the element costs no
@@ -165,6 +178,46 @@ struct CrosswalkMemo {
   std::string segment;
   std::string element;
   const std::vector<size_t>* rows = nullptr;  // null: no row names the element
+};
+
+// The TempValues rows of each record name, in table order. The last name
+// asked for is remembered with its rows: the values of one record mostly
+// come one after the other, and so are its rows asked for.
+class TempRowIndex {
+ public:
+  using Rows = std::vector<size_t>;
+
+  // The rows of name; an empty list is made for a name not seen yet.
+  Rows& operator[](const std::string& name) {
+    if (last_ != nullptr && name == lastName_) return *last_;
+    Rows& rows = rows_[name];
+    lastName_ = name;
+    last_ = &rows;
+    return rows;
+  }
+  // The rows of name; null for a name not seen yet.
+  const Rows* Find(const std::string& name) {
+    if (last_ != nullptr && name == lastName_) return last_;
+    const auto found = rows_.find(name);
+    if (found == rows_.end()) return nullptr;
+    lastName_ = name;
+    last_ = &found->second;
+    return last_;
+  }
+  // Every list emptied; the names stay known.
+  void EmptyAll() {
+    for (auto& entry : rows_) entry.second.clear();
+  }
+  void clear() {
+    rows_.clear();
+    last_ = nullptr;
+  }
+  size_t size() const { return rows_.size(); }
+
+ private:
+  std::unordered_map<std::string, Rows> rows_;
+  std::string lastName_;
+  Rows* last_ = nullptr;  // the rows of lastName_ in rows_; null: none remembered
 };
 
 struct RunState {
@@ -222,8 +275,14 @@ struct RunState {
   Table TempValues = Table(1, TableRow(6));  // always ends with one empty row
   // The TempValues rows of each record name, in table order, so that building
   // one record does not walk the rows of every other record and instance.
-  std::unordered_map<std::string, std::vector<size_t>> tempRowsByRecord;
+  TempRowIndex tempRowsByRecord;
   size_t tempRowsIndexed = 1;  // TempValues.size() when the index was last in step
+  Table spareTempRows;         // rows taken off TempValues, reused for the rows to come
+  // For each TempValues row collected by a crosswalk row read once, how its
+  // fields and formulas are laid out (engine/target_writing.h); null for
+  // others. A row whose cells no longer read as the shape's is read afresh.
+  // The shapes live as long as the run's crosswalk plans.
+  std::vector<const CollectedShape*> tempRowShapes;
   std::vector<std::string> OutputBuffer;     // kept target records
   std::vector<std::string> OutputTags;       // their SETID tags
   std::vector<std::string> OutputLevels;     // their XML levels
@@ -249,8 +308,13 @@ struct RunState {
   struct TargetIndex;
   std::shared_ptr<const SourceElementIndex> sourceElementIndex;
   std::shared_ptr<const TargetIndex> targetIndex;
+  // Working storage of the record builder (engine/target_writing.cpp), kept
+  // from record to record so that building one costs no allocation.
+  struct PlaceBuffers;
+  std::shared_ptr<PlaceBuffers> placeBuffers;
 
   // Formula state.
+  std::shared_ptr<FormulaCache> formulaCache;  // formulas read so far (engine/formula.h)
   std::array<std::string, 500> KeepVars;   // KEEP1 .. KEEP499; entry 0 unused
   std::array<double, 100> accumulators{};  // SUM/SCT 1 .. 99; entry 0 unused
   std::string KeywordValues;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -315,31 +316,72 @@ void WriteTargetRecord(RunState& state, std::string_view record) {
 
 void IndexTargetDefinition(RunState& state) { state.targetIndex = BuildTargetIndex(state); }
 
-const std::vector<size_t>& TempRowsOf(RunState& state, const std::string& record) {
-  // Rows put into the table by other means than AddTempValue (a caller that
-  // fills it whole) bring the index back in step first.
-  if (state.tempRowsIndexed != state.TempValues.size()) {
-    state.tempRowsByRecord.clear();
-    for (size_t at = 0; at < state.TempValues.size(); ++at) {
-      const std::string& name = state.TempValues[at][kTempRecord];
-      if (!name.empty()) state.tempRowsByRecord[name].push_back(at);
-    }
-    state.tempRowsIndexed = state.TempValues.size();
+namespace {
+
+// Rows put into the table by other means than AddTempValue (a caller that
+// fills it whole) bring the index back in step first.
+void IndexTempRows(RunState& state) {
+  if (state.tempRowsIndexed == state.TempValues.size()) return;
+  state.tempRowsByRecord.clear();
+  for (size_t at = 0; at < state.TempValues.size(); ++at) {
+    const std::string& name = state.TempValues[at][kTempRecord];
+    if (!name.empty()) state.tempRowsByRecord[name].push_back(at);
   }
+  state.tempRowsIndexed = state.TempValues.size();
+}
+
+// Records whose rows are reset keep their (emptied) entries while there are
+// this few of them: the same records come again with the next source data.
+constexpr size_t kKeptTempRecords = 64;
+// TempValues rows kept for reuse at most.
+constexpr size_t kSpareTempRows = 256;
+
+}  // namespace
+
+const std::vector<size_t>& TempRowsOf(RunState& state, const std::string& record) {
+  IndexTempRows(state);
   static const std::vector<size_t> kNoRows;
-  const auto rows = state.tempRowsByRecord.find(record);
-  return rows == state.tempRowsByRecord.end() ? kNoRows : rows->second;
+  const std::vector<size_t>* rows = state.tempRowsByRecord.Find(record);
+  return rows == nullptr ? kNoRows : *rows;
+}
+
+std::vector<size_t>& TempRowsFor(RunState& state, const std::string& record) {
+  IndexTempRows(state);
+  return state.tempRowsByRecord[record];
+}
+
+void AddEmptyTempRow(RunState& state) {
+  Table& spare = state.spareTempRows;
+  if (spare.empty()) {
+    state.TempValues.emplace_back(kTempValueColumns);
+    return;
+  }
+  // A row used before: its cells keep their storage.
+  TableRow row = std::move(spare.back());
+  spare.pop_back();
+  row.resize(kTempValueColumns);
+  for (std::string& cell : row) cell.clear();
+  state.TempValues.push_back(std::move(row));
 }
 
 void ResetTempArray(RunState& state) {
-  // One empty row, built in the first row's place so its cells keep their
-  // storage for the next record.
-  state.tempRowsByRecord.clear();
+  if (state.tempRowsByRecord.size() <= kKeptTempRecords) {
+    state.tempRowsByRecord.EmptyAll();
+  } else {
+    state.tempRowsByRecord.clear();
+  }
   state.tempRowsIndexed = 1;
+  state.tempRowShapes.clear();
   Table& temp = state.TempValues;
   if (temp.empty()) {
     temp.emplace_back(kTempValueColumns);
     return;
+  }
+  // One empty row, built in the first row's place so its cells keep their
+  // storage for the next record; the other rows are kept for the rows to
+  // come.
+  for (size_t at = 1; at < temp.size() && state.spareTempRows.size() < kSpareTempRows; ++at) {
+    state.spareTempRows.push_back(std::move(temp[at]));
   }
   temp.resize(1);
   TableRow& row = temp.front();
@@ -347,34 +389,57 @@ void ResetTempArray(RunState& state) {
   for (std::string& cell : row) cell.clear();
 }
 
-PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t listIndex,
-                        bool closeTags) {
-  PlacedRecord placed;
-  state.DestRecord.clear();
+namespace {
 
-  // "N1_*3" is an instance of the repeated record N1; "p@2/N1" is N1 at
-  // level 2 (XML targets).
-  std::string name = recordName;
-  const size_t instance = name.rfind("_*");
-  if (instance != std::string::npos && instance + 2 < name.size() &&
-      name.find_first_not_of("0123456789", instance + 2) == std::string::npos) {
-    name.erase(instance);
+void CutItems(std::string_view text, std::vector<std::string_view>& items) {
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(',', start);
+    items.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return;
+    start = end + 1;
   }
-  std::optional<int> prefixLevel;
-  const size_t slash = name.find('/');
-  if (slash != std::string::npos) {
-    const std::string prefix = name.substr(0, slash);
-    name.erase(0, slash + 1);
-    const size_t at = prefix.find('@');
-    if (IsXmlTarget(state) && at != std::string::npos) {
-      prefixLevel = CellNumber(prefix.substr(at + 1));
+}
+
+}  // namespace
+
+std::unique_ptr<CollectedShape> ReadCollectedShape(RunState& state, const std::string& fields,
+                                                   const std::string& formula, size_t listSize) {
+  auto shape = std::make_unique<CollectedShape>();
+  shape->fields = fields;
+  shape->formula = formula;
+  shape->groups.resize(listSize);
+  for (size_t listIndex = 1; listIndex <= listSize; ++listIndex) {
+    CollectedShape::Group& group = shape->groups[listIndex - 1];
+    if (const std::optional<std::string_view> items =
+            ListGroup(shape->fields, listIndex, '(', ')')) {
+      group.hasFields = true;
+      CutItems(*items, group.fieldItems);
+    }
+    if (const std::optional<std::string_view> items =
+            ListGroup(shape->formula, listIndex, '[', ']')) {
+      group.hasFormulas = true;
+      CutItems(*items, group.formulaItems);
+    }
+    for (const std::string_view item : group.formulaItems) {
+      if (item.empty()) {
+        group.programs.push_back(nullptr);
+        continue;
+      }
+      std::shared_ptr<const KeywordProgram> spare;
+      group.programs.push_back(&CachedKeywordSteps(state, item, spare));
+      if (spare) shape->ownPrograms.push_back(std::move(spare));
     }
   }
+  return shape;
+}
 
-  // The rows that hold values for the record. Their cells are copied first,
-  // as a field formula may reset TempValues: of each row the groups of its
-  // field and formula cells that belong to this record, and its value, all
-  // into one text; the items of the groups, cut at ",", are views into it.
+// The rows that hold values for a record while it is built. Their cells are
+// copied first, as a field formula may reset TempValues: of each row the
+// groups of its field and formula cells that belong to the record, and its
+// value, all into one text; the items of the groups, cut at ",", are views
+// into it.
+struct RunState::PlaceBuffers {
   struct Candidate {
     std::optional<std::string_view> fields;  // as found in the row; replaced by their copies
     std::optional<std::string_view> formulas;
@@ -384,12 +449,83 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
     size_t valueAt = 0;
     std::span<const std::string_view> fieldItems;
     std::span<const std::string_view> formulaItems;
+    // The row's shape, when it has one that reads as its cells: the items
+    // are its own, and its formulas are read.
+    const CollectedShape::Group* group = nullptr;
   };
   std::vector<Candidate> candidates;
+  std::string copies;
+  std::vector<std::string_view> items;
+  std::vector<std::pair<size_t, size_t>> ranges;  // fields, then formulas, of each candidate
+  std::string savedSelf;
+};
+
+namespace {
+
+// The buffers of the run, taken for one record and handed back when it is
+// built (a record built meanwhile would get buffers of its own).
+class BorrowedPlaceBuffers {
+ public:
+  explicit BorrowedPlaceBuffers(RunState& state)
+      : state_(state), buffers_(std::move(state.placeBuffers)) {
+    if (!buffers_) buffers_ = std::make_shared<RunState::PlaceBuffers>();
+  }
+  ~BorrowedPlaceBuffers() { state_.placeBuffers = std::move(buffers_); }
+  BorrowedPlaceBuffers(const BorrowedPlaceBuffers&) = delete;
+  BorrowedPlaceBuffers& operator=(const BorrowedPlaceBuffers&) = delete;
+
+  RunState::PlaceBuffers& operator*() const { return *buffers_; }
+
+ private:
+  RunState& state_;
+  std::shared_ptr<RunState::PlaceBuffers> buffers_;
+};
+
+}  // namespace
+
+PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t listIndex,
+                        bool closeTags) {
+  PlacedRecord placed;
+  state.DestRecord.clear();
+
+  // "N1_*3" is an instance of the repeated record N1; "p@2/N1" is N1 at
+  // level 2 (XML targets).
+  std::string_view name = recordName;
+  const size_t instance = name.rfind("_*");
+  if (instance != std::string_view::npos && instance + 2 < name.size() &&
+      name.find_first_not_of("0123456789", instance + 2) == std::string_view::npos) {
+    name = name.substr(0, instance);
+  }
+  std::optional<int> prefixLevel;
+  const size_t slash = name.find('/');
+  if (slash != std::string_view::npos) {
+    const std::string_view prefix = name.substr(0, slash);
+    name.remove_prefix(slash + 1);
+    const size_t at = prefix.find('@');
+    if (IsXmlTarget(state) && at != std::string_view::npos) {
+      prefixLevel = StrToIntDef(prefix.substr(at + 1), 0);
+    }
+  }
+
+  const BorrowedPlaceBuffers borrowed(state);
+  RunState::PlaceBuffers& buffers = *borrowed;
+  using Candidate = RunState::PlaceBuffers::Candidate;
+  std::vector<Candidate>& candidates = buffers.candidates;
+  candidates.clear();
   size_t copySize = 0;
+  const std::vector<const CollectedShape*>& shapes = state.tempRowShapes;
   for (const size_t at : TempRowsOf(state, recordName)) {
     const TableRow& row = state.TempValues[at];
     Candidate& candidate = candidates.emplace_back();
+    const CollectedShape* shape = at < shapes.size() ? shapes[at] : nullptr;
+    if (shape != nullptr && listIndex >= 1 && listIndex <= shape->groups.size() &&
+        SameText(row[kTempFields], shape->fields) && SameText(row[kTempFormula], shape->formula)) {
+      candidate.group = &shape->groups[listIndex - 1];
+      candidate.value = row[kTempValue];
+      copySize += candidate.value.size();
+      continue;
+    }
+    candidate.group = nullptr;
     candidate.fields = ListGroup(row[kTempFields], listIndex, '(', ')');
     candidate.formulas = ListGroup(row[kTempFormula], listIndex, '[', ']');
     candidate.value = row[kTempValue];
@@ -400,7 +536,7 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
   // Without the run's index the tables are read afresh: they may have changed.
   const std::shared_ptr<const TargetIndex> index =
       state.targetIndex ? state.targetIndex : BuildTargetIndex(state);
-  const auto found = index->segments.find(std::string_view(name));
+  const auto found = index->segments.find(name);
   if (found == index->segments.end()) return placed;
   const TargetIndex::Segment& target = found->second;
 
@@ -409,7 +545,8 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
   placed.separator = segment[kSegmentSeparator];
   placed.level = prefixLevel ? *prefixLevel : target.level;
 
-  std::string copies;
+  std::string& copies = buffers.copies;
+  copies.clear();
   copies.reserve(copySize);
   const auto copy = [&copies](std::string_view text) {
     const size_t at = copies.size();
@@ -417,13 +554,16 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
     return at;
   };
   for (Candidate& candidate : candidates) {
-    if (candidate.fields) candidate.fieldsAt = copy(*candidate.fields);
-    if (candidate.formulas) candidate.formulasAt = copy(*candidate.formulas);
+    if (candidate.group == nullptr) {
+      if (candidate.fields) candidate.fieldsAt = copy(*candidate.fields);
+      if (candidate.formulas) candidate.formulasAt = copy(*candidate.formulas);
+    }
     candidate.valueAt = copy(candidate.value);
   }
   // The copies are complete: from here on nothing looks at the rows, and
   // views into the copies stay valid.
-  std::vector<std::string_view> items;
+  std::vector<std::string_view>& items = buffers.items;
+  items.clear();
   const auto cut = [&](const std::optional<std::string_view>& group, size_t at) {
     const size_t first = items.size();
     if (!group) return std::make_pair(first, size_t{0});
@@ -437,34 +577,49 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
     }
     return std::make_pair(first, items.size() - first);
   };
-  std::vector<std::pair<size_t, size_t>> ranges;  // fields, then formulas, of each candidate
-  ranges.reserve(2 * candidates.size());
+  std::vector<std::pair<size_t, size_t>>& ranges = buffers.ranges;
+  ranges.clear();
   for (Candidate& candidate : candidates) {
-    ranges.push_back(cut(candidate.fields, candidate.fieldsAt));
-    ranges.push_back(cut(candidate.formulas, candidate.formulasAt));
+    if (candidate.group == nullptr) {
+      ranges.push_back(cut(candidate.fields, candidate.fieldsAt));
+      ranges.push_back(cut(candidate.formulas, candidate.formulasAt));
+    } else {
+      ranges.emplace_back();
+      ranges.emplace_back();
+    }
     candidate.value = std::string_view(copies.data() + candidate.valueAt, candidate.value.size());
   }
   const std::span<const std::string_view> allItems(items);
   for (size_t i = 0; i < candidates.size(); ++i) {
-    candidates[i].fieldItems = allItems.subspan(ranges[2 * i].first, ranges[2 * i].second);
-    candidates[i].formulaItems =
-        allItems.subspan(ranges[2 * i + 1].first, ranges[2 * i + 1].second);
+    Candidate& candidate = candidates[i];
+    if (candidate.group != nullptr) {
+      candidate.fieldItems = candidate.group->fieldItems;
+      candidate.formulaItems = candidate.group->formulaItems;
+      continue;
+    }
+    candidate.fieldItems = allItems.subspan(ranges[2 * i].first, ranges[2 * i].second);
+    candidate.formulaItems = allItems.subspan(ranges[2 * i + 1].first, ranges[2 * i + 1].second);
   }
 
   state.DestRecord.assign(placed.segmentId);
   state.DestRecord += placed.separator;
   const bool xmlTarget = IsXmlTarget(state);
-  const std::string savedSelf = state.SelfValue;
+  buffers.savedSelf.assign(state.SelfValue);
   for (const TargetIndex::Element& element : target.elements) {
     const std::string& id = (*element.row)[kElementId];
     bool placedAny = false;
     for (const Candidate& candidate : candidates) {
-      const auto field = std::find(candidate.fieldItems.begin(), candidate.fieldItems.end(), id);
-      if (field == candidate.fieldItems.end()) continue;
-      const size_t at = static_cast<size_t>(field - candidate.fieldItems.begin());
+      const std::span<const std::string_view> fieldItems = candidate.fieldItems;
+      size_t at = 0;
+      while (at < fieldItems.size() && !SameText(fieldItems[at], id)) ++at;
+      if (at == fieldItems.size()) continue;
       if (at < candidate.formulaItems.size() && !candidate.formulaItems[at].empty()) {
         state.SelfValue.assign(candidate.value);
-        EvalFormula(state, candidate.formulaItems[at], element.length);
+        if (candidate.group != nullptr) {
+          EvalFormula(state, *candidate.group->programs[at], element.length);
+        } else {
+          EvalFormula(state, candidate.formulaItems[at], element.length);
+        }
         PlaceElementValue(state, xmlTarget, *element.row, element.length, state.SelfValue);
       } else {
         PlaceElementValue(state, xmlTarget, *element.row, element.length, candidate.value);
@@ -473,7 +628,7 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
     }
     if (!placedAny) PlaceElementValue(state, xmlTarget, *element.row, element.length, {});
   }
-  state.SelfValue = savedSelf;
+  state.SelfValue.assign(buffers.savedSelf);
 
   if (closeTags && IsXmlTarget(state)) {
     // Closing tags go out before the record itself is written.

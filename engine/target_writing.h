@@ -5,9 +5,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/formula.h"
 #include "engine/run_state.h"
 
 namespace norq {
@@ -49,8 +54,65 @@ void IndexTargetDefinition(RunState& state);
 
 // The rows of TempValues that name a record, in table order.
 const std::vector<size_t>& TempRowsOf(RunState& state, const std::string& record);
+// The same, for a record that is about to get a row: the list its new rows
+// join (empty when it has none yet).
+std::vector<size_t>& TempRowsFor(RunState& state, const std::string& record);
+// A new empty row at the end of TempValues.
+void AddEmptyTempRow(RunState& state);
 // TempValues back to one empty row.
 void ResetTempArray(RunState& state);
+
+// Whether two texts hold the same bytes. Cells, names and field ids are
+// short and compared very often: short texts are compared in place, in a
+// few word loads, without a library call.
+inline bool SameText(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n >= 8) {
+    if (n > 16) return std::memcmp(p, q, n) == 0;
+    uint64_t p1, q1, p2, q2;
+    std::memcpy(&p1, p, 8);
+    std::memcpy(&q1, q, 8);
+    std::memcpy(&p2, p + n - 8, 8);
+    std::memcpy(&q2, q + n - 8, 8);
+    return ((p1 ^ q1) | (p2 ^ q2)) == 0;
+  }
+  if (n >= 4) {
+    uint32_t p1, q1, p2, q2;
+    std::memcpy(&p1, p, 4);
+    std::memcpy(&q1, q, 4);
+    std::memcpy(&p2, p + n - 4, 4);
+    std::memcpy(&q2, q + n - 4, 4);
+    return ((p1 ^ q1) | (p2 ^ q2)) == 0;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] != q[i]) return false;
+  }
+  return true;
+}
+
+// How a crosswalk row lays out the values it collects, read once from its
+// DEST DATA ELEMENT and FORMULA cells (as TempValues rows hold them): for
+// each place of a name in the DEST SEGMENT list, the field ids of its
+// "(...)" group and the formulas of its "[...]" group, the formulas read.
+struct CollectedShape {
+  struct Group {
+    bool hasFields = false;  // the cell has the group
+    bool hasFormulas = false;
+    std::vector<std::string_view> fieldItems;     // views into fields
+    std::vector<std::string_view> formulaItems;   // views into formula
+    std::vector<const KeywordProgram*> programs;  // per formula item; null when empty
+  };
+  std::string fields;
+  std::string formula;
+  std::vector<Group> groups;  // by list place, from 1
+  std::vector<std::shared_ptr<const KeywordProgram>> ownPrograms;
+};
+// The shape of fields and formula for a list of listSize names.
+std::unique_ptr<CollectedShape> ReadCollectedShape(RunState& state, const std::string& fields,
+                                                   const std::string& formula, size_t listSize);
 
 // A record built by PlaceValue.
 struct PlacedRecord {

@@ -526,6 +526,64 @@ TEST_F(Crosswalk, LoadFilterReadsTheRowsAndIndexesThem) {
 // Whole translations of one small order file: source definition, crosswalk
 // and target definition from data/crosswalk, the target compared byte for
 // byte with its golden file.
+// A row is read once and kept; a cell changed between two applications is
+// read again, and so is a collected row's field or formula cell.
+TEST_F(Crosswalk, ACellChangedBetweenApplicationsIsReadAgain) {
+  struct Case {
+    size_t cell;
+    const char* text;
+    const char* second;  // the record the second application writes
+  };
+  const Case cases[] = {
+      // NX has no N101: a record with nothing but its id is not written.
+      {kCrosswalkDestSegment, "NX", ""},
+      {kCrosswalkDestElement, "N102", "N1**b~\r\n"},
+      {kCrosswalkFormula, "UPPER(SELF)", "N1*B~\r\n"},
+      {kCrosswalkFormula, "!KEEP1", "N1*b~\r\n"},
+      // The record as built, before its empty elements are trimmed.
+      {kCrosswalkBeforeCommit, "KEEP@IF@SELF=N1*b***~:N1*c~", "N1*c~\r\n"},
+      {kCrosswalkAfterCommit, "SCT3", "N1*b~\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetUp();
+    Row("N1/N1", "N101", "N1", "N101", "", "Y");
+    Map("N1", "N1", "N101", "a");
+    state_->Tfiltergrid[1][c.cell] = c.text;
+    Map("N1", "N1", "N101", "b");
+    EXPECT_EQ(Target(), std::string("N1*a~\r\n") + c.second);
+    EXPECT_EQ(state_->KeepVars[1], c.cell == kCrosswalkFormula && c.text[0] == '!' ? "b" : "");
+    EXPECT_EQ(state_->accumulators[3], c.cell == kCrosswalkAfterCommit ? 1.0 : 0.0);
+  }
+}
+
+TEST_F(Crosswalk, ACollectedRowChangedByHandIsReadAsItStands) {
+  struct Case {
+    size_t cell;
+    const char* text;
+    const char* record;
+  };
+  const Case cases[] = {
+      {kTempFields, "N101", "N1*a***"},
+      {kTempFields, "N102", "N1**a**"},
+      {kTempFields, "(N103),(N101)", "N1***a*"},
+      {kTempFormula, "UPPER(SELF)", "N1*A***"},
+      {kTempFormula, "[],[LZP]", "N1*a***"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetUp();
+    Row("N1/N1", "N101", "N1", "N101", "+x");
+    Map("N1", "N1", "N101", "a");
+    ASSERT_TRUE(PlaceValue(*state_, "N1", 1, false).built);
+    EXPECT_EQ(state_->DestRecord, "N1*ax***");
+    state_->TempValues[0][c.cell] = c.text;
+    if (c.cell == kTempFields) state_->TempValues[0][kTempFormula].clear();
+    ASSERT_TRUE(PlaceValue(*state_, "N1", 1, false).built);
+    EXPECT_EQ(state_->DestRecord, c.record);
+  }
+}
+
 class CrosswalkTranslation : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CrosswalkTranslation, TargetMatchesGoldenFile) {

@@ -311,6 +311,62 @@ TEST_F(FormulaTest, SubstituteVarsRefusesNamesBeyondTheVariables) {
   }
 }
 
+// Of several names that name no variable, the one reported is the first
+// searched for: SUM before SCT before KEEP, each in text order.
+TEST_F(FormulaTest, SubstituteVarsReportsTheFirstBadNameInSearchOrder) {
+  struct Case {
+    const char* text;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"KEEP0+SUM0", "SUM0"},
+      {"KEEP0+SCT0", "SCT0"},
+      {"SCT0+SUM100", "SUM100"},
+      {"KEEP500+KEEP0", "KEEP500"},
+      {"KEEP1+KEEP0", "KEEP0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      SubstituteVars(state_, c.text);
+      ADD_FAILURE() << "no error";
+    } catch (const EngineError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.named, 0), 0u) << e.what();
+    }
+  }
+}
+
+// Formulas are read once per run and kept by their text: the same text
+// again acts on the values of its time, and a run that meets more texts
+// than are kept reads the others afresh.
+TEST_F(FormulaTest, AFormulaReadBeforeActsOnTheValuesOfItsTime) {
+  struct Case {
+    const char* formula;
+    const char* self;
+    const char* keep1;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"CALC@KEEP1*2@1", "", "3", "6.0"},
+      {"CALC@KEEP1*2@1", "", "4", "8.0"},
+      {"UPPER(SELF)", "ab", "", "AB"},
+      {"UPPER(SELF)", "cd", "", "CD"},
+      {"@KEEP1", "x", "k", "k"},
+      {"@KEEP1", "x", "m", "m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.formula) + " " + c.keep1);
+    state_.KeepVars[1] = c.keep1;
+    EXPECT_EQ(Keywords(c.formula, c.self), c.result);
+  }
+  for (int i = 0; i < 5000; ++i) {
+    const std::string tail = std::to_string(i);
+    ASSERT_EQ(Keywords("+" + tail, "v"), "v" + tail);
+    ASSERT_EQ(Statements("KEEP2|SUM1", tail), tail);
+    ASSERT_EQ(state_.KeepVars[2], tail);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Keyword steps: wrappers
 
