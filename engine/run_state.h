@@ -84,6 +84,7 @@ struct RecognitionState {
   // elements are cut from. For EDIFACT its release pairs are protected by
   // the placeholder bytes below (standing for "+", "?", "'" and ":").
   std::string elementData;
+  std::string cutBuffer;  // where the elements are cut from a copy of elementData
   using ReleasePlaceholders = std::array<char, 4>;
   ReleasePlaceholders releasePlaceholders{};
 
