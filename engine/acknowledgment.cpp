@@ -164,17 +164,23 @@ void WriteAk4Line(RunState& state, int detailCode) {
 }
 
 void WriteEnvelopeLines(RunState& state, int32_t position) {
+  // Asked after every X12 element: the two-character ids are told apart in
+  // place.
   const std::string& segment = state.recognition.SegmentId;
+  if (segment.size() != 2) return;
+  const auto is = [&segment](char first, char second) {
+    return segment[0] == first && segment[1] == second;
+  };
   const bool acknowledge = state.settings.ackSwitch == 1;
-  if (segment == "ST") {
+  if (is('S', 'T')) {
     SetHeader(state, position, acknowledge);
-  } else if (segment == "SE") {
+  } else if (is('S', 'E')) {
     SetTrailer(state, position, acknowledge);
   } else if (!acknowledge) {
     return;
-  } else if (segment == "GS") {
+  } else if (is('G', 'S')) {
     GroupHeader(state, position);
-  } else if (segment == "GE") {
+  } else if (is('G', 'E')) {
     GroupTrailer(state, position);
   }
 }

@@ -18,9 +18,15 @@ namespace norq {
 // run so that no record costs a pass over the whole table or a number
 // conversion.
 struct RecognitionState::Index {
+  // Segment ids are a few characters: a byte-wise hash costs less than the
+  // library's general one.
   struct IdHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    size_t operator()(std::string_view text) const {
+      uint64_t hash = 14695981039346656037ull;
+      for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<size_t>(hash);
+    }
   };
   struct Segment {
     std::vector<size_t> rows;          // segment rows with this id, in table order
@@ -59,9 +65,27 @@ constexpr char kRepeatErrorLoop[] = "Repeat Error";
 
 // Bytes that stand for "+", "?", "'" and ":" in protected EDIFACT data.
 constexpr char kReleasedCharacters[] = {'+', '?', '\'', ':'};
+// Placeholders of data that held no release pair. Never chosen for data
+// that held one: the choice never takes byte 0.
+constexpr RecognitionState::ReleasePlaceholders kNoPlaceholders = {'\0', '\0', '\0', '\0'};
 
+// Compared for every record: in place, without a library call.
 bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (text[i] != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWith(a, b);
+}
+
+// Most records take the row the record before took, or one with the same
+// cells: a cell already in place is not copied again.
+void AssignCell(std::string& to, std::string_view from) {
+  if (!Same(to, from)) to.assign(from);
 }
 
 const std::string& Cell(const TableRow& row, size_t cell) {
@@ -75,7 +99,7 @@ bool IsEnvelopeFormat(const RunState& state) {
 
 bool IsTabFormat(const RunState& state) {
   const std::string_view format = state.sourceFormat;
-  return format == "TAB" || format == "TABNSI";
+  return Same(format, "TAB") || Same(format, "TABNSI");
 }
 
 // The value list of a LEVEL/ANCHOR cell: what follows a "@" or "-@" marker,
@@ -278,8 +302,8 @@ WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candi
   RecognitionState& recognition = state.recognition;
   const Table& table = state.Tarraysg2;
   // A new group (X12) or message (EDIFACT) starts its sequence anew.
-  const bool startsMessage = state.IsX12Source() ? candidate == "GS" : candidate == "UNH";
-  const bool hlSegment = state.IsX12Source() && candidate == "HL";
+  const bool startsMessage = state.IsX12Source() ? Same(candidate, "GS") : Same(candidate, "UNH");
+  const bool hlSegment = state.IsX12Source() && Same(candidate, "HL");
   const bool anchored = !segment.anchoredRows.empty();
 
   bool barring = false;  // an "@" marker bars the rows before the current one
@@ -413,12 +437,13 @@ void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& 
 void TakeRow(RunState& state, const Index& index, std::string_view segmentId, size_t r) {
   RecognitionState& recognition = state.recognition;
   const TableRow& row = state.Tarraysg2[r];
-  recognition.SegmentId.assign(segmentId);
-  recognition.segmentSeparator = IsTabFormat(state) ? "\t" : Cell(row, kSegmentSeparator);
+  AssignCell(recognition.SegmentId, segmentId);
+  AssignCell(recognition.segmentSeparator,
+             IsTabFormat(state) ? std::string_view("\t") : Cell(row, kSegmentSeparator));
   recognition.elementCount = index.elementCount[r];
-  recognition.segmentRule = Cell(row, kSegmentRule);
-  recognition.segmentParent = Cell(row, kSegmentParent);
-  recognition.segmentPosition = Cell(row, kSegmentPosition);
+  AssignCell(recognition.segmentRule, Cell(row, kSegmentRule));
+  AssignCell(recognition.segmentParent, Cell(row, kSegmentParent));
+  AssignCell(recognition.segmentPosition, Cell(row, kSegmentPosition));
   recognition.segmentMaximum = index.repeat[r];
   recognition.lastRecognizedRow = r;
 }
@@ -558,9 +583,13 @@ bool RecognizeSegment(RunState& state) {
   std::string_view data = state.SourceRecord;
   data.remove_prefix(
       std::min(data.size(), recognition.SegmentId.size() + recognition.segmentSeparator.size()));
-  if (state.IsEdifactSource()) {
+  if (state.IsEdifactSource() && data.find('?') != std::string_view::npos) {
     recognition.releasePlaceholders = ChoosePlaceholders(data, state.separators);
     recognition.elementData = ProtectWith(data, recognition.releasePlaceholders);
+  } else if (state.IsEdifactSource()) {
+    // No release pair: nothing to protect, and nothing to restore.
+    recognition.releasePlaceholders = kNoPlaceholders;
+    recognition.elementData.assign(data);
   } else {
     recognition.elementData.assign(data);
   }
@@ -625,6 +654,7 @@ std::string ProtectReleasePairs(std::string_view data,
 
 void RestoreReleasePairs(std::string& value,
                          const RecognitionState::ReleasePlaceholders& placeholders) {
+  if (placeholders == kNoPlaceholders) return;
   // Bytes outside the range of the placeholders are passed over unsearched.
   const auto [lowest, highest] = std::minmax_element(
       placeholders.begin(), placeholders.end(),

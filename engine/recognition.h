@@ -51,7 +51,8 @@ void ReportMissingMandatorySegmentsAtSe(RunState& state);
 // "+", ":" and "'" passes over released characters and real text such as
 // "^^" is left alone. The chosen bytes are stored in placeholders (standing
 // for "+", "?", "'" and ":" in this order). RestoreReleasePairs turns them
-// back into those characters in one cut value.
+// back into those characters in one cut value; four 0 bytes (what a
+// record without release pairs gets) restore nothing.
 std::string ProtectReleasePairs(std::string_view data,
                                 RecognitionState::ReleasePlaceholders& placeholders);
 void RestoreReleasePairs(std::string& value,
