@@ -1,6 +1,8 @@
 #include "engine/elements.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -40,6 +42,7 @@ struct RunState::SourceElementIndex {
     }
   };
   std::unordered_map<std::string, std::vector<Entry>, IdHash, std::equal_to<>> segments;
+  mutable SegmentIdMemo<std::vector<Entry>> memo;  // look-ups in segments
 };
 
 namespace {
@@ -78,6 +81,35 @@ bool IsMandatoryEdifact(std::string_view requirement) {
   return (requirement.size() == 2 ? requirement[1] : requirement[0]) == 'M';
 }
 
+// The first c in text, or npos: what string_view::find gives, for the few
+// bytes of an element without a library call. Eight bytes are looked at a
+// time; a byte equal to c becomes a zero byte, and the lowest zero byte of
+// a word is found exactly.
+size_t FindByte(std::string_view text, char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t wanted = kOnes * static_cast<unsigned char>(c);
+    for (; i + 8 <= text.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      const uint64_t x = word ^ wanted;
+      const uint64_t found = (x - kOnes) & ~x & kHighs;
+      if (found != 0) return i + static_cast<size_t>(std::countr_zero(found)) / 8;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (text[i] == c) return i;
+  }
+  return std::string_view::npos;
+}
+
+// string_view::find, a separator of one byte searched for as above.
+size_t FindText(std::string_view text, std::string_view what) {
+  return what.size() == 1 ? FindByte(text, what[0]) : text.find(what);
+}
+
 // An X12 component is required only within a required composite.
 bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
   if (Is(element.kind, "DC") && !Is(cursor.compositeRequirement, "M")) return false;
@@ -102,7 +134,7 @@ void TakeAt(RunState& state, ElementCursor& cursor, size_t found, size_t separat
 // The value up to the separator; the data keeps what follows it. A
 // separator that does not occur takes the whole data.
 void TakeUpTo(RunState& state, ElementCursor& cursor, std::string_view separator) {
-  TakeAt(state, cursor, cursor.Rest().find(separator), separator.size());
+  TakeAt(state, cursor, FindText(cursor.Rest(), separator), separator.size());
 }
 
 // "<id> PO: <position>": where an element error of the element happened.
@@ -142,7 +174,7 @@ void ReportMissingElement(RunState& state) {
 // value and leaves the data alone.
 void NextDelimitedElement(RunState& state, ElementCursor& cursor, std::string_view separator) {
   const std::string_view rest = cursor.Rest();
-  const size_t at = separator.empty() ? std::string::npos : rest.find(separator);
+  const size_t at = separator.empty() ? std::string::npos : FindText(rest, separator);
   if (at == std::string::npos) return;
   state.SelfValue.assign(rest.substr(0, at));
   cursor.at += at + 1;
@@ -291,9 +323,9 @@ void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& eleme
   const bool terminatorEnds = IsCharacter(separator, terminator);
 
   // The last element before the terminator ends at a "+" like the others.
-  const size_t plusAt = cursor.Rest().find('+');
+  const size_t plusAt = FindByte(cursor.Rest(), '+');
   if (plusAt == std::string::npos) {
-    const size_t terminatorAt = cursor.Rest().find(terminator);
+    const size_t terminatorAt = FindByte(cursor.Rest(), terminator);
     if (terminatorAt != std::string::npos) data.insert(cursor.at + terminatorAt, 1, '+');
   }
 
@@ -310,7 +342,7 @@ void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& eleme
   } else {
     // The "+" found above is still the first one: an insertion only comes
     // when there is none.
-    headEnd = plusAt != std::string::npos ? plusAt : cursor.Rest().find('+');
+    headEnd = plusAt != std::string::npos ? plusAt : FindByte(cursor.Rest(), '+');
     head = cursor.Rest().substr(0, headEnd);
   }
 
@@ -324,7 +356,7 @@ void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& eleme
     cursor.at = 0;
   } else {
     // The components after the last one present are empty.
-    if (componentEnds && head.find(component) == std::string_view::npos) {
+    if (componentEnds && FindByte(head, component) == std::string_view::npos) {
       data.insert(cursor.at + head.size(), 1, component);
       TakeUpTo(state, cursor, separator);
     } else if (IsCharacter(separator, '+')) {
@@ -349,7 +381,8 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
 
   // What most elements are: a value up to the next element separator, the
   // separator added where the rest holds none. One search serves both.
-  const size_t elementAt = elementEnds ? cursor.Rest().find(elementSeparator) : std::string::npos;
+  const size_t elementAt =
+      elementEnds ? FindByte(cursor.Rest(), elementSeparator) : std::string::npos;
   if (elementEnds && elementAt == std::string::npos) data += elementSeparator;
   if (elementEnds && !componentEnds && !terminatorEnds) {
     const size_t found = elementAt != std::string::npos ? elementAt : data.size() - 1 - cursor.at;
@@ -363,9 +396,9 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
   // separator; the head is what is left of the whole element.
   std::string_view end = separator;
   if (componentEnds) {
-    if (cursor.Rest().find(terminator) != std::string::npos) {
+    if (FindByte(cursor.Rest(), terminator) != std::string::npos) {
       end = std::string_view(&terminator, 1);
-    } else if (cursor.Rest().find(elementSeparator) != std::string::npos) {
+    } else if (FindByte(cursor.Rest(), elementSeparator) != std::string::npos) {
       end = std::string_view(&elementSeparator, 1);
     } else if (data.size() > cursor.at) {
       data += elementSeparator;
@@ -379,13 +412,13 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
   }
 
   const std::string_view rest = cursor.Rest();
-  const size_t headEnd = end.empty() ? 0 : rest.find(end);
+  const size_t headEnd = end.empty() ? 0 : FindText(rest, end);
   const std::string_view head = rest.substr(0, headEnd);
   if (head.empty() && IsRequiredX12(element, cursor)) ReportMissingElement(state);
 
   if (head.empty() && componentEnds && end != separator) {
     // Every component of an absent composite is empty.
-  } else if (componentEnds && head.find(component) == std::string_view::npos) {
+  } else if (componentEnds && FindByte(head, component) == std::string_view::npos) {
     data.insert(cursor.at + head.size(), 1, component);
     TakeUpTo(state, cursor, separator);
   } else if (end == separator) {
@@ -428,8 +461,14 @@ void ProcessSegmentElements(RunState& state) {
   const std::shared_ptr<const SourceElementIndex> index =
       state.sourceElementIndex ? state.sourceElementIndex
                                : BuildSourceElementIndex(state.Tarraysg3);
-  const auto found = index->segments.find(std::string_view(state.recognition.SegmentId));
-  if (found == index->segments.end()) return;
+  const std::string_view segmentId = state.recognition.SegmentId;
+  const std::vector<SourceElementIndex::Entry>* entries = nullptr;
+  if (!index->memo.Find(segmentId, entries)) {
+    const auto found = index->segments.find(segmentId);
+    if (found != index->segments.end()) entries = &found->second;
+    index->memo.Keep(segmentId, entries);
+  }
+  if (entries == nullptr) return;
 
   const std::string loopId = state.recognition.segmentParent;
   // The elements are cut from a copy of the element data, in a buffer that
@@ -444,7 +483,7 @@ void ProcessSegmentElements(RunState& state) {
   cursor.data.assign(state.recognition.elementData);
   bool lastElementDone = false;
   ElementRow variant;
-  for (const SourceElementIndex::Entry& entry : found->second) {
+  for (const SourceElementIndex::Entry& entry : *entries) {
     const TableRow& row = *entry.row;
     if (!entry.ready) variant = ReadElementRow(row, loopId);
     const ElementRow& element = entry.ready ? entry.element : variant;

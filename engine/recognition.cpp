@@ -33,6 +33,7 @@ struct RecognitionState::Index {
     std::vector<size_t> anchoredRows;  // those of them with a value list (HL choice)
   };
   std::unordered_map<std::string, Segment, IdHash, std::equal_to<>> segments;
+  mutable SegmentIdMemo<Segment> memo;  // look-ups in segments
   size_t longestId = 0;  // a longer candidate cannot match any row
 
   std::vector<char> isLoop;     // "L" row
@@ -91,6 +92,16 @@ void AssignCell(std::string& to, std::string_view from) {
 const std::string& Cell(const TableRow& row, size_t cell) {
   static const std::string kEmpty;
   return cell < row.size() ? row[cell] : kEmpty;
+}
+
+// The segment rows of an id; null when no row has it.
+const Index::Segment* FindSegment(const Index& index, std::string_view id) {
+  const Index::Segment* segment = nullptr;
+  if (index.memo.Find(id, segment)) return segment;
+  const auto found = index.segments.find(id);
+  segment = found == index.segments.end() ? nullptr : &found->second;
+  index.memo.Keep(id, segment);
+  return segment;
 }
 
 bool IsEnvelopeFormat(const RunState& state) {
@@ -457,10 +468,10 @@ void RecognizeInSequence(RunState& state, const Index& index) {
   for (size_t length = 1; length <= longest; ++length) {
     if (!CandidateCounts(state, record, length)) continue;
     const std::string_view candidate = record.substr(0, length);
-    const auto found = index.segments.find(candidate);
-    if (found == index.segments.end()) continue;
+    const Index::Segment* segment = FindSegment(index, candidate);
+    if (segment == nullptr) continue;
 
-    const WalkOutcome out = WalkRows(state, index, candidate, found->second);
+    const WalkOutcome out = WalkRows(state, index, candidate, *segment);
     ReportWalk(state, candidate, out);
     if (!recognition.SegmentId.empty()) continue;  // a longer id cannot replace the first
 
@@ -484,9 +495,9 @@ void RecognizeById(RunState& state, const Index& index) {
   const size_t longest = std::min(record.size(), index.longestId);
   for (size_t length = 1; length <= longest; ++length) {
     const std::string_view candidate = record.substr(0, length);
-    const auto found = index.segments.find(candidate);
-    if (found == index.segments.end()) continue;
-    for (const size_t r : found->second.rows) {
+    const Index::Segment* segment = FindSegment(index, candidate);
+    if (segment == nullptr) continue;
+    for (const size_t r : segment->rows) {
       recognition.totalUses[r] += ++recognition.loopUses[r];
       TakeRow(state, index, candidate, r);
       recognition.segmentUses = recognition.loopUses[r];
@@ -654,7 +665,8 @@ std::string ProtectReleasePairs(std::string_view data,
 
 void RestoreReleasePairs(std::string& value,
                          const RecognitionState::ReleasePlaceholders& placeholders) {
-  if (placeholders == kNoPlaceholders) return;
+  // No placeholder is ever byte 0: four of them mean nothing to restore.
+  if ((placeholders[0] | placeholders[1] | placeholders[2] | placeholders[3]) == 0) return;
   // Bytes outside the range of the placeholders are passed over unsearched.
   const auto [lowest, highest] = std::minmax_element(
       placeholders.begin(), placeholders.end(),
