@@ -127,7 +127,7 @@ void TakeAt(RunState& state, ElementCursor& cursor, size_t found, size_t separat
     cursor.at = 0;
     return;
   }
-  state.SelfValue.assign(data, cursor.at, found);
+  state.SelfValue.assign(data.data() + cursor.at, found);
   cursor.at += found + separatorSize;
 }
 
@@ -195,6 +195,11 @@ void ReportSegmentCountError(RunState& state) {
 // transaction set.
 void CheckX12Element(RunState& state, const ElementRow& element) {
   const std::string_view segment = state.recognition.SegmentId;
+  // Only the envelope and hierarchy segments (ST, HL, SE, and GS and GE
+  // for the acknowledgment) have anything to check or to write.
+  if (segment.size() != 2 || (segment[0] != 'S' && segment[0] != 'H' && segment[0] != 'G')) {
+    return;
+  }
   const std::string& value = state.SelfValue;
   X12SetState& set = state.x12Set;
   if (Is(segment, "ST") && element.position == 1) {

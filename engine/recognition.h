@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -51,7 +50,9 @@ class SegmentIdMemo {
   };
   static uint64_t KeyOf(std::string_view id) {
     uint64_t key = 0;
-    std::memcpy(&key, id.data(), id.size());
+    for (size_t i = 0; i < id.size(); ++i) {
+      key |= uint64_t{static_cast<unsigned char>(id[i])} << (8 * i);
+    }
     return key;
   }
   static size_t PlaceOf(uint64_t key) {
