@@ -48,12 +48,20 @@ SegmentErrorPlace PlaceOf(std::string_view location) {
 void WriteAckLine(RunState& state) { state.errorLog.WriteLine(state.AckLine); }
 
 // An empty line, the frame text with the record that opens or closes the
-// set, an empty line.
+// set, an empty line. Written for every set: the three lines (each ended
+// by CR LF, as WriteLine ends them) go out in one write.
 void WriteFrameLines(RunState& state, std::string_view frame) {
-  state.errorLog.WriteLine("");
-  state.errorLog.WriteLine(std::string(frame) + "RECORD #" + IntToStr(state.RecordCount) + " : " +
-                           state.SourceRecord);
-  state.errorLog.WriteLine("");
+  const std::string recordNumber = IntToStr(state.RecordCount);
+  std::string lines;
+  lines.reserve(frame.size() + recordNumber.size() + state.SourceRecord.size() + 20);
+  lines += "\r\n";
+  lines += frame;
+  lines += "RECORD #";
+  lines += recordNumber;
+  lines += " : ";
+  lines += state.SourceRecord;
+  lines += "\r\n\r\n";
+  state.errorLog.Write(lines);
 }
 
 std::string Ak5Line(const X12SetState& set) {

@@ -242,16 +242,18 @@ void CheckX12Element(RunState& state, const ElementRow& element) {
 // last X12 element ends at the segment terminator, and the cells ":", "'"
 // and "*" stand for the separators the source declared.
 // The text returned lives in the element row or in the run's separators.
-std::string_view EffectiveSeparator(const RunState& state, const ElementRow& element, bool last) {
+// x12 and edifact: what the source is, asked once by the caller.
+std::string_view EffectiveSeparator(const RunState& state, const ElementRow& element, bool last,
+                                    bool x12, bool edifact) {
   const Separators& separators = state.separators;
   const std::string_view cell = element.separator;
   const auto cellIs = [&cell](char c) { return IsCharacter(cell, c); };
   if (IsTabFormat(state)) return "\t";
-  if (state.IsX12Source()) {
+  if (x12) {
     if (last) return Character(separators.segmentTerminator);
     if (cellIs('*')) return Character(separators.x12ElementSeparator);
     if (cellIs(':')) return Character(separators.componentSeparator);
-  } else if (state.IsEdifactSource()) {
+  } else if (edifact) {
     if (cellIs(':')) return Character(separators.componentSeparator);
     if (cellIs('\'')) return Character(separators.segmentTerminator);
   }
@@ -360,17 +362,22 @@ void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& eleme
     data.clear();
     cursor.at = 0;
   } else {
-    // The components after the last one present are empty.
-    if (componentEnds && FindByte(head, component) == std::string_view::npos) {
+    // The components after the last one present are empty. The head is
+    // where the rest begins: a component separator found in it is the
+    // first one of the rest.
+    const size_t componentAt = componentEnds ? FindByte(head, component) : std::string::npos;
+    if (componentEnds && componentAt == std::string::npos) {
       data.insert(cursor.at + head.size(), 1, component);
       TakeUpTo(state, cursor, separator);
+    } else if (componentEnds) {
+      TakeAt(state, cursor, componentAt, 1);
     } else if (IsCharacter(separator, '+')) {
       TakeAt(state, cursor, headEnd, 1);  // the "+" is found already
     } else {
       TakeUpTo(state, cursor, separator);
     }
   }
-  RestoreReleasePairs(state, state.SelfValue);
+  if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.SelfValue);
 }
 
 void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& element,
@@ -421,11 +428,14 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
   const std::string_view head = rest.substr(0, headEnd);
   if (head.empty() && IsRequiredX12(element, cursor)) ReportMissingElement(state);
 
+  const size_t componentAt = componentEnds ? FindByte(head, component) : std::string::npos;
   if (head.empty() && componentEnds && end != separator) {
     // Every component of an absent composite is empty.
-  } else if (componentEnds && FindByte(head, component) == std::string_view::npos) {
+  } else if (componentEnds && componentAt == std::string::npos) {
     data.insert(cursor.at + head.size(), 1, component);
     TakeUpTo(state, cursor, separator);
+  } else if (componentEnds) {
+    TakeAt(state, cursor, componentAt, 1);  // the head begins the rest
   } else if (end == separator) {
     TakeAt(state, cursor, headEnd, separator.size());  // the separator is found already
   } else {
@@ -436,9 +446,11 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
 
 void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last) {
   state.SelfValue.clear();
-  const std::string_view separator = EffectiveSeparator(state, element, last);
+  const bool x12 = state.IsX12Source();
+  const bool edifact = !x12 && state.IsEdifactSource();
+  const std::string_view separator = EffectiveSeparator(state, element, last, x12, edifact);
   std::string& data = cursor.data;
-  if (last && !state.IsEdifactSource()) data += separator;
+  if (last && !edifact) data += separator;
 
   if (element.length > 0 && separator.empty()) {
     // Positional data: a short rest gives a short value.
@@ -448,9 +460,9 @@ void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& elemen
     cursor.at += length;
     return;
   }
-  if (state.IsEdifactSource()) {
+  if (edifact) {
     NextElement(state, cursor, element, separator);
-  } else if (state.IsX12Source()) {
+  } else if (x12) {
     NextX12Element(state, cursor, element, separator);
   } else {
     NextDelimitedElement(state, cursor, separator);

@@ -245,12 +245,13 @@ std::string_view HlLevelCode(const RunState& state) {
 // terminator, or at the record's end. So "STX" is never taken for "ST" and
 // "N10" never for "N1". The service string advice UNA is followed by its
 // characters and stands as a prefix.
-bool CandidateCounts(const RunState& state, std::string_view record, size_t length) {
+// x12: the source is X12, else EDIFACT.
+bool CandidateCounts(const RunState& state, std::string_view record, size_t length, bool x12) {
   if (length == record.size()) return true;
-  if (state.IsEdifactSource() && length == 3 && StartsWith(record, "UNA")) return true;
+  if (!x12 && length == 3 && StartsWith(record, "UNA")) return true;
   const char next = record[length];
   if (next == state.separators.segmentTerminator) return true;
-  return next == (state.IsX12Source() ? state.separators.x12ElementSeparator : '+');
+  return next == (x12 ? state.separators.x12ElementSeparator : '+');
 }
 
 // A segment error: the texts in hand, counted and logged. The element
@@ -309,12 +310,12 @@ struct WalkOutcome {
 // Walks the rows that carry the candidate id (X12 and EDIFACT), in table
 // order, and decides which of them takes the record.
 WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candidate,
-                     const Index::Segment& segment) {
+                     const Index::Segment& segment, bool x12) {
   RecognitionState& recognition = state.recognition;
   const Table& table = state.Tarraysg2;
   // A new group (X12) or message (EDIFACT) starts its sequence anew.
-  const bool startsMessage = state.IsX12Source() ? Same(candidate, "GS") : Same(candidate, "UNH");
-  const bool hlSegment = state.IsX12Source() && Same(candidate, "HL");
+  const bool startsMessage = x12 ? Same(candidate, "GS") : Same(candidate, "UNH");
+  const bool hlSegment = x12 && Same(candidate, "HL");
   const bool anchored = !segment.anchoredRows.empty();
 
   bool barring = false;  // an "@" marker bars the rows before the current one
@@ -461,17 +462,17 @@ void TakeRow(RunState& state, const Index& index, std::string_view segmentId, si
 
 // X12 and EDIFACT: every candidate that counts walks the rows; the first
 // one that matches a row names the segment.
-void RecognizeInSequence(RunState& state, const Index& index) {
+void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   RecognitionState& recognition = state.recognition;
   const std::string_view record = state.SourceRecord;
   const size_t longest = std::min(record.size(), index.longestId);
   for (size_t length = 1; length <= longest; ++length) {
-    if (!CandidateCounts(state, record, length)) continue;
+    if (!CandidateCounts(state, record, length, x12)) continue;
     const std::string_view candidate = record.substr(0, length);
     const Index::Segment* segment = FindSegment(index, candidate);
     if (segment == nullptr) continue;
 
-    const WalkOutcome out = WalkRows(state, index, candidate, *segment);
+    const WalkOutcome out = WalkRows(state, index, candidate, *segment, x12);
     ReportWalk(state, candidate, out);
     if (!recognition.SegmentId.empty()) continue;  // a longer id cannot replace the first
 
@@ -581,8 +582,10 @@ bool RecognizeSegment(RunState& state) {
   recognition.SegmentId.clear();
   recognition.elementData.clear();
 
-  if (IsEnvelopeFormat(state)) {
-    RecognizeInSequence(state, index);
+  const bool x12 = state.IsX12Source();
+  const bool edifact = !x12 && state.IsEdifactSource();
+  if (x12 || edifact) {
+    RecognizeInSequence(state, index, x12);
   } else {
     RecognizeById(state, index);
   }
@@ -594,10 +597,10 @@ bool RecognizeSegment(RunState& state) {
   std::string_view data = state.SourceRecord;
   data.remove_prefix(
       std::min(data.size(), recognition.SegmentId.size() + recognition.segmentSeparator.size()));
-  if (state.IsEdifactSource() && data.find('?') != std::string_view::npos) {
+  if (edifact && data.find('?') != std::string_view::npos) {
     recognition.releasePlaceholders = ChoosePlaceholders(data, state.separators);
     recognition.elementData = ProtectWith(data, recognition.releasePlaceholders);
-  } else if (state.IsEdifactSource()) {
+  } else if (edifact) {
     // No release pair: nothing to protect, and nothing to restore.
     recognition.releasePlaceholders = kNoPlaceholders;
     recognition.elementData.assign(data);

@@ -102,5 +102,11 @@ void RestoreReleasePairs(std::string& value,
                          const RecognitionState::ReleasePlaceholders& placeholders);
 // The same with the placeholders of the segment in hand.
 void RestoreReleasePairs(const RunState& state, std::string& value);
+// False when the segment in hand had no release pair to protect: its values
+// need no restoring.
+inline bool HoldsReleasePairs(const RecognitionState& recognition) {
+  const RecognitionState::ReleasePlaceholders& placeholders = recognition.releasePlaceholders;
+  return (placeholders[0] | placeholders[1] | placeholders[2] | placeholders[3]) != 0;
+}
 
 }  // namespace norq
