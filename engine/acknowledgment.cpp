@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/conversions.h"
+#include "engine/error_reporting.h"
 
 namespace norq {
 
@@ -159,6 +160,7 @@ void WriteAk3Line(RunState& state, int errorCode) {
 }
 
 void WriteAk4Line(RunState& state, int detailCode) {
+  SettleElementLocation(state);
   const std::string_view location = state.ElementLocation;
   const size_t mark = location.find(" PO: ");
   const std::string_view elementId =

@@ -498,6 +498,12 @@ void ProcessSegmentElements(RunState& state) {
     std::string& kept;
   } cursor(state.recognition.cutBuffer);
   cursor.data.assign(state.recognition.elementData);
+  // The location of a row read once is left due and copied only when
+  // someone asks for it; whatever ends the loop leaves it in place.
+  struct SettleOnExit {
+    RunState& state;
+    ~SettleOnExit() { SettleElementLocation(state); }
+  } settle{state};
   bool lastElementDone = false;
   ElementRow variant;
   for (const SourceElementIndex::Entry& entry : *entries) {
@@ -505,8 +511,9 @@ void ProcessSegmentElements(RunState& state) {
     if (!entry.ready) variant = ReadElementRow(row, loopId);
     const ElementRow& element = entry.ready ? entry.element : variant;
     if (entry.ready) {
-      state.ElementLocation = entry.location;
+      state.recognition.elementLocationDue = &entry.location;
     } else {
+      state.recognition.elementLocationDue = nullptr;
       state.ElementLocation = LocationOf(element);
     }
     if (Is(element.kind, "C")) {

@@ -259,6 +259,7 @@ bool CandidateCounts(const RunState& state, std::string_view record, size_t leng
 // they are put back afterwards for whoever still uses them.
 void ReportSegmentError(RunState& state, std::string errorText, std::string errorLocation,
                         int ak3Code, bool loopError = false) {
+  SettleElementLocation(state);
   std::string selfValue = std::move(state.SelfValue);
   std::string elementLocation = std::move(state.ElementLocation);
   state.SelfValue.clear();

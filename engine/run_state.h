@@ -86,6 +86,10 @@ struct RecognitionState {
   // when the record held no release pair).
   std::string elementData;
   std::string cutBuffer;  // where the elements are cut from a copy of elementData
+  // While a segment's elements are processed: the text RunState::ElementLocation
+  // is to hold, not copied there yet; null when it holds it. Whoever reads
+  // ElementLocation settles it first (SettleElementLocation, error_reporting.h).
+  const std::string* elementLocationDue = nullptr;
   using ReleasePlaceholders = std::array<char, 4>;
   ReleasePlaceholders releasePlaceholders{};
 

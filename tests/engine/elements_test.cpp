@@ -202,6 +202,34 @@ TEST_F(Elements, X12MissingMandatoryElementIsReportedWithItsPlace) {
             "\r\n");
 }
 
+// The location of an element is copied only when asked for; once the
+// segment is done it names the last element row, with or without errors,
+// also when that row is read afresh for its loop.
+TEST_F(Elements, ElementLocationNamesTheLastElementRowAfterTheSegment) {
+  struct Case {
+    const char* record;
+    std::vector<RowCells> rows;
+    const char* location;
+    int errors;
+  };
+  const Case cases[] = {
+      {"BEG*00*SA*PO1*1*20240101", kBeg, "373 PO: 5", 0},
+      {"BEG*00**PO1*1*20240101", kBeg, "373 PO: 5", 1},
+      {"BEG*00*SA*PO1*1*", kBeg, "373 PO: 5", 1},
+      {"BEG*00*SA", {{"1", "587", "*", "M"}, {"2", "353", "*", "M|L1/O"}}, "353 PO: 2", 0},
+      {"BEG*00", {{"1", "587", "*", "M"}, {"2", "353", "*", "M|L1/O"}}, "353 PO: 2", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    Start("X12");
+    Define("BEG", c.rows);
+    IndexSourceElements(*state_);
+    Process(c.record, "BEG", "*", static_cast<int>(c.rows.size()));
+    EXPECT_EQ(state_->ElementLocation, c.location);
+    EXPECT_EQ(state_->ErrorCount, c.errors);
+  }
+}
+
 TEST_F(Elements, X12FewerElementsGiveEmptyValuesAndD1ForEachMissingMandatoryOne) {
   Start("X12");
   Define("BEG", kBeg);
