@@ -475,9 +475,19 @@ void IndexSourceElements(RunState& state) {
 
 void ProcessSegmentElements(RunState& state) {
   // Without the run's index the table is read afresh: it may have changed.
-  const std::shared_ptr<const SourceElementIndex> index =
-      state.sourceElementIndex ? state.sourceElementIndex
-                               : BuildSourceElementIndex(state.Tarraysg3);
+  // The run's index is held here while its rows are in use, taken from the
+  // run and handed back (no count to raise and lower for every segment);
+  // should anyone index the run anew meanwhile, the new index stays.
+  struct HeldIndex {
+    RunState& state;
+    std::shared_ptr<const SourceElementIndex> held;
+    ~HeldIndex() {
+      if (!state.sourceElementIndex) state.sourceElementIndex = std::move(held);
+    }
+  } hold{state, std::move(state.sourceElementIndex)};
+  std::shared_ptr<const SourceElementIndex> fresh;
+  if (!hold.held) fresh = BuildSourceElementIndex(state.Tarraysg3);
+  const SourceElementIndex* index = hold.held ? hold.held.get() : fresh.get();
   const std::string_view segmentId = state.recognition.SegmentId;
   const std::vector<SourceElementIndex::Entry>* entries = nullptr;
   if (!index->memo.Find(segmentId, entries)) {
