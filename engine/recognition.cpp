@@ -416,7 +416,7 @@ WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candi
       recognition.totalUses[r - 1] += out.loopCount;
     }
     recognition.currentRow = r;
-    recognition.lastLoop = parent;
+    AssignCell(recognition.lastLoop, parent);
     break;
   }
   return out;

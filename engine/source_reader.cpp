@@ -982,6 +982,7 @@ void SourceReader::ApplyForm(std::string& record) {
 // record would multiply the records (two repetitions in each of sixteen
 // elements would give 65,536 of them).
 void SourceReader::ExpandRepetitions(std::string& record) {
+  if (separators_->repetitionCharacter == ' ') return;  // no repetitions: nothing to split
   std::string rest;
   if (SplitRepetition(record, rest)) pending_.push_front(std::move(rest));
 }
