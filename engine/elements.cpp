@@ -260,6 +260,22 @@ std::string_view EffectiveSeparator(const RunState& state, const ElementRow& ele
   return cell;
 }
 
+// What most X12 elements are: a value up to the next element separator
+// (neither the component separator nor the terminator), the separator added
+// where the rest holds none; one search serves both. Then the checks of
+// the element.
+void CutX12Value(RunState& state, ElementCursor& cursor, const ElementRow& element) {
+  const char elementSeparator = state.separators.x12ElementSeparator;
+  size_t found = FindByte(cursor.Rest(), elementSeparator);
+  if (found == std::string::npos) {
+    found = cursor.data.size() - cursor.at;
+    cursor.data += elementSeparator;
+  }
+  if (found == 0 && IsRequiredX12(element, cursor)) ReportMissingElement(state);
+  TakeAt(state, cursor, found, 1);
+  CheckX12Element(state, element);
+}
+
 // The segment's RULE once its last element has been cut, checked and
 // mapped: its statements (KEEP variables, accumulators, keyword values) and
 // its keyword steps (conditions, ERROR50, table look-ups) run on the last
@@ -391,18 +407,13 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
   const bool componentEnds = IsCharacter(separator, component);
   const bool terminatorEnds = IsCharacter(separator, terminator);
 
-  // What most elements are: a value up to the next element separator, the
-  // separator added where the rest holds none. One search serves both.
+  if (elementEnds && !componentEnds && !terminatorEnds) {
+    CutX12Value(state, cursor, element);
+    return;
+  }
   const size_t elementAt =
       elementEnds ? FindByte(cursor.Rest(), elementSeparator) : std::string::npos;
   if (elementEnds && elementAt == std::string::npos) data += elementSeparator;
-  if (elementEnds && !componentEnds && !terminatorEnds) {
-    const size_t found = elementAt != std::string::npos ? elementAt : data.size() - 1 - cursor.at;
-    if (found == 0 && IsRequiredX12(element, cursor)) ReportMissingElement(state);
-    TakeAt(state, cursor, found, 1);
-    CheckX12Element(state, element);
-    return;
-  }
 
   // A component's element ends at the terminator or the next element
   // separator; the head is what is left of the whole element.
@@ -447,6 +458,15 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
 void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last) {
   state.SelfValue.clear();
   const bool x12 = state.IsX12Source();
+  const Separators& separators = state.separators;
+  if (x12 && !last && IsCharacter(element.separator, '*') && !IsTabFormat(state) &&
+      separators.x12ElementSeparator != separators.componentSeparator &&
+      separators.x12ElementSeparator != separators.segmentTerminator) {
+    // An element that ends at the element separator, as most X12 elements
+    // do: what NextX12Element would do with it, without asking again.
+    CutX12Value(state, cursor, element);
+    return;
+  }
   const bool edifact = !x12 && state.IsEdifactSource();
   const std::string_view separator = EffectiveSeparator(state, element, last, x12, edifact);
   std::string& data = cursor.data;
