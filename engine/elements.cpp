@@ -276,6 +276,21 @@ void CutX12Value(RunState& state, ElementCursor& cursor, const ElementRow& eleme
   CheckX12Element(state, element);
 }
 
+// What most EDIFACT elements are: a value up to the next "+" (neither the
+// component separator nor the terminator); where the rest holds none, one
+// is put before the terminator. Release pairs are restored in the value.
+void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& element) {
+  size_t found = FindByte(cursor.Rest(), '+');
+  if (found == std::string::npos) {
+    found = FindByte(cursor.Rest(), state.separators.segmentTerminator);
+    if (found != std::string::npos) cursor.data.insert(cursor.at + found, 1, '+');
+  }
+  const bool empty = found == 0 || (found == std::string::npos && cursor.Rest().empty());
+  if (empty && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
+  TakeAt(state, cursor, found, 1);
+  if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.SelfValue);
+}
+
 // The segment's RULE once its last element has been cut, checked and
 // mapped: its statements (KEEP variables, accumulators, keyword values) and
 // its keyword steps (conditions, ERROR50, table look-ups) run on the last
@@ -458,16 +473,22 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
 void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last) {
   state.SelfValue.clear();
   const bool x12 = state.IsX12Source();
+  const bool edifact = !x12 && state.IsEdifactSource();
+  // An element that ends at the element separator, as most do: what
+  // NextX12Element or NextElement would do with it, without asking again.
+  // (An X12 or EDIFACT source is no TAB format.)
   const Separators& separators = state.separators;
-  if (x12 && !last && IsCharacter(element.separator, '*') && !IsTabFormat(state) &&
+  if (x12 && !last && IsCharacter(element.separator, '*') &&
       separators.x12ElementSeparator != separators.componentSeparator &&
       separators.x12ElementSeparator != separators.segmentTerminator) {
-    // An element that ends at the element separator, as most X12 elements
-    // do: what NextX12Element would do with it, without asking again.
     CutX12Value(state, cursor, element);
     return;
   }
-  const bool edifact = !x12 && state.IsEdifactSource();
+  if (edifact && IsCharacter(element.separator, '+') && separators.componentSeparator != '+' &&
+      separators.segmentTerminator != '+') {
+    CutEdifactValue(state, cursor, element);
+    return;
+  }
   const std::string_view separator = EffectiveSeparator(state, element, last, x12, edifact);
   std::string& data = cursor.data;
   if (last && !edifact) data += separator;
