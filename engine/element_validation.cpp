@@ -162,6 +162,19 @@ std::string ArrangeX12Date(std::string_view value, const base::RegionalSettings&
   return arranged;
 }
 
+// An X12 date of eight digits (CCYYMMDD) within the years 1900 to 2099: the
+// same answer as putting it into the regional order and reading it back,
+// which a date separator that is no digit leaves unchanged.
+bool IsCalendarDate(std::string_view digits) {
+  const int year = DigitsValue(digits.substr(0, 4));
+  const int month = DigitsValue(digits.substr(4, 2));
+  const int day = DigitsValue(digits.substr(6, 2));
+  if (year < 1900 || year > 2099 || month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= (month == 2 && leap ? 29 : kDays[month - 1]);
+}
+
 bool IsValidDate(const RunState& state, std::string_view value, bool withTime) {
   std::optional<base::RegionalSettings> american;
   const base::RegionalSettings& settings = DateSettings(state, american);
@@ -169,6 +182,9 @@ bool IsValidDate(const RunState& state, std::string_view value, bool withTime) {
   const bool maskLength = value.size() == 6 || value.size() == 8 || value.size() == 12;
   if (state.IsX12Source() && maskLength) {
     if (!AllDigits(value)) return false;
+    if (value.size() == 8 && !withTime && !IsDigit(settings.dateSeparator)) {
+      return IsCalendarDate(value);
+    }
     const std::optional<std::tm> date =
         ConvertsAsDate(ArrangeX12Date(value, settings), settings, withTime);
     return date && date->tm_year + 1900 >= 1900 && date->tm_year + 1900 <= 2099;
