@@ -112,7 +112,7 @@ size_t FindText(std::string_view text, std::string_view what) {
 
 // An X12 component is required only within a required composite.
 bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
-  if (Is(element.kind, "DC") && !Is(cursor.compositeRequirement, "M")) return false;
+  if (Is(element.kind, "DC") && !cursor.compositeRequired) return false;
   return Is(element.requirement, "M");
 }
 
@@ -556,11 +556,11 @@ void ProcessSegmentElements(RunState& state) {
     ~SettleOnExit() { SettleElementLocation(state); }
   } settle{state};
   bool lastElementDone = false;
-  ElementRow variant;
+  std::optional<ElementRow> variant;  // a row read again for this loop
   for (const SourceElementIndex::Entry& entry : *entries) {
     const TableRow& row = *entry.row;
     if (!entry.ready) variant = ReadElementRow(row, loopId);
-    const ElementRow& element = entry.ready ? entry.element : variant;
+    const ElementRow& element = entry.ready ? entry.element : *variant;
     if (entry.ready) {
       state.recognition.elementLocationDue = &entry.location;
     } else {
@@ -570,7 +570,7 @@ void ProcessSegmentElements(RunState& state) {
     if (Is(element.kind, "C")) {
       // A composite header has no value of its own; it says whether its
       // components are required.
-      cursor.compositeRequirement = element.requirement;
+      cursor.compositeRequired = Is(element.requirement, "M");
       continue;
     }
     const bool last = element.position == state.recognition.elementCount;

@@ -43,12 +43,13 @@ struct ElementRow {
 // An "X" pattern makes the element optional and drops its code list.
 ElementRow ReadElementRow(const TableRow& row, std::string_view loopId);
 
-// A segment's element data and how far it is cut, and the requirement of
-// the composite whose components are being cut.
+// A segment's element data and how far it is cut, and whether the
+// composite whose components are being cut is required (its requirement
+// is "M").
 struct ElementCursor {
   std::string data;  // the segment's element data
   size_t at = 0;     // data before at is cut already
-  std::string compositeRequirement;
+  bool compositeRequired = false;
 
   std::string_view Rest() const { return std::string_view(data).substr(at); }
 };
