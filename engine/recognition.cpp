@@ -34,7 +34,7 @@ struct RecognitionState::Index {
   };
   std::unordered_map<std::string, Segment, IdHash, std::equal_to<>> segments;
   mutable SegmentIdMemo<Segment> memo;  // look-ups in segments
-  size_t longestId = 0;  // a longer candidate cannot match any row
+  size_t longestId = 0;                 // a longer candidate cannot match any row
 
   std::vector<char> isLoop;     // "L" row
   std::vector<char> loopFirst;  // segment row in a loop, directly below a loop row

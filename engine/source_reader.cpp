@@ -742,8 +742,8 @@ bool SourceReader::ReadEdifact(std::string& record) {
   const char terminator = s.segmentTerminator;
   if (terminator != '\n' && terminator != '\r' && ahead.size() > 1 && ahead[0] != terminator) {
     const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
-    if (stop < ahead.size() && ahead[stop] == terminator && !(stop >= 3 && StartsWith(ahead, "UNA")) &&
-        !IsReleased(ahead, stop, s.releaseCharacter)) {
+    if (stop < ahead.size() && ahead[stop] == terminator &&
+        !(stop >= 3 && StartsWith(ahead, "UNA")) && !IsReleased(ahead, stop, s.releaseCharacter)) {
       record.assign(ahead.data(), stop + 1);
       input_->Skip(stop + 1);
       return true;
@@ -800,7 +800,8 @@ bool SourceReader::ReadX12(std::string& record) {
   const char terminator = s.segmentTerminator;
   if (terminator != '\n' && terminator != '\r' && ahead.size() > 1 && ahead[0] != terminator) {
     const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
-    if (stop < ahead.size() && ahead[stop] == terminator && !(stop >= 3 && StartsWith(ahead, "ISA"))) {
+    if (stop < ahead.size() && ahead[stop] == terminator &&
+        !(stop >= 3 && StartsWith(ahead, "ISA"))) {
       record.assign(ahead.data(), stop);
       if (split_ != nullptr) splitBuffer_.append(ahead.data(), stop + 1);
       input_->Skip(stop + 1);

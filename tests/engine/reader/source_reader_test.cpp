@@ -659,8 +659,8 @@ TEST_F(ReaderTest, SegmentsAcrossBufferEnd) {
       Separators seps;
       seps.segmentTerminator = '~';
       const std::string end = x12 ? "" : "'";
-      EXPECT_TRUE(SameRecords(ReadAll(bytes, c.word, seps),
-                              Records{first + end, c.record, "AB" + end}));
+      EXPECT_TRUE(
+          SameRecords(ReadAll(bytes, c.word, seps), Records{first + end, c.record, "AB" + end}));
     }
   }
 }
