@@ -67,6 +67,15 @@ bool Is(std::string_view text, const char (&word)[N]) {
 
 bool IsCharacter(std::string_view text, char c) { return text.size() == 1 && text[0] == c; }
 
+// Separators are a character or two: compared in place.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 bool IsTabFormat(const RunState& state) {
   const std::string_view format = state.sourceFormat;
   return Is(format, "TAB") || Is(format, "TABNSI");
@@ -455,14 +464,14 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
   if (head.empty() && IsRequiredX12(element, cursor)) ReportMissingElement(state);
 
   const size_t componentAt = componentEnds ? FindByte(head, component) : std::string::npos;
-  if (head.empty() && componentEnds && end != separator) {
+  if (head.empty() && componentEnds && !SameText(end, separator)) {
     // Every component of an absent composite is empty.
   } else if (componentEnds && componentAt == std::string::npos) {
     data.insert(cursor.at + head.size(), 1, component);
     TakeUpTo(state, cursor, separator);
   } else if (componentEnds) {
     TakeAt(state, cursor, componentAt, 1);  // the head begins the rest
-  } else if (end == separator) {
+  } else if (SameText(end, separator)) {
     TakeAt(state, cursor, headEnd, separator.size());  // the separator is found already
   } else {
     TakeUpTo(state, cursor, separator);
