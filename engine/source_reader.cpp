@@ -716,6 +716,31 @@ bool SourceReader::ReadLineRecord(std::string& record) {
 // open a line never become part of a record. Fixed-length records are the
 // exception: there a blank is data, and only line ends are skipped.
 bool SourceReader::SkipToRecordStart(bool blanksAreData) {
+  // The bytes in the buffer are looked at in place; a CR at the buffer's end
+  // (a CR LF pair cut in two, perhaps) is left to the loop below.
+  const std::string_view ahead = input_->Buffered();
+  std::size_t skip = 0;
+  while (skip < ahead.size()) {
+    const char c = ahead[skip];
+    if ((!blanksAreData && (c == ' ' || c == '\t')) || c == '\n') {
+      ++skip;
+    } else if (c == '\r' && skip + 1 < ahead.size()) {
+      if (ahead[skip + 1] == '\n') {
+        skip += 2;
+      } else if (format_.crlf1) {
+        ++skip;
+      } else {
+        input_->Skip(skip);
+        return true;
+      }
+    } else if (c == '\r') {
+      break;
+    } else {
+      input_->Skip(skip);
+      return true;
+    }
+  }
+  input_->Skip(skip);
   for (;;) {
     int c = input_->Peek();
     if (c < 0) return false;
