@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/conversions.h"
+#include "engine/error_reporting.h"
 
 namespace norq {
 
@@ -48,12 +49,20 @@ SegmentErrorPlace PlaceOf(std::string_view location) {
 void WriteAckLine(RunState& state) { state.errorLog.WriteLine(state.AckLine); }
 
 // An empty line, the frame text with the record that opens or closes the
-// set, an empty line.
+// set, an empty line. Written for every set: the three lines (each ended
+// by CR LF, as WriteLine ends them) go out in one write.
 void WriteFrameLines(RunState& state, std::string_view frame) {
-  state.errorLog.WriteLine("");
-  state.errorLog.WriteLine(std::string(frame) + "RECORD #" + IntToStr(state.RecordCount) + " : " +
-                           state.SourceRecord);
-  state.errorLog.WriteLine("");
+  const std::string recordNumber = IntToStr(state.RecordCount);
+  std::string lines;
+  lines.reserve(frame.size() + recordNumber.size() + state.SourceRecord.size() + 20);
+  lines += "\r\n";
+  lines += frame;
+  lines += "RECORD #";
+  lines += recordNumber;
+  lines += " : ";
+  lines += state.SourceRecord;
+  lines += "\r\n\r\n";
+  state.errorLog.Write(lines);
 }
 
 std::string Ak5Line(const X12SetState& set) {
@@ -151,6 +160,7 @@ void WriteAk3Line(RunState& state, int errorCode) {
 }
 
 void WriteAk4Line(RunState& state, int detailCode) {
+  SettleElementLocation(state);
   const std::string_view location = state.ElementLocation;
   const size_t mark = location.find(" PO: ");
   const std::string_view elementId =
@@ -164,17 +174,23 @@ void WriteAk4Line(RunState& state, int detailCode) {
 }
 
 void WriteEnvelopeLines(RunState& state, int32_t position) {
+  // Asked after every X12 element: the two-character ids are told apart in
+  // place.
   const std::string& segment = state.recognition.SegmentId;
+  if (segment.size() != 2) return;
+  const auto is = [&segment](char first, char second) {
+    return segment[0] == first && segment[1] == second;
+  };
   const bool acknowledge = state.settings.ackSwitch == 1;
-  if (segment == "ST") {
+  if (is('S', 'T')) {
     SetHeader(state, position, acknowledge);
-  } else if (segment == "SE") {
+  } else if (is('S', 'E')) {
     SetTrailer(state, position, acknowledge);
   } else if (!acknowledge) {
     return;
-  } else if (segment == "GS") {
+  } else if (is('G', 'S')) {
     GroupHeader(state, position);
-  } else if (segment == "GE") {
+  } else if (is('G', 'E')) {
     GroupTrailer(state, position);
   }
 }

@@ -1,6 +1,8 @@
 #include "engine/element_validation.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -37,10 +39,26 @@ void Report(RunState& state, const std::string& text, int detailCode) {
 
 std::string InParentheses(const std::string& pattern) { return " (" + pattern + "))"; }
 
+// Ids and pattern words are compared for every element: in place, without
+// a library call.
+template <size_t N>
+bool Is(std::string_view text, const char (&word)[N]) {
+  if (text.size() != N - 1) return false;
+  for (size_t i = 0; i + 1 < N; ++i) {
+    if (text[i] != word[i]) return false;
+  }
+  return true;
+}
+
+bool IsKeepPattern(std::string_view pattern) {
+  return pattern.size() >= 4 && pattern[0] == 'K' && pattern[1] == 'E' && pattern[2] == 'E' &&
+         pattern[3] == 'P';
+}
+
 // Envelope segments keep their fixed-width, zero-padded values.
 bool IsEnvelopeSegment(std::string_view segment) {
-  return segment == "ISA" || segment == "GS" || segment == "ST" || segment == "SE" ||
-         segment == "GE" || segment == "IEA";
+  return Is(segment, "ISA") || Is(segment, "GS") || Is(segment, "ST") || Is(segment, "SE") ||
+         Is(segment, "GE") || Is(segment, "IEA");
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -60,13 +78,14 @@ int DigitsValue(std::string_view digits) {
 // American order when American dates are on), never through the locale.
 
 // The regional block with the date order in which element dates are read:
-// the block itself, or with American dates a copy in american.
+// the block itself, or with American dates a copy in american (only then
+// is one made).
 const base::RegionalSettings& DateSettings(const RunState& state,
-                                           base::RegionalSettings& american) {
+                                           std::optional<base::RegionalSettings>& american) {
   if (!state.settings.americanDates) return base::Regional();
-  american = base::Regional();
-  american.dateOrder = base::DateOrder::MonthDayYear;
-  return american;
+  american.emplace(base::Regional());
+  american->dateOrder = base::DateOrder::MonthDayYear;
+  return *american;
 }
 
 // "h:m" or "h:m:s".
@@ -143,13 +162,29 @@ std::string ArrangeX12Date(std::string_view value, const base::RegionalSettings&
   return arranged;
 }
 
+// An X12 date of eight digits (CCYYMMDD) within the years 1900 to 2099: the
+// same answer as putting it into the regional order and reading it back,
+// which a date separator that is no digit leaves unchanged.
+bool IsCalendarDate(std::string_view digits) {
+  const int year = DigitsValue(digits.substr(0, 4));
+  const int month = DigitsValue(digits.substr(4, 2));
+  const int day = DigitsValue(digits.substr(6, 2));
+  if (year < 1900 || year > 2099 || month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= (month == 2 && leap ? 29 : kDays[month - 1]);
+}
+
 bool IsValidDate(const RunState& state, std::string_view value, bool withTime) {
-  base::RegionalSettings american;
+  std::optional<base::RegionalSettings> american;
   const base::RegionalSettings& settings = DateSettings(state, american);
   const bool hasSeparator = value.find(settings.dateSeparator) != std::string_view::npos;
   const bool maskLength = value.size() == 6 || value.size() == 8 || value.size() == 12;
   if (state.IsX12Source() && maskLength) {
     if (!AllDigits(value)) return false;
+    if (value.size() == 8 && !withTime && !IsDigit(settings.dateSeparator)) {
+      return IsCalendarDate(value);
+    }
     const std::optional<std::tm> date =
         ConvertsAsDate(ArrangeX12Date(value, settings), settings, withTime);
     return date && date->tm_year + 1900 >= 1900 && date->tm_year + 1900 <= 2099;
@@ -234,7 +269,7 @@ bool FitsType(char type, char c, bool first) {
 // "KEEP" n takes the pattern from that variable; X12 type codes taken that
 // way become patterns of ours. Returns the pattern to check with.
 std::string ResolvePattern(RunState& state, const std::string& pattern) {
-  if (pattern.compare(0, 4, "KEEP") != 0) return pattern;
+  if (!IsKeepPattern(pattern)) return pattern;
   const int32_t number = StrToInt(std::string_view(pattern).substr(4));
   if (number < kFirstKeep || number > kLastKeep) {
     throw EngineError("Pattern " + pattern + " names a variable beyond KEEP1 to KEEP499");
@@ -346,6 +381,36 @@ void CheckCodeList(RunState& state, const ElementRow& element) {
   }
 }
 
+// What each byte is to the character checks of an element value: out of
+// range (below 32, or above 128 without extended characters), and an X12
+// separator. Built for the separators in effect, again when they change.
+constexpr uint8_t kOutOfRange = 1;
+constexpr uint8_t kSeparator = 2;
+using CharacterClasses = RecognitionState::CharacterClasses;
+
+const CharacterClasses& ClassesFor(RunState& state) {
+  CharacterClasses& classes = state.recognition.characterClasses;
+  const char element = state.separators.x12ElementSeparator;
+  const char component = state.separators.componentSeparator;
+  const bool extended = state.settings.extendedCharacters;
+  if (classes.built && classes.element == element && classes.component == component &&
+      classes.extended == extended) {
+    return classes;
+  }
+  for (unsigned code = 0; code < 256; ++code) {
+    const char c = static_cast<char>(code);
+    uint8_t kind = 0;
+    if (code < 32 || (code > 128 && !extended)) kind |= kOutOfRange;
+    if (c == element || c == component || c == '~' || c == '^') kind |= kSeparator;
+    classes.of[code] = kind;
+  }
+  classes.element = element;
+  classes.component = component;
+  classes.extended = extended;
+  classes.built = true;
+  return classes;
+}
+
 // The row's formula acts on a copy of the value: only what it leaves in KEEP
 // variables and the like counts.
 void RunElementFormula(RunState& state, const std::string& formula) {
@@ -368,7 +433,7 @@ void ValidateElement(RunState& state, const ElementRow& element) {
   if (state.SelfValue.empty()) return;
   // A pattern of the row's own is used as read; a "KEEP" one is taken from
   // its variable.
-  const bool keepPattern = element.pattern.compare(0, 4, "KEEP") == 0;
+  const bool keepPattern = IsKeepPattern(element.pattern);
   std::string taken;
   if (keepPattern) taken = ResolvePattern(state, element.pattern);
   const std::string& pattern = keepPattern ? taken : element.pattern;
@@ -441,28 +506,24 @@ void CheckElementValue(RunState& state, const ElementRow& element) {
   const std::string& value = state.SelfValue;
   if (value.empty()) return;
 
-  for (const char c : value) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 32 || (code > 128 && !state.settings.extendedCharacters)) {
-      Report(state,
-             "(Error Code=D61 : Invalid character in data element - Non AlphaNumeric Character)",
-             kDetailInvalidCharacter);
-      return;
-    }
+  // One pass finds both kinds of bad character; a character out of range
+  // is reported before a separator, wherever each of them stands.
+  const bool separatorCheck = state.IsX12Source() && !Is(state.recognition.SegmentId, "ISA");
+  const CharacterClasses& classes = ClassesFor(state);
+  uint8_t found = 0;
+  for (const char c : value) found |= classes.of[static_cast<unsigned char>(c)];
+  const bool outOfRange = (found & kOutOfRange) != 0;
+  const bool separatorFound = (found & kSeparator) != 0;
+  if (outOfRange) {
+    Report(state,
+           "(Error Code=D61 : Invalid character in data element - Non AlphaNumeric Character)",
+           kDetailInvalidCharacter);
+    return;
   }
-
-  if (state.IsX12Source() && std::string_view(state.recognition.SegmentId) != "ISA") {
-    const Separators& separators = state.separators;
-    const char element = separators.x12ElementSeparator;
-    const char component = separators.componentSeparator;
-    for (const char c : value) {
-      if (c == element || c == component || c == '~' || c == '^') {
-        Report(state,
-               "(Error Code=D61 : Invalid character in data element - Unexpected Separator)",
-               kDetailInvalidCharacter);
-        return;
-      }
-    }
+  if (separatorCheck && separatorFound) {
+    Report(state, "(Error Code=D61 : Invalid character in data element - Unexpected Separator)",
+           kDetailInvalidCharacter);
+    return;
   }
 
   if (!element.pattern.empty()) ValidateElement(state, element);

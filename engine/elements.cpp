@@ -1,6 +1,8 @@
 #include "engine/elements.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -29,11 +31,18 @@ struct RunState::SourceElementIndex {
     std::string location;             // ElementLocation of the element
     mutable CrosswalkMemo crosswalk;  // the crosswalk rows the element met last
   };
+  // Segment ids are a few characters: a byte-wise hash costs less than the
+  // library's general one.
   struct IdHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    size_t operator()(std::string_view text) const {
+      uint64_t hash = 14695981039346656037ull;
+      for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<size_t>(hash);
+    }
   };
   std::unordered_map<std::string, std::vector<Entry>, IdHash, std::equal_to<>> segments;
+  mutable SegmentIdMemo<std::vector<Entry>> memo;  // look-ups in segments
 };
 
 namespace {
@@ -45,12 +54,35 @@ const std::string& Cell(const TableRow& row, size_t cell) {
   return cell < row.size() ? row[cell] : kEmpty;
 }
 
-bool IsTabFormat(const RunState& state) {
-  const std::string_view format = state.sourceFormat;
-  return format == "TAB" || format == "TABNSI";
+// Cells and ids are compared with short words for every element: in place,
+// without a library call.
+template <size_t N>
+bool Is(std::string_view text, const char (&word)[N]) {
+  if (text.size() != N - 1) return false;
+  for (size_t i = 0; i + 1 < N; ++i) {
+    if (text[i] != word[i]) return false;
+  }
+  return true;
 }
 
-std::string Character(char c) { return std::string(1, c); }
+bool IsCharacter(std::string_view text, char c) { return text.size() == 1 && text[0] == c; }
+
+// Separators are a character or two: compared in place.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+bool IsTabFormat(const RunState& state) {
+  const std::string_view format = state.sourceFormat;
+  return Is(format, "TAB") || Is(format, "TABNSI");
+}
+
+// One separator character of the run's set, as text.
+std::string_view Character(const char& c) { return std::string_view(&c, 1); }
 
 // "M" marks a mandatory element; of two characters the second one counts.
 bool IsMandatoryEdifact(std::string_view requirement) {
@@ -58,17 +90,60 @@ bool IsMandatoryEdifact(std::string_view requirement) {
   return (requirement.size() == 2 ? requirement[1] : requirement[0]) == 'M';
 }
 
-// The value up to the separator; the data keeps what follows it. A
-// separator that does not occur takes the whole data.
-void TakeUpTo(RunState& state, std::string& data, std::string_view separator) {
-  const size_t at = data.find(separator);
-  if (at == std::string::npos) {
-    state.SelfValue = std::move(data);
+// The first c in text, or npos: what string_view::find gives, for the few
+// bytes of an element without a library call. Eight bytes are looked at a
+// time; a byte equal to c becomes a zero byte, and the lowest zero byte of
+// a word is found exactly.
+size_t FindByte(std::string_view text, char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t wanted = kOnes * static_cast<unsigned char>(c);
+    for (; i + 8 <= text.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      const uint64_t x = word ^ wanted;
+      const uint64_t found = (x - kOnes) & ~x & kHighs;
+      if (found != 0) return i + static_cast<size_t>(std::countr_zero(found)) / 8;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (text[i] == c) return i;
+  }
+  return std::string_view::npos;
+}
+
+// string_view::find, a separator of one byte searched for as above.
+size_t FindText(std::string_view text, std::string_view what) {
+  return what.size() == 1 ? FindByte(text, what[0]) : text.find(what);
+}
+
+// An X12 component is required only within a required composite.
+bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
+  if (Is(element.kind, "DC") && !cursor.compositeRequired) return false;
+  return Is(element.requirement, "M");
+}
+
+// The value up to `found`, where the rest of the cursor's data holds the
+// separator (npos: nowhere, the whole rest is the value); what is cut moves
+// the cursor, the data itself stays.
+void TakeAt(RunState& state, ElementCursor& cursor, size_t found, size_t separatorSize) {
+  std::string& data = cursor.data;
+  if (found == std::string::npos) {
+    state.SelfValue.assign(data, cursor.at, std::string::npos);
     data.clear();
+    cursor.at = 0;
     return;
   }
-  state.SelfValue.assign(data, 0, at);
-  data.erase(0, at + separator.size());
+  state.SelfValue.assign(data.data() + cursor.at, found);
+  cursor.at += found + separatorSize;
+}
+
+// The value up to the separator; the data keeps what follows it. A
+// separator that does not occur takes the whole data.
+void TakeUpTo(RunState& state, ElementCursor& cursor, std::string_view separator) {
+  TakeAt(state, cursor, FindText(cursor.Rest(), separator), separator.size());
 }
 
 // "<id> PO: <position>": where an element error of the element happened.
@@ -106,11 +181,12 @@ void ReportMissingElement(RunState& state) {
 // Delimited records: the value up to the separator, which goes with it (only
 // its first character); a separator that does not occur gives an empty
 // value and leaves the data alone.
-void NextDelimitedElement(RunState& state, std::string& data, const std::string& separator) {
-  const size_t at = separator.empty() ? std::string::npos : data.find(separator);
+void NextDelimitedElement(RunState& state, ElementCursor& cursor, std::string_view separator) {
+  const std::string_view rest = cursor.Rest();
+  const size_t at = separator.empty() ? std::string::npos : FindText(rest, separator);
   if (at == std::string::npos) return;
-  state.SelfValue = data.substr(0, at);
-  data.erase(0, at + 1);
+  state.SelfValue.assign(rest.substr(0, at));
+  cursor.at += at + 1;
 }
 
 // The segment count does not match: logged and counted like an element
@@ -128,14 +204,19 @@ void ReportSegmentCountError(RunState& state) {
 // transaction set.
 void CheckX12Element(RunState& state, const ElementRow& element) {
   const std::string_view segment = state.recognition.SegmentId;
+  // Only the envelope and hierarchy segments (ST, HL, SE, and GS and GE
+  // for the acknowledgment) have anything to check or to write.
+  if (segment.size() != 2 || (segment[0] != 'S' && segment[0] != 'H' && segment[0] != 'G')) {
+    return;
+  }
   const std::string& value = state.SelfValue;
   X12SetState& set = state.x12Set;
-  if (segment == "ST" && element.position == 1) {
+  if (Is(segment, "ST") && element.position == 1) {
     set.stRecordCount = state.RecordCount;
     set.hlNumber = 0;
     set.hlId.clear();
     set.hlParents.clear();
-  } else if (segment == "HL") {
+  } else if (Is(segment, "HL")) {
     if (element.position == 1) {
       ++set.hlNumber;
       set.hlId = value;
@@ -151,10 +232,10 @@ void CheckX12Element(RunState& state, const ElementRow& element) {
         ReportElementError(state, "(Error Code=D102 : HL Hierarchy Error - Wrong Parent ID Number)",
                            10);
       }
-    } else if (element.position == 4 && value == "1") {
+    } else if (element.position == 4 && Is(value, "1")) {
       set.hlParents.push_back(set.hlId);
     }
-  } else if (segment == "SE" && element.position == 1) {
+  } else if (Is(segment, "SE") && element.position == 1) {
     const int64_t count = state.RecordCount - set.stRecordCount + 1;
     const std::optional<int32_t> stated = TryStrToInt(value);
     if (!stated || *stated != count) ReportSegmentCountError(state);
@@ -169,20 +250,54 @@ void CheckX12Element(RunState& state, const ElementRow& element) {
 // The separator in effect for an element: TAB formats always use TAB, the
 // last X12 element ends at the segment terminator, and the cells ":", "'"
 // and "*" stand for the separators the source declared.
-std::string EffectiveSeparator(const RunState& state, const ElementRow& element, bool last) {
+// The text returned lives in the element row or in the run's separators.
+// x12 and edifact: what the source is, asked once by the caller.
+std::string_view EffectiveSeparator(const RunState& state, const ElementRow& element, bool last,
+                                    bool x12, bool edifact) {
   const Separators& separators = state.separators;
-  const std::string& cell = element.separator;
-  const auto cellIs = [&cell](char c) { return cell.size() == 1 && cell[0] == c; };
+  const std::string_view cell = element.separator;
+  const auto cellIs = [&cell](char c) { return IsCharacter(cell, c); };
   if (IsTabFormat(state)) return "\t";
-  if (state.IsX12Source()) {
+  if (x12) {
     if (last) return Character(separators.segmentTerminator);
     if (cellIs('*')) return Character(separators.x12ElementSeparator);
     if (cellIs(':')) return Character(separators.componentSeparator);
-  } else if (state.IsEdifactSource()) {
+  } else if (edifact) {
     if (cellIs(':')) return Character(separators.componentSeparator);
     if (cellIs('\'')) return Character(separators.segmentTerminator);
   }
   return cell;
+}
+
+// What most X12 elements are: a value up to the next element separator
+// (neither the component separator nor the terminator), the separator added
+// where the rest holds none; one search serves both. Then the checks of
+// the element.
+void CutX12Value(RunState& state, ElementCursor& cursor, const ElementRow& element) {
+  const char elementSeparator = state.separators.x12ElementSeparator;
+  size_t found = FindByte(cursor.Rest(), elementSeparator);
+  if (found == std::string::npos) {
+    found = cursor.data.size() - cursor.at;
+    cursor.data += elementSeparator;
+  }
+  if (found == 0 && IsRequiredX12(element, cursor)) ReportMissingElement(state);
+  TakeAt(state, cursor, found, 1);
+  CheckX12Element(state, element);
+}
+
+// What most EDIFACT elements are: a value up to the next "+" (neither the
+// component separator nor the terminator); where the rest holds none, one
+// is put before the terminator. Release pairs are restored in the value.
+void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& element) {
+  size_t found = FindByte(cursor.Rest(), '+');
+  if (found == std::string::npos) {
+    found = FindByte(cursor.Rest(), state.separators.segmentTerminator);
+    if (found != std::string::npos) cursor.data.insert(cursor.at + found, 1, '+');
+  }
+  const bool empty = found == 0 || (found == std::string::npos && cursor.Rest().empty());
+  if (empty && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
+  TakeAt(state, cursor, found, 1);
+  if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.SelfValue);
 }
 
 // The segment's RULE once its last element has been cut, checked and
@@ -247,29 +362,35 @@ ElementRow ReadElementRow(const TableRow& row, std::string_view loopId) {
 }
 
 void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& element,
-                 const std::string& separator) {
+                 std::string_view separator) {
   std::string& data = cursor.data;
   const char component = state.separators.componentSeparator;
   const char terminator = state.separators.segmentTerminator;
-  const bool componentEnds = separator.size() == 1 && separator[0] == component;
-  const bool terminatorEnds = separator.size() == 1 && separator[0] == terminator;
+  const bool componentEnds = IsCharacter(separator, component);
+  const bool terminatorEnds = IsCharacter(separator, terminator);
 
   // The last element before the terminator ends at a "+" like the others.
-  const size_t terminatorAt = data.find(terminator);
-  if (data.find('+') == std::string::npos && terminatorAt != std::string::npos) {
-    data.insert(terminatorAt, 1, '+');
+  const size_t plusAt = FindByte(cursor.Rest(), '+');
+  if (plusAt == std::string::npos) {
+    const size_t terminatorAt = FindByte(cursor.Rest(), terminator);
+    if (terminatorAt != std::string::npos) data.insert(cursor.at + terminatorAt, 1, '+');
   }
 
   std::string_view head;
+  size_t headEnd = std::string::npos;  // where head ends in the rest: at the "+" or nowhere
   if (terminatorEnds) {
-    if (data.size() >= 2 && data[data.size() - 2] == '+' && data.back() == terminator) {
+    const size_t restSize = data.size() - cursor.at;
+    if (restSize >= 2 && data[data.size() - 2] == '+' && data.back() == terminator) {
       data.erase(data.size() - 2);
-    } else if (!data.empty() && data.back() == terminator) {
+    } else if (restSize > 0 && data.back() == terminator) {
       data.pop_back();
     }
-    head = data;
+    head = cursor.Rest();
   } else {
-    head = std::string_view(data).substr(0, data.find('+'));
+    // The "+" found above is still the first one: an insertion only comes
+    // when there is none.
+    headEnd = plusAt != std::string::npos ? plusAt : FindByte(cursor.Rest(), '+');
+    head = cursor.Rest().substr(0, headEnd);
   }
 
   if (head.empty() && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
@@ -277,91 +398,124 @@ void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& eleme
   if (head.empty() && componentEnds) {
     // Every component of an absent composite is empty.
   } else if (terminatorEnds) {
-    state.SelfValue = std::move(data);
+    state.SelfValue.assign(head);
     data.clear();
+    cursor.at = 0;
   } else {
-    // The components after the last one present are empty.
-    if (componentEnds && head.find(component) == std::string_view::npos) {
-      data.insert(head.size(), 1, component);
+    // The components after the last one present are empty. The head is
+    // where the rest begins: a component separator found in it is the
+    // first one of the rest.
+    const size_t componentAt = componentEnds ? FindByte(head, component) : std::string::npos;
+    if (componentEnds && componentAt == std::string::npos) {
+      data.insert(cursor.at + head.size(), 1, component);
+      TakeUpTo(state, cursor, separator);
+    } else if (componentEnds) {
+      TakeAt(state, cursor, componentAt, 1);
+    } else if (IsCharacter(separator, '+')) {
+      TakeAt(state, cursor, headEnd, 1);  // the "+" is found already
+    } else {
+      TakeUpTo(state, cursor, separator);
     }
-    TakeUpTo(state, data, separator);
   }
-  RestoreReleasePairs(state, state.SelfValue);
+  if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.SelfValue);
 }
 
 void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& element,
-                    const std::string& separator) {
+                    std::string_view separator) {
   std::string& data = cursor.data;
   const Separators& separators = state.separators;
   const char elementSeparator = separators.x12ElementSeparator;
   const char component = separators.componentSeparator;
   const char terminator = separators.segmentTerminator;
-  const auto isCharacter = [&separator](char c) {
-    return separator.size() == 1 && separator[0] == c;
-  };
-  const bool elementEnds = isCharacter(elementSeparator);
-  const bool componentEnds = isCharacter(component);
-  const bool terminatorEnds = isCharacter(terminator);
+  const bool elementEnds = IsCharacter(separator, elementSeparator);
+  const bool componentEnds = IsCharacter(separator, component);
+  const bool terminatorEnds = IsCharacter(separator, terminator);
 
-  if (elementEnds && data.find(elementSeparator) == std::string::npos) data += elementSeparator;
+  if (elementEnds && !componentEnds && !terminatorEnds) {
+    CutX12Value(state, cursor, element);
+    return;
+  }
+  const size_t elementAt =
+      elementEnds ? FindByte(cursor.Rest(), elementSeparator) : std::string::npos;
+  if (elementEnds && elementAt == std::string::npos) data += elementSeparator;
 
   // A component's element ends at the terminator or the next element
   // separator; the head is what is left of the whole element.
   std::string_view end = separator;
   if (componentEnds) {
-    if (data.find(terminator) != std::string::npos) {
+    if (FindByte(cursor.Rest(), terminator) != std::string::npos) {
       end = std::string_view(&terminator, 1);
-    } else if (data.find(elementSeparator) != std::string::npos) {
+    } else if (FindByte(cursor.Rest(), elementSeparator) != std::string::npos) {
       end = std::string_view(&elementSeparator, 1);
-    } else if (!data.empty()) {
+    } else if (data.size() > cursor.at) {
       data += elementSeparator;
       end = std::string_view(&elementSeparator, 1);
     }
   }
 
-  if (terminatorEnds && data.size() >= 2 && data.back() == terminator &&
+  if (terminatorEnds && data.size() - cursor.at >= 2 && data.back() == terminator &&
       data[data.size() - 2] == elementSeparator) {
     data.erase(data.size() - 2, 1);
   }
 
-  const std::string_view head = std::string_view(data).substr(0, end.empty() ? 0 : data.find(end));
-  std::string_view requirement = element.requirement;
-  if (std::string_view(element.kind) == "DC" &&
-      std::string_view(cursor.compositeRequirement) != "M") {
-    requirement = "O";
-  }
-  if (head.empty() && requirement == "M") ReportMissingElement(state);
+  const std::string_view rest = cursor.Rest();
+  const size_t headEnd = end.empty() ? 0 : FindText(rest, end);
+  const std::string_view head = rest.substr(0, headEnd);
+  if (head.empty() && IsRequiredX12(element, cursor)) ReportMissingElement(state);
 
-  if (head.empty() && componentEnds && end != separator) {
+  const size_t componentAt = componentEnds ? FindByte(head, component) : std::string::npos;
+  if (head.empty() && componentEnds && !SameText(end, separator)) {
     // Every component of an absent composite is empty.
+  } else if (componentEnds && componentAt == std::string::npos) {
+    data.insert(cursor.at + head.size(), 1, component);
+    TakeUpTo(state, cursor, separator);
+  } else if (componentEnds) {
+    TakeAt(state, cursor, componentAt, 1);  // the head begins the rest
+  } else if (SameText(end, separator)) {
+    TakeAt(state, cursor, headEnd, separator.size());  // the separator is found already
   } else {
-    if (componentEnds && head.find(component) == std::string_view::npos) {
-      data.insert(head.size(), 1, component);
-    }
-    TakeUpTo(state, data, separator);
+    TakeUpTo(state, cursor, separator);
   }
   CheckX12Element(state, element);
 }
 
 void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last) {
   state.SelfValue.clear();
-  const std::string separator = EffectiveSeparator(state, element, last);
+  const bool x12 = state.IsX12Source();
+  const bool edifact = !x12 && state.IsEdifactSource();
+  // An element that ends at the element separator, as most do: what
+  // NextX12Element or NextElement would do with it, without asking again.
+  // (An X12 or EDIFACT source is no TAB format.)
+  const Separators& separators = state.separators;
+  if (x12 && !last && IsCharacter(element.separator, '*') &&
+      separators.x12ElementSeparator != separators.componentSeparator &&
+      separators.x12ElementSeparator != separators.segmentTerminator) {
+    CutX12Value(state, cursor, element);
+    return;
+  }
+  if (edifact && IsCharacter(element.separator, '+') && separators.componentSeparator != '+' &&
+      separators.segmentTerminator != '+') {
+    CutEdifactValue(state, cursor, element);
+    return;
+  }
+  const std::string_view separator = EffectiveSeparator(state, element, last, x12, edifact);
   std::string& data = cursor.data;
-  if (last && !state.IsEdifactSource()) data += separator;
+  if (last && !edifact) data += separator;
 
   if (element.length > 0 && separator.empty()) {
     // Positional data: a short rest gives a short value.
-    const size_t length = std::min(static_cast<size_t>(element.length), data.size());
-    state.SelfValue = data.substr(0, length);
-    data.erase(0, length);
+    const std::string_view rest = cursor.Rest();
+    const size_t length = std::min(static_cast<size_t>(element.length), rest.size());
+    state.SelfValue.assign(rest.substr(0, length));
+    cursor.at += length;
     return;
   }
-  if (state.IsEdifactSource()) {
+  if (edifact) {
     NextElement(state, cursor, element, separator);
-  } else if (state.IsX12Source()) {
+  } else if (x12) {
     NextX12Element(state, cursor, element, separator);
   } else {
-    NextDelimitedElement(state, data, separator);
+    NextDelimitedElement(state, cursor, separator);
   }
 }
 
@@ -371,30 +525,61 @@ void IndexSourceElements(RunState& state) {
 
 void ProcessSegmentElements(RunState& state) {
   // Without the run's index the table is read afresh: it may have changed.
-  const std::shared_ptr<const SourceElementIndex> index =
-      state.sourceElementIndex ? state.sourceElementIndex
-                               : BuildSourceElementIndex(state.Tarraysg3);
-  const auto found = index->segments.find(std::string_view(state.recognition.SegmentId));
-  if (found == index->segments.end()) return;
+  // The run's index is held here while its rows are in use, taken from the
+  // run and handed back (no count to raise and lower for every segment);
+  // should anyone index the run anew meanwhile, the new index stays.
+  struct HeldIndex {
+    RunState& state;
+    std::shared_ptr<const SourceElementIndex> held;
+    ~HeldIndex() {
+      if (!state.sourceElementIndex) state.sourceElementIndex = std::move(held);
+    }
+  } hold{state, std::move(state.sourceElementIndex)};
+  std::shared_ptr<const SourceElementIndex> fresh;
+  if (!hold.held) fresh = BuildSourceElementIndex(state.Tarraysg3);
+  const SourceElementIndex* index = hold.held ? hold.held.get() : fresh.get();
+  const std::string_view segmentId = state.recognition.SegmentId;
+  const std::vector<SourceElementIndex::Entry>* entries = nullptr;
+  if (!index->memo.Find(segmentId, entries)) {
+    const auto found = index->segments.find(segmentId);
+    if (found != index->segments.end()) entries = &found->second;
+    index->memo.Keep(segmentId, entries);
+  }
+  if (entries == nullptr) return;
 
   const std::string loopId = state.recognition.segmentParent;
-  ElementCursor cursor;
-  cursor.data = state.recognition.elementData;
+  // The elements are cut from a copy of the element data, in a buffer that
+  // the run keeps from segment to segment.
+  struct Cursor : ElementCursor {
+    explicit Cursor(std::string& buffer) : kept(buffer) { data.swap(kept); }
+    ~Cursor() { data.swap(kept); }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    std::string& kept;
+  } cursor(state.recognition.cutBuffer);
+  cursor.data.assign(state.recognition.elementData);
+  // The location of a row read once is left due and copied only when
+  // someone asks for it; whatever ends the loop leaves it in place.
+  struct SettleOnExit {
+    RunState& state;
+    ~SettleOnExit() { SettleElementLocation(state); }
+  } settle{state};
   bool lastElementDone = false;
-  ElementRow variant;
-  for (const SourceElementIndex::Entry& entry : found->second) {
+  std::optional<ElementRow> variant;  // a row read again for this loop
+  for (const SourceElementIndex::Entry& entry : *entries) {
     const TableRow& row = *entry.row;
     if (!entry.ready) variant = ReadElementRow(row, loopId);
-    const ElementRow& element = entry.ready ? entry.element : variant;
+    const ElementRow& element = entry.ready ? entry.element : *variant;
     if (entry.ready) {
-      state.ElementLocation = entry.location;
+      state.recognition.elementLocationDue = &entry.location;
     } else {
+      state.recognition.elementLocationDue = nullptr;
       state.ElementLocation = LocationOf(element);
     }
-    if (element.kind == "C") {
+    if (Is(element.kind, "C")) {
       // A composite header has no value of its own; it says whether its
       // components are required.
-      cursor.compositeRequirement = element.requirement;
+      cursor.compositeRequired = Is(element.requirement, "M");
       continue;
     }
     const bool last = element.position == state.recognition.elementCount;

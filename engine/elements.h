@@ -43,11 +43,15 @@ struct ElementRow {
 // An "X" pattern makes the element optional and drops its code list.
 ElementRow ReadElementRow(const TableRow& row, std::string_view loopId);
 
-// The part of a segment's element data not cut yet, and the requirement of
-// the composite whose components are being cut.
+// A segment's element data and how far it is cut, and whether the
+// composite whose components are being cut is required (its requirement
+// is "M").
 struct ElementCursor {
-  std::string data;
-  std::string compositeRequirement;
+  std::string data;  // the segment's element data
+  size_t at = 0;     // data before at is cut already
+  bool compositeRequired = false;
+
+  std::string_view Rest() const { return std::string_view(data).substr(at); }
 };
 
 // Cuts the next value for element out of cursor.data into SelfValue and
@@ -60,9 +64,9 @@ void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& elemen
 // The two cutters of the separator-led formats; separator is the one in
 // effect (the cell as written; for the last X12 element the terminator).
 void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& element,
-                 const std::string& separator);
+                 std::string_view separator);
 void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& element,
-                    const std::string& separator);
+                    std::string_view separator);
 
 // For each element row of state.recognition.SegmentId: cut the element out
 // of the record, validate it, add it to the mapping lines and apply every

@@ -68,6 +68,7 @@ std::string BuildErrorRecord(const RunState& state) {
 }
 
 void WriteElementError(RunState& state) {
+  SettleElementLocation(state);
   state.PendingErrorRecord = BuildErrorRecord(state);
   state.errorLog.WriteLine("");
   state.LogLine = ErrorLineText(state.ErrorText) + " (D.E." + state.ElementLocation + " " +

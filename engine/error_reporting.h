@@ -15,6 +15,16 @@
 
 namespace norq {
 
+// Copies the element location that processing a segment's elements left
+// due (RecognitionState::elementLocationDue) into ElementLocation. Every
+// reader of ElementLocation calls it first: most elements are cut and
+// checked without anyone asking where they are.
+inline void SettleElementLocation(RunState& state) {
+  if (state.recognition.elementLocationDue == nullptr) return;
+  state.ElementLocation = *state.recognition.elementLocationDue;
+  state.recognition.elementLocationDue = nullptr;
+}
+
 // Writes one error record from ErrorText, ErrorLocation, ElementLocation and
 // SelfValue: the error-file lines (an empty line, the text line, the
 // "RECORD #" line, an empty line) and the record of the result.

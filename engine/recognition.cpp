@@ -18,16 +18,23 @@ namespace norq {
 // run so that no record costs a pass over the whole table or a number
 // conversion.
 struct RecognitionState::Index {
+  // Segment ids are a few characters: a byte-wise hash costs less than the
+  // library's general one.
   struct IdHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    size_t operator()(std::string_view text) const {
+      uint64_t hash = 14695981039346656037ull;
+      for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<size_t>(hash);
+    }
   };
   struct Segment {
     std::vector<size_t> rows;          // segment rows with this id, in table order
     std::vector<size_t> anchoredRows;  // those of them with a value list (HL choice)
   };
   std::unordered_map<std::string, Segment, IdHash, std::equal_to<>> segments;
-  size_t longestId = 0;  // a longer candidate cannot match any row
+  mutable SegmentIdMemo<Segment> memo;  // look-ups in segments
+  size_t longestId = 0;                 // a longer candidate cannot match any row
 
   std::vector<char> isLoop;     // "L" row
   std::vector<char> loopFirst;  // segment row in a loop, directly below a loop row
@@ -59,14 +66,42 @@ constexpr char kRepeatErrorLoop[] = "Repeat Error";
 
 // Bytes that stand for "+", "?", "'" and ":" in protected EDIFACT data.
 constexpr char kReleasedCharacters[] = {'+', '?', '\'', ':'};
+// Placeholders of data that held no release pair. Never chosen for data
+// that held one: the choice never takes byte 0.
+constexpr RecognitionState::ReleasePlaceholders kNoPlaceholders = {'\0', '\0', '\0', '\0'};
 
+// Compared for every record: in place, without a library call.
 bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (text[i] != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWith(a, b);
+}
+
+// Most records take the row the record before took, or one with the same
+// cells: a cell already in place is not copied again.
+void AssignCell(std::string& to, std::string_view from) {
+  if (!Same(to, from)) to.assign(from);
 }
 
 const std::string& Cell(const TableRow& row, size_t cell) {
   static const std::string kEmpty;
   return cell < row.size() ? row[cell] : kEmpty;
+}
+
+// The segment rows of an id; null when no row has it.
+const Index::Segment* FindSegment(const Index& index, std::string_view id) {
+  const Index::Segment* segment = nullptr;
+  if (index.memo.Find(id, segment)) return segment;
+  const auto found = index.segments.find(id);
+  segment = found == index.segments.end() ? nullptr : &found->second;
+  index.memo.Keep(id, segment);
+  return segment;
 }
 
 bool IsEnvelopeFormat(const RunState& state) {
@@ -75,7 +110,7 @@ bool IsEnvelopeFormat(const RunState& state) {
 
 bool IsTabFormat(const RunState& state) {
   const std::string_view format = state.sourceFormat;
-  return format == "TAB" || format == "TABNSI";
+  return Same(format, "TAB") || Same(format, "TABNSI");
 }
 
 // The value list of a LEVEL/ANCHOR cell: what follows a "@" or "-@" marker,
@@ -210,12 +245,13 @@ std::string_view HlLevelCode(const RunState& state) {
 // terminator, or at the record's end. So "STX" is never taken for "ST" and
 // "N10" never for "N1". The service string advice UNA is followed by its
 // characters and stands as a prefix.
-bool CandidateCounts(const RunState& state, std::string_view record, size_t length) {
+// x12: the source is X12, else EDIFACT.
+bool CandidateCounts(const RunState& state, std::string_view record, size_t length, bool x12) {
   if (length == record.size()) return true;
-  if (state.IsEdifactSource() && length == 3 && StartsWith(record, "UNA")) return true;
+  if (!x12 && length == 3 && StartsWith(record, "UNA")) return true;
   const char next = record[length];
   if (next == state.separators.segmentTerminator) return true;
-  return next == (state.IsX12Source() ? state.separators.x12ElementSeparator : '+');
+  return next == (x12 ? state.separators.x12ElementSeparator : '+');
 }
 
 // A segment error: the texts in hand, counted and logged. The element
@@ -223,6 +259,7 @@ bool CandidateCounts(const RunState& state, std::string_view record, size_t leng
 // they are put back afterwards for whoever still uses them.
 void ReportSegmentError(RunState& state, std::string errorText, std::string errorLocation,
                         int ak3Code, bool loopError = false) {
+  SettleElementLocation(state);
   std::string selfValue = std::move(state.SelfValue);
   std::string elementLocation = std::move(state.ElementLocation);
   state.SelfValue.clear();
@@ -274,12 +311,12 @@ struct WalkOutcome {
 // Walks the rows that carry the candidate id (X12 and EDIFACT), in table
 // order, and decides which of them takes the record.
 WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candidate,
-                     const Index::Segment& segment) {
+                     const Index::Segment& segment, bool x12) {
   RecognitionState& recognition = state.recognition;
   const Table& table = state.Tarraysg2;
   // A new group (X12) or message (EDIFACT) starts its sequence anew.
-  const bool startsMessage = state.IsX12Source() ? candidate == "GS" : candidate == "UNH";
-  const bool hlSegment = state.IsX12Source() && candidate == "HL";
+  const bool startsMessage = x12 ? Same(candidate, "GS") : Same(candidate, "UNH");
+  const bool hlSegment = x12 && Same(candidate, "HL");
   const bool anchored = !segment.anchoredRows.empty();
 
   bool barring = false;  // an "@" marker bars the rows before the current one
@@ -379,7 +416,7 @@ WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candi
       recognition.totalUses[r - 1] += out.loopCount;
     }
     recognition.currentRow = r;
-    recognition.lastLoop = parent;
+    AssignCell(recognition.lastLoop, parent);
     break;
   }
   return out;
@@ -413,29 +450,30 @@ void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& 
 void TakeRow(RunState& state, const Index& index, std::string_view segmentId, size_t r) {
   RecognitionState& recognition = state.recognition;
   const TableRow& row = state.Tarraysg2[r];
-  recognition.SegmentId.assign(segmentId);
-  recognition.segmentSeparator = IsTabFormat(state) ? "\t" : Cell(row, kSegmentSeparator);
+  AssignCell(recognition.SegmentId, segmentId);
+  AssignCell(recognition.segmentSeparator,
+             IsTabFormat(state) ? std::string_view("\t") : Cell(row, kSegmentSeparator));
   recognition.elementCount = index.elementCount[r];
-  recognition.segmentRule = Cell(row, kSegmentRule);
-  recognition.segmentParent = Cell(row, kSegmentParent);
-  recognition.segmentPosition = Cell(row, kSegmentPosition);
+  AssignCell(recognition.segmentRule, Cell(row, kSegmentRule));
+  AssignCell(recognition.segmentParent, Cell(row, kSegmentParent));
+  AssignCell(recognition.segmentPosition, Cell(row, kSegmentPosition));
   recognition.segmentMaximum = index.repeat[r];
   recognition.lastRecognizedRow = r;
 }
 
 // X12 and EDIFACT: every candidate that counts walks the rows; the first
 // one that matches a row names the segment.
-void RecognizeInSequence(RunState& state, const Index& index) {
+void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   RecognitionState& recognition = state.recognition;
   const std::string_view record = state.SourceRecord;
   const size_t longest = std::min(record.size(), index.longestId);
   for (size_t length = 1; length <= longest; ++length) {
-    if (!CandidateCounts(state, record, length)) continue;
+    if (!CandidateCounts(state, record, length, x12)) continue;
     const std::string_view candidate = record.substr(0, length);
-    const auto found = index.segments.find(candidate);
-    if (found == index.segments.end()) continue;
+    const Index::Segment* segment = FindSegment(index, candidate);
+    if (segment == nullptr) continue;
 
-    const WalkOutcome out = WalkRows(state, index, candidate, found->second);
+    const WalkOutcome out = WalkRows(state, index, candidate, *segment, x12);
     ReportWalk(state, candidate, out);
     if (!recognition.SegmentId.empty()) continue;  // a longer id cannot replace the first
 
@@ -459,9 +497,9 @@ void RecognizeById(RunState& state, const Index& index) {
   const size_t longest = std::min(record.size(), index.longestId);
   for (size_t length = 1; length <= longest; ++length) {
     const std::string_view candidate = record.substr(0, length);
-    const auto found = index.segments.find(candidate);
-    if (found == index.segments.end()) continue;
-    for (const size_t r : found->second.rows) {
+    const Index::Segment* segment = FindSegment(index, candidate);
+    if (segment == nullptr) continue;
+    for (const size_t r : segment->rows) {
       recognition.totalUses[r] += ++recognition.loopUses[r];
       TakeRow(state, index, candidate, r);
       recognition.segmentUses = recognition.loopUses[r];
@@ -545,8 +583,10 @@ bool RecognizeSegment(RunState& state) {
   recognition.SegmentId.clear();
   recognition.elementData.clear();
 
-  if (IsEnvelopeFormat(state)) {
-    RecognizeInSequence(state, index);
+  const bool x12 = state.IsX12Source();
+  const bool edifact = !x12 && state.IsEdifactSource();
+  if (x12 || edifact) {
+    RecognizeInSequence(state, index, x12);
   } else {
     RecognizeById(state, index);
   }
@@ -558,9 +598,13 @@ bool RecognizeSegment(RunState& state) {
   std::string_view data = state.SourceRecord;
   data.remove_prefix(
       std::min(data.size(), recognition.SegmentId.size() + recognition.segmentSeparator.size()));
-  if (state.IsEdifactSource()) {
+  if (edifact && data.find('?') != std::string_view::npos) {
     recognition.releasePlaceholders = ChoosePlaceholders(data, state.separators);
     recognition.elementData = ProtectWith(data, recognition.releasePlaceholders);
+  } else if (edifact) {
+    // No release pair: nothing to protect, and nothing to restore.
+    recognition.releasePlaceholders = kNoPlaceholders;
+    recognition.elementData.assign(data);
   } else {
     recognition.elementData.assign(data);
   }
@@ -625,6 +669,8 @@ std::string ProtectReleasePairs(std::string_view data,
 
 void RestoreReleasePairs(std::string& value,
                          const RecognitionState::ReleasePlaceholders& placeholders) {
+  // No placeholder is ever byte 0: four of them mean nothing to restore.
+  if ((placeholders[0] | placeholders[1] | placeholders[2] | placeholders[3]) == 0) return;
   // Bytes outside the range of the placeholders are passed over unsearched.
   const auto [lowest, highest] = std::minmax_element(
       placeholders.begin(), placeholders.end(),

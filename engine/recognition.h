@@ -11,12 +11,55 @@
 // cells 11 and 12 of the table are not updated while a run goes on.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "engine/run_state.h"
 
 namespace norq {
+
+// A memo of segment id look-ups in a table that does not change while the
+// memo lives: ids of up to 8 bytes, each kept in one of 64 places with what
+// the look-up found (null: nothing), so that the ids that keep coming cost
+// no hashing. A longer id is never kept.
+template <typename Value>
+class SegmentIdMemo {
+ public:
+  // True, with value set, when the id is kept.
+  bool Find(std::string_view id, const Value*& value) const {
+    if (id.empty() || id.size() > sizeof(uint64_t)) return false;
+    const uint64_t key = KeyOf(id);
+    const Place& place = places_[PlaceOf(key)];
+    if (place.size != id.size() || place.key != key) return false;
+    value = place.value;
+    return true;
+  }
+  void Keep(std::string_view id, const Value* value) {
+    if (id.empty() || id.size() > sizeof(uint64_t)) return;
+    const uint64_t key = KeyOf(id);
+    places_[PlaceOf(key)] = Place{key, id.size(), value};
+  }
+
+ private:
+  struct Place {
+    uint64_t key = 0;
+    size_t size = 0;  // 0: empty
+    const Value* value = nullptr;
+  };
+  static uint64_t KeyOf(std::string_view id) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < id.size(); ++i) {
+      key |= uint64_t{static_cast<unsigned char>(id[i])} << (8 * i);
+    }
+    return key;
+  }
+  static size_t PlaceOf(uint64_t key) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 58);
+  }
+  std::array<Place, 64> places_{};
+};
 
 // Before the first record of an X12 or EDIFACT source: the HL anchor list
 // and the run's index of the segment rows. RecognizeSegment builds the same
@@ -51,12 +94,19 @@ void ReportMissingMandatorySegmentsAtSe(RunState& state);
 // "+", ":" and "'" passes over released characters and real text such as
 // "^^" is left alone. The chosen bytes are stored in placeholders (standing
 // for "+", "?", "'" and ":" in this order). RestoreReleasePairs turns them
-// back into those characters in one cut value.
+// back into those characters in one cut value; four 0 bytes (what a
+// record without release pairs gets) restore nothing.
 std::string ProtectReleasePairs(std::string_view data,
                                 RecognitionState::ReleasePlaceholders& placeholders);
 void RestoreReleasePairs(std::string& value,
                          const RecognitionState::ReleasePlaceholders& placeholders);
 // The same with the placeholders of the segment in hand.
 void RestoreReleasePairs(const RunState& state, std::string& value);
+// False when the segment in hand had no release pair to protect: its values
+// need no restoring.
+inline bool HoldsReleasePairs(const RecognitionState& recognition) {
+  const RecognitionState::ReleasePlaceholders& placeholders = recognition.releasePlaceholders;
+  return (placeholders[0] | placeholders[1] | placeholders[2] | placeholders[3]) != 0;
+}
 
 }  // namespace norq

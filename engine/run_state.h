@@ -85,8 +85,14 @@ struct RecognitionState {
 
   // The record after the segment id and the row's separator: what the
   // elements are cut from. For EDIFACT its release pairs are protected by
-  // the placeholder bytes below (standing for "+", "?", "'" and ":").
+  // the placeholder bytes below (standing for "+", "?", "'" and ":"; all 0
+  // when the record held no release pair).
   std::string elementData;
+  std::string cutBuffer;  // where the elements are cut from a copy of elementData
+  // While a segment's elements are processed: the text RunState::ElementLocation
+  // is to hold, not copied there yet; null when it holds it. Whoever reads
+  // ElementLocation settles it first (SettleElementLocation, error_reporting.h).
+  const std::string* elementLocationDue = nullptr;
   using ReleasePlaceholders = std::array<char, 4>;
   ReleasePlaceholders releasePlaceholders{};
 
@@ -97,6 +103,18 @@ struct RecognitionState {
   std::vector<int32_t> loopUses;
   std::vector<int64_t> totalUses;
   size_t lastRecognizedRow = 0;  // row of the last recognized record; 0 before any
+
+  // What each byte is to the character checks of element values (out of
+  // range, an X12 separator), for the separators and the setting it was
+  // built with; rebuilt when they differ (engine/element_validation.cpp).
+  struct CharacterClasses {
+    bool built = false;
+    char element = 0;
+    char component = 0;
+    bool extended = false;
+    std::array<uint8_t, 256> of{};
+  };
+  CharacterClasses characterClasses;
 
   // Lookups built from Tarraysg2 once per run (segment rows by id, rows by
   // loop, numbers read from the cells); defined with recognition.

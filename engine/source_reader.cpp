@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -26,10 +27,37 @@ namespace {
 // A character is released (taken as data) when an odd number of release
 // characters stands right before it: "??" is a released "?" and releases
 // nothing after it, so "??'" still ends a segment.
-bool IsReleased(const std::string& record, std::size_t at, char release) {
+bool IsReleased(std::string_view record, std::size_t at, char release) {
   std::size_t count = 0;
   while (at > count && record[at - count - 1] == release) ++count;
   return count % 2 == 1;
+}
+
+// The first byte of text that is a, b or c; text.size() when there is none.
+// Eight bytes are looked at a time: a byte equal to the one searched for
+// becomes a zero byte, and the lowest zero byte of a word is found exactly
+// (the test can flag bytes above a zero byte, never below one).
+std::size_t FindAnyOf(std::string_view text, char a, char b, char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  const uint64_t wantA = kOnes * static_cast<unsigned char>(a);
+  const uint64_t wantB = kOnes * static_cast<unsigned char>(b);
+  const uint64_t wantC = kOnes * static_cast<unsigned char>(c);
+  const auto zeroBytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= text.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      const uint64_t found =
+          zeroBytes(word ^ wantA) | zeroBytes(word ^ wantB) | zeroBytes(word ^ wantC);
+      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (text[i] == a || text[i] == b || text[i] == c) return i;
+  }
+  return text.size();
 }
 
 // Sources run to tens of megabytes: read in large blocks and cut lines out
@@ -43,7 +71,7 @@ constexpr const char* kUnicodeMarkerLine = "UNICODE_LINE\r\n";
 
 std::string Reason(int err) { return std::generic_category().message(err); }
 
-bool StartsWith(const std::string& text, std::string_view prefix) {
+bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
@@ -688,6 +716,31 @@ bool SourceReader::ReadLineRecord(std::string& record) {
 // open a line never become part of a record. Fixed-length records are the
 // exception: there a blank is data, and only line ends are skipped.
 bool SourceReader::SkipToRecordStart(bool blanksAreData) {
+  // The bytes in the buffer are looked at in place; a CR at the buffer's end
+  // (a CR LF pair cut in two, perhaps) is left to the loop below.
+  const std::string_view ahead = input_->Buffered();
+  std::size_t skip = 0;
+  while (skip < ahead.size()) {
+    const char c = ahead[skip];
+    if ((!blanksAreData && (c == ' ' || c == '\t')) || c == '\n') {
+      ++skip;
+    } else if (c == '\r' && skip + 1 < ahead.size()) {
+      if (ahead[skip + 1] == '\n') {
+        skip += 2;
+      } else if (format_.crlf1) {
+        ++skip;
+      } else {
+        input_->Skip(skip);
+        return true;
+      }
+    } else if (c == '\r') {
+      break;
+    } else {
+      input_->Skip(skip);
+      return true;
+    }
+  }
+  input_->Skip(skip);
   for (;;) {
     int c = input_->Peek();
     if (c < 0) return false;
@@ -706,6 +759,21 @@ bool SourceReader::SkipToRecordStart(bool blanksAreData) {
 bool SourceReader::ReadEdifact(std::string& record) {
   if (!SkipToRecordStart(false)) return false;
   Separators& s = *separators_;
+  // Most segments lie whole in the buffer and end at an unreleased
+  // terminator before any line end: taken in one piece. Anything else (the
+  // service string advice, a terminator that is a line-end character, a
+  // line end or the buffer's end first) is read byte by byte below.
+  const std::string_view ahead = input_->Buffered();
+  const char terminator = s.segmentTerminator;
+  if (terminator != '\n' && terminator != '\r' && ahead.size() > 1 && ahead[0] != terminator) {
+    const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
+    if (stop < ahead.size() && ahead[stop] == terminator &&
+        !(stop >= 3 && StartsWith(ahead, "UNA")) && !IsReleased(ahead, stop, s.releaseCharacter)) {
+      record.assign(ahead.data(), stop + 1);
+      input_->Skip(stop + 1);
+      return true;
+    }
+  }
   record.clear();
   record += input_->Take();
   if (record[0] == s.segmentTerminator) return true;
@@ -733,11 +801,7 @@ bool SourceReader::ReadEdifact(std::string& record) {
       // Past the place of "UNA": the bytes up to the next terminator, LF or
       // CR are data and are taken together.
       const std::string_view ahead = input_->Buffered();
-      std::size_t plain = 0;
-      while (plain < ahead.size() && ahead[plain] != s.segmentTerminator && ahead[plain] != '\n' &&
-             ahead[plain] != '\r') {
-        ++plain;
-      }
+      const std::size_t plain = FindAnyOf(ahead, s.segmentTerminator, '\n', '\r');
       record.append(ahead.data(), plain);
       input_->Skip(plain);
       if (plain == ahead.size()) continue;
@@ -753,6 +817,22 @@ bool SourceReader::ReadEdifact(std::string& record) {
 bool SourceReader::ReadX12(std::string& record) {
   if (!SkipToRecordStart(false)) return false;
   Separators& s = *separators_;
+  // Most segments lie whole in the buffer and end at the terminator before
+  // any line end: taken in one piece. Anything else (the interchange
+  // header, a terminator that is a line-end character, a line end or the
+  // buffer's end first) is read byte by byte below.
+  const std::string_view ahead = input_->Buffered();
+  const char terminator = s.segmentTerminator;
+  if (terminator != '\n' && terminator != '\r' && ahead.size() > 1 && ahead[0] != terminator) {
+    const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
+    if (stop < ahead.size() && ahead[stop] == terminator &&
+        !(stop >= 3 && StartsWith(ahead, "ISA"))) {
+      record.assign(ahead.data(), stop);
+      if (split_ != nullptr) splitBuffer_.append(ahead.data(), stop + 1);
+      input_->Skip(stop + 1);
+      return true;
+    }
+  }
   record.clear();
   char c = input_->Take();
   Copy(c);
@@ -765,11 +845,7 @@ bool SourceReader::ReadX12(std::string& record) {
       // Past the place of "ISA": the bytes up to the next terminator, LF or
       // CR are data and are taken together.
       const std::string_view ahead = input_->Buffered();
-      std::size_t plain = 0;
-      while (plain < ahead.size() && ahead[plain] != s.segmentTerminator && ahead[plain] != '\n' &&
-             ahead[plain] != '\r') {
-        ++plain;
-      }
+      const std::size_t plain = FindAnyOf(ahead, s.segmentTerminator, '\n', '\r');
       record.append(ahead.data(), plain);
       if (split_ != nullptr) splitBuffer_.append(ahead.data(), plain);
       input_->Skip(plain);
@@ -932,6 +1008,7 @@ void SourceReader::ApplyForm(std::string& record) {
 // record would multiply the records (two repetitions in each of sixteen
 // elements would give 65,536 of them).
 void SourceReader::ExpandRepetitions(std::string& record) {
+  if (separators_->repetitionCharacter == ' ') return;  // no repetitions: nothing to split
   std::string rest;
   if (SplitRepetition(record, rest)) pending_.push_front(std::move(rest));
 }

@@ -202,6 +202,79 @@ TEST_F(Elements, X12MissingMandatoryElementIsReportedWithItsPlace) {
             "\r\n");
 }
 
+// The location of an element is copied only when asked for; once the
+// segment is done it names the last element row, with or without errors,
+// also when that row is read afresh for its loop.
+TEST_F(Elements, ElementLocationNamesTheLastElementRowAfterTheSegment) {
+  struct Case {
+    const char* record;
+    std::vector<RowCells> rows;
+    const char* location;
+    int errors;
+  };
+  const Case cases[] = {
+      {"BEG*00*SA*PO1*1*20240101", kBeg, "373 PO: 5", 0},
+      {"BEG*00**PO1*1*20240101", kBeg, "373 PO: 5", 1},
+      {"BEG*00*SA*PO1*1*", kBeg, "373 PO: 5", 1},
+      {"BEG*00*SA", {{"1", "587", "*", "M"}, {"2", "353", "*", "M|L1/O"}}, "353 PO: 2", 0},
+      {"BEG*00", {{"1", "587", "*", "M"}, {"2", "353", "*", "M|L1/O"}}, "353 PO: 2", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    Start("X12");
+    Define("BEG", c.rows);
+    IndexSourceElements(*state_);
+    Process(c.record, "BEG", "*", static_cast<int>(c.rows.size()));
+    EXPECT_EQ(state_->ElementLocation, c.location);
+    EXPECT_EQ(state_->ErrorCount, c.errors);
+  }
+}
+
+// Elements that end at the element separator are cut the short way only
+// while that separator is neither the component separator nor the
+// terminator; otherwise the general cutter decides, as it always did.
+TEST_F(Elements, ElementSeparatorSharedWithAnotherSeparator) {
+  struct Case {
+    const char* format;
+    char element;
+    char component;
+    char terminator;
+    const char* record;
+    std::vector<RowCells> rows;
+    Values values;
+    const char* errors;
+  };
+  const std::vector<RowCells> x12Rows = {
+      {"1", "587", "*", "M"}, {"2", "353", "*", "M"}, {"3", "324", "*", "O"}};
+  const std::vector<RowCells> edifactRows = {
+      {"1", "2005", "+", "M"}, {"2", "2380", "+", "M"}, {"3", "2379", "'", "O"}};
+  const Case cases[] = {
+      {"X12", '*', ':', '~', "BEG*00**PO1", x12Rows, {"00", "", "PO1"}, "1|D1||BEG|353||"},
+      {"X12", '*', '*', '~', "BEG*00**PO1", x12Rows, {"00", "", "**PO1"},
+       "1|D1||BEG|353||1|D61||BEG|324|**PO1|"},
+      {"X12", '*', ':', '*', "BEG*00**PO1", x12Rows, {"00", "", "PO1"}, "1|D1||BEG|353||"},
+      {"EDIFACT", '*', ':', '\'', "DTM+137++102'", edifactRows, {"137", "", "102"},
+       "1|D1||DTM|2380||"},
+      {"EDIFACT", '*', '+', '\'', "DTM+137++102'", edifactRows, {"137", "", "++102"},
+       "1|D1||DTM|2380||"},
+      {"EDIFACT", '*', ':', '+', "DTM+137++102+", edifactRows, {"137++102", "", ""},
+       "1|D1||DTM|2380||"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.record + " " + c.component + c.terminator);
+    Start(c.format);
+    state_->separators.x12ElementSeparator = c.element;
+    state_->separators.componentSeparator = c.component;
+    state_->separators.segmentTerminator = c.terminator;
+    Define(c.format == std::string("X12") ? "BEG" : "DTM", c.rows);
+    const Values values = Process(c.record, c.format == std::string("X12") ? "BEG" : "DTM",
+                                  c.format == std::string("X12") ? "*" : "+",
+                                  static_cast<int>(c.rows.size()));
+    EXPECT_EQ(values, c.values);
+    EXPECT_EQ(state_->ErrorRecords, c.errors);
+  }
+}
+
 TEST_F(Elements, X12FewerElementsGiveEmptyValuesAndD1ForEachMissingMandatoryOne) {
   Start("X12");
   Define("BEG", kBeg);

@@ -364,6 +364,29 @@ TEST_F(Validation, RegionalSeparatorsShapeAndReadDates) {
             Errors{"(Error Code=D8 : Invalid Date - 31/01/2024 (D1..10))"});
 }
 
+// Eight-digit X12 dates are checked against the calendar directly only
+// while the regional date separator is no digit; with a digit the date
+// text they are read as runs together and reads as no date.
+TEST_F(Validation, X12DatesWithADigitForTheDateSeparator) {
+  struct Case {
+    char separator;
+    const char* value;
+    bool valid;
+  };
+  const Case cases[] = {
+      {'-', "20240229", true},  {'-', "20230229", false}, {' ', "20240229", true},
+      {'0', "20240229", false}, {'0', "20230229", false}, {'5', "19991231", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.separator) + " " + c.value);
+    base::Regional().dateSeparator = c.separator;
+    const Errors expected =
+        c.valid ? Errors()
+                : Errors{"(Error Code=D8 : Invalid Date - " + std::string(c.value) + " (D8))"};
+    EXPECT_EQ(Check(c.value, "D8"), expected);
+  }
+}
+
 TEST_F(Validation, KeepPatternsAndTheirX12Conversions) {
   const auto withKeep = [this](const std::string& kept, const std::string& value) {
     Start();

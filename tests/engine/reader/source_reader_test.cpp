@@ -633,6 +633,38 @@ TEST_F(ReaderTest, LineEndAcrossBufferEnd) {
   EXPECT_TRUE(SameRecords(ReadAll(head + "\r\nyy~", "X12", seps), Records{head, "yy"}));
 }
 
+// Segments lying whole in the read buffer are taken in one piece; one that
+// runs over the buffer's end, or whose terminator is released, is read on
+// and gives the same record.
+TEST_F(ReaderTest, SegmentsAcrossBufferEnd) {
+  constexpr std::size_t kBuffer = 1024 * 1024;
+  struct Case {
+    const char* word;
+    std::string segment;  // the segment that runs over the buffer's end
+    std::string record;   // what it gives
+  };
+  const Case cases[] = {
+      {"X12", "SEG*ABC*DEF~", "SEG*ABC*DEF"},
+      {"EDIFACT", "SEG+ABC+DEF'", "SEG+ABC+DEF'"},
+      {"EDIFACT", "SEG+A?'BC+D'", "SEG+A?'BC+D'"},
+      {"EDIFACT", "SEG+A??'", "SEG+A??'"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t shift = 0; shift <= c.segment.size(); ++shift) {
+      SCOPED_TRACE(std::string(c.word) + " " + c.segment + " " + std::to_string(shift));
+      const bool x12 = std::string(c.word) == "X12";
+      const char terminator = x12 ? '~' : '\'';
+      const std::string first(kBuffer - shift - 1, 'x');
+      const std::string bytes = first + terminator + c.segment + "AB" + terminator + "\n";
+      Separators seps;
+      seps.segmentTerminator = '~';
+      const std::string end = x12 ? "" : "'";
+      EXPECT_TRUE(
+          SameRecords(ReadAll(bytes, c.word, seps), Records{first + end, c.record, "AB" + end}));
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Opening
 
