@@ -331,8 +331,8 @@ TEST_F(ReaderTest, EdifactRecords) {
        {"UNB+UNOA:1+S+R'", "UNH+1+ORDERS:D:96A:UN'", "FTX+AAA+IT?'S'"}},
       {"an escaped release character does not release the terminator after it",
        "EDIFACT",
-       "FTX+AAA+C:??'DTM+1'FTX+B+???''",
-       {"FTX+AAA+C:??'", "DTM+1'", "FTX+B+???''"}},
+       "FTX+AAA+C:?\?'DTM+1'FTX+B+??\?''",
+       {"FTX+AAA+C:?\?'", "DTM+1'", "FTX+B+??\?''"}},
       {"a line end ends a segment",
        "EDIFACT",
        "BGM+220\r\nDTM+137\n  NAD+BY'",
@@ -647,7 +647,7 @@ TEST_F(ReaderTest, SegmentsAcrossBufferEnd) {
       {"X12", "SEG*ABC*DEF~", "SEG*ABC*DEF"},
       {"EDIFACT", "SEG+ABC+DEF'", "SEG+ABC+DEF'"},
       {"EDIFACT", "SEG+A?'BC+D'", "SEG+A?'BC+D'"},
-      {"EDIFACT", "SEG+A??'", "SEG+A??'"},
+      {"EDIFACT", "SEG+A?\?'", "SEG+A?\?'"},
   };
   for (const Case& c : cases) {
     for (std::size_t shift = 0; shift <= c.segment.size(); ++shift) {
