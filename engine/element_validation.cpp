@@ -388,15 +388,10 @@ constexpr uint8_t kOutOfRange = 1;
 constexpr uint8_t kSeparator = 2;
 using CharacterClasses = RecognitionState::CharacterClasses;
 
-const CharacterClasses& ClassesFor(RunState& state) {
-  CharacterClasses& classes = state.recognition.characterClasses;
-  const char element = state.separators.x12ElementSeparator;
-  const char component = state.separators.componentSeparator;
-  const bool extended = state.settings.extendedCharacters;
-  if (classes.built && classes.element == element && classes.component == component &&
-      classes.extended == extended) {
-    return classes;
-  }
+// Built rarely: kept out of line, so that the checks of every element carry
+// none of it.
+[[gnu::noinline]] void BuildClasses(CharacterClasses& classes, char element, char component,
+                                    bool extended) {
   for (unsigned code = 0; code < 256; ++code) {
     const char c = static_cast<char>(code);
     uint8_t kind = 0;
@@ -408,6 +403,17 @@ const CharacterClasses& ClassesFor(RunState& state) {
   classes.component = component;
   classes.extended = extended;
   classes.built = true;
+}
+
+const CharacterClasses& ClassesFor(RunState& state) {
+  CharacterClasses& classes = state.recognition.characterClasses;
+  const char element = state.separators.x12ElementSeparator;
+  const char component = state.separators.componentSeparator;
+  const bool extended = state.settings.extendedCharacters;
+  if (!classes.built || classes.element != element || classes.component != component ||
+      classes.extended != extended) {
+    BuildClasses(classes, element, component, extended);
+  }
   return classes;
 }
 
@@ -429,14 +435,12 @@ bool ReadPatternLength(std::string_view argument, int32_t& minimum, int32_t& max
   return true;
 }
 
-void ValidateElement(RunState& state, const ElementRow& element) {
-  if (state.SelfValue.empty()) return;
-  // A pattern of the row's own is used as read; a "KEEP" one is taken from
-  // its variable.
-  const bool keepPattern = IsKeepPattern(element.pattern);
-  std::string taken;
-  if (keepPattern) taken = ResolvePattern(state, element.pattern);
-  const std::string& pattern = keepPattern ? taken : element.pattern;
+namespace {
+
+// The checks of a pattern: the row's own (keepPattern false) or one taken
+// from a KEEP variable.
+void ValidateWith(RunState& state, const ElementRow& element, const std::string& pattern,
+                  bool keepPattern) {
   if (pattern.empty()) return;
   const std::string& value = state.SelfValue;
   const char type = pattern[0];
@@ -501,6 +505,20 @@ void ValidateElement(RunState& state, const ElementRow& element) {
   if (type == 'N' || type == 'R' || type == 'J') CheckCharacterType(state, type, pattern);
 }
 
+}  // namespace
+
+void ValidateElement(RunState& state, const ElementRow& element) {
+  if (state.SelfValue.empty()) return;
+  // A pattern of the row's own is used as read; a "KEEP" one is taken from
+  // its variable.
+  if (!IsKeepPattern(element.pattern)) {
+    ValidateWith(state, element, element.pattern, false);
+    return;
+  }
+  const std::string taken = ResolvePattern(state, element.pattern);
+  ValidateWith(state, element, taken, true);
+}
+
 void CheckElementValue(RunState& state, const ElementRow& element) {
   if (!element.formula.empty()) RunElementFormula(state, element.formula);
   const std::string& value = state.SelfValue;
@@ -508,7 +526,6 @@ void CheckElementValue(RunState& state, const ElementRow& element) {
 
   // One pass finds both kinds of bad character; a character out of range
   // is reported before a separator, wherever each of them stands.
-  const bool separatorCheck = state.IsX12Source() && !Is(state.recognition.SegmentId, "ISA");
   const CharacterClasses& classes = ClassesFor(state);
   uint8_t found = 0;
   for (const char c : value) found |= classes.of[static_cast<unsigned char>(c)];
@@ -520,7 +537,8 @@ void CheckElementValue(RunState& state, const ElementRow& element) {
            kDetailInvalidCharacter);
     return;
   }
-  if (separatorCheck && separatorFound) {
+  // Only a separator found asks whether the source checks for them.
+  if (separatorFound && state.IsX12Source() && !Is(state.recognition.SegmentId, "ISA")) {
     Report(state, "(Error Code=D61 : Invalid character in data element - Unexpected Separator)",
            kDetailInvalidCharacter);
     return;

@@ -136,7 +136,10 @@ void TakeAt(RunState& state, ElementCursor& cursor, size_t found, size_t separat
     cursor.at = 0;
     return;
   }
-  state.SelfValue.assign(data.data() + cursor.at, found);
+  // The value's storage is kept from element to element: an append into it
+  // asks fewer questions than a general assignment.
+  state.SelfValue.clear();
+  state.SelfValue.append(data.data() + cursor.at, found);
   cursor.at += found + separatorSize;
 }
 
@@ -479,10 +482,12 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
   CheckX12Element(state, element);
 }
 
-void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last) {
+namespace {
+
+// CutElement with the source syntax asked by the caller.
+void CutElementOf(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last,
+                  bool x12, bool edifact) {
   state.SelfValue.clear();
-  const bool x12 = state.IsX12Source();
-  const bool edifact = !x12 && state.IsEdifactSource();
   // An element that ends at the element separator, as most do: what
   // NextX12Element or NextElement would do with it, without asking again.
   // (An X12 or EDIFACT source is no TAB format.)
@@ -517,6 +522,13 @@ void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& elemen
   } else {
     NextDelimitedElement(state, cursor, separator);
   }
+}
+
+}  // namespace
+
+void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last) {
+  const bool x12 = state.IsX12Source();
+  CutElementOf(state, cursor, element, last, x12, !x12 && state.IsEdifactSource());
 }
 
 void IndexSourceElements(RunState& state) {
@@ -557,13 +569,17 @@ void ProcessSegmentElements(RunState& state) {
     Cursor& operator=(const Cursor&) = delete;
     std::string& kept;
   } cursor(state.recognition.cutBuffer);
-  cursor.data.assign(state.recognition.elementData);
+  cursor.data.clear();
+  cursor.data.append(state.recognition.elementData);
   // The location of a row read once is left due and copied only when
   // someone asks for it; whatever ends the loop leaves it in place.
   struct SettleOnExit {
     RunState& state;
     ~SettleOnExit() { SettleElementLocation(state); }
   } settle{state};
+  // The source syntax does not change while a segment's elements are cut.
+  const bool x12 = state.IsX12Source();
+  const bool edifact = !x12 && state.IsEdifactSource();
   bool lastElementDone = false;
   std::optional<ElementRow> variant;  // a row read again for this loop
   for (const SourceElementIndex::Entry& entry : *entries) {
@@ -583,13 +599,20 @@ void ProcessSegmentElements(RunState& state) {
       continue;
     }
     const bool last = element.position == state.recognition.elementCount;
-    CutElement(state, cursor, element, last);
+    CutElementOf(state, cursor, element, last, x12, edifact);
     CheckElementValue(state, element);
     if (state.settings.mappingLog) {
       AddMapElement(state, element.id, element.separator, state.SelfValue);
       if (last) CloseMapValues(state, loopId);
     }
-    ApplyCrosswalk(state, row, &entry.crosswalk);
+    if (state.settings.mapSwitch == 1) {
+      ApplyCrosswalk(state, row, &entry.crosswalk);
+    } else {
+      // What the crosswalk does without MapSwitch 1: it forgets the trailing
+      // lines and the mapped mark of the element before, and maps nothing.
+      state.target.trailingFill = 0;
+      state.target.lastElementMapped = false;
+    }
     lastElementDone = lastElementDone || last;
   }
   if (lastElementDone) RunSegmentRule(state);
