@@ -447,12 +447,13 @@ void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& 
 }
 
 // The cells of the row that took (or last refused) the record.
-void TakeRow(RunState& state, const Index& index, std::string_view segmentId, size_t r) {
+// tab: the source is a TAB format (an X12 or EDIFACT source never is).
+void TakeRow(RunState& state, const Index& index, std::string_view segmentId, size_t r, bool tab) {
   RecognitionState& recognition = state.recognition;
   const TableRow& row = state.Tarraysg2[r];
   AssignCell(recognition.SegmentId, segmentId);
   AssignCell(recognition.segmentSeparator,
-             IsTabFormat(state) ? std::string_view("\t") : Cell(row, kSegmentSeparator));
+             tab ? std::string_view("\t") : Cell(row, kSegmentSeparator));
   recognition.elementCount = index.elementCount[r];
   AssignCell(recognition.segmentRule, Cell(row, kSegmentRule));
   AssignCell(recognition.segmentParent, Cell(row, kSegmentParent));
@@ -477,7 +478,7 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
     ReportWalk(state, candidate, out);
     if (!recognition.SegmentId.empty()) continue;  // a longer id cannot replace the first
 
-    TakeRow(state, index, candidate, out.row);
+    TakeRow(state, index, candidate, out.row, false);
     recognition.segmentUses = out.uses;
     recognition.loopCount = out.loopCount;
     recognition.loopMaximum = out.loopMaximum;
@@ -495,13 +496,14 @@ void RecognizeById(RunState& state, const Index& index) {
   RecognitionState& recognition = state.recognition;
   const std::string_view record = state.SourceRecord;
   const size_t longest = std::min(record.size(), index.longestId);
+  const bool tab = IsTabFormat(state);
   for (size_t length = 1; length <= longest; ++length) {
     const std::string_view candidate = record.substr(0, length);
     const Index::Segment* segment = FindSegment(index, candidate);
     if (segment == nullptr) continue;
     for (const size_t r : segment->rows) {
       recognition.totalUses[r] += ++recognition.loopUses[r];
-      TakeRow(state, index, candidate, r);
+      TakeRow(state, index, candidate, r, tab);
       recognition.segmentUses = recognition.loopUses[r];
       recognition.currentRow = r;
       recognition.lastLoop = Cell(state.Tarraysg2[r], kSegmentParent);
@@ -601,12 +603,12 @@ bool RecognizeSegment(RunState& state) {
   if (edifact && data.find('?') != std::string_view::npos) {
     recognition.releasePlaceholders = ChoosePlaceholders(data, state.separators);
     recognition.elementData = ProtectWith(data, recognition.releasePlaceholders);
-  } else if (edifact) {
-    // No release pair: nothing to protect, and nothing to restore.
-    recognition.releasePlaceholders = kNoPlaceholders;
-    recognition.elementData.assign(data);
   } else {
-    recognition.elementData.assign(data);
+    // No release pair: nothing to protect, and nothing to restore. The
+    // storage of the element data is kept from record to record (cleared
+    // above): an append asks fewer questions than a general assignment.
+    if (edifact) recognition.releasePlaceholders = kNoPlaceholders;
+    recognition.elementData.append(data);
   }
   return true;
 }

@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/base/errors.h"
 #include "platform/base/paths.h"
 
@@ -45,6 +49,20 @@ std::size_t FindAnyOf(std::string_view text, char a, char b, char c) {
   const uint64_t wantC = kOnes * static_cast<unsigned char>(c);
   const auto zeroBytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the machine compares them in one step.
+  const __m128i vectorA = _mm_set1_epi8(a);
+  const __m128i vectorB = _mm_set1_epi8(b);
+  const __m128i vectorC = _mm_set1_epi8(c);
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, vectorA), _mm_cmpeq_epi8(block, vectorB)),
+        _mm_cmpeq_epi8(block, vectorC));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 8 <= text.size(); i += 8) {
       uint64_t word;
@@ -769,7 +787,8 @@ bool SourceReader::ReadEdifact(std::string& record) {
     const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
     if (stop < ahead.size() && ahead[stop] == terminator &&
         !(stop >= 3 && StartsWith(ahead, "UNA")) && !IsReleased(ahead, stop, s.releaseCharacter)) {
-      record.assign(ahead.data(), stop + 1);
+      record.clear();
+      record.append(ahead.data(), stop + 1);
       input_->Skip(stop + 1);
       return true;
     }
@@ -827,7 +846,10 @@ bool SourceReader::ReadX12(std::string& record) {
     const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
     if (stop < ahead.size() && ahead[stop] == terminator &&
         !(stop >= 3 && StartsWith(ahead, "ISA"))) {
-      record.assign(ahead.data(), stop);
+      // The record's storage is kept from record to record: an append into
+      // it asks fewer questions than a general assignment.
+      record.clear();
+      record.append(ahead.data(), stop);
       if (split_ != nullptr) splitBuffer_.append(ahead.data(), stop + 1);
       input_->Skip(stop + 1);
       return true;
