@@ -417,6 +417,26 @@ const CharacterClasses& ClassesFor(RunState& state) {
   return classes;
 }
 
+// True when the row's own pattern certainly finds nothing to report in the
+// value (not empty): a type of A, N or R with a length read from the row, the
+// length within it, no trailing blank where one counts, and for N and R every
+// character of the type and no leading zero. Anything else (and any value
+// that might be reported) is left to ValidateElement.
+bool PatternSurelyPasses(const RunState& state, const ElementRow& element,
+                         const std::string& value) {
+  if (!element.patternRead || !element.patternHasLength) return false;
+  const char type = element.pattern[0];
+  if (type != 'A' && type != 'N' && type != 'R') return false;
+  const auto size = static_cast<int32_t>(value.size());
+  if (size < element.patternMinimum || size > element.patternMaximum) return false;
+  if (type == 'A') return state.settings.ignoreTrailingBlanks || value.back() != ' ';
+  if (value[0] == '0') return false;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (!FitsType(type, value[i], i == 0)) return false;
+  }
+  return true;
+}
+
 // The row's formula acts on a copy of the value: only what it leaves in KEEP
 // variables and the like counts.
 void RunElementFormula(RunState& state, const std::string& formula) {
@@ -544,7 +564,9 @@ void CheckElementValue(RunState& state, const ElementRow& element) {
     return;
   }
 
-  if (!element.pattern.empty()) ValidateElement(state, element);
+  if (!element.pattern.empty() && !PatternSurelyPasses(state, element, value)) {
+    ValidateElement(state, element);
+  }
   if (!element.codeList.empty()) CheckCodeList(state, element);
 }
 

@@ -544,5 +544,41 @@ TEST(CodeTables, TranslationTableRowsFollowTheVersionMarker) {
   EXPECT_THROW(LoadTrCode(state, DataFile("elements/none.tra")), base::FileError);
 }
 
+// A row read from a definition has the length of its pattern read once, and
+// its values may be passed by a shorter check; what it reports must be what
+// a row whose pattern is read at every check reports, value for value.
+TEST_F(Validation, RowsWithTheirPatternLengthReadReportTheSame) {
+  struct Case {
+    const char* pattern;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"A2..5", "AB"},     {"A2..5", "A"},      {"A2..5", "ABCDEF"}, {"A2..5", "AB "},
+      {"A2..5", " AB"},    {"A3", "ABC"},       {"A3", "AB"},        {"A1..9999", "A"},
+      {"A1..9999", "AB"},  {"N1..6", "123"},    {"N1..6", "0"},      {"N1..6", "012"},
+      {"N1..6", "00"},     {"N1..6", "-12"},    {"N1..6", "+1"},     {"N1..6", "1-2"},
+      {"N1..6", "1.5"},    {"N1..6", "1234567"}, {"N1..6", "-0"},    {"N2", "7"},
+      {"R1..15", "12.50"}, {"R1..15", "0.5"},   {"R1..15", "05"},    {"R1..15", "-0.5"},
+      {"R1..15", ".5"},    {"R1..15", "1..2"},  {"R1..15", "1A"},    {"R1..15", "+"},
+      {"R2", "1"},         {"Rx", "12"},        {"A", "AB "},        {"N", "01"},
+  };
+  for (const bool ignoreBlanks : {false, true}) {
+    for (const char* segment : {"SEG", "ISA"}) {
+      settings_.ignoreTrailingBlanks = ignoreBlanks;
+      settings_.ignoreLeadingZeros = ignoreBlanks;
+      segment_ = segment;
+      for (const Case& c : cases) {
+        const ElementRow byHand = Element(c.pattern);
+        ElementRow read = byHand;
+        read.patternRead = true;
+        read.patternHasLength = ReadPatternLength(std::string_view(c.pattern).substr(1),
+                                                  read.patternMinimum, read.patternMaximum);
+        EXPECT_EQ(Check(c.value, read), Check(c.value, byHand))
+            << c.pattern << " \"" << c.value << "\" " << segment << " " << ignoreBlanks;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace norq
