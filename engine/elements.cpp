@@ -288,6 +288,22 @@ void CutX12Value(RunState& state, ElementCursor& cursor, const ElementRow& eleme
   CheckX12Element(state, element);
 }
 
+// The last element of an X12 segment: the terminator is put after the data
+// and an element separator just before it is dropped; the value runs up to
+// the first terminator. Then the checks of the element.
+void CutLastX12Value(RunState& state, ElementCursor& cursor, const ElementRow& element) {
+  std::string& data = cursor.data;
+  const char terminator = state.separators.segmentTerminator;
+  data += terminator;
+  if (data.size() - cursor.at >= 2 && data[data.size() - 2] == state.separators.x12ElementSeparator) {
+    data.erase(data.size() - 2, 1);
+  }
+  const size_t found = FindByte(cursor.Rest(), terminator);  // there is one: it was put there
+  if (found == 0 && IsRequiredX12(element, cursor)) ReportMissingElement(state);
+  TakeAt(state, cursor, found, 1);
+  CheckX12Element(state, element);
+}
+
 // What most EDIFACT elements are: a value up to the next "+" (neither the
 // component separator nor the terminator); where the rest holds none, one
 // is put before the terminator. Release pairs are restored in the value.
@@ -496,6 +512,14 @@ void CutElementOf(RunState& state, ElementCursor& cursor, const ElementRow& elem
       separators.x12ElementSeparator != separators.componentSeparator &&
       separators.x12ElementSeparator != separators.segmentTerminator) {
     CutX12Value(state, cursor, element);
+    return;
+  }
+  // The last X12 element ends at the terminator, whatever its cell says:
+  // what NextX12Element does with it when the terminator is neither the
+  // element nor the component separator.
+  if (x12 && last && separators.segmentTerminator != separators.x12ElementSeparator &&
+      separators.segmentTerminator != separators.componentSeparator) {
+    CutLastX12Value(state, cursor, element);
     return;
   }
   if (edifact && IsCharacter(element.separator, '+') && separators.componentSeparator != '+' &&
