@@ -304,6 +304,59 @@ void CutLastX12Value(RunState& state, ElementCursor& cursor, const ElementRow& e
   CheckX12Element(state, element);
 }
 
+// EDIFACT components and last elements, cut as NextElement cuts them where
+// the separators are the component separator, the terminator and "+", all
+// different; false (nothing done) where the component's head holds no
+// component separator, or the data holds a terminator before its last byte
+// and no "+". A composite without a "+" after it gets one before the
+// terminator, as NextElement puts it there.
+bool CutPlainEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& element,
+                          bool componentEnds) {
+  const std::string_view rest = cursor.Rest();
+  const char terminator = state.separators.segmentTerminator;
+  const size_t plusAt = FindByte(rest, '+');
+  if (componentEnds) {
+    size_t headEnd = plusAt;
+    bool insertPlus = false;
+    if (plusAt == std::string::npos) {
+      headEnd = FindByte(rest, terminator);
+      insertPlus = headEnd != std::string::npos;
+    }
+    const std::string_view head = rest.substr(0, headEnd);
+    const size_t componentAt =
+        head.empty() ? std::string::npos : FindByte(head, state.separators.componentSeparator);
+    if (!head.empty() && componentAt == std::string::npos) return false;
+    if (insertPlus) cursor.data.insert(cursor.at + headEnd, 1, '+');
+    if (componentAt == std::string::npos) {
+      // Every component of an absent composite is empty.
+      if (IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
+    } else {
+      TakeAt(state, cursor, componentAt, 1);
+    }
+  } else {
+    // The rest without the "+" and terminator that end it, or without the
+    // terminator alone.
+    std::string_view value = rest;
+    if (plusAt != std::string::npos) {
+      if (value.size() >= 2 && value[value.size() - 2] == '+' && value.back() == terminator) {
+        value.remove_suffix(2);
+      } else if (!value.empty() && value.back() == terminator) {
+        value.remove_suffix(1);
+      }
+    } else {
+      const size_t terminatorAt = FindByte(rest, terminator);
+      if (terminatorAt != std::string::npos && terminatorAt + 1 != rest.size()) return false;
+      if (terminatorAt != std::string::npos) value.remove_suffix(1);
+    }
+    if (value.empty() && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
+    state.SelfValue.assign(value);
+    cursor.data.clear();
+    cursor.at = 0;
+  }
+  if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.SelfValue);
+  return true;
+}
+
 // What most EDIFACT elements are: a value up to the next "+" (neither the
 // component separator nor the terminator); where the rest holds none, one
 // is put before the terminator. Release pairs are restored in the value.
@@ -525,6 +578,12 @@ void CutElementOf(RunState& state, ElementCursor& cursor, const ElementRow& elem
   if (edifact && IsCharacter(element.separator, '+') && separators.componentSeparator != '+' &&
       separators.segmentTerminator != '+') {
     CutEdifactValue(state, cursor, element);
+    return;
+  }
+  if (edifact && separators.componentSeparator != '+' && separators.segmentTerminator != '+' &&
+      separators.componentSeparator != separators.segmentTerminator &&
+      (IsCharacter(element.separator, ':') || IsCharacter(element.separator, '\'')) &&
+      CutPlainEdifactValue(state, cursor, element, IsCharacter(element.separator, ':'))) {
     return;
   }
   const std::string_view separator = EffectiveSeparator(state, element, last, x12, edifact);

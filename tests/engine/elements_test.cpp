@@ -139,6 +139,103 @@ TEST_F(Elements, EdifactCompositeComponents) {
   }
 }
 
+// EDIFACT components (cell ":") and last elements (cell "'") may be cut
+// without NextElement's questions; value for value, and byte for byte of
+// the data left to cut, what comes out must be what NextElement gives,
+// also for data that the shorter way leaves to NextElement.
+TEST_F(Elements, EdifactComponentsAndLastElementsCutAsTheGeneralCutterCutsThem) {
+  const char* const datas[] = {"123::9'", "123:45:9'", "123'",   "'",     "",        "+123:4'",
+                               "1:2+3'",  "1:2'x'",    "12'3'",  "a+b+'", "a+b'",    ":'",
+                               "::",      "1:2",       "+'",     "++:'",  "1'2:3+4'", "12+'",
+                               "1:+2'",   "'+'",       "1:2:3:", "x''",   "+",       "1::'"};
+  const std::vector<std::vector<const char*>> sequences = {
+      {":", ":", "'"}, {"'"}, {":", "'"}, {":", ":", ":", "'"}, {"'", "'"}, {":", "+", "'"}};
+  for (const char* data : datas) {
+    for (const auto& sequence : sequences) {
+      for (const char* requirement : {"M", "O"}) {
+        SCOPED_TRACE(std::string(data) + " " + requirement + " " + std::to_string(sequence.size()));
+        Start("EDIFACT");
+        std::unique_ptr<RunState> shortWay = std::move(state_);
+        Start("EDIFACT");
+        std::unique_ptr<RunState> generalWay = std::move(state_);
+        for (RunState* state : {shortWay.get(), generalWay.get()}) {
+          state->recognition.SegmentId = "NAD";
+          state->recognition.segmentPosition = "10";
+        }
+        ElementCursor shortCursor;
+        ElementCursor generalCursor;
+        shortCursor.data = generalCursor.data = data;
+        int position = 0;
+        for (const char* cell : sequence) {
+          ElementRow element;
+          element.segment = "NAD";
+          element.position = ++position;
+          element.id = "E" + std::to_string(position);
+          element.separator = cell;
+          element.requirement = requirement;
+          element.kind = "DC";
+          const bool last = position == static_cast<int>(sequence.size());
+          CutElement(*shortWay, shortCursor, element, last);
+          const Separators& separators = generalWay->separators;
+          const std::string separator =
+              std::string(cell) == ":"    ? std::string(1, separators.componentSeparator)
+              : std::string(cell) == "'" ? std::string(1, separators.segmentTerminator)
+                                         : std::string(cell);
+          generalWay->SelfValue.clear();
+          NextElement(*generalWay, generalCursor, element, separator);
+          EXPECT_EQ(shortWay->SelfValue, generalWay->SelfValue) << position;
+          EXPECT_EQ(shortCursor.data, generalCursor.data) << position;
+          EXPECT_EQ(shortCursor.at, generalCursor.at) << position;
+          EXPECT_EQ(shortWay->ErrorCount, generalWay->ErrorCount) << position;
+        }
+      }
+    }
+  }
+}
+
+// The last X12 element of a segment may be cut without NextX12Element's
+// questions: what comes out must be what it gives once the terminator is
+// put after the data.
+TEST_F(Elements, X12LastElementCutAsTheGeneralCutterCutsIt) {
+  const char* const datas[] = {"", "1", "12", "1*", "1*2", "*", "**", "1~", "1~2", "~",
+                               "1:2", "1*~", "12*", "a*b*"};
+  for (const char* data : datas) {
+    for (const char* requirement : {"M", "O"}) {
+      for (const char* kind : {"", "DC"}) {
+        SCOPED_TRACE(std::string(data) + " " + requirement + " " + kind);
+        Start("X12");
+        std::unique_ptr<RunState> shortWay = std::move(state_);
+        Start("X12");
+        std::unique_ptr<RunState> generalWay = std::move(state_);
+        for (RunState* state : {shortWay.get(), generalWay.get()}) {
+          state->recognition.SegmentId = "REF";
+          state->recognition.segmentPosition = "10";
+        }
+        ElementCursor shortCursor;
+        ElementCursor generalCursor;
+        shortCursor.data = generalCursor.data = data;
+        shortCursor.compositeRequired = generalCursor.compositeRequired = true;
+        ElementRow element;
+        element.segment = "REF";
+        element.position = 2;
+        element.id = "127";
+        element.separator = "*";
+        element.requirement = requirement;
+        element.kind = kind;
+        CutElement(*shortWay, shortCursor, element, true);
+        generalWay->SelfValue.clear();
+        generalCursor.data += generalWay->separators.segmentTerminator;
+        NextX12Element(*generalWay, generalCursor, element,
+                       std::string(1, generalWay->separators.segmentTerminator));
+        EXPECT_EQ(shortWay->SelfValue, generalWay->SelfValue);
+        EXPECT_EQ(shortCursor.data, generalCursor.data);
+        EXPECT_EQ(shortCursor.at, generalCursor.at);
+        EXPECT_EQ(shortWay->ErrorCount, generalWay->ErrorCount);
+      }
+    }
+  }
+}
+
 TEST_F(Elements, EdifactReleasePairsAreRestoredInTheValues) {
   struct Case {
     const char* record;
