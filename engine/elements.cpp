@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -664,10 +665,16 @@ void ProcessSegmentElements(RunState& state) {
   const bool x12 = state.IsX12Source();
   const bool edifact = !x12 && state.IsEdifactSource();
   bool lastElementDone = false;
-  std::optional<ElementRow> variant;  // a row read again for this loop
+  // A row read again for this loop; made only when such a row comes (an
+  // empty optional of a row would still cost the clearing of its bytes for
+  // every segment).
+  std::unique_ptr<ElementRow> variant;
   for (const SourceElementIndex::Entry& entry : *entries) {
     const TableRow& row = *entry.row;
-    if (!entry.ready) variant = ReadElementRow(row, loopId);
+    if (!entry.ready) {
+      if (!variant) variant = std::make_unique<ElementRow>();
+      *variant = ReadElementRow(row, loopId);
+    }
     const ElementRow& element = entry.ready ? entry.element : *variant;
     if (entry.ready) {
       state.recognition.elementLocationDue = &entry.location;
