@@ -175,9 +175,8 @@ bool IsCalendarDate(std::string_view digits) {
   return day <= (month == 2 && leap ? 29 : kDays[month - 1]);
 }
 
-bool IsValidDate(const RunState& state, std::string_view value, bool withTime) {
-  std::optional<base::RegionalSettings> american;
-  const base::RegionalSettings& settings = DateSettings(state, american);
+bool IsValidDateWith(const RunState& state, std::string_view value, bool withTime,
+                     const base::RegionalSettings& settings) {
   const bool hasSeparator = value.find(settings.dateSeparator) != std::string_view::npos;
   const bool maskLength = value.size() == 6 || value.size() == 8 || value.size() == 12;
   if (state.IsX12Source() && maskLength) {
@@ -192,6 +191,14 @@ bool IsValidDate(const RunState& state, std::string_view value, bool withTime) {
   const std::string text = !hasSeparator && maskLength ? ShapeByMask(value, settings)
                                                        : std::string(value);
   return ConvertsAsDate(text, settings, withTime).has_value();
+}
+
+bool IsValidDate(const RunState& state, std::string_view value, bool withTime) {
+  // Without American dates the regional block is read as it is: no copy of
+  // it is made (nor an empty place for one cleared).
+  if (!state.settings.americanDates) return IsValidDateWith(state, value, withTime, base::Regional());
+  std::optional<base::RegionalSettings> american;
+  return IsValidDateWith(state, value, withTime, DateSettings(state, american));
 }
 
 // Hours 0 to 24, minutes 0 to 59, seconds of a six-character value 0 to 59,

@@ -129,7 +129,9 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
 // The value up to `found`, where the rest of the cursor's data holds the
 // separator (npos: nowhere, the whole rest is the value); what is cut moves
 // the cursor, the data itself stays.
-void TakeAt(RunState& state, ElementCursor& cursor, size_t found, size_t separatorSize) {
+// Called for nearly every element: kept inline in its callers.
+[[gnu::always_inline]] inline void TakeAt(RunState& state, ElementCursor& cursor, size_t found,
+                                          size_t separatorSize) {
   std::string& data = cursor.data;
   if (found == std::string::npos) {
     state.SelfValue.assign(data, cursor.at, std::string::npos);
@@ -689,7 +691,21 @@ void ProcessSegmentElements(RunState& state) {
       continue;
     }
     const bool last = element.position == state.recognition.elementCount;
-    CutElementOf(state, cursor, element, last, x12, edifact);
+    const Separators& separators = state.separators;
+    if (x12 && !last && IsCharacter(element.separator, '*') &&
+        separators.x12ElementSeparator != separators.componentSeparator &&
+        separators.x12ElementSeparator != separators.segmentTerminator) {
+      // What CutElementOf does first for most X12 elements, without the call.
+      state.SelfValue.clear();
+      CutX12Value(state, cursor, element);
+    } else if (edifact && IsCharacter(element.separator, '+') &&
+               separators.componentSeparator != '+' && separators.segmentTerminator != '+') {
+      // The same for most EDIFACT elements.
+      state.SelfValue.clear();
+      CutEdifactValue(state, cursor, element);
+    } else {
+      CutElementOf(state, cursor, element, last, x12, edifact);
+    }
     CheckElementValue(state, element);
     if (state.settings.mappingLog) {
       AddMapElement(state, element.id, element.separator, state.SelfValue);
