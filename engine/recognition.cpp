@@ -89,9 +89,12 @@ void AssignCell(std::string& to, std::string_view from) {
   if (!Same(to, from)) to.assign(from);
 }
 
+// Constant-initialized: asking for a missing cell costs no guard of a
+// function's static.
+const std::string kEmptyCell;
+
 const std::string& Cell(const TableRow& row, size_t cell) {
-  static const std::string kEmpty;
-  return cell < row.size() ? row[cell] : kEmpty;
+  return cell < row.size() ? row[cell] : kEmptyCell;
 }
 
 // The segment rows of an id; null when no row has it.
