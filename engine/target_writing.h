@@ -65,7 +65,7 @@ void ResetTempArray(RunState& state);
 // Whether two texts hold the same bytes. Cells, names and field ids are
 // short and compared very often: short texts are compared in place, in a
 // few word loads, without a library call.
-inline bool SameText(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b) {
   const size_t n = a.size();
   if (n != b.size()) return false;
   const char* p = a.data();
