@@ -62,37 +62,6 @@ void AddEmptyTempRow(RunState& state);
 // TempValues back to one empty row.
 void ResetTempArray(RunState& state);
 
-// Whether two texts hold the same bytes. Cells, names and field ids are
-// short and compared very often: short texts are compared in place, in a
-// few word loads, without a library call.
-[[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b) {
-  const size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* p = a.data();
-  const char* q = b.data();
-  if (n >= 8) {
-    if (n > 16) return std::memcmp(p, q, n) == 0;
-    uint64_t p1, q1, p2, q2;
-    std::memcpy(&p1, p, 8);
-    std::memcpy(&q1, q, 8);
-    std::memcpy(&p2, p + n - 8, 8);
-    std::memcpy(&q2, q + n - 8, 8);
-    return ((p1 ^ q1) | (p2 ^ q2)) == 0;
-  }
-  if (n >= 4) {
-    uint32_t p1, q1, p2, q2;
-    std::memcpy(&p1, p, 4);
-    std::memcpy(&q1, q, 4);
-    std::memcpy(&p2, p + n - 4, 4);
-    std::memcpy(&q2, q + n - 4, 4);
-    return ((p1 ^ q1) | (p2 ^ q2)) == 0;
-  }
-  for (size_t i = 0; i < n; ++i) {
-    if (p[i] != q[i]) return false;
-  }
-  return true;
-}
-
 // How a crosswalk row lays out the values it collects, read once from its
 // DEST DATA ELEMENT and FORMULA cells (as TempValues rows hold them): for
 // each place of a name in the DEST SEGMENT list, the field ids of its
