@@ -463,7 +463,9 @@ struct RunState::PlaceBuffers {
   // record whose rows were all collected by crosswalk rows read once: it
   // depends only on the record's name, the target definition and the shapes
   // of the rows (each shape's group for the name's place in its list), all
-  // of which are compared before the plan is used.
+  // of which are compared before the plan is used. Like the target index it
+  // is made for, it reads the element rows (ids, separators) once: whoever
+  // changes the definition tables drops the index, and so the plans.
   struct RecordPlan {
     struct Use {
       size_t row = 0;                          // place among the record's rows
@@ -478,6 +480,9 @@ struct RunState::PlaceBuffers {
     std::optional<int> prefixLevel;
     std::vector<size_t> firstUse;  // per element into uses, and the end of the last
     std::vector<Use> uses;
+    // Not for XML targets: per element its LENGTH in blanks, then its
+    // separator. A value cut to the length is followed by the rest.
+    std::vector<std::string> blanks;
   };
   std::vector<RecordPlan> plans;
   size_t lastPlan = 0;
@@ -558,9 +563,15 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
   plan.segment = found == index->segments.end() ? nullptr : &found->second;
   plan.firstUse.clear();
   plan.uses.clear();
+  plan.blanks.clear();
   if (plan.segment == nullptr) return;
   for (const TargetIndex::Element& element : plan.segment->elements) {
     plan.firstUse.push_back(plan.uses.size());
+    if (!xmlTarget) {
+      std::string& blank = plan.blanks.emplace_back();
+      if (element.length > 0) blank.assign(static_cast<size_t>(element.length), ' ');
+      blank += (*element.row)[kElementSeparator];
+    }
     const std::string& id = (*element.row)[kElementId];
     for (size_t row = 0; row < groups.size(); ++row) {
       const CollectedShape::Group& group = *groups[row];
@@ -648,6 +659,41 @@ PlanOutcome PlaceByPlan(RunState& state, RunState::PlaceBuffers& buffers,
   state.DestRecord += placed.separator;
   buffers.savedSelf.assign(state.SelfValue);
   const std::vector<TargetIndex::Element>& elements = target.elements;
+  if (!xmlTarget) {
+    // PlaceElementValue's padding and cutting, with the blanks and the
+    // separator behind a value appended at once.
+    std::string& record = state.DestRecord;
+    for (size_t e = 0; e < elements.size(); ++e) {
+      const TargetIndex::Element& element = elements[e];
+      const std::string& blank = plan->blanks[e];
+      const size_t length = element.length > 0 ? static_cast<size_t>(element.length) : 0;
+      const size_t first = plan->firstUse[e];
+      const size_t end = plan->firstUse[e + 1];
+      if (first == end) {
+        record += blank;
+        continue;
+      }
+      for (size_t u = first; u < end; ++u) {
+        const RecordPlan::Use& use = plan->uses[u];
+        std::string_view text = values[use.row];
+        if (use.program != nullptr) {
+          state.SelfValue.assign(text);
+          EvalFormula(state, *use.program, element.length);
+          text = state.SelfValue;
+        }
+        if (length == 0) {
+          record += text;
+          record += blank;
+        } else {
+          const size_t take = std::min(text.size(), length);
+          record.append(text.data(), take);
+          record.append(blank, take);
+        }
+      }
+    }
+    state.SelfValue.assign(buffers.savedSelf);
+    return PlanOutcome::Built;
+  }
   for (size_t e = 0; e < elements.size(); ++e) {
     const TargetIndex::Element& element = elements[e];
     const size_t first = plan->firstUse[e];

@@ -610,6 +610,12 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
          s.Tarraysg33[2][kElementId] = "N1X";
          if (s.targetIndex) IndexTargetDefinition(s);
        }},
+      {"lengths, indexed again",
+       [](RunState& s) {
+         s.Tarraysg33[1][kElementLength] = "3";
+         s.Tarraysg33[3][kElementLength] = "1";
+         if (s.targetIndex) IndexTargetDefinition(s);
+       }},
       {"the target format", [](RunState& s) { s.destFormat = "XML,~"; }},
       {"a collected row by hand",
        [](RunState& s) { s.tempRowShapes.assign(s.tempRowShapes.size(), nullptr); }},
@@ -623,10 +629,10 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
       Row("N1/N1", "N101", "N1", "N101");
       Row("N1/N1", "N102", "N1", "N102,N103", "UPPER(SELF),LZP");
       Row("N1/N1", "N103", "N1", "N103", "", "Y");
-      for (const char* value : {"a", "b"}) {
+      for (const char* value : {"a", "bbbb"}) {
         Map("N1", "N1", "N101", value);
         Map("N1", "N1", "N102", value);
-        if (std::string(value) == "b") c.apply(*state_);
+        if (std::string(value) != "a") c.apply(*state_);
         Map("N1", "N1", "N103", value);
       }
       // The second record again, collected in another order.
