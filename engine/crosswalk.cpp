@@ -299,8 +299,10 @@ void SetCurrentDestSegment(RunState& state, const std::string& destSegment) {
 }
 
 // The same for a cut list (instanceMarks: the cell holds "_*").
-void SetCurrentDestSegment(RunState& state, const std::string& destSegment,
-                           const std::vector<std::string>& names, bool instanceMarks) {
+[[gnu::always_inline]] inline void SetCurrentDestSegment(RunState& state,
+                                                         const std::string& destSegment,
+                                                         const std::vector<std::string>& names,
+                                                         bool instanceMarks) {
   if (!instanceMarks) {
     // Mostly the list of the row before: the same text needs no copy.
     std::string& current = state.target.currentDestSegment;
