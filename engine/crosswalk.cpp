@@ -342,7 +342,7 @@ void ApplyNoEditRow(RunState& state, size_t row, const NoEditCells& cells) {
   SetCurrentDestSegment(state, cells.destSegment, names, cells.instanceMarks);
   for (const std::string& name : names) {
     if (name.empty()) continue;
-    if (EndsWith(name, "_*")) {
+    if (cells.repeated && EndsWith(name, "_*")) {
       AddTempValue(state, name + IntToStr(state.target.repeatCounter), cells.destElement,
                    cells.formula, cells.shape);
     } else {
