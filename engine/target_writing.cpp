@@ -316,12 +316,7 @@ void WriteTargetRecord(RunState& state, std::string_view record) {
 
 void IndexTargetDefinition(RunState& state) { state.targetIndex = BuildTargetIndex(state); }
 
-namespace {
-
-// Rows put into the table by other means than AddTempValue (a caller that
-// fills it whole) bring the index back in step first.
-void IndexTempRows(RunState& state) {
-  if (state.tempRowsIndexed == state.TempValues.size()) return;
+void IndexTempRowsAfresh(RunState& state) {
   state.tempRowsByRecord.clear();
   for (size_t at = 0; at < state.TempValues.size(); ++at) {
     const std::string& name = state.TempValues[at][kTempRecord];
@@ -329,6 +324,8 @@ void IndexTempRows(RunState& state) {
   }
   state.tempRowsIndexed = state.TempValues.size();
 }
+
+namespace {
 
 // Records whose rows are reset keep their (emptied) entries while there are
 // this few of them: the same records come again with the next source data.
@@ -338,24 +335,8 @@ constexpr size_t kSpareTempRows = 256;
 
 }  // namespace
 
-const std::vector<size_t>& TempRowsOf(RunState& state, const std::string& record) {
-  IndexTempRows(state);
-  static const std::vector<size_t> kNoRows;
-  const std::vector<size_t>* rows = state.tempRowsByRecord.Find(record);
-  return rows == nullptr ? kNoRows : *rows;
-}
-
-std::vector<size_t>& TempRowsFor(RunState& state, const std::string& record) {
-  IndexTempRows(state);
-  return state.tempRowsByRecord[record];
-}
-
-void AddEmptyTempRow(RunState& state) {
+void AddSpareTempRow(RunState& state) {
   Table& spare = state.spareTempRows;
-  if (spare.empty()) {
-    state.TempValues.emplace_back(kTempValueColumns);
-    return;
-  }
   // A row used before: its cells keep their storage.
   TableRow row = std::move(spare.back());
   spare.pop_back();

@@ -52,13 +52,36 @@ void WriteTargetRecord(RunState& state, std::string_view record);
 // when the index is missing.
 void IndexTargetDefinition(RunState& state);
 
+// Rows put into TempValues by other means than AddTempValue (a caller that
+// fills it whole) bring the index of its rows back in step first.
+void IndexTempRowsAfresh(RunState& state);
+inline void IndexTempRows(RunState& state) {
+  if (state.tempRowsIndexed != state.TempValues.size()) IndexTempRowsAfresh(state);
+}
+
 // The rows of TempValues that name a record, in table order.
-const std::vector<size_t>& TempRowsOf(RunState& state, const std::string& record);
+inline const std::vector<size_t>& TempRowsOf(RunState& state, const std::string& record) {
+  IndexTempRows(state);
+  static const std::vector<size_t> kNoRows;
+  const std::vector<size_t>* rows = state.tempRowsByRecord.Find(record);
+  return rows == nullptr ? kNoRows : *rows;
+}
 // The same, for a record that is about to get a row: the list its new rows
 // join (empty when it has none yet).
-std::vector<size_t>& TempRowsFor(RunState& state, const std::string& record);
-// A new empty row at the end of TempValues.
-void AddEmptyTempRow(RunState& state);
+inline std::vector<size_t>& TempRowsFor(RunState& state, const std::string& record) {
+  IndexTempRows(state);
+  return state.tempRowsByRecord[record];
+}
+// A new empty row at the end of TempValues, one used before when there is
+// one (AddSpareTempRow).
+void AddSpareTempRow(RunState& state);
+inline void AddEmptyTempRow(RunState& state) {
+  if (state.spareTempRows.empty()) {
+    state.TempValues.emplace_back(kTempValueColumns);
+  } else {
+    AddSpareTempRow(state);
+  }
+}
 // TempValues back to one empty row.
 void ResetTempArray(RunState& state);
 
