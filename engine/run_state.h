@@ -23,10 +23,12 @@
 
 namespace norq {
 
+namespace run_text {
+
 // Whether two texts hold the same bytes. Cells, names and field ids are
 // short and compared very often: short texts are compared in place, in a
-// few word loads, without a library call.
-[[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b) {
+// few word loads, without a library call. (SameText of target_writing.h.)
+[[gnu::always_inline]] inline bool Same(std::string_view a, std::string_view b) {
   const size_t n = a.size();
   if (n != b.size()) return false;
   const char* p = a.data();
@@ -52,6 +54,8 @@ namespace norq {
   if (n == 0) return true;
   return p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1];
 }
+
+}  // namespace run_text
 
 struct FormulaCache;    // engine/formula.h
 struct CollectedShape;  // engine/target_writing.h
@@ -220,7 +224,7 @@ class TempRowIndex {
 
   // The rows of name; an empty list is made for a name not seen yet.
   Rows& operator[](const std::string& name) {
-    if (last_ != nullptr && SameText(name, lastName_)) return *last_;
+    if (last_ != nullptr && run_text::Same(name, lastName_)) return *last_;
     Rows& rows = rows_[name];
     lastName_ = name;
     last_ = &rows;
@@ -228,7 +232,7 @@ class TempRowIndex {
   }
   // The rows of name; null for a name not seen yet.
   const Rows* Find(const std::string& name) {
-    if (last_ != nullptr && SameText(name, lastName_)) return last_;
+    if (last_ != nullptr && run_text::Same(name, lastName_)) return last_;
     const auto found = rows_.find(name);
     if (found == rows_.end()) return nullptr;
     lastName_ = name;

@@ -72,6 +72,11 @@ inline std::vector<size_t>& TempRowsFor(RunState& state, const std::string& reco
   IndexTempRows(state);
   return state.tempRowsByRecord[record];
 }
+// Whether two texts hold the same bytes, compared in place when short.
+[[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b) {
+  return run_text::Same(a, b);
+}
+
 // A new empty row at the end of TempValues, one used before when there is
 // one (AddSpareTempRow).
 void AddSpareTempRow(RunState& state);
