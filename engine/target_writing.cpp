@@ -668,7 +668,7 @@ PlanOutcome PlaceByPlan(RunState& state, RunState::PlaceBuffers& buffers,
         } else {
           const size_t take = std::min(text.size(), length);
           record.append(text.data(), take);
-          record.append(blank, take);
+          record.append(blank.data() + take, blank.size() - take);
         }
       }
     }
