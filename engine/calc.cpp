@@ -235,9 +235,11 @@ bool ExactSignificantDigits(long double value, std::string& digits, int& exponen
   const uint64_t lowest = power[kDigits - 1];  // 10^17: the smallest 18-digit number
   const uint64_t highest = lowest * 10;
 
-  // The power of ten of the first digit: estimated, then corrected on the
+  // The power of ten of the first digit: estimated from the power of two
+  // (log10(value) lies within log10(2) of (binaryExponent - 1) * log10(2),
+  // and 1233 / 4096 is log10(2) to four places), then corrected on the
   // exact value, so that the truncated digits make an 18-digit number.
-  int first = static_cast<int>(std::floor(std::log10(value)));
+  int first = ((binaryExponent - 1) * 1233) >> 12;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int p = kDigits - 1 - first;
     if (p < 0 || p > 19) return false;

@@ -299,10 +299,14 @@ void SetCurrentDestSegment(RunState& state, const std::string& destSegment) {
 }
 
 // The same for a cut list (instanceMarks: the cell holds "_*").
-void SetCurrentDestSegment(RunState& state, const std::string& destSegment,
-                           const std::vector<std::string>& names, bool instanceMarks) {
+[[gnu::always_inline]] inline void SetCurrentDestSegment(RunState& state,
+                                                         const std::string& destSegment,
+                                                         const std::vector<std::string>& names,
+                                                         bool instanceMarks) {
   if (!instanceMarks) {
-    state.target.currentDestSegment = destSegment;
+    // Mostly the list of the row before: the same text needs no copy.
+    std::string& current = state.target.currentDestSegment;
+    if (!SameText(current, destSegment)) current = destSegment;
   } else {
     state.target.currentDestSegment = WithInstances(state, names);
   }
@@ -338,7 +342,7 @@ void ApplyNoEditRow(RunState& state, size_t row, const NoEditCells& cells) {
   SetCurrentDestSegment(state, cells.destSegment, names, cells.instanceMarks);
   for (const std::string& name : names) {
     if (name.empty()) continue;
-    if (EndsWith(name, "_*")) {
+    if (cells.repeated && EndsWith(name, "_*")) {
       AddTempValue(state, name + IntToStr(state.target.repeatCounter), cells.destElement,
                    cells.formula, cells.shape);
     } else {
@@ -346,11 +350,19 @@ void ApplyNoEditRow(RunState& state, size_t row, const NoEditCells& cells) {
     }
   }
 
-  std::string commit = state.Tfiltergrid[row][kCrosswalkCommit];
-  if (commit.empty() && !state.OutputBuffer.empty() && state.target.flushRequests > 0) {
-    state.target.flushRequests = 0;
-    FlushRequestedRecords(state);
+  const std::string& cell = state.Tfiltergrid[row][kCrosswalkCommit];
+  if (cell.empty()) {
+    if (!state.OutputBuffer.empty() && state.target.flushRequests > 0) {
+      state.target.flushRequests = 0;
+      FlushRequestedRecords(state);
+    }
+    return;
   }
+  // Only header and committing rows go on; they work on a copy of the cell,
+  // as the formulas of the records they build may change it (SKIP).
+  const char first = cell[0];
+  if (first != 'H' && first != 'Y' && first != 'K' && first != 'T') return;
+  std::string commit = cell;
   if (Flag(commit, 1) == 'H') {
     std::string& marker = state.Tfiltergrid[row][kCrosswalkHeaderMarker];
     if (marker == "1") return;  // fired once already: acts as written
@@ -521,7 +533,10 @@ void ApplyPlannedRow(RunState& state, size_t row, const CrosswalkRowPlan& plan) 
   ApplyNoEditRow(state, row,
                  {plan.destSegment, plan.names, plan.instanceMarks, plan.repeated, plan.destElement,
                   plan.collectedFormula, plan.beforeCommit, plan.afterCommit, plan.shape.get()});
-  if (row < state.Tfiltergrid.size()) state.Tfiltergrid[row][kCrosswalkCommit] = commit;
+  if (row < state.Tfiltergrid.size()) {
+    std::string& cell = state.Tfiltergrid[row][kCrosswalkCommit];
+    if (!SameText(cell, commit)) cell = commit;
+  }
 }
 
 void ApplyCrosswalkRow(RunState& state, size_t row, const TableRow& elementRow) {

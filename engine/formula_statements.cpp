@@ -188,6 +188,87 @@ void RunConditionList(RunState& state, const std::string& step) {
   }
 }
 
+// An item of a condition list cut once: what RunConditionItem finds in its
+// text, the run-time work (the left side's value, the comparison, the
+// target's variable) left for each run.
+struct ConditionItem {
+  enum class Target : uint8_t { Self, KeepText, KeepSelf };
+  bool malformed = false;  // no "=" with a ":" after it: raises when reached
+  std::string body;        // the item after "IF@", for the message
+  std::string left;
+  std::string value;  // "NULL" read as empty
+  Target target = Target::Self;
+  std::string targetText;  // Self: the new SELF; KeepText: the text stored
+  std::string keepDigits;  // KeepText, KeepSelf: the digits after "KEEP"
+};
+
+ConditionItem ReadConditionItem(const std::string& item) {
+  ConditionItem read;
+  read.body = item;
+  const size_t equals = item.find('=');
+  const size_t colon = equals == std::string::npos ? equals : item.find(':', equals + 1);
+  if (colon == std::string::npos) {
+    read.malformed = true;
+    return read;
+  }
+  read.left = item.substr(0, equals);
+  read.value = item.substr(equals + 1, colon - equals - 1);
+  std::string target = item.substr(colon + 1);
+  if (read.value == "NULL") read.value.clear();
+  if (target == "NULL") target.clear();
+  if (!Begins(target, "KEEP")) {
+    read.target = ConditionItem::Target::Self;
+    read.targetText = target;
+  } else if (!target.empty() && target.back() == ')') {
+    const size_t open = target.find('(');
+    const size_t digitsEnd = open == std::string::npos ? target.size() - 1 : open;
+    read.target = ConditionItem::Target::KeepText;
+    read.targetText = open == std::string::npos
+                          ? std::string()
+                          : target.substr(open + 1, target.size() - open - 2);
+    read.keepDigits = target.substr(4, digitsEnd - 4);
+  } else {
+    read.target = ConditionItem::Target::KeepSelf;
+    read.keepDigits = target.substr(4);
+  }
+  return read;
+}
+
+// The items of a condition list as RunConditionList cuts them, those it
+// runs only.
+std::vector<ConditionItem> ReadConditionList(const std::string& step) {
+  std::vector<ConditionItem> read;
+  const std::string items = step + ",";
+  size_t start = 0;
+  for (size_t comma = items.find(','); comma != std::string::npos;
+       start = comma + 1, comma = items.find(',', start)) {
+    std::string item = items.substr(start, comma - start);
+    if (Begins(item, "KEEP@")) item.erase(0, 5);
+    if (!Begins(item, "IF@")) continue;
+    read.push_back(ReadConditionItem(item.substr(3)));
+  }
+  return read;
+}
+
+// RunConditionItem on an item read once.
+void RunReadConditionItem(RunState& state, const ConditionItem& item) {
+  if (item.malformed) {
+    throw EngineError("Condition \"IF@" + item.body + "\" needs the form IF@a=b:target");
+  }
+  if (ConditionListSide(state, item.left) != item.value) return;
+  switch (item.target) {
+    case ConditionItem::Target::Self:
+      state.SelfValue = item.targetText;
+      break;
+    case ConditionItem::Target::KeepText:
+      KeepVar(state, item.keepDigits) = item.targetText;
+      break;
+    case ConditionItem::Target::KeepSelf:
+      KeepVar(state, item.keepDigits) = state.SelfValue;
+      break;
+  }
+}
+
 void RunStatement(RunState& state, const std::string& step) {
   // KEYWORD, SUM and SCT are tested one after the other, each on its own.
   if (Begins(step, "KEYWORD")) AddKeywordValue(state);
@@ -220,11 +301,12 @@ void RunStatement(RunState& state, const std::string& step) {
 // whose variable number is read here stores or adds without reading its
 // text again; any other statement runs from its text.
 struct StatementProgram {
-  enum class Kind : uint8_t { Keyword, Sum, Sct, Keep, Text };
+  enum class Kind : uint8_t { Keyword, Sum, Sct, Keep, Text, ConditionList };
   struct Step {
     Kind kind = Kind::Text;
     size_t number = 0;  // SUM, SCT, KEEP
     std::string text;   // Text
+    std::vector<ConditionItem> items;  // ConditionList: KEEP@ and its items
   };
   std::vector<Step> steps;
 };
@@ -265,7 +347,11 @@ std::shared_ptr<const StatementProgram> ReadStatements(std::string_view formula)
     } else if (Begins(step, "SCT")) {
       number(step.substr(3), StatementProgram::Kind::Sct, 99);
     } else if (Begins(step, "KEEP")) {
-      if (step.find('=') == std::string_view::npos && !(step.size() > 4 && step[4] == '@')) {
+      if (step.size() > 4 && step[4] == '@') {
+        // A condition list, and nothing else, whatever follows.
+        read.kind = StatementProgram::Kind::ConditionList;
+        read.items = ReadConditionList(std::string(step));
+      } else if (step.find('=') == std::string_view::npos) {
         number(step.substr(4), StatementProgram::Kind::Keep, 499);
       }
     } else {
@@ -304,6 +390,9 @@ void RunStatements(RunState& state, const StatementProgram& program) {
         break;
       case StatementProgram::Kind::Text:
         RunStatement(state, step.text);
+        break;
+      case StatementProgram::Kind::ConditionList:
+        for (const ConditionItem& item : step.items) RunReadConditionItem(state, item);
         break;
     }
   }

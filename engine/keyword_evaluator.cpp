@@ -925,8 +925,8 @@ void RunKeywordSteps(RunState& state, const KeywordProgram& program, int padLeng
       if (!step.pad.empty()) wrappers.pad = step.pad;
       if (!step.trim.empty()) wrappers.trim = step.trim;
       for (const KeywordCall& call : step.calls) RunKeywordCall(state, call, step.text);
-      ApplyTrim(state.SelfValue, wrappers.trim);
-      ApplyPad(state.SelfValue, wrappers.pad, padLength);
+      if (!wrappers.trim.empty()) ApplyTrim(state.SelfValue, wrappers.trim);
+      if (!wrappers.pad.empty() && padLength > 0) ApplyPad(state.SelfValue, wrappers.pad, padLength);
       if (wrappers.quote) {
         state.SelfValue.insert(0, 1, '\'');
         state.SelfValue += '\'';

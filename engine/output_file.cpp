@@ -92,7 +92,9 @@ void OutputFile::Write(std::string_view bytes) {
 
 void OutputFile::WriteLine(std::string_view line) {
   Write(line);
-  Write("\r\n");
+  // The line end byte by byte into the stream's buffer: cheaper than a
+  // second call for two bytes. Write has raised when the file is not open.
+  if (putc_unlocked('\r', file_) == EOF || putc_unlocked('\n', file_) == EOF) RaiseWriteError();
 }
 
 void OutputFile::Close() {

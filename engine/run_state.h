@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,40 @@
 #include "platform/text/line_reader.h"
 
 namespace norq {
+
+namespace run_text {
+
+// Whether two texts hold the same bytes. Cells, names and field ids are
+// short and compared very often: short texts are compared in place, in a
+// few word loads, without a library call. (SameText of target_writing.h.)
+[[gnu::always_inline]] inline bool Same(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n >= 8) {
+    if (n > 16) return std::memcmp(p, q, n) == 0;
+    uint64_t p1, q1, p2, q2;
+    std::memcpy(&p1, p, 8);
+    std::memcpy(&q1, q, 8);
+    std::memcpy(&p2, p + n - 8, 8);
+    std::memcpy(&q2, q + n - 8, 8);
+    return ((p1 ^ q1) | (p2 ^ q2)) == 0;
+  }
+  if (n >= 4) {
+    uint32_t p1, q1, p2, q2;
+    std::memcpy(&p1, p, 4);
+    std::memcpy(&q1, q, 4);
+    std::memcpy(&p2, p + n - 4, 4);
+    std::memcpy(&q2, q + n - 4, 4);
+    return ((p1 ^ q1) | (p2 ^ q2)) == 0;
+  }
+  // One to three bytes: the first, the middle and the last are all of them.
+  if (n == 0) return true;
+  return p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1];
+}
+
+}  // namespace run_text
 
 struct FormulaCache;    // engine/formula.h
 struct CollectedShape;  // engine/target_writing.h
@@ -207,7 +242,7 @@ class TempRowIndex {
 
   // The rows of name; an empty list is made for a name not seen yet.
   Rows& operator[](const std::string& name) {
-    if (last_ != nullptr && name == lastName_) return *last_;
+    if (last_ != nullptr && run_text::Same(name, lastName_)) return *last_;
     Rows& rows = rows_[name];
     lastName_ = name;
     last_ = &rows;
@@ -215,7 +250,7 @@ class TempRowIndex {
   }
   // The rows of name; null for a name not seen yet.
   const Rows* Find(const std::string& name) {
-    if (last_ != nullptr && name == lastName_) return last_;
+    if (last_ != nullptr && run_text::Same(name, lastName_)) return last_;
     const auto found = rows_.find(name);
     if (found == rows_.end()) return nullptr;
     lastName_ = name;

@@ -316,12 +316,7 @@ void WriteTargetRecord(RunState& state, std::string_view record) {
 
 void IndexTargetDefinition(RunState& state) { state.targetIndex = BuildTargetIndex(state); }
 
-namespace {
-
-// Rows put into the table by other means than AddTempValue (a caller that
-// fills it whole) bring the index back in step first.
-void IndexTempRows(RunState& state) {
-  if (state.tempRowsIndexed == state.TempValues.size()) return;
+void IndexTempRowsAfresh(RunState& state) {
   state.tempRowsByRecord.clear();
   for (size_t at = 0; at < state.TempValues.size(); ++at) {
     const std::string& name = state.TempValues[at][kTempRecord];
@@ -329,6 +324,8 @@ void IndexTempRows(RunState& state) {
   }
   state.tempRowsIndexed = state.TempValues.size();
 }
+
+namespace {
 
 // Records whose rows are reset keep their (emptied) entries while there are
 // this few of them: the same records come again with the next source data.
@@ -338,24 +335,8 @@ constexpr size_t kSpareTempRows = 256;
 
 }  // namespace
 
-const std::vector<size_t>& TempRowsOf(RunState& state, const std::string& record) {
-  IndexTempRows(state);
-  static const std::vector<size_t> kNoRows;
-  const std::vector<size_t>* rows = state.tempRowsByRecord.Find(record);
-  return rows == nullptr ? kNoRows : *rows;
-}
-
-std::vector<size_t>& TempRowsFor(RunState& state, const std::string& record) {
-  IndexTempRows(state);
-  return state.tempRowsByRecord[record];
-}
-
-void AddEmptyTempRow(RunState& state) {
+void AddSpareTempRow(RunState& state) {
   Table& spare = state.spareTempRows;
-  if (spare.empty()) {
-    state.TempValues.emplace_back(kTempValueColumns);
-    return;
-  }
   // A row used before: its cells keep their storage.
   TableRow row = std::move(spare.back());
   spare.pop_back();
@@ -458,6 +439,36 @@ struct RunState::PlaceBuffers {
   std::vector<std::string_view> items;
   std::vector<std::pair<size_t, size_t>> ranges;  // fields, then formulas, of each candidate
   std::string savedSelf;
+
+  // Which row's value each element of a record takes, worked out once for a
+  // record whose rows were all collected by crosswalk rows read once: it
+  // depends only on the record's name, the target definition and the shapes
+  // of the rows (each shape's group for the name's place in its list), all
+  // of which are compared before the plan is used. Like the target index it
+  // is made for, it reads the element rows (ids, separators) once: whoever
+  // changes the definition tables drops the index, and so the plans.
+  struct RecordPlan {
+    struct Use {
+      size_t row = 0;                          // place among the record's rows
+      const KeywordProgram* program = nullptr;  // the field's formula; null: none
+    };
+    std::string recordName;
+    // Held, so that no later index can take its address.
+    std::shared_ptr<const TargetIndex> index;
+    bool xmlTarget = false;
+    std::vector<const CollectedShape::Group*> groups;  // of the rows, in table order
+    const TargetIndex::Segment* segment = nullptr;     // null: the definition has none
+    std::optional<int> prefixLevel;
+    std::vector<size_t> firstUse;  // per element into uses, and the end of the last
+    std::vector<Use> uses;
+    // Not for XML targets: per element its LENGTH in blanks, then its
+    // separator. A value cut to the length is followed by the rest.
+    std::vector<std::string> blanks;
+  };
+  std::vector<RecordPlan> plans;
+  size_t lastPlan = 0;
+  std::vector<const CollectedShape::Group*> groups;  // of the record in hand
+  std::vector<std::string_view> values;              // its values, copied
 };
 
 namespace {
@@ -483,32 +494,237 @@ class BorrowedPlaceBuffers {
 
 }  // namespace
 
-PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t listIndex,
-                        bool closeTags) {
-  PlacedRecord placed;
-  state.DestRecord.clear();
+namespace {
 
-  // "N1_*3" is an instance of the repeated record N1; "p@2/N1" is N1 at
-  // level 2 (XML targets).
-  std::string_view name = recordName;
+// A record name taken apart: "N1_*3" is an instance of the repeated record
+// N1; "p@2/N1" is N1 at level 2 (XML targets).
+struct RecordNameParts {
+  std::string_view name;
+  std::optional<int> prefixLevel;
+};
+
+RecordNameParts ReadRecordName(const RunState& state, std::string_view recordName) {
+  RecordNameParts parts;
+  std::string_view& name = parts.name;
+  name = recordName;
   const size_t instance = name.rfind("_*");
   if (instance != std::string_view::npos && instance + 2 < name.size() &&
       name.find_first_not_of("0123456789", instance + 2) == std::string_view::npos) {
     name = name.substr(0, instance);
   }
-  std::optional<int> prefixLevel;
   const size_t slash = name.find('/');
   if (slash != std::string_view::npos) {
     const std::string_view prefix = name.substr(0, slash);
     name.remove_prefix(slash + 1);
     const size_t at = prefix.find('@');
     if (IsXmlTarget(state) && at != std::string_view::npos) {
-      prefixLevel = StrToIntDef(prefix.substr(at + 1), 0);
+      parts.prefixLevel = StrToIntDef(prefix.substr(at + 1), 0);
     }
   }
+  return parts;
+}
+
+// Plans kept at most: names with instance numbers could be many.
+constexpr size_t kMaxRecordPlans = 64;
+
+using RecordPlan = RunState::PlaceBuffers::RecordPlan;
+
+// The plan of recordName for the shapes in buffers.groups, worked out as the
+// general placement below would pair elements and rows.
+void MakeRecordPlan(const RunState& state, const std::string& recordName,
+                    const std::shared_ptr<const TargetIndex>& index, bool xmlTarget,
+                    const std::vector<const CollectedShape::Group*>& groups, RecordPlan& plan) {
+  plan.recordName = recordName;
+  plan.index = index;
+  plan.xmlTarget = xmlTarget;
+  plan.groups = groups;
+  const RecordNameParts parts = ReadRecordName(state, recordName);
+  plan.prefixLevel = parts.prefixLevel;
+  const auto found = index->segments.find(parts.name);
+  plan.segment = found == index->segments.end() ? nullptr : &found->second;
+  plan.firstUse.clear();
+  plan.uses.clear();
+  plan.blanks.clear();
+  if (plan.segment == nullptr) return;
+  for (const TargetIndex::Element& element : plan.segment->elements) {
+    plan.firstUse.push_back(plan.uses.size());
+    if (!xmlTarget) {
+      std::string& blank = plan.blanks.emplace_back();
+      if (element.length > 0) blank.assign(static_cast<size_t>(element.length), ' ');
+      blank += (*element.row)[kElementSeparator];
+    }
+    const std::string& id = (*element.row)[kElementId];
+    for (size_t row = 0; row < groups.size(); ++row) {
+      const CollectedShape::Group& group = *groups[row];
+      const std::vector<std::string_view>& fieldItems = group.fieldItems;
+      size_t at = 0;
+      while (at < fieldItems.size() && !SameText(fieldItems[at], id)) ++at;
+      if (at == fieldItems.size()) continue;
+      const bool formula = at < group.formulaItems.size() && !group.formulaItems[at].empty();
+      plan.uses.push_back({row, formula ? group.programs[at] : nullptr});
+    }
+  }
+  plan.firstUse.push_back(plan.uses.size());
+}
+
+enum class PlanOutcome { NoPlan, NotBuilt, Built };
+
+// PlaceValue by a record plan, when every row of the record has a shape
+// that reads as its cells and the run's target index is there; NoPlan
+// otherwise, with nothing done.
+PlanOutcome PlaceByPlan(RunState& state, RunState::PlaceBuffers& buffers,
+                        const std::string& recordName, size_t listIndex, PlacedRecord& placed) {
+  if (!state.targetIndex) return PlanOutcome::NoPlan;
+  const std::vector<size_t>& rows = TempRowsOf(state, recordName);
+  if (rows.empty()) return PlanOutcome::NotBuilt;
+  const std::vector<const CollectedShape*>& shapes = state.tempRowShapes;
+  std::vector<const CollectedShape::Group*>& groups = buffers.groups;
+  groups.clear();
+  for (const size_t at : rows) {
+    const CollectedShape* shape = at < shapes.size() ? shapes[at] : nullptr;
+    if (shape == nullptr || listIndex < 1 || listIndex > shape->groups.size()) {
+      return PlanOutcome::NoPlan;
+    }
+    const TableRow& row = state.TempValues[at];
+    if (!SameText(row[kTempFields], shape->fields) || !SameText(row[kTempFormula], shape->formula)) {
+      return PlanOutcome::NoPlan;
+    }
+    groups.push_back(&shape->groups[listIndex - 1]);
+  }
+  const std::shared_ptr<const TargetIndex> index = state.targetIndex;
+  const bool xmlTarget = IsXmlTarget(state);
+
+  std::vector<RecordPlan>& plans = buffers.plans;
+  RecordPlan* plan = nullptr;
+  if (buffers.lastPlan < plans.size() && SameText(plans[buffers.lastPlan].recordName, recordName)) {
+    plan = &plans[buffers.lastPlan];
+  } else {
+    for (size_t at = 0; at < plans.size(); ++at) {
+      if (!SameText(plans[at].recordName, recordName)) continue;
+      plan = &plans[at];
+      buffers.lastPlan = at;
+      break;
+    }
+  }
+  if (plan == nullptr || plan->index != index || plan->xmlTarget != xmlTarget ||
+      plan->groups != groups) {
+    if (plan == nullptr) {
+      if (plans.size() >= kMaxRecordPlans) return PlanOutcome::NoPlan;
+      buffers.lastPlan = plans.size();
+      plan = &plans.emplace_back();
+    }
+    MakeRecordPlan(state, recordName, index, xmlTarget, groups, *plan);
+  }
+  if (plan->segment == nullptr) return PlanOutcome::NotBuilt;
+  const TargetIndex::Segment& target = *plan->segment;
+
+  const TableRow& segment = state.Tarraysg22[target.row];
+  placed.segmentId = segment[kSegmentId];
+  placed.separator = segment[kSegmentSeparator];
+  placed.level = plan->prefixLevel ? *plan->prefixLevel : target.level;
+
+  // The values are copied first: a field formula may reset TempValues.
+  std::string& copies = buffers.copies;
+  copies.clear();
+  for (const size_t at : rows) copies += state.TempValues[at][kTempValue];
+  std::vector<std::string_view>& values = buffers.values;
+  values.clear();
+  size_t from = 0;
+  for (const size_t at : rows) {
+    const size_t size = state.TempValues[at][kTempValue].size();
+    values.emplace_back(copies.data() + from, size);
+    from += size;
+  }
+
+  state.DestRecord.assign(placed.segmentId);
+  state.DestRecord += placed.separator;
+  buffers.savedSelf.assign(state.SelfValue);
+  const std::vector<TargetIndex::Element>& elements = target.elements;
+  if (!xmlTarget) {
+    // PlaceElementValue's padding and cutting, with the blanks and the
+    // separator behind a value appended at once.
+    std::string& record = state.DestRecord;
+    for (size_t e = 0; e < elements.size(); ++e) {
+      const TargetIndex::Element& element = elements[e];
+      const std::string& blank = plan->blanks[e];
+      const size_t length = element.length > 0 ? static_cast<size_t>(element.length) : 0;
+      const size_t first = plan->firstUse[e];
+      const size_t end = plan->firstUse[e + 1];
+      if (first == end) {
+        record += blank;
+        continue;
+      }
+      for (size_t u = first; u < end; ++u) {
+        const RecordPlan::Use& use = plan->uses[u];
+        std::string_view text = values[use.row];
+        if (use.program != nullptr) {
+          state.SelfValue.assign(text);
+          EvalFormula(state, *use.program, element.length);
+          text = state.SelfValue;
+        }
+        if (length == 0) {
+          record += text;
+          record += blank;
+        } else {
+          const size_t take = std::min(text.size(), length);
+          record.append(text.data(), take);
+          record.append(blank.data() + take, blank.size() - take);
+        }
+      }
+    }
+    state.SelfValue.assign(buffers.savedSelf);
+    return PlanOutcome::Built;
+  }
+  for (size_t e = 0; e < elements.size(); ++e) {
+    const TargetIndex::Element& element = elements[e];
+    const size_t first = plan->firstUse[e];
+    const size_t end = plan->firstUse[e + 1];
+    if (first == end) {
+      PlaceElementValue(state, xmlTarget, *element.row, element.length, {});
+      continue;
+    }
+    for (size_t u = first; u < end; ++u) {
+      const RecordPlan::Use& use = plan->uses[u];
+      if (use.program != nullptr) {
+        state.SelfValue.assign(values[use.row]);
+        EvalFormula(state, *use.program, element.length);
+        PlaceElementValue(state, xmlTarget, *element.row, element.length, state.SelfValue);
+      } else {
+        PlaceElementValue(state, xmlTarget, *element.row, element.length, values[use.row]);
+      }
+    }
+  }
+  state.SelfValue.assign(buffers.savedSelf);
+  return PlanOutcome::Built;
+}
+
+}  // namespace
+
+PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t listIndex,
+                        bool closeTags) {
+  PlacedRecord placed;
+  state.DestRecord.clear();
 
   const BorrowedPlaceBuffers borrowed(state);
   RunState::PlaceBuffers& buffers = *borrowed;
+  switch (PlaceByPlan(state, buffers, recordName, listIndex, placed)) {
+    case PlanOutcome::NotBuilt:
+      return placed;
+    case PlanOutcome::Built:
+      if (closeTags && IsXmlTarget(state)) {
+        // Closing tags go out before the record itself is written.
+        OpenClosingTag(state, placed.level, placed.segmentId);
+      }
+      placed.built = true;
+      return placed;
+    case PlanOutcome::NoPlan:
+      break;
+  }
+
+  const RecordNameParts parts = ReadRecordName(state, recordName);
+  const std::string_view name = parts.name;
+  const std::optional<int>& prefixLevel = parts.prefixLevel;
+
   using Candidate = RunState::PlaceBuffers::Candidate;
   std::vector<Candidate>& candidates = buffers.candidates;
   candidates.clear();

@@ -52,46 +52,43 @@ void WriteTargetRecord(RunState& state, std::string_view record);
 // when the index is missing.
 void IndexTargetDefinition(RunState& state);
 
+// Rows put into TempValues by other means than AddTempValue (a caller that
+// fills it whole) bring the index of its rows back in step first.
+void IndexTempRowsAfresh(RunState& state);
+inline void IndexTempRows(RunState& state) {
+  if (state.tempRowsIndexed != state.TempValues.size()) IndexTempRowsAfresh(state);
+}
+
 // The rows of TempValues that name a record, in table order.
-const std::vector<size_t>& TempRowsOf(RunState& state, const std::string& record);
+inline const std::vector<size_t>& TempRowsOf(RunState& state, const std::string& record) {
+  IndexTempRows(state);
+  static const std::vector<size_t> kNoRows;
+  const std::vector<size_t>* rows = state.tempRowsByRecord.Find(record);
+  return rows == nullptr ? kNoRows : *rows;
+}
 // The same, for a record that is about to get a row: the list its new rows
 // join (empty when it has none yet).
-std::vector<size_t>& TempRowsFor(RunState& state, const std::string& record);
-// A new empty row at the end of TempValues.
-void AddEmptyTempRow(RunState& state);
+inline std::vector<size_t>& TempRowsFor(RunState& state, const std::string& record) {
+  IndexTempRows(state);
+  return state.tempRowsByRecord[record];
+}
+// Whether two texts hold the same bytes, compared in place when short.
+[[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b) {
+  return run_text::Same(a, b);
+}
+
+// A new empty row at the end of TempValues, one used before when there is
+// one (AddSpareTempRow).
+void AddSpareTempRow(RunState& state);
+inline void AddEmptyTempRow(RunState& state) {
+  if (state.spareTempRows.empty()) {
+    state.TempValues.emplace_back(kTempValueColumns);
+  } else {
+    AddSpareTempRow(state);
+  }
+}
 // TempValues back to one empty row.
 void ResetTempArray(RunState& state);
-
-// Whether two texts hold the same bytes. Cells, names and field ids are
-// short and compared very often: short texts are compared in place, in a
-// few word loads, without a library call.
-inline bool SameText(std::string_view a, std::string_view b) {
-  const size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* p = a.data();
-  const char* q = b.data();
-  if (n >= 8) {
-    if (n > 16) return std::memcmp(p, q, n) == 0;
-    uint64_t p1, q1, p2, q2;
-    std::memcpy(&p1, p, 8);
-    std::memcpy(&q1, q, 8);
-    std::memcpy(&p2, p + n - 8, 8);
-    std::memcpy(&q2, q + n - 8, 8);
-    return ((p1 ^ q1) | (p2 ^ q2)) == 0;
-  }
-  if (n >= 4) {
-    uint32_t p1, q1, p2, q2;
-    std::memcpy(&p1, p, 4);
-    std::memcpy(&q1, q, 4);
-    std::memcpy(&p2, p + n - 4, 4);
-    std::memcpy(&q2, q + n - 4, 4);
-    return ((p1 ^ q1) | (p2 ^ q2)) == 0;
-  }
-  for (size_t i = 0; i < n; ++i) {
-    if (p[i] != q[i]) return false;
-  }
-  return true;
-}
 
 // How a crosswalk row lays out the values it collects, read once from its
 // DEST DATA ELEMENT and FORMULA cells (as TempValues rows hold them): for

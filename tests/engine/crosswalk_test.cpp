@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine_error.h"
+#include "engine/message_definition.h"
 #include "engine/target_writing.h"
 #include "engine/translator.h"
 #include "engine_test_files.h"
@@ -581,6 +583,66 @@ TEST_F(Crosswalk, ACollectedRowChangedByHandIsReadAsItStands) {
     if (c.cell == kTempFields) state_->TempValues[0][kTempFormula].clear();
     ASSERT_TRUE(PlaceValue(*state_, "N1", 1, false).built);
     EXPECT_EQ(state_->DestRecord, c.record);
+  }
+}
+
+// With the run's target index a record is placed by a plan kept by its
+// name; without it every record is placed afresh. Both give the same
+// records, also when what a plan was made for changes between two records
+// of one name.
+TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
+  struct Case {
+    const char* change;
+    std::function<void(RunState&)> apply;
+  };
+  const Case cases[] = {
+      {"nothing", [](RunState&) {}},
+      {"a crosswalk row's fields", [](RunState& s) { s.Tfiltergrid[1][kCrosswalkDestElement] = "N103"; }},
+      {"a crosswalk row's formula",
+       [](RunState& s) { s.Tfiltergrid[2][kCrosswalkFormula] = "LOWER(SELF)"; }},
+      {"the list of names",
+       [](RunState& s) {
+         s.Tfiltergrid[1][kCrosswalkDestSegment] = "NX,N1";
+         s.Tfiltergrid[1][kCrosswalkDestElement] = "(NX01),(N102)";
+       }},
+      {"a target element, indexed again",
+       [](RunState& s) {
+         s.Tarraysg33[2][kElementId] = "N1X";
+         if (s.targetIndex) IndexTargetDefinition(s);
+       }},
+      {"lengths, indexed again",
+       [](RunState& s) {
+         s.Tarraysg33[1][kElementLength] = "3";
+         s.Tarraysg33[3][kElementLength] = "1";
+         if (s.targetIndex) IndexTargetDefinition(s);
+       }},
+      {"the target format", [](RunState& s) { s.destFormat = "XML,~"; }},
+      {"a collected row by hand",
+       [](RunState& s) { s.tempRowShapes.assign(s.tempRowShapes.size(), nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    std::string targets[2];
+    for (const bool indexed : {false, true}) {
+      SetUp();
+      if (indexed) IndexTargetDefinition(*state_);
+      Row("N1/N1", "N101", "N1", "N101");
+      Row("N1/N1", "N102", "N1", "N102,N103", "UPPER(SELF),LZP");
+      Row("N1/N1", "N103", "N1", "N103", "", "Y");
+      for (const char* value : {"a", "bbbb"}) {
+        Map("N1", "N1", "N101", value);
+        Map("N1", "N1", "N102", value);
+        if (std::string(value) != "a") c.apply(*state_);
+        Map("N1", "N1", "N103", value);
+      }
+      // The second record again, collected in another order.
+      Map("N1", "N1", "N102", "c");
+      Map("N1", "N1", "N101", "c");
+      Map("N1", "N1", "N103", "c");
+      targets[indexed ? 1 : 0] = Target();
+    }
+    EXPECT_FALSE(targets[0].empty());
+    EXPECT_EQ(targets[1], targets[0]);
   }
 }
 
