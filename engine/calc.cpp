@@ -262,10 +262,23 @@ bool ExactSignificantDigits(long double value, std::string& digits, int& exponen
       rounded = lowest;
       ++first;
     }
+    // Two digits per division, from the last pair (kDigits is even).
+    static_assert(kDigits % 2 == 0);
+    static constexpr std::array<char, 200> kPairs = [] {
+      std::array<char, 200> pairs{};
+      for (int n = 0; n < 100; ++n) {
+        pairs[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+        pairs[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+      }
+      return pairs;
+    }();
     digits.resize(kDigits);
-    for (int i = kDigits - 1; i >= 0; --i) {
-      digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + rounded % 10);
-      rounded /= 10;
+    char* out = digits.data();
+    for (int i = kDigits - 2; i >= 0; i -= 2) {
+      const auto pair = static_cast<std::size_t>(rounded % 100);
+      rounded /= 100;
+      out[i] = kPairs[2 * pair];
+      out[i + 1] = kPairs[2 * pair + 1];
     }
     exponent = first;
     return true;
@@ -294,7 +307,7 @@ void SignificantDigits(long double value, std::string& digits, int& exponent) {
 
 long double CalcExpression(std::string_view calcText) { return CalcReader(calcText).Evaluate(); }
 
-std::string FormatCalcResult(long double value, int decimals) {
+void FormatCalcResultInto(long double value, int decimals, std::string& text) {
   if (!std::isfinite(value)) FailNotFinite(value);
   if (decimals < 0) decimals = 0;
 
@@ -332,17 +345,30 @@ std::string FormatCalcResult(long double value, int decimals) {
                ? digits[static_cast<std::size_t>(index)]
                : '0';
   };
-  std::string text;
-  if (value < 0 && digits.find_first_not_of('0') != std::string::npos) text += '-';
+  const bool negative = value < 0 && digits.find_first_not_of('0') != std::string::npos;
+  const char separator = decimals > 0 ? base::Regional().decimalSeparator : '\0';
+  // The whole text is sized first and then written in place: the caller's
+  // storage is reused, and nothing is appended a character at a time.
+  const std::size_t whole = pointPos <= 0 ? 1 : static_cast<std::size_t>(pointPos);
+  const std::size_t size = (negative ? 1 : 0) + whole +
+                           (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
+  text.resize(size);
+  char* out = text.data();
+  if (negative) *out++ = '-';
   if (pointPos <= 0) {
-    text += '0';
+    *out++ = '0';
   } else {
-    for (long long i = 0; i < pointPos; ++i) text += digitAt(i);
+    for (long long i = 0; i < pointPos; ++i) *out++ = digitAt(i);
   }
   if (decimals > 0) {
-    text += base::Regional().decimalSeparator;
-    for (long long i = 0; i < decimals; ++i) text += digitAt(pointPos + i);
+    *out++ = separator;
+    for (long long i = 0; i < decimals; ++i) *out++ = digitAt(pointPos + i);
   }
+}
+
+std::string FormatCalcResult(long double value, int decimals) {
+  std::string text;
+  FormatCalcResultInto(value, decimals, text);
   return text;
 }
 

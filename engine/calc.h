@@ -38,6 +38,9 @@ long double CalcExpression(std::string_view calcText);
 // the regional decimal separator. A value that rounds to zero has no sign.
 // A value that is not finite raises the overflow or invalid-operation error.
 std::string FormatCalcResult(long double value, int decimals);
+// The same text written over `text` (its storage reused); `text` is left
+// as it was when the value is not finite.
+void FormatCalcResultInto(long double value, int decimals, std::string& text);
 
 // The significant digits FormatCalcResult rounds from: value (finite, not
 // negative) written in scientific notation with as many digits as long

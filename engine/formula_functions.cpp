@@ -211,7 +211,7 @@ void KeywordCalc(RunState& state, std::string& step) {
     throw EngineError("CALC writes at most " + std::to_string(kMaxCalcDecimals) +
                       " decimals, not " + decimalsText);
   }
-  state.SelfValue = FormatCalcResult(value, decimals);
+  FormatCalcResultInto(value, decimals, state.SelfValue);
 }
 
 std::optional<CalcArguments> ReadCalcArguments(const std::string& step) {
@@ -226,7 +226,7 @@ std::optional<CalcArguments> ReadCalcArguments(const std::string& step) {
 
 void KeywordCalc(RunState& state, const VariableText& expression, int32_t decimals) {
   const long double value = CalcExpression(SubstituteVars(state, expression));
-  state.SelfValue = FormatCalcResult(value, decimals);
+  FormatCalcResultInto(value, decimals, state.SelfValue);
 }
 
 void KeywordCopy(RunState& state, std::string& step) {

@@ -224,6 +224,29 @@ TEST_F(CalcTest, BoundsNestingInsteadOfExhaustingTheStack) {
 
 TEST_F(CalcTest, FormatsWithTheRequestedDecimals) { ExpectFormatted(); }
 
+// Written over a text that held something else, longer or shorter, the
+// result is the same as a new text's; a failure leaves the text alone.
+TEST_F(CalcTest, FormattingInPlaceGivesTheSameText) {
+  const char* const previous[] = {"", "x", "a much longer text than any result here"};
+  for (const FormatCase& c : kFormatCases) {
+    for (const char* before : previous) {
+      SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.decimals) + " over " + before);
+      try {
+        const long double value = CalcExpression(c.text);
+        std::string text = before;
+        FormatCalcResultInto(value, c.decimals, text);
+        EXPECT_EQ(text, FormatCalcResult(value, c.decimals));
+      } catch (const EngineError& e) {
+        ADD_FAILURE() << e.what();
+      }
+    }
+  }
+  std::string text = "kept";
+  EXPECT_THROW(FormatCalcResultInto(std::numeric_limits<long double>::infinity(), 2, text),
+               EngineError);
+  EXPECT_EQ(text, "kept");
+}
+
 TEST_F(CalcTest, FormattingANonFiniteValueFails) {
   const auto message = [](long double value) {
     try {
