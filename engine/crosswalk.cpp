@@ -159,17 +159,39 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
   // A new row in place of the empty last one, and a new empty last row; the
   // value goes to every row that names the record, the new empty one too
   // when the names are empty.
-  TableRow& last = temp.back();
-  if (rows != nullptr) rows->push_back(temp.size() - 1);
-  state.tempRowsIndexed = temp.size() + 1;  // with the new empty row below
-  last[kTempRecord] = record;
-  last[kTempFields] = fields;
-  last[kTempFormula] = formula;
-  last[kTempValue] = state.SelfValue;
+  static_assert(kTempRecord < kTempFormula && kTempFields < kTempFormula &&
+                kTempValue < kTempFormula);  // the cells behind the formula stay empty
   const size_t filled = temp.size() - 1;
+  if (rows != nullptr) rows->push_back(filled);
+  state.tempRowsIndexed = temp.size() + 1;  // with the new empty row below
+  if (!state.spareTempRows.empty() && IsEmptyTempRow(temp.back())) {
+    // The same table, built the other way round: a spare row is filled and
+    // put in front of the empty last row, which stays as it is. Spare rows
+    // are handed out in the order they had in the table, so the row mostly
+    // holds these very names already and only its value is copied.
+    Table& spare = state.spareTempRows;
+    temp.push_back(std::move(spare.back()));
+    spare.pop_back();
+    TableRow& row = temp.back();
+    if (row.size() != kTempValueColumns) row.resize(kTempValueColumns);
+    if (!SameText(row[kTempRecord], record)) row[kTempRecord] = record;
+    if (!SameText(row[kTempFields], fields)) row[kTempFields] = fields;
+    if (!SameText(row[kTempFormula], formula)) row[kTempFormula] = formula;
+    row[kTempValue] = state.SelfValue;
+    for (size_t cell = kTempFormula + 1; cell < kTempValueColumns; ++cell) {
+      if (!row[cell].empty()) row[cell].clear();
+    }
+    std::swap(temp[filled], temp[filled + 1]);
+  } else {
+    TableRow& last = temp.back();
+    last[kTempRecord] = record;
+    last[kTempFields] = fields;
+    last[kTempFormula] = formula;
+    last[kTempValue] = state.SelfValue;
+    AddEmptyTempRow(state);
+  }
   if (state.tempRowShapes.size() <= filled) state.tempRowShapes.resize(filled + 1);
   state.tempRowShapes[filled] = shape;
-  AddEmptyTempRow(state);
   if (names(temp.back())) temp.back()[kTempValue] = state.SelfValue;
 }
 

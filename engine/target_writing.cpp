@@ -358,12 +358,16 @@ void ResetTempArray(RunState& state) {
     temp.emplace_back(kTempValueColumns);
     return;
   }
-  // One empty row, built in the first row's place so its cells keep their
-  // storage for the next record; the other rows are kept for the rows to
-  // come.
-  for (size_t at = 1; at < temp.size() && state.spareTempRows.size() < kSpareTempRows; ++at) {
-    state.spareTempRows.push_back(std::move(temp[at]));
+  // One empty row: the last one, mostly the empty row already. The rows in
+  // front of it are kept for the rows to come, pushed last first so that
+  // they are taken again in table order (as many as there is room for, from
+  // the first).
+  Table& spare = state.spareTempRows;
+  const size_t room = kSpareTempRows > spare.size() ? kSpareTempRows - spare.size() : 0;
+  for (size_t at = std::min(temp.size() - 1, room); at-- > 0;) {
+    spare.push_back(std::move(temp[at]));
   }
+  if (temp.size() > 1) std::swap(temp.front(), temp.back());
   temp.resize(1);
   TableRow& row = temp.front();
   row.resize(kTempValueColumns);

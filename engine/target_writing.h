@@ -87,7 +87,16 @@ inline void AddEmptyTempRow(RunState& state) {
     AddSpareTempRow(state);
   }
 }
-// TempValues back to one empty row.
+// Whether a row is what AddEmptyTempRow adds: kTempValueColumns empty cells.
+inline bool IsEmptyTempRow(const TableRow& row) {
+  if (row.size() != kTempValueColumns) return false;
+  for (const std::string& cell : row) {
+    if (!cell.empty()) return false;
+  }
+  return true;
+}
+// TempValues back to one empty row. The rows taken off are kept, the first
+// on top, for the rows to come.
 void ResetTempArray(RunState& state);
 
 // How a crosswalk row lays out the values it collects, read once from its

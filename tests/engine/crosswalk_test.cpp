@@ -174,6 +174,31 @@ TEST_F(Crosswalk, CommitBuildsOnlyTheRecordsItNames) {
   }
 }
 
+// Rows emptied by a committing row are used again for the values that
+// follow: whatever they held before, in whatever order the values come, the
+// table reads as if every row were new.
+TEST_F(Crosswalk, TemporaryRowsUsedAgainHoldOnlyTheirNewValues) {
+  Row("N1/N1", "N101", "N1", "N101");
+  Row("N1/N1", "N102", "NX", "NX01", "UPPER(SELF)");
+  Row("N1/N1", "N103", "N1,NX", "(N102),(NX02)", "", "Y");
+  Map("N1", "N1", "N101", "a");
+  Map("N1", "N1", "N102", "b");
+  state_->TempValues[0][4] = "set by hand";
+  state_->TempValues[1][5] = "set by hand";
+  Map("N1", "N1", "N103", "c");
+  EXPECT_EQ(state_->TempValues, Table(1, TableRow(kTempValueColumns)));
+  Map("N1", "N1", "N102", "d");
+  Map("N1", "N1", "N101", "e");
+  EXPECT_EQ(state_->TempValues, (Table{{"NX", "NX01", "d", "UPPER(SELF)", "", ""},
+                                       {"N1", "N101", "e", "", "", ""},
+                                       {"", "", "", "", "", ""}}));
+  Map("N1", "N1", "N103", "f");
+  EXPECT_EQ(state_->TempValues, Table(1, TableRow(kTempValueColumns)));
+  // NX is the second name of the committing list: the plain field cell of
+  // its own row belongs to the first, so only NX02 is placed.
+  EXPECT_EQ(Target(), "N1*a*c~\r\nNX**c~\r\nN1*e*f~\r\nNX**f~\r\n");
+}
+
 TEST_F(Crosswalk, RepeatedRecordGetsOneInstancePerLoopPass) {
   Row("N1/N1", "N101", "N1_*", "N101", "", "", "REPEAT");
   Row("N1/N1", "N102", "N1_*", "N102");
