@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -248,6 +250,36 @@ TEST_F(FormulaTest, NumbersAreReadWithoutTheProcessLocale) {
   EXPECT_THROW(ReadDecimal("1e"), EngineError);
   EXPECT_THROW(ReadDecimal("inf"), EngineError);
   EXPECT_THROW(ReadDecimal("0x10"), EngineError);
+}
+
+// Short plain numbers are worked out from their digits; every one must be
+// the very double the general conversion gives, sign of zero included, on
+// both sides of the fifteen digits where the short way stops.
+TEST_F(FormulaTest, ShortNumbersReadAsTheGeneralConversionReadsThem) {
+  const char* const texts[] = {
+      "0",     "-0",       "+0.000",           "5.",   "-.5",     " 12.50 ",
+      "0.1",   "0.3",      "2.675",            "1.15", "9.99999999999999",
+      "123456789012345",   "-123456789012345", "1234567890123456",
+      "12345678.9012345",  "1234567890.123456", "0.000000000000001",
+      "0.0000000000000001", "000000000000001.5", "99999999999999.9",
+      "4503599627370497",  "1.7976931348623157", "-33.3333333333333"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::string plain(text);
+    plain.erase(0, plain.find_first_not_of(' '));
+    plain.erase(plain.find_last_not_of(' ') + 1);
+    if (plain[0] == '+') plain.erase(0, 1);
+    double expected = 0;
+    std::from_chars(plain.data(), plain.data() + plain.size(), expected);
+    const double read = ReadDecimal(text);
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(std::signbit(read), std::signbit(expected));
+  }
+  // With another regional separator a point is no separator at all.
+  base::Regional().decimalSeparator = ',';
+  EXPECT_EQ(ReadDecimal("2,5"), 2.5);
+  EXPECT_THROW(ReadDecimal("2.5"), EngineError);
+  base::Regional().decimalSeparator = '.';
 }
 
 // ---------------------------------------------------------------------------
