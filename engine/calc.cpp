@@ -350,8 +350,8 @@ void FormatCalcResultInto(long double value, int decimals, std::string& text) {
   // The whole text is sized first and then written in place: the caller's
   // storage is reused, and nothing is appended a character at a time.
   const std::size_t whole = pointPos <= 0 ? 1 : static_cast<std::size_t>(pointPos);
-  const std::size_t size = (negative ? 1 : 0) + whole +
-                           (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
+  const std::size_t size =
+      (negative ? 1 : 0) + whole + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
   text.resize(size);
   char* out = text.data();
   if (negative) *out++ = '-';

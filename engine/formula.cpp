@@ -188,7 +188,7 @@ double ReadDecimal(std::string_view text) {
   // the fraction: their quotient, rounded once by the division, is the
   // nearest double to the number, which is what the conversion below gives.
   {
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     constexpr size_t kMaxExactDigits = 15;
     size_t i = begin;
@@ -200,7 +200,9 @@ double ReadDecimal(std::string_view text) {
     uint64_t whole = 0;  // wraps on long texts, which are left to the conversion
     size_t count = 0;
     size_t fraction = 0;
-    for (; i < end && IsDigit(text[i]); ++i, ++count) whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
+    for (; i < end && IsDigit(text[i]); ++i, ++count) {
+      whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
+    }
     if (i < end && text[i] == separator) {
       for (++i; i < end && IsDigit(text[i]); ++i, ++count, ++fraction) {
         whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');

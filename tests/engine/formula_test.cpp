@@ -256,13 +256,29 @@ TEST_F(FormulaTest, NumbersAreReadWithoutTheProcessLocale) {
 // the very double the general conversion gives, sign of zero included, on
 // both sides of the fifteen digits where the short way stops.
 TEST_F(FormulaTest, ShortNumbersReadAsTheGeneralConversionReadsThem) {
-  const char* const texts[] = {
-      "0",     "-0",       "+0.000",           "5.",   "-.5",     " 12.50 ",
-      "0.1",   "0.3",      "2.675",            "1.15", "9.99999999999999",
-      "123456789012345",   "-123456789012345", "1234567890123456",
-      "12345678.9012345",  "1234567890.123456", "0.000000000000001",
-      "0.0000000000000001", "000000000000001.5", "99999999999999.9",
-      "4503599627370497",  "1.7976931348623157", "-33.3333333333333"};
+  const char* const texts[] = {"0",
+                               "-0",
+                               "+0.000",
+                               "5.",
+                               "-.5",
+                               " 12.50 ",
+                               "0.1",
+                               "0.3",
+                               "2.675",
+                               "1.15",
+                               "9.99999999999999",
+                               "123456789012345",
+                               "-123456789012345",
+                               "1234567890123456",
+                               "12345678.9012345",
+                               "1234567890.123456",
+                               "0.000000000000001",
+                               "0.0000000000000001",
+                               "000000000000001.5",
+                               "99999999999999.9",
+                               "4503599627370497",
+                               "1.7976931348623157",
+                               "-33.3333333333333"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     std::string plain(text);
