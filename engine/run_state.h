@@ -143,10 +143,10 @@ struct RecognitionState {
   // range, an X12 separator), for the separators and the setting it was
   // built with; rebuilt when they differ (engine/element_validation.cpp).
   struct CharacterClasses {
-    bool built = false;
-    char element = 0;
-    char component = 0;
-    bool extended = false;
+    // The separators and the extended-characters switch the table was built
+    // for, in one word (zero: not built yet), so that one comparison tells
+    // whether it still holds.
+    uint32_t key = 0;
     std::array<uint8_t, 256> of{};
   };
   CharacterClasses characterClasses;
