@@ -175,6 +175,9 @@ struct X12SetState {
   // The AK1 or AK2 line between its first and its last element: kept apart
   // from AckLine so that an error inside GS or ST cannot change it.
   std::string openEnvelopeLine;
+  // Where the frame lines of a set are put together before they are
+  // written: kept from set to set, so that its storage is made once.
+  std::string frameLines;
 };
 
 // The database side of one run (engine/database.h). The form holds the
