@@ -703,6 +703,16 @@ void ProcessSegmentElements(RunState& state) {
       // The same for most EDIFACT elements.
       state.SelfValue.clear();
       CutEdifactValue(state, cursor, element);
+    } else if (edifact && separators.componentSeparator != '+' &&
+               separators.segmentTerminator != '+' &&
+               separators.componentSeparator != separators.segmentTerminator &&
+               (IsCharacter(element.separator, ':') || IsCharacter(element.separator, '\''))) {
+      // And for EDIFACT components and last elements. Where the short cut
+      // declines it has changed nothing, and the general cut asks it again.
+      state.SelfValue.clear();
+      if (!CutPlainEdifactValue(state, cursor, element, IsCharacter(element.separator, ':'))) {
+        CutElementOf(state, cursor, element, last, x12, edifact);
+      }
     } else {
       CutElementOf(state, cursor, element, last, x12, edifact);
     }
