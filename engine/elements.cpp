@@ -698,6 +698,11 @@ void ProcessSegmentElements(RunState& state) {
       // What CutElementOf does first for most X12 elements, without the call.
       state.SelfValue.clear();
       CutX12Value(state, cursor, element);
+    } else if (x12 && last && separators.segmentTerminator != separators.x12ElementSeparator &&
+               separators.segmentTerminator != separators.componentSeparator) {
+      // And for the last one, which ends at the terminator.
+      state.SelfValue.clear();
+      CutLastX12Value(state, cursor, element);
     } else if (edifact && IsCharacter(element.separator, '+') &&
                separators.componentSeparator != '+' && separators.segmentTerminator != '+') {
       // The same for most EDIFACT elements.
