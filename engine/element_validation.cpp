@@ -439,8 +439,8 @@ const CharacterClasses& ClassesFor(RunState& state) {
 // character of the type and no leading zero. Anything else (and any value
 // that might be reported) is left to ValidateElement.
 // found: the classes of the value's bytes together.
-bool PatternSurelyPasses(const RunState& state, const ElementRow& element,
-                         const std::string& value, uint8_t found) {
+bool PatternSurelyPasses(const RunState& state, const ElementRow& element, const std::string& value,
+                         uint8_t found) {
   if (!element.patternRead || !element.patternHasLength) return false;
   const char type = element.pattern[0];
   if (type != 'A' && type != 'N' && type != 'R') return false;
@@ -564,7 +564,7 @@ namespace {
 // reported, and the value's checks end. Out of line, so that the checks of a clean value
 // carry none of the messages.
 [[gnu::noinline, gnu::cold]] bool ReportedBadCharacter(RunState& state,
-                                                      const CharacterClasses& classes) {
+                                                       const CharacterClasses& classes) {
   uint8_t found = 0;
   for (const char c : state.SelfValue) found |= classes.of[static_cast<unsigned char>(c)];
   // A character out of range is reported before a separator, wherever each

@@ -797,7 +797,8 @@ bool SourceReader::ReadEdifact(std::string& record) {
   if (terminator != '\n' && terminator != '\r' && ahead.size() > 1 && ahead[0] != terminator) {
     const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
     if (stop < ahead.size() && ahead[stop] == terminator &&
-        !(stop >= 3 && StartsWithWord(ahead, "UNA")) && !IsReleased(ahead, stop, s.releaseCharacter)) {
+        !(stop >= 3 && StartsWithWord(ahead, "UNA")) &&
+        !IsReleased(ahead, stop, s.releaseCharacter)) {
       record.clear();
       record.append(ahead.data(), stop + 1);
       input_->Skip(stop + 1);
