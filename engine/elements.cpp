@@ -646,17 +646,17 @@ void ProcessSegmentElements(RunState& state) {
   if (entries == nullptr) return;
 
   const std::string loopId = state.recognition.segmentParent;
-  // The elements are cut from a copy of the element data, in a buffer that
-  // the run keeps from segment to segment.
+  // The elements are cut from the element data itself, taken into the
+  // cursor and handed back (no copy): nothing else reads them until the next
+  // record replaces them, and a segment's elements are cut once. What is
+  // handed back is what the cut left.
   struct Cursor : ElementCursor {
     explicit Cursor(std::string& buffer) : kept(buffer) { data.swap(kept); }
     ~Cursor() { data.swap(kept); }
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
     std::string& kept;
-  } cursor(state.recognition.cutBuffer);
-  cursor.data.clear();
-  cursor.data.append(state.recognition.elementData);
+  } cursor(state.recognition.elementData);
   // The location of a row read once is left due and copied only when
   // someone asks for it; whatever ends the loop leaves it in place.
   struct SettleOnExit {

@@ -122,8 +122,9 @@ struct RecognitionState {
   // elements are cut from. For EDIFACT its release pairs are protected by
   // the placeholder bytes below (standing for "+", "?", "'" and ":"; all 0
   // when the record held no release pair).
+  // ProcessSegmentElements cuts them in place: afterwards they hold what the
+  // cut left, until the next record.
   std::string elementData;
-  std::string cutBuffer;  // where the elements are cut from a copy of elementData
   // While a segment's elements are processed: the text RunState::ElementLocation
   // is to hold, not copied there yet; null when it holds it. Whoever reads
   // ElementLocation settles it first (SettleElementLocation, error_reporting.h).
