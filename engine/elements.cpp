@@ -645,7 +645,9 @@ void ProcessSegmentElements(RunState& state) {
   }
   if (entries == nullptr) return;
 
-  const std::string loopId = state.recognition.segmentParent;
+  // Only recognition sets the loop id, and no record is recognized while a
+  // segment's elements are cut: it is read where it stands.
+  const std::string& loopId = state.recognition.segmentParent;
   // The elements are cut from the element data itself, taken into the
   // cursor and handed back (no copy): nothing else reads them until the next
   // record replaces them, and a segment's elements are cut once. What is
