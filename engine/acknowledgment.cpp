@@ -53,8 +53,8 @@ void WriteAckLine(RunState& state) { state.errorLog.WriteLine(state.AckLine); }
 // by CR LF, as WriteLine ends them) go out in one write.
 void WriteFrameLines(RunState& state, std::string_view frame) {
   const std::string recordNumber = IntToStr(state.RecordCount);
-  std::string lines;
-  lines.reserve(frame.size() + recordNumber.size() + state.SourceRecord.size() + 20);
+  std::string& lines = state.x12Set.frameLines;
+  lines.clear();
   lines += "\r\n";
   lines += frame;
   lines += "RECORD #";
@@ -65,15 +65,15 @@ void WriteFrameLines(RunState& state, std::string_view frame) {
   state.errorLog.Write(lines);
 }
 
-std::string Ak5Line(const X12SetState& set) {
-  std::string line = "AK5*";
+// Put into the line's own storage, which is kept from set to set.
+void PutAk5Line(std::string& line, const X12SetState& set) {
+  line.assign("AK5*");
   line += set.setStatus;
   line += '*';
   for (const std::string& code : set.ak5Codes) {
     line += code;
     line += '*';
   }
-  return line;
 }
 
 // GS01 opens the AK1 line, GS06 completes it and starts the group.
@@ -112,7 +112,7 @@ void SetHeader(RunState& state, int32_t position, bool acknowledge) {
 void SetTrailer(RunState& state, int32_t position, bool acknowledge) {
   X12SetState& set = state.x12Set;
   if (position == 1) {
-    state.AckLine = Ak5Line(set);
+    PutAk5Line(state.AckLine, set);
     // One rejected set rejects the group; the sets accepted are those whose
     // own status stayed A.
     if (set.setStatus == 'R') set.groupStatus = 'R';

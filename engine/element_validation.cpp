@@ -351,7 +351,7 @@ std::string CodeListPath(const RunState& state, const std::string& cell) {
   return directory.empty() ? base::NormalizePath(cell) : base::JoinPath(directory, cell);
 }
 
-void CheckCodeList(RunState& state, const ElementRow& element) {
+[[gnu::noinline]] void CheckCodeList(RunState& state, const ElementRow& element) {
   const std::string path = CodeListPath(state, element.codeList);
   if (path != state.stdCodesFileName && !LoadStdCodes(state, path)) {
     Report(state, "(Error Code=35 : Standard Codes File Not Found (" + path + "))", kDetailNone);
@@ -390,10 +390,21 @@ void CheckCodeList(RunState& state, const ElementRow& element) {
 
 // What each byte is to the character checks of an element value: out of
 // range (below 32, or above 128 without extended characters), and an X12
-// separator. Built for the separators in effect, again when they change.
+// separator; and whether it is no digit, and neither digit nor point, which
+// lets the type check of an N or R pattern skip its own pass over a value
+// of digits. Built for the separators in effect, again when they change.
 constexpr uint8_t kOutOfRange = 1;
 constexpr uint8_t kSeparator = 2;
+constexpr uint8_t kNoDigit = 4;
+constexpr uint8_t kNoDigitOrPoint = 8;
+constexpr uint8_t kBadCharacter = kOutOfRange | kSeparator;
 using CharacterClasses = RecognitionState::CharacterClasses;
+
+uint32_t ClassesKey(char element, char component, bool extended) {
+  return 1u << 24 | (extended ? 1u << 16 : 0u) |
+         static_cast<uint32_t>(static_cast<unsigned char>(element)) << 8 |
+         static_cast<unsigned char>(component);
+}
 
 // Built rarely: kept out of line, so that the checks of every element carry
 // none of it.
@@ -404,12 +415,11 @@ using CharacterClasses = RecognitionState::CharacterClasses;
     uint8_t kind = 0;
     if (code < 32 || (code > 128 && !extended)) kind |= kOutOfRange;
     if (c == element || c == component || c == '~' || c == '^') kind |= kSeparator;
+    if (!IsDigit(c)) kind |= kNoDigit;
+    if (!IsDigit(c) && c != '.') kind |= kNoDigitOrPoint;
     classes.of[code] = kind;
   }
-  classes.element = element;
-  classes.component = component;
-  classes.extended = extended;
-  classes.built = true;
+  classes.key = ClassesKey(element, component, extended);
 }
 
 const CharacterClasses& ClassesFor(RunState& state) {
@@ -417,8 +427,7 @@ const CharacterClasses& ClassesFor(RunState& state) {
   const char element = state.separators.x12ElementSeparator;
   const char component = state.separators.componentSeparator;
   const bool extended = state.settings.extendedCharacters;
-  if (!classes.built || classes.element != element || classes.component != component ||
-      classes.extended != extended) {
+  if (classes.key != ClassesKey(element, component, extended)) {
     BuildClasses(classes, element, component, extended);
   }
   return classes;
@@ -429,8 +438,9 @@ const CharacterClasses& ClassesFor(RunState& state) {
 // length within it, no trailing blank where one counts, and for N and R every
 // character of the type and no leading zero. Anything else (and any value
 // that might be reported) is left to ValidateElement.
-bool PatternSurelyPasses(const RunState& state, const ElementRow& element,
-                         const std::string& value) {
+// found: the classes of the value's bytes together.
+bool PatternSurelyPasses(const RunState& state, const ElementRow& element, const std::string& value,
+                         uint8_t found) {
   if (!element.patternRead || !element.patternHasLength) return false;
   const char type = element.pattern[0];
   if (type != 'A' && type != 'N' && type != 'R') return false;
@@ -438,6 +448,8 @@ bool PatternSurelyPasses(const RunState& state, const ElementRow& element,
   if (size < element.patternMinimum || size > element.patternMaximum) return false;
   if (type == 'A') return state.settings.ignoreTrailingBlanks || value.back() != ' ';
   if (value[0] == '0') return false;
+  // Digits alone (or with points, for R) fit the type wherever they stand.
+  if ((found & (type == 'N' ? kNoDigit : kNoDigitOrPoint)) == 0) return true;
   for (size_t i = 0; i < value.size(); ++i) {
     if (!FitsType(type, value[i], i == 0)) return false;
   }
@@ -446,7 +458,7 @@ bool PatternSurelyPasses(const RunState& state, const ElementRow& element,
 
 // The row's formula acts on a copy of the value: only what it leaves in KEEP
 // variables and the like counts.
-void RunElementFormula(RunState& state, const std::string& formula) {
+[[gnu::noinline]] void RunElementFormula(RunState& state, const std::string& formula) {
   const std::string value = state.SelfValue;
   ProcessKeepList(state, formula);
   state.SelfValue = value;
@@ -546,32 +558,59 @@ void ValidateElement(RunState& state, const ElementRow& element) {
   ValidateWith(state, element, taken, true);
 }
 
+namespace {
+
+// A value holds a character out of range or a separator: true when that is
+// reported, and the value's checks end. Out of line, so that the checks of a clean value
+// carry none of the messages.
+[[gnu::noinline, gnu::cold]] bool ReportedBadCharacter(RunState& state,
+                                                       const CharacterClasses& classes) {
+  uint8_t found = 0;
+  for (const char c : state.SelfValue) found |= classes.of[static_cast<unsigned char>(c)];
+  // A character out of range is reported before a separator, wherever each
+  // of them stands.
+  if ((found & kOutOfRange) != 0) {
+    Report(state,
+           "(Error Code=D61 : Invalid character in data element - Non AlphaNumeric Character)",
+           kDetailInvalidCharacter);
+    return true;
+  }
+  // Only a separator found asks whether the source checks for them.
+  if (state.IsX12Source() && !Is(state.recognition.SegmentId, "ISA")) {
+    Report(state, "(Error Code=D61 : Invalid character in data element - Unexpected Separator)",
+           kDetailInvalidCharacter);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void CheckElementValue(RunState& state, const ElementRow& element) {
   if (!element.formula.empty()) RunElementFormula(state, element.formula);
   const std::string& value = state.SelfValue;
   if (value.empty()) return;
 
-  // One pass finds both kinds of bad character; a character out of range
-  // is reported before a separator, wherever each of them stands.
+  // One pass over the bytes; the first bad character leaves the rest to the
+  // reporting, which looks at the whole value again. (Values are short: a
+  // plain loop, which the exit also keeps from being vectorised.)
   const CharacterClasses& classes = ClassesFor(state);
   uint8_t found = 0;
-  for (const char c : value) found |= classes.of[static_cast<unsigned char>(c)];
-  const bool outOfRange = (found & kOutOfRange) != 0;
-  const bool separatorFound = (found & kSeparator) != 0;
-  if (outOfRange) {
-    Report(state,
-           "(Error Code=D61 : Invalid character in data element - Non AlphaNumeric Character)",
-           kDetailInvalidCharacter);
-    return;
-  }
-  // Only a separator found asks whether the source checks for them.
-  if (separatorFound && state.IsX12Source() && !Is(state.recognition.SegmentId, "ISA")) {
-    Report(state, "(Error Code=D61 : Invalid character in data element - Unexpected Separator)",
-           kDetailInvalidCharacter);
-    return;
+  const char* bytes = value.data();
+  const size_t size = value.size();
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t kind = classes.of[static_cast<unsigned char>(bytes[i])];
+    found |= kind;
+    if ((kind & kBadCharacter) != 0) {
+      if (ReportedBadCharacter(state, classes)) return;
+      // A separator that is no error here: every other check runs, the type
+      // check of the pattern with its own pass.
+      found = kNoDigit | kNoDigitOrPoint;
+      break;
+    }
   }
 
-  if (!element.pattern.empty() && !PatternSurelyPasses(state, element, value)) {
+  if (!element.pattern.empty() && !PatternSurelyPasses(state, element, value, found)) {
     ValidateElement(state, element);
   }
   if (!element.codeList.empty()) CheckCodeList(state, element);

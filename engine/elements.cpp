@@ -645,18 +645,20 @@ void ProcessSegmentElements(RunState& state) {
   }
   if (entries == nullptr) return;
 
-  const std::string loopId = state.recognition.segmentParent;
-  // The elements are cut from a copy of the element data, in a buffer that
-  // the run keeps from segment to segment.
+  // Only recognition sets the loop id, and no record is recognized while a
+  // segment's elements are cut: it is read where it stands.
+  const std::string& loopId = state.recognition.segmentParent;
+  // The elements are cut from the element data itself, taken into the
+  // cursor and handed back (no copy): nothing else reads them until the next
+  // record replaces them, and a segment's elements are cut once. What is
+  // handed back is what the cut left.
   struct Cursor : ElementCursor {
     explicit Cursor(std::string& buffer) : kept(buffer) { data.swap(kept); }
     ~Cursor() { data.swap(kept); }
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
     std::string& kept;
-  } cursor(state.recognition.cutBuffer);
-  cursor.data.clear();
-  cursor.data.append(state.recognition.elementData);
+  } cursor(state.recognition.elementData);
   // The location of a row read once is left due and copied only when
   // someone asks for it; whatever ends the loop leaves it in place.
   struct SettleOnExit {
@@ -698,11 +700,26 @@ void ProcessSegmentElements(RunState& state) {
       // What CutElementOf does first for most X12 elements, without the call.
       state.SelfValue.clear();
       CutX12Value(state, cursor, element);
+    } else if (x12 && last && separators.segmentTerminator != separators.x12ElementSeparator &&
+               separators.segmentTerminator != separators.componentSeparator) {
+      // And for the last one, which ends at the terminator.
+      state.SelfValue.clear();
+      CutLastX12Value(state, cursor, element);
     } else if (edifact && IsCharacter(element.separator, '+') &&
                separators.componentSeparator != '+' && separators.segmentTerminator != '+') {
       // The same for most EDIFACT elements.
       state.SelfValue.clear();
       CutEdifactValue(state, cursor, element);
+    } else if (edifact && separators.componentSeparator != '+' &&
+               separators.segmentTerminator != '+' &&
+               separators.componentSeparator != separators.segmentTerminator &&
+               (IsCharacter(element.separator, ':') || IsCharacter(element.separator, '\''))) {
+      // And for EDIFACT components and last elements. Where the short cut
+      // declines it has changed nothing, and the general cut asks it again.
+      state.SelfValue.clear();
+      if (!CutPlainEdifactValue(state, cursor, element, IsCharacter(element.separator, ':'))) {
+        CutElementOf(state, cursor, element, last, x12, edifact);
+      }
     } else {
       CutElementOf(state, cursor, element, last, x12, edifact);
     }

@@ -425,10 +425,10 @@ WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candi
   return out;
 }
 
-// The errors of one walk, in the order they arose.
-void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& out) {
-  // Most records are accepted without an error: nothing to say.
-  if (out.accepted && !out.sequenceError && out.repeatError == WalkOutcome::Repeat::None) return;
+// The errors of one walk that found any, in the order they arose. Out of
+// line: the walks of most records find none.
+[[gnu::noinline]] void ReportWalkErrors(RunState& state, std::string_view candidate,
+                                        const WalkOutcome& out) {
   const TableRow& row = state.Tarraysg2[out.row];
   const std::string& position = Cell(row, kSegmentPosition);
   const std::string place = " SEGMENT: " + Cell(row, kSegmentParent) + "/" + std::string(candidate);
@@ -447,6 +447,12 @@ void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& 
                        4, true);
   }
   if (!out.accepted) ReportSegmentError(state, kS6Text, place + " PO: " + position, 6);
+}
+
+void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& out) {
+  // Most records are accepted without an error: nothing to say.
+  if (out.accepted && !out.sequenceError && out.repeatError == WalkOutcome::Repeat::None) return;
+  ReportWalkErrors(state, candidate, out);
 }
 
 // The cells of the row that took (or last refused) the record.

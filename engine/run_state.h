@@ -122,8 +122,9 @@ struct RecognitionState {
   // elements are cut from. For EDIFACT its release pairs are protected by
   // the placeholder bytes below (standing for "+", "?", "'" and ":"; all 0
   // when the record held no release pair).
+  // ProcessSegmentElements cuts them in place: afterwards they hold what the
+  // cut left, until the next record.
   std::string elementData;
-  std::string cutBuffer;  // where the elements are cut from a copy of elementData
   // While a segment's elements are processed: the text RunState::ElementLocation
   // is to hold, not copied there yet; null when it holds it. Whoever reads
   // ElementLocation settles it first (SettleElementLocation, error_reporting.h).
@@ -143,10 +144,10 @@ struct RecognitionState {
   // range, an X12 separator), for the separators and the setting it was
   // built with; rebuilt when they differ (engine/element_validation.cpp).
   struct CharacterClasses {
-    bool built = false;
-    char element = 0;
-    char component = 0;
-    bool extended = false;
+    // The separators and the extended-characters switch the table was built
+    // for, in one word (zero: not built yet), so that one comparison tells
+    // whether it still holds.
+    uint32_t key = 0;
     std::array<uint8_t, 256> of{};
   };
   CharacterClasses characterClasses;
@@ -175,6 +176,9 @@ struct X12SetState {
   // The AK1 or AK2 line between its first and its last element: kept apart
   // from AckLine so that an error inside GS or ST cannot change it.
   std::string openEnvelopeLine;
+  // Where the frame lines of a set are put together before they are
+  // written: kept from set to set, so that its storage is made once.
+  std::string frameLines;
 };
 
 // The database side of one run (engine/database.h). The form holds the

@@ -93,6 +93,17 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The same for a short word asked about at every record: in place, without
+// a library call.
+template <size_t N>
+bool StartsWithWord(std::string_view text, const char (&word)[N]) {
+  if (text.size() < N - 1) return false;
+  for (size_t i = 0; i + 1 < N; ++i) {
+    if (text[i] != word[i]) return false;
+  }
+  return true;
+}
+
 std::string Trim(std::string_view text) {
   std::size_t b = 0;
   std::size_t e = text.size();
@@ -786,7 +797,8 @@ bool SourceReader::ReadEdifact(std::string& record) {
   if (terminator != '\n' && terminator != '\r' && ahead.size() > 1 && ahead[0] != terminator) {
     const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
     if (stop < ahead.size() && ahead[stop] == terminator &&
-        !(stop >= 3 && StartsWith(ahead, "UNA")) && !IsReleased(ahead, stop, s.releaseCharacter)) {
+        !(stop >= 3 && StartsWithWord(ahead, "UNA")) &&
+        !IsReleased(ahead, stop, s.releaseCharacter)) {
       record.clear();
       record.append(ahead.data(), stop + 1);
       input_->Skip(stop + 1);
@@ -845,7 +857,7 @@ bool SourceReader::ReadX12(std::string& record) {
   if (terminator != '\n' && terminator != '\r' && ahead.size() > 1 && ahead[0] != terminator) {
     const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
     if (stop < ahead.size() && ahead[stop] == terminator &&
-        !(stop >= 3 && StartsWith(ahead, "ISA"))) {
+        !(stop >= 3 && StartsWithWord(ahead, "ISA"))) {
       // The record's storage is kept from record to record: an append into
       // it asks fewer questions than a general assignment.
       record.clear();
@@ -940,7 +952,7 @@ bool SourceReader::ReadCrRecord(std::string& record) {
 // With CR-terminated X12 records the header is one record already; its
 // separators are taken from it all the same.
 void SourceReader::TakeX12HeaderFromRecord(const std::string& record) {
-  if (!StartsWith(record, "ISA") || record.size() < 4) return;
+  if (!StartsWithWord(record, "ISA") || record.size() < 4) return;
   Separators& s = *separators_;
   s.x12ElementSeparator = record[3];
   if (record.size() >= 105) {
@@ -1045,7 +1057,7 @@ bool SourceReader::SplitRepetition(std::string& record, std::string& rest) const
       rep == release) {
     return false;
   }
-  if (StartsWith(record, "UNA")) return false;
+  if (StartsWithWord(record, "UNA")) return false;
   auto released = [&](std::size_t i) { return IsReleased(record, i, release); };
   std::size_t at = std::string::npos;
   for (std::size_t i = 0; i < record.size(); ++i) {

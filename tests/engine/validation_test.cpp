@@ -561,6 +561,10 @@ TEST_F(Validation, RowsWithTheirPatternLengthReadReportTheSame) {
       {"R1..15", "12.50"}, {"R1..15", "0.5"},   {"R1..15", "05"},    {"R1..15", "-0.5"},
       {"R1..15", ".5"},    {"R1..15", "1..2"},  {"R1..15", "1A"},    {"R1..15", "+"},
       {"R2", "1"},         {"Rx", "12"},        {"A", "AB "},        {"N", "01"},
+      // Digits alone, and separators where they are no error of their own
+      // (in ISA): the type check still looks at every character.
+      {"N1..6", "987654"}, {"R1..15", "9.9.9"}, {"N1..6", "1^2"},     {"N1..6", "12*"},
+      {"R1..15", "1:5"},   {"R1..15", "~1.5"},  {"N1..6", "1.5"},     {"R1..15", "12"},
   };
   for (const bool ignoreBlanks : {false, true}) {
     for (const char* segment : {"SEG", "ISA"}) {
