@@ -39,16 +39,9 @@ void Report(RunState& state, const std::string& text, int detailCode) {
 
 std::string InParentheses(const std::string& pattern) { return " (" + pattern + "))"; }
 
-// Ids and pattern words are compared for every element: in place, without
-// a library call.
-template <size_t N>
-bool Is(std::string_view text, const char (&word)[N]) {
-  if (text.size() != N - 1) return false;
-  for (size_t i = 0; i + 1 < N; ++i) {
-    if (text[i] != word[i]) return false;
-  }
-  return true;
-}
+// Ids and words are compared for every element: in place, without a
+// library call.
+using run_text::Is;
 
 bool IsKeepPattern(std::string_view pattern) {
   return pattern.size() >= 4 && pattern[0] == 'K' && pattern[1] == 'E' && pattern[2] == 'E' &&

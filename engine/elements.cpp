@@ -55,16 +55,9 @@ const std::string& Cell(const TableRow& row, size_t cell) {
   return cell < row.size() ? row[cell] : kEmpty;
 }
 
-// Cells and ids are compared with short words for every element: in place,
-// without a library call.
-template <size_t N>
-bool Is(std::string_view text, const char (&word)[N]) {
-  if (text.size() != N - 1) return false;
-  for (size_t i = 0; i + 1 < N; ++i) {
-    if (text[i] != word[i]) return false;
-  }
-  return true;
-}
+// Ids and words are compared for every element: in place, without a
+// library call.
+using run_text::Is;
 
 bool IsCharacter(std::string_view text, char c) { return text.size() == 1 && text[0] == c; }
 

@@ -144,53 +144,9 @@ std::string ConditionListSide(RunState& state, const std::string& side) {
   return side;
 }
 
-// One item IF@<left>=<value>:<target> of a condition list (without "IF@").
-void RunConditionItem(RunState& state, const std::string& item) {
-  const size_t equals = item.find('=');
-  const size_t colon = equals == std::string::npos ? equals : item.find(':', equals + 1);
-  if (colon == std::string::npos) {
-    throw EngineError("Condition \"IF@" + item + "\" needs the form IF@a=b:target");
-  }
-  const std::string left = ConditionListSide(state, item.substr(0, equals));
-  std::string value = item.substr(equals + 1, colon - equals - 1);
-  std::string target = item.substr(colon + 1);
-  if (value == "NULL") value.clear();
-  if (target == "NULL") target.clear();
-  if (left != value) return;
-
-  if (!Begins(target, "KEEP")) {
-    state.SelfValue = target;
-    return;
-  }
-  // KEEP<n>(text) stores the text, KEEP<n> stores SELF.
-  if (!target.empty() && target.back() == ')') {
-    const size_t open = target.find('(');
-    const size_t digitsEnd = open == std::string::npos ? target.size() - 1 : open;
-    const std::string text = open == std::string::npos
-                                 ? std::string()
-                                 : target.substr(open + 1, target.size() - open - 2);
-    KeepVar(state, std::string_view(target).substr(4, digitsEnd - 4)) = text;
-  } else {
-    KeepVar(state, std::string_view(target).substr(4)) = state.SelfValue;
-  }
-}
-
-// KEEP@IF@a=b:target,IF@a1=b1:target1,...
-void RunConditionList(RunState& state, const std::string& step) {
-  const std::string items = step + ",";
-  size_t start = 0;
-  for (size_t comma = items.find(','); comma != std::string::npos;
-       start = comma + 1, comma = items.find(',', start)) {
-    std::string item = items.substr(start, comma - start);
-    if (Begins(item, "KEEP@")) item.erase(0, 5);
-    if (!Begins(item, "IF@")) continue;
-    RunConditionItem(state, item.substr(3));
-  }
-}
-
-// An item of a condition list cut once: what RunConditionItem finds in its
-// text, the run-time work (the left side's value, the comparison, the
-// target's variable) left for each run.
+// An item IF@<left>=<value>:<target> of a condition list (without "IF@"),
+// cut once: what is found in its text, the run-time work (the left side's
+// value, the comparison, the target's variable) left for each run.
 struct ConditionItem {
   enum class Target : uint8_t { Self, KeepText, KeepSelf };
   bool malformed = false;  // no "=" with a ":" after it: raises when reached
@@ -234,8 +190,7 @@ ConditionItem ReadConditionItem(const std::string& item) {
   return read;
 }
 
-// The items of a condition list as RunConditionList cuts them, those it
-// runs only.
+// The items of a condition list in order, those that run only.
 std::vector<ConditionItem> ReadConditionList(const std::string& step) {
   std::vector<ConditionItem> read;
   const std::string items = step + ",";
@@ -250,7 +205,8 @@ std::vector<ConditionItem> ReadConditionList(const std::string& step) {
   return read;
 }
 
-// RunConditionItem on an item read once.
+// One item of a condition list: SELF or a KEEP variable set when the left
+// side has the value; KEEP<n>(text) stores the text, KEEP<n> stores SELF.
 void RunReadConditionItem(RunState& state, const ConditionItem& item) {
   if (item.malformed) {
     throw EngineError("Condition \"IF@" + item.body + "\" needs the form IF@a=b:target");
@@ -267,6 +223,12 @@ void RunReadConditionItem(RunState& state, const ConditionItem& item) {
       KeepVar(state, item.keepDigits) = state.SelfValue;
       break;
   }
+}
+
+// KEEP@IF@a=b:target,IF@a1=b1:target1,... read afresh (a text the formula
+// cache does not keep).
+void RunConditionList(RunState& state, const std::string& step) {
+  for (const ConditionItem& item : ReadConditionList(step)) RunReadConditionItem(state, item);
 }
 
 void RunStatement(RunState& state, const std::string& step) {

@@ -55,6 +55,16 @@ namespace run_text {
   return p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1];
 }
 
+// Whether a text is the given short word ("ST", "DC"...), compared in place.
+template <size_t N>
+[[gnu::always_inline]] inline bool Is(std::string_view text, const char (&word)[N]) {
+  if (text.size() != N - 1) return false;
+  for (size_t i = 0; i + 1 < N; ++i) {
+    if (text[i] != word[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace run_text
 
 struct FormulaCache;    // engine/formula.h
