@@ -34,6 +34,9 @@ static std::string NoTimes(const std::string& t) {
     if (l.rfind("START: ", 0) != 0 && l.rfind("END: ", 0) != 0) k += l; s = e; }
   return k;
 }
+// How fuzz_crosswalk picks the source set and target of a crosswalk. Written
+// out here rather than shared: this file is also compiled against the fuzz
+// headers of the earlier commit, which may lack anything added since.
 static std::string_view TagValue(std::string_view text, std::string_view tag) {
   size_t start = 0;
   while (start < text.size()) {
