@@ -6,6 +6,7 @@
 
 #include "engine/translator.h"
 #include "engine_test_files.h"
+#include "run_settings_support.h"
 #include "platform/base/regional.h"
 
 namespace norq {
@@ -60,12 +61,8 @@ class X12Run : public ::testing::Test {
   void SetUp() override {
     dir_ = OwnDirectory();
     base::Regional() = base::RegionalSettings();
-    settings_.mapSwitch = 1;
-    settings_.ErrorFile = Path("error.log");
-    settings_.AutoMapFile = Path("map.txt");
+    settings_ = engine_test::RunSettingsIn(dir_);
     settings_.SourceMapFile = AckData("po850.for");
-    settings_.JobNum = "0";
-    settings_.IsaNum = "0";
   }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }

@@ -20,6 +20,7 @@
 #include "engine/formula.h"
 #include "engine/translator.h"
 #include "engine_test_files.h"
+#include "run_settings_support.h"
 #include "platform/base/regional.h"
 #include "platform/odbc/connection.h"
 
@@ -430,13 +431,10 @@ class DatabaseTranslation : public ::testing::Test {
     db_ = std::make_unique<odbc::Connection>(connection_);
     db_->ExecuteCommand(database_test::kHeaderTable);
     db_->ExecuteCommand(database_test::kDetailsTable);
-    settings_.mapSwitch = 1;
-    settings_.ErrorFile = Path("error.log");
-    settings_.AutoMapFile = Path("map.txt");
+    settings_ = engine_test::RunSettingsIn(dir_);
     settings_.SourceMapFile = DataFile("orders.for");
     settings_.StdTabDir = dir_.string();
     settings_.JobNum = "12";
-    settings_.IsaNum = "0";
     settings_.SaveEMemo = "ACME";
     settings_.SepVal = "\t";
     WriteFile(Path("source.txt"), "HDR\tPO-1\t\r\nLIN\tO'Brien\t7\r\n\r\nLIN\tBOLT\t12\r\n");

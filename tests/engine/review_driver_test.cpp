@@ -9,6 +9,7 @@
 
 #include "engine/translator.h"
 #include "engine_test_files.h"
+#include "run_settings_support.h"
 #include "platform/base/regional.h"
 
 namespace norq {
@@ -70,11 +71,7 @@ class ReviewRun : public ::testing::Test {
   void SetUp() override {
     dir_ = OwnDirectory();
     base::Regional() = base::RegionalSettings();
-    settings_.mapSwitch = 1;
-    settings_.ErrorFile = Path("error.log");
-    settings_.AutoMapFile = Path("map.txt");
-    settings_.JobNum = "0";
-    settings_.IsaNum = "0";
+    settings_ = engine_test::RunSettingsIn(dir_);
   }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }

@@ -11,6 +11,7 @@
 #include "engine/engine_error.h"
 #include "engine/message_definition.h"
 #include "engine_test_files.h"
+#include "run_settings_support.h"
 #include "platform/base/regional.h"
 
 namespace norq {
@@ -29,15 +30,11 @@ class Translation : public ::testing::Test {
   void SetUp() override {
     dir_ = OwnDirectory();
     base::Regional() = base::RegionalSettings();
-    settings_.mapSwitch = 1;
-    settings_.ErrorFile = Path("error.log");
-    settings_.AutoMapFile = Path("map.txt");
+    settings_ = engine_test::RunSettingsIn(dir_);
     settings_.SourceFile = DataFile("orders.txt");
     settings_.SourceMapFile = DataFile("orders.for");
     settings_.DestMapFile = DataFile("orders.for");
     settings_.FilterFile = DataFile("orders.fil");
-    settings_.JobNum = "0";
-    settings_.IsaNum = "0";
   }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }

@@ -21,6 +21,7 @@
 #include "engine_test_files.h"
 #include "platform/base/regional.h"
 #include "platform/odbc/connection.h"
+#include "tests/platform/odbc/pg_test_support.h"
 
 namespace norq {
 namespace {
@@ -34,18 +35,8 @@ using engine_test::OwnDirectory;
 using engine_test::ReadFile;
 using engine_test::WriteFile;
 
-std::string ReadLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-std::string Quoted(const std::string& value) {
-  std::string quoted = "\"";
-  for (char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
+using pg_test::Quoted;
+using pg_test::ReadLine;
 
 class PostgresActions : public ::testing::Test {
  protected:

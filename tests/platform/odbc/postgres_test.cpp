@@ -8,22 +8,13 @@
 #include <vector>
 
 #include "platform/odbc/connection.h"
+#include "tests/platform/odbc/pg_test_support.h"
 
 namespace odbc {
 namespace {
 
-std::string ReadLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-std::string Quoted(const std::string& value) {
-  std::string quoted = "\"";
-  for (char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
+using pg_test::Quoted;
+using pg_test::ReadLine;
 
 class PostgresTest : public testing::Test {
  protected:
