@@ -1,13 +1,13 @@
-#include "engine/acknowledgment.h"
+#include "engine/reporting/acknowledgment.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/translator.h"
+#include "engine/translator/translator.h"
 #include "engine_test_files.h"
-#include "run_settings_support.h"
 #include "platform/base/regional.h"
+#include "run_settings_support.h"
 
 namespace norq {
 namespace {
@@ -125,14 +125,13 @@ TEST_F(X12Run, EveryGroupHasItsOwnAk9) {
   const std::string isa =
       "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       "
       "*240131*1200*U*00401*000000001*0*P*>~\n";
-  WriteFile(Path("groups.x12"),
-            isa +
-                "GS*PO*S*R*20240131*1200*5*X*004010~\n"
-                "ST*850*1~\nBEG*SA**PO-1**20240131~\nSE*3*1~\nGE*1*5~\n"
-                "GS*IN*S*R*20240131*1200*6*X*004010~\n"
-                "ST*850*2~\nBEG*SA*00*PO-2**20240131~\nSE*3*2~\n"
-                "ST*850*3~\nBEG*SA*00*PO-3**20240131~\nSE*3*3~\nGE*2*6~\n"
-                "IEA*2*000000001~\n");
+  WriteFile(Path("groups.x12"), isa +
+                                    "GS*PO*S*R*20240131*1200*5*X*004010~\n"
+                                    "ST*850*1~\nBEG*SA**PO-1**20240131~\nSE*3*1~\nGE*1*5~\n"
+                                    "GS*IN*S*R*20240131*1200*6*X*004010~\n"
+                                    "ST*850*2~\nBEG*SA*00*PO-2**20240131~\nSE*3*2~\n"
+                                    "ST*850*3~\nBEG*SA*00*PO-3**20240131~\nSE*3*3~\nGE*2*6~\n"
+                                    "IEA*2*000000001~\n");
   settings_.SourceFile = Path("groups.x12");
   settings_.ackSwitch = 1;
   engine_.Translate(settings_);
@@ -209,8 +208,7 @@ TEST_F(X12Run, SegmentRuleRunsBothProcessorsAndLeavesTheValue) {
   EXPECT_EQ(engine_.Translate(settings_), "1/8/0//X1|/4|S8||BEG|373|X1|/");
   EXPECT_NE(ErrorFile().find("S8 : Business Rule Error(50) closed date (D.E."), std::string::npos)
       << ErrorFile();
-  EXPECT_NE(ReadFile(settings_.AutoMapFile).find("\t()\tSA\t00\tPO-1\t\tx1\r\n"),
-            std::string::npos)
+  EXPECT_NE(ReadFile(settings_.AutoMapFile).find("\t()\tSA\t00\tPO-1\t\tx1\r\n"), std::string::npos)
       << ReadFile(settings_.AutoMapFile);
 }
 

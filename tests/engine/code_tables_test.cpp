@@ -1,11 +1,11 @@
-#include "engine/code_tables.h"
+#include "engine/definitions/code_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/translator.h"
+#include "engine/translator/translator.h"
 #include "engine_test_files.h"
 #include "platform/base/errors.h"
 #include "platform/base/regional.h"
@@ -50,8 +50,9 @@ TEST_F(CodeTableFiles, TranslationTableRows) {
     std::string text;
     Table rows;
   };
-  const std::string eight = "CODE+US\nCODE+USA\nCODE+ACME\nCODE+States\n"
-                            "CODE+CA\nCODE+CAN\nCODE+\nCODE+Canada\n";
+  const std::string eight =
+      "CODE+US\nCODE+USA\nCODE+ACME\nCODE+States\n"
+      "CODE+CA\nCODE+CAN\nCODE+\nCODE+Canada\n";
   const Case cases[] = {
       {"four cells a row with the version marker", "TRCODE+t\nTRCODE2+V511\n" + eight,
        Rows({{"US", "USA", "ACME", "States"}, {"CA", "CAN", "", "Canada"}})},
@@ -64,7 +65,8 @@ TEST_F(CodeTableFiles, TranslationTableRows) {
        Rows({{"US", "USA", "ACME", "States"}, {"CA", "CAN", "", "Canada"}})},
       {"a lone cell is dropped", "CODE+US\nCODE+USA\nCODE+CA\n", Rows({{"US", "USA", "", ""}})},
       {"description and blank lines are passed over; leading blanks too",
-       "TRCODE1+Countries\r\n\r\n   CODE+US\r\n\tCODE+ U S A \r\nTRCODE1+again\r\nCODE+DE\r\nCODE+GER\r\n",
+       "TRCODE1+Countries\r\n\r\n   CODE+US\r\n\tCODE+ U S A "
+       "\r\nTRCODE1+again\r\nCODE+DE\r\nCODE+GER\r\n",
        Rows({{"US", " U S A ", "", ""}, {"DE", "GER", "", ""}})},
       {"a code that looks like a tag is a code", "CODE+TRCODE+X\nCODE+TRCODE2+Y\n",
        Rows({{"TRCODE+X", "TRCODE2+Y", "", ""}})},
@@ -205,8 +207,8 @@ TEST_F(CodeTableFiles, TableLookupAndTnameThroughTranslations) {
     for (const std::string cell : {"1", "LIN", "\t", "O", "", "99", "1", "", "", "", ""}) {
       definition += "RECDIC+" + cell + "\r\n";
     }
-    for (const std::string& cell : std::vector<std::string>{"LIN", "1", "1", "0", "\t", "O", "",
-                                                             "", formula, "", ""}) {
+    for (const std::string& cell :
+         std::vector<std::string>{"LIN", "1", "1", "0", "\t", "O", "", "", formula, "", ""}) {
       definition += "RECDATA+" + cell + "\r\n";
     }
     WriteFile(settings.SourceMapFile, definition);

@@ -1,8 +1,8 @@
-#include "engine/conversions.h"
+#include "engine/core/conversions.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_error.h"
+#include "engine/core/engine_error.h"
 
 namespace norq {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/crosswalk.h"
+#include "engine/target/crosswalk.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_error.h"
-#include "engine/message_definition.h"
-#include "engine/target_writing.h"
-#include "engine/translator.h"
+#include "engine/core/engine_error.h"
+#include "engine/definitions/message_definition.h"
+#include "engine/target/target_writing.h"
+#include "engine/translator/translator.h"
 #include "engine_test_files.h"
 #include "platform/base/ui_hook.h"
 
@@ -223,8 +223,7 @@ TEST_F(Crosswalk, NoWriteFlagStillCountsAndRunsThePostAction) {
     const char* commit;
     const char* target;
   };
-  const Case cases[] = {
-      {"Y", "N1*a~\r\n"}, {"Y N", ""}, {"YXN", ""}, {"YN", "N1*a~\r\n"}};
+  const Case cases[] = {{"Y", "N1*a~\r\n"}, {"Y N", ""}, {"YXN", ""}, {"YN", "N1*a~\r\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commit);
     SetUp();
@@ -461,7 +460,8 @@ TEST_F(Crosswalk, StepDialogWithoutAHookNeverBlocks) {
   Row("N1/N1", "N101", "N1", "N101", "", "Y");
   Map("N1", "N1", "N101", "a");
   EXPECT_EQ(Target(), "N1*a~\r\n");
-  EXPECT_EQ(ErrorFile(), "STEP: N1*a*** = Show Memory Variables ? (no dialog shown: answered No)\r\n");
+  EXPECT_EQ(ErrorFile(),
+            "STEP: N1*a*** = Show Memory Variables ? (no dialog shown: answered No)\r\n");
   EXPECT_TRUE(state_->settings.stepDialogs);
 }
 
@@ -536,13 +536,14 @@ TEST_F(Crosswalk, ThirdPositionDShowsTheDialogWithStepDialogsOff) {
   EXPECT_EQ(asked, 1);
 }
 
-TEST_F(Crosswalk, LoadFilterReadsTheRowsAndIndexesThem) {
+TEST_F(Crosswalk, LoadFilterReadsTheRowsThatTheIndexFinds) {
   engine_test::WriteFile(Path("x.fil"),
                          "FILTER+NOEDIT\r\nFILTER1+x\r\nFILTER2+s.for\r\nFILTER3+t.for\r\n"
                          "MAP+N1/N1\r\nMAP+N101\r\nMAP+N1\r\nMAP+N101\r\nMAP+\r\nMAP+Y\r\nMAP+\r\n"
                          "MAP+\r\nMAP+N1/N1\r\nMAP+N102\r\n");
   state_->settings.FilterFile = Path("x.fil");
   LoadFilter(*state_);
+  BuildCrosswalkIndex(*state_);
   EXPECT_EQ(state_->crosswalkWord, "NOEDIT");
   ASSERT_EQ(state_->Tfiltergrid.size(), 2u) << "the incomplete last row is dropped";
   EXPECT_EQ(state_->crosswalkIndex.builtForRows, 2u);
@@ -591,10 +592,8 @@ TEST_F(Crosswalk, ACollectedRowChangedByHandIsReadAsItStands) {
     const char* record;
   };
   const Case cases[] = {
-      {kTempFields, "N101", "N1*a***"},
-      {kTempFields, "N102", "N1**a**"},
-      {kTempFields, "(N103),(N101)", "N1***a*"},
-      {kTempFormula, "UPPER(SELF)", "N1*A***"},
+      {kTempFields, "N101", "N1*a***"},          {kTempFields, "N102", "N1**a**"},
+      {kTempFields, "(N103),(N101)", "N1***a*"}, {kTempFormula, "UPPER(SELF)", "N1*A***"},
       {kTempFormula, "[],[LZP]", "N1*a***"},
   };
   for (const Case& c : cases) {
@@ -622,7 +621,8 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
   };
   const Case cases[] = {
       {"nothing", [](RunState&) {}},
-      {"a crosswalk row's fields", [](RunState& s) { s.Tfiltergrid[1][kCrosswalkDestElement] = "N103"; }},
+      {"a crosswalk row's fields",
+       [](RunState& s) { s.Tfiltergrid[1][kCrosswalkDestElement] = "N103"; }},
       {"a crosswalk row's formula",
        [](RunState& s) { s.Tfiltergrid[2][kCrosswalkFormula] = "LOWER(SELF)"; }},
       {"the list of names",

@@ -2,7 +2,7 @@
 // DB link files, the record actions STP, EXECSQL, INS and SQL, and database
 // sources and targets in whole translations. Each test has a database file
 // of its own.
-#include "engine/database.h"
+#include "engine/database/database.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "database_test_support.h"
-#include "engine/db_link.h"
-#include "engine/engine_error.h"
-#include "engine/formula.h"
-#include "engine/translator.h"
+#include "engine/core/engine_error.h"
+#include "engine/database/db_link.h"
+#include "engine/formula/formula.h"
+#include "engine/translator/translator.h"
 #include "engine_test_files.h"
-#include "run_settings_support.h"
 #include "platform/base/regional.h"
 #include "platform/odbc/connection.h"
+#include "run_settings_support.h"
 
 namespace norq {
 namespace {

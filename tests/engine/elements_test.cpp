@@ -1,4 +1,4 @@
-#include "engine/elements.h"
+#include "engine/recognition/elements.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_error.h"
-#include "engine/recognition.h"
-#include "engine/translator.h"
+#include "engine/core/engine_error.h"
+#include "engine/recognition/recognition.h"
+#include "engine/reporting/error_log.h"
+#include "engine/reporting/mapping_log.h"
+#include "engine/translator/translator.h"
 #include "engine_test_files.h"
 
 namespace norq {
@@ -33,8 +35,8 @@ struct RowCells {
 };
 
 TableRow MakeRow(const std::string& segment, const RowCells& cells) {
-  return {segment,         cells.position, cells.id, cells.length, cells.separator, cells.requirement,
-          "name",          cells.pattern,  "",      "",          cells.kind};
+  return {segment, cells.position, cells.id, cells.length, cells.separator, cells.requirement,
+          "name",  cells.pattern,  "",       "",           cells.kind};
 }
 
 // Runs the elements of recognized segments the way the main loop does and
@@ -63,8 +65,8 @@ class Elements : public ::testing::Test {
 
   // One record of a recognized segment: returns the values in element order.
   Values Process(const std::string& record, const std::string& segment,
-                 const std::string& separator, int elementCount,
-                 const std::string& loop = "", const std::string& position = "10") {
+                 const std::string& separator, int elementCount, const std::string& loop = "",
+                 const std::string& position = "10") {
     state_->SourceRecord = record;
     ++state_->RecordCount;
     state_->recognition.SegmentId = segment;
@@ -73,11 +75,11 @@ class Elements : public ::testing::Test {
     state_->recognition.segmentParent = loop;
     state_->recognition.segmentPosition = position;
     // What recognition leaves for the elements.
-    const std::string data = record.substr(std::min(record.size(), segment.size() + separator.size()));
+    const std::string data =
+        record.substr(std::min(record.size(), segment.size() + separator.size()));
     state_->recognition.elementData =
-        format_ == "EDIFACT"
-            ? ProtectReleasePairs(data, state_->recognition.releasePlaceholders)
-            : data;
+        format_ == "EDIFACT" ? ProtectReleasePairs(data, state_->recognition.releasePlaceholders)
+                             : data;
     state_->MapValuesLine.clear();
     ProcessSegmentElements(*state_);
     // "\t(loop)\tvalue\tvalue..."
@@ -109,11 +111,8 @@ class Elements : public ::testing::Test {
 
 // The name-and-address segment with a composite of three components.
 const std::vector<RowCells> kNad = {
-    {"1", "3035", "+", "M"},
-    {"2", "C082", "+", "M", "C"},
-    {"3", "3039", ":", "M", "DC"},
-    {"4", "1131", ":", "C", "DC"},
-    {"5", "3055", "'", "C", "DC"},
+    {"1", "3035", "+", "M"},       {"2", "C082", "+", "M", "C"},  {"3", "3039", ":", "M", "DC"},
+    {"4", "1131", ":", "C", "DC"}, {"5", "3055", "'", "C", "DC"},
 };
 
 TEST_F(Elements, EdifactCompositeComponents) {
@@ -144,10 +143,10 @@ TEST_F(Elements, EdifactCompositeComponents) {
 // the data left to cut, what comes out must be what NextElement gives,
 // also for data that the shorter way leaves to NextElement.
 TEST_F(Elements, EdifactComponentsAndLastElementsCutAsTheGeneralCutterCutsThem) {
-  const char* const datas[] = {"123::9'", "123:45:9'", "123'",   "'",     "",        "+123:4'",
-                               "1:2+3'",  "1:2'x'",    "12'3'",  "a+b+'", "a+b'",    ":'",
+  const char* const datas[] = {"123::9'", "123:45:9'", "123'",   "'",     "",         "+123:4'",
+                               "1:2+3'",  "1:2'x'",    "12'3'",  "a+b+'", "a+b'",     ":'",
                                "::",      "1:2",       "+'",     "++:'",  "1'2:3+4'", "12+'",
-                               "1:+2'",   "'+'",       "1:2:3:", "x''",   "+",       "1::'"};
+                               "1:+2'",   "'+'",       "1:2:3:", "x''",   "+",        "1::'"};
   const std::vector<std::vector<const char*>> sequences = {
       {":", ":", "'"}, {"'"}, {":", "'"}, {":", ":", ":", "'"}, {"'", "'"}, {":", "+", "'"}};
   for (const char* data : datas) {
@@ -178,7 +177,7 @@ TEST_F(Elements, EdifactComponentsAndLastElementsCutAsTheGeneralCutterCutsThem) 
           CutElement(*shortWay, shortCursor, element, last);
           const Separators& separators = generalWay->separators;
           const std::string separator =
-              std::string(cell) == ":"    ? std::string(1, separators.componentSeparator)
+              std::string(cell) == ":"   ? std::string(1, separators.componentSeparator)
               : std::string(cell) == "'" ? std::string(1, separators.segmentTerminator)
                                          : std::string(cell);
           generalWay->SelfValue.clear();
@@ -197,8 +196,8 @@ TEST_F(Elements, EdifactComponentsAndLastElementsCutAsTheGeneralCutterCutsThem) 
 // questions: what comes out must be what it gives once the terminator is
 // put after the data.
 TEST_F(Elements, X12LastElementCutAsTheGeneralCutterCutsIt) {
-  const char* const datas[] = {"", "1", "12", "1*", "1*2", "*", "**", "1~", "1~2", "~",
-                               "1:2", "1*~", "12*", "a*b*"};
+  const char* const datas[] = {"",   "1",   "12", "1*",  "1*2", "*",   "**",
+                               "1~", "1~2", "~",  "1:2", "1*~", "12*", "a*b*"};
   for (const char* data : datas) {
     for (const char* requirement : {"M", "O"}) {
       for (const char* kind : {"", "DC"}) {
@@ -347,14 +346,38 @@ TEST_F(Elements, ElementSeparatorSharedWithAnotherSeparator) {
       {"1", "2005", "+", "M"}, {"2", "2380", "+", "M"}, {"3", "2379", "'", "O"}};
   const Case cases[] = {
       {"X12", '*', ':', '~', "BEG*00**PO1", x12Rows, {"00", "", "PO1"}, "1|D1||BEG|353||"},
-      {"X12", '*', '*', '~', "BEG*00**PO1", x12Rows, {"00", "", "**PO1"},
+      {"X12",
+       '*',
+       '*',
+       '~',
+       "BEG*00**PO1",
+       x12Rows,
+       {"00", "", "**PO1"},
        "1|D1||BEG|353||1|D61||BEG|324|**PO1|"},
       {"X12", '*', ':', '*', "BEG*00**PO1", x12Rows, {"00", "", "PO1"}, "1|D1||BEG|353||"},
-      {"EDIFACT", '*', ':', '\'', "DTM+137++102'", edifactRows, {"137", "", "102"},
+      {"EDIFACT",
+       '*',
+       ':',
+       '\'',
+       "DTM+137++102'",
+       edifactRows,
+       {"137", "", "102"},
        "1|D1||DTM|2380||"},
-      {"EDIFACT", '*', '+', '\'', "DTM+137++102'", edifactRows, {"137", "", "++102"},
+      {"EDIFACT",
+       '*',
+       '+',
+       '\'',
+       "DTM+137++102'",
+       edifactRows,
+       {"137", "", "++102"},
        "1|D1||DTM|2380||"},
-      {"EDIFACT", '*', ':', '+', "DTM+137++102+", edifactRows, {"137++102", "", ""},
+      {"EDIFACT",
+       '*',
+       ':',
+       '+',
+       "DTM+137++102+",
+       edifactRows,
+       {"137++102", "", ""},
        "1|D1||DTM|2380||"},
   };
   for (const Case& c : cases) {
@@ -364,9 +387,9 @@ TEST_F(Elements, ElementSeparatorSharedWithAnotherSeparator) {
     state_->separators.componentSeparator = c.component;
     state_->separators.segmentTerminator = c.terminator;
     Define(c.format == std::string("X12") ? "BEG" : "DTM", c.rows);
-    const Values values = Process(c.record, c.format == std::string("X12") ? "BEG" : "DTM",
-                                  c.format == std::string("X12") ? "*" : "+",
-                                  static_cast<int>(c.rows.size()));
+    const Values values =
+        Process(c.record, c.format == std::string("X12") ? "BEG" : "DTM",
+                c.format == std::string("X12") ? "*" : "+", static_cast<int>(c.rows.size()));
     EXPECT_EQ(values, c.values);
     EXPECT_EQ(state_->ErrorRecords, c.errors);
   }
@@ -505,7 +528,9 @@ TEST_F(Elements, PositionalElementsTakeWhatIsLeft) {
 
 TEST_F(Elements, MappingLinesListEveryElement) {
   Start("X12");
-  Define("N1", {{"1", "98", "*"}, {"2", "C0", "*", "O", "C"}, {"3", "93", ":", "O", "DC"},
+  Define("N1", {{"1", "98", "*"},
+                {"2", "C0", "*", "O", "C"},
+                {"3", "93", ":", "O", "DC"},
                 {"4", "67", "*", "O", "DC"}});
   state_->RecordCount = 6;
   state_->recognition.SegmentId = "N1";
@@ -523,11 +548,12 @@ TEST_F(Elements, PerLoopVariantsOfRequirementAndPattern) {
     const char* loop;
     const char* errorRecords;
   };
-  for (const Case c : {Case{"N1", "1|D1|N1|N1|98||1|D5|N1|N1|93|ABCD|"},
-                       Case{"N2", ""}, Case{"", ""}}) {
+  for (const Case c :
+       {Case{"N1", "1|D1|N1|N1|98||1|D5|N1|N1|93|ABCD|"}, Case{"N2", ""}, Case{"", ""}}) {
     SCOPED_TRACE(c.loop);
     Start("X12");
-    Define("N1", {{"1", "98", "*", "O|N2/O|N1/M"}, {"2", "93", "*", "O", "", "", "A1..5|N1/A1..3"}});
+    Define("N1",
+           {{"1", "98", "*", "O|N2/O|N1/M"}, {"2", "93", "*", "O", "", "", "A1..5|N1/A1..3"}});
     Process("N1**ABCD", "N1", "*", 2, c.loop);
     EXPECT_EQ(state_->ErrorRecords, c.errorRecords);
   }
@@ -542,16 +568,12 @@ TEST_F(Elements, HierarchyAndSegmentCountOfTransactionSets) {
     const char* record;
     int elements;
   } records[] = {
-      {"ST*856*0001", 2},
-      {"HL*1*7*S*1", 4},  // the first HL's parent is not checked
-      {"HL*3*1*O*1", 4},  // expected 2
-      {"HL*3*5*I*0", 4},  // 5 was never a parent
-      {"HL*4*3*I", 4},
-      {"SE*6*0001", 2},
-      {"ST*856*0002", 2},
-      {"HL*1**S*1", 4},
-      {"HL*2*3*O", 4},  // 3 was a parent of the previous set only
-      {"SE*5*0002", 2},  // four records
+      {"ST*856*0001", 2}, {"HL*1*7*S*1", 4},  // the first HL's parent is not checked
+      {"HL*3*1*O*1", 4},                      // expected 2
+      {"HL*3*5*I*0", 4},                      // 5 was never a parent
+      {"HL*4*3*I", 4},    {"SE*6*0001", 2},  {"ST*856*0002", 2},
+      {"HL*1**S*1", 4},   {"HL*2*3*O", 4},  // 3 was a parent of the previous set only
+      {"SE*5*0002", 2},                     // four records
   };
   for (const auto& r : records) {
     const std::string record = r.record;
@@ -589,17 +611,10 @@ TEST(ElementRows, SelectLoopVariant) {
     const char* value;
   };
   const Case cases[] = {
-      {"M", "N1", "M"},
-      {"O|N1/M", "N1", "M"},
-      {"O|N1/M", "N2", "O"},
-      {"O|N1/M", "", "O"},
-      {"O|N1/M|N2/C", "N2", "C"},
-      {"O|N1/M|N1/C", "N1", "M"},
-      {"|N1/M", "N3", ""},
-      {"A|N1/x/y", "N1", "x/y"},
-      {"A|N1", "N1", "A"},
-      {"A|/B", "", "B"},
-      {"A|N1/", "N1", ""},
+      {"M", "N1", "M"},    {"O|N1/M", "N1", "M"},      {"O|N1/M", "N2", "O"},
+      {"O|N1/M", "", "O"}, {"O|N1/M|N2/C", "N2", "C"}, {"O|N1/M|N1/C", "N1", "M"},
+      {"|N1/M", "N3", ""}, {"A|N1/x/y", "N1", "x/y"},  {"A|N1", "N1", "A"},
+      {"A|/B", "", "B"},   {"A|N1/", "N1", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cell) + " " + c.loop);

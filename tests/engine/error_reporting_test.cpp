@@ -1,4 +1,4 @@
-#include "engine/error_reporting.h"
+#include "engine/reporting/error_reporting.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/acknowledgment.h"
+#include "engine/reporting/acknowledgment.h"
 #include "engine_test_files.h"
 
 namespace norq {
@@ -86,19 +86,19 @@ TEST_F(ErrorReporting, ErrorRecordTakesLoopSegmentAndElementFromTheLocations) {
   const Case cases[] = {
       {"(Error Code=S5 : Segment Exceeds Maximum Use )",
        " SEGMENT: N1/REF PO: 40 Segment count/3 Expected segments/2", "", "", "2|S5|N1|REF|||"},
-      {"(Error Code=S6 : Segment Not in Defined Transaction Set )", " SEGMENT: /REF PO: 40", "",
-       "", "2|S6||REF|||"},
+      {"(Error Code=S6 : Segment Not in Defined Transaction Set )", " SEGMENT: /REF PO: 40", "", "",
+       "2|S6||REF|||"},
       // Neither names a position: no loop, no segment.
       {"(Error Code=S1 : Unrecognized segment ID )", " SEGMENT: XYZ*1 ", "", "", "2|S1|||||"},
-      {"(Error Code=S7 : Segment Not in Proper Sequence )", " SEGMENT: N1/REF POSITION: 40", "",
-       "", "2|S7|||||"},
+      {"(Error Code=S7 : Segment Not in Proper Sequence )", " SEGMENT: N1/REF POSITION: 40", "", "",
+       "2|S7|||||"},
       {kMissingElement, "N1/N1 PO: 10", "98 PO: 1", "", "2|D1|N1|N1|98||"},
       // An element location without a position names no element.
       {kMissingElement, "N1/N1 PO: 10", "98", "", "2|D1|N1|N1|||"},
-      {"(Error Code=35 : Standard Codes File Not Found (codes/x.csv))", "/BEG PO: 3",
-       "353 PO: 1", "00", "2|35||BEG|353|00|"},
-      {"(Error Code=D102 : HL Hierarchy Error - Expected ID Number: 2)", "HL/HL PO: 5",
-       "628 PO: 1", "3", "2|D102|HL|HL|628|3|"},
+      {"(Error Code=35 : Standard Codes File Not Found (codes/x.csv))", "/BEG PO: 3", "353 PO: 1",
+       "00", "2|35||BEG|353|00|"},
+      {"(Error Code=D102 : HL Hierarchy Error - Expected ID Number: 2)", "HL/HL PO: 5", "628 PO: 1",
+       "3", "2|D102|HL|HL|628|3|"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errorLocation);

@@ -1,4 +1,4 @@
-#include "engine/formula_functions.h"
+#include "engine/formula/formula_functions.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <locale>
 #include <string>
 
-#include "engine/crosswalk.h"
-#include "engine/engine_error.h"
-#include "engine/formula.h"
+#include "engine/core/engine_error.h"
+#include "engine/formula/formula.h"
+#include "engine/target/crosswalk.h"
 #include "platform/base/regional.h"
 
 namespace norq {

@@ -1,4 +1,4 @@
-#include "engine/formula.h"
+#include "engine/formula/formula.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_error.h"
+#include "engine/core/engine_error.h"
+#include "engine/target/target_actions.h"
 #include "engine_test_files.h"
 #include "platform/base/regional.h"
 #include "platform/base/ui_hook.h"
@@ -367,11 +368,8 @@ TEST_F(FormulaTest, SubstituteVarsReportsTheFirstBadNameInSearchOrder) {
     const char* named;
   };
   const Case cases[] = {
-      {"KEEP0+SUM0", "SUM0"},
-      {"KEEP0+SCT0", "SCT0"},
-      {"SCT0+SUM100", "SUM100"},
-      {"KEEP500+KEEP0", "KEEP500"},
-      {"KEEP1+KEEP0", "KEEP0"},
+      {"KEEP0+SUM0", "SUM0"},       {"KEEP0+SCT0", "SCT0"},   {"SCT0+SUM100", "SUM100"},
+      {"KEEP500+KEEP0", "KEEP500"}, {"KEEP1+KEEP0", "KEEP0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -395,12 +393,9 @@ TEST_F(FormulaTest, AFormulaReadBeforeActsOnTheValuesOfItsTime) {
     const char* result;
   };
   const Case cases[] = {
-      {"CALC@KEEP1*2@1", "", "3", "6.0"},
-      {"CALC@KEEP1*2@1", "", "4", "8.0"},
-      {"UPPER(SELF)", "ab", "", "AB"},
-      {"UPPER(SELF)", "cd", "", "CD"},
-      {"@KEEP1", "x", "k", "k"},
-      {"@KEEP1", "x", "m", "m"},
+      {"CALC@KEEP1*2@1", "", "3", "6.0"}, {"CALC@KEEP1*2@1", "", "4", "8.0"},
+      {"UPPER(SELF)", "ab", "", "AB"},    {"UPPER(SELF)", "cd", "", "CD"},
+      {"@KEEP1", "x", "k", "k"},          {"@KEEP1", "x", "m", "m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.formula) + " " + c.keep1);
@@ -853,6 +848,7 @@ class CopySourceFileTest : public FormulaTest {
  protected:
   void SetUp() override {
     FormulaTest::SetUp();
+    InstallTargetActions(state_);
     source_ = (dir_ / "orders.x12").string();
     WriteFile(source_, "ISA*00~");
     state_.sourceFileName = source_;

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/calc.h"
-#include "engine/engine_error.h"
-#include "engine/expression_parser.h"
-#include "engine/translator.h"
+#include "engine/core/engine_error.h"
+#include "engine/formula/calc.h"
+#include "engine/formula/expression_parser.h"
+#include "engine/translator/translator.h"
 #include "engine_test_files.h"
 #include "fuzz_definitions.h"
 #include "platform/base/regional.h"

@@ -1,4 +1,4 @@
-#include "engine/message_definition.h"
+#include "engine/definitions/message_definition.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_error.h"
+#include "engine/core/engine_error.h"
 #include "engine_test_files.h"
 
 namespace norq {

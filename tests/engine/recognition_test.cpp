@@ -1,4 +1,4 @@
-#include "engine/recognition.h"
+#include "engine/recognition/recognition.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_error.h"
-#include "engine/message_definition.h"
-#include "engine/translator.h"
+#include "engine/core/engine_error.h"
+#include "engine/definitions/message_definition.h"
+#include "engine/translator/translator.h"
 #include "engine_test_files.h"
 #include "platform/base/regional.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/translator.h"
+#include "engine/translator/translator.h"
 #include "engine_test_files.h"
-#include "run_settings_support.h"
 #include "platform/base/regional.h"
+#include "run_settings_support.h"
 
 namespace norq {
 namespace {
@@ -93,8 +93,6 @@ class ReviewRun : public ::testing::Test {
   Engine engine_;
 };
 
-
-
 // The mapping file's positions line shows, for every element, the
 // SEPARATOR cell of its element row as the definition holds it, not the
 // character the source happened to use. An X12 source whose interchange
@@ -108,9 +106,8 @@ TEST_F(ReviewRun, MappingPositionsLineShowsTheElementSeparatorCells) {
     if (c == '*') c = '|';
   }
   ASSERT_EQ(isa.size(), 106u);
-  const std::vector<SegmentLine> segments = {
-      {"010", "ISA", "*", "M", "1", "0", "", "", "", ""},
-      {"020", "REF", "*", "O", "9", "2", "", "", "", ""}};
+  const std::vector<SegmentLine> segments = {{"010", "ISA", "*", "M", "1", "0", "", "", "", ""},
+                                             {"020", "REF", "*", "O", "9", "2", "", "", "", ""}};
   const std::vector<ElementLine> elements = {{"REF", "1", "R1", "*"}, {"REF", "2", "R2", "*"}};
   Run("X12", segments, elements, isa + "\r\nREF|1|A~\r\n");
   EXPECT_NE(MapFile().find("#2\tREF\t*\tR1\t*\tR2\t*\r\n\t()\t1\tA\r\n"), std::string::npos)

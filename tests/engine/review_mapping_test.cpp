@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/crosswalk.h"
-#include "engine/elements.h"
-#include "engine/target_writing.h"
-#include "engine/translator.h"
+#include "engine/recognition/elements.h"
+#include "engine/target/crosswalk.h"
+#include "engine/target/target_writing.h"
+#include "engine/translator/translator.h"
 #include "engine_test_files.h"
 
 namespace norq {
@@ -90,8 +90,8 @@ TEST(AcknowledgmentReview, ElementErrorInsideGsKeepsTheAk1LineWhole) {
   state.errorLog.Create((dir / "error.log").string(), "error file");
   const char* ids[] = {"479", "142", "124", "373", "337", "28"};
   for (int position = 1; position <= 6; ++position) {
-    state.Tarraysg3.push_back({"GS", std::to_string(position), ids[position - 1], "", "*", "M",
-                               "name", "", "", "", ""});
+    state.Tarraysg3.push_back(
+        {"GS", std::to_string(position), ids[position - 1], "", "*", "M", "name", "", "", "", ""});
   }
   state.SourceRecord = "GS*PO**RCV*20240101*1200*5";
   state.RecordCount = 2;

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "engine/run_state.h"
+#include "engine/state/run_state.h"
 
 namespace engine_test {
 

@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/calc.h"
-#include "engine/crosswalk.h"
-#include "engine/elements.h"
-#include "engine/engine_error.h"
-#include "engine/formula.h"
-#include "engine/target_writing.h"
+#include "engine/core/engine_error.h"
+#include "engine/formula/calc.h"
+#include "engine/formula/formula.h"
+#include "engine/recognition/elements.h"
+#include "engine/target/crosswalk.h"
+#include "engine/target/target_actions.h"
+#include "engine/target/target_writing.h"
 #include "engine_test_files.h"
 
 namespace norq {
@@ -32,6 +33,7 @@ class Shortcuts : public ::testing::Test {
     RunSettings settings;
     settings.mapSwitch = 1;
     state_ = std::make_unique<RunState>(settings, Separators());
+    InstallTargetActions(*state_);
     state_->errorLog.Create((dir_ / "error.log").string(), "error file");
   }
 

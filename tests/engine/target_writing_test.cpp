@@ -1,4 +1,4 @@
-#include "engine/target_writing.h"
+#include "engine/target/target_writing.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/crosswalk.h"
-#include "engine/formula.h"
+#include "engine/formula/formula.h"
+#include "engine/target/crosswalk.h"
 #include "engine_test_files.h"
 #include "platform/base/ui_hook.h"
 
@@ -78,9 +78,9 @@ TEST_F(TargetWriting, TargetFormatWordGivesSuffixAndLineEnd) {
     bool noLineEnd;
   };
   const Case cases[] = {
-      {"X12", "", false},         {"X12,~", "~", false},    {"TAB,x12", "x", true},
-      {"TAB, ~", "", false},      {"TAB, ab", "", true},    {"FORM,~", "", false},
-      {"EDIFACT,'", "'", false},  {"X12,", "", false},
+      {"X12", "", false},        {"X12,~", "~", false}, {"TAB,x12", "x", true},
+      {"TAB, ~", "", false},     {"TAB, ab", "", true}, {"FORM,~", "", false},
+      {"EDIFACT,'", "'", false}, {"X12,", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -160,7 +160,7 @@ TEST_F(TargetWriting, RecordNamesWithPrefixOrInstance) {
     const char* record;
   };
   const Case cases[] = {
-      {"R", true, "R+a|"},      {"pre/R", true, "R+a|"}, {"R_*12", true, "R+a|"},
+      {"R", true, "R+a|"},        {"pre/R", true, "R+a|"}, {"R_*12", true, "R+a|"},
       {"pre/R_*2", true, "R+a|"}, {"Q", false, ""},        {"LOOP", false, ""},
       {"R_*", false, ""},
   };
@@ -215,9 +215,14 @@ TEST_F(TargetWriting, ClosingTagsFollowTheRecordLevels) {
   Element("<a>", 1, "<x>", "", "");
   Element("<b>", 1, "<x>", "", "");
   Element("<?xml>", 1, "<x>", "", "");
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"<?xml>", "1"}, {"<a>", "1"}, {"<b>", "2"}, {"<b>", "3"}, {"<a>", "4"},
-           {"at@3/<a>", "5"}, {"<?xml>", "7"}}) {
+  for (const auto& [name, value] :
+       std::vector<std::pair<std::string, std::string>>{{"<?xml>", "1"},
+                                                        {"<a>", "1"},
+                                                        {"<b>", "2"},
+                                                        {"<b>", "3"},
+                                                        {"<a>", "4"},
+                                                        {"at@3/<a>", "5"},
+                                                        {"<?xml>", "7"}}) {
     ResetTempArray(*state_);
     Value(name, "<x>", value);
     PlaceValue(*state_, name, 1, true);

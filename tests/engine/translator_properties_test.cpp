@@ -1,8 +1,8 @@
-#include "engine/translator_properties.h"
+#include "engine/translator/translator_properties.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_error.h"
+#include "engine/core/engine_error.h"
 
 namespace norq {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/translator.h"
+#include "engine/translator/translator.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/crosswalk.h"
-#include "engine/engine_error.h"
-#include "engine/message_definition.h"
+#include "engine/core/engine_error.h"
+#include "engine/definitions/message_definition.h"
+#include "engine/reporting/error_log.h"
+#include "engine/reporting/mapping_log.h"
+#include "engine/target/crosswalk.h"
 #include "engine_test_files.h"
-#include "run_settings_support.h"
 #include "platform/base/regional.h"
+#include "run_settings_support.h"
 
 namespace norq {
 namespace {
@@ -143,8 +145,8 @@ TEST_F(Translation, AFailedRunNamesTheFileClosesEverythingAndTheNextRunWorks) {
     }
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
     // Without a source definition nothing is recognized: every non-empty
-  // record is an unrecognized segment and only the empty one stays counted.
-  EXPECT_EQ(engine_.Translate(settings_), "0/4/0////");
+    // record is an unrecognized segment and only the empty one stays counted.
+    EXPECT_EQ(engine_.Translate(settings_), "0/4/0////");
   }
 }
 

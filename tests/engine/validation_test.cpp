@@ -1,5 +1,3 @@
-#include "engine/element_validation.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -7,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/code_tables.h"
-#include "engine/engine_error.h"
+#include "engine/core/engine_error.h"
+#include "engine/definitions/code_tables.h"
+#include "engine/recognition/element_validation.h"
 #include "engine_test_files.h"
 #include "platform/base/errors.h"
 #include "platform/base/regional.h"
@@ -87,8 +86,7 @@ class Validation : public ::testing::Test {
 
   Errors ReadErrorLines() {
     std::fflush(nullptr);
-    const std::string suffix =
-        " (D.E." + id_ + " PO: 1 " + loop_ + "/" + segment_ + " PO: 20 )";
+    const std::string suffix = " (D.E." + id_ + " PO: 1 " + loop_ + "/" + segment_ + " PO: 20 )";
     Errors texts;
     const std::string file = ReadFile(path_);
     size_t start = 0;
@@ -129,28 +127,41 @@ TEST_F(Validation, PatternChecks) {
       {"X12", "N1..5", "-12", {}},
       {"X12", "N1..5", "+12", {}},
       {"X12", "N1..5", "0", {}},
-      {"X12", "N1..5", "012",
+      {"X12",
+       "N1..5",
+       "012",
        {"(Error Code=D64 : Invalid character - Data Element Type Error (N1..5))"}},
-      {"X12", "N1..5", "0012",
+      {"X12",
+       "N1..5",
+       "0012",
        {"(Error Code=D62 : Invalid character - Too many leading zeros (N1..5))"}},
-      {"X12", "N1..5", "1-2",
+      {"X12",
+       "N1..5",
+       "1-2",
        {"(Error Code=D64 : Invalid character - Data Element Type Error (N1..5))"}},
       {"X12", "N1..5", "123456", {"(Error Code=D5 : Data Element too long (N1..5))"}},
       {"X12", "N3", "12", {"(Error Code=D4 : Data Element too short (N3))"}},
       // Decimals.
       {"X12", "R1..10", "0.5", {}},
       {"X12", "R1..10", "-1.25", {}},
-      {"X12", "R1..10", "05",
+      {"X12",
+       "R1..10",
+       "05",
        {"(Error Code=D64 : Invalid character - Data Element Type Error (R1..10))"}},
-      {"X12", "R1..10", "00.5",
+      {"X12",
+       "R1..10",
+       "00.5",
        {"(Error Code=D62 : Invalid character - Too many leading zeros (R1..10))"}},
-      {"X12", "R1..10", "1,5",
+      {"X12",
+       "R1..10",
+       "1,5",
        {"(Error Code=D64 : Invalid character - Data Element Type Error (R1..10))"}},
       // Digits only.
       {"X12", "J2", "12", {}},
-      {"X12", "J2", "-1",
-       {"(Error Code=D64 : Invalid character - Data Element Type Error (J2))"}},
-      {"X12", "J1..3", "007",
+      {"X12", "J2", "-1", {"(Error Code=D64 : Invalid character - Data Element Type Error (J2))"}},
+      {"X12",
+       "J1..3",
+       "007",
        {"(Error Code=D62 : Invalid character - Too many leading zeros (J1..3))"}},
       {"X12", "J1..3", "07", {}},
       // Text lengths; a maximum of 9999 is exactly the minimum.
@@ -160,9 +171,13 @@ TEST_F(Validation, PatternChecks) {
       {"X12", "A2..9999", "AB", {}},
       {"X12", "I2", "A", {"(Error Code=D4 : Data Element too short (I2))"}},
       {"X12", "I2", "A ", {}},
-      {"X12", "A1..3", "AB ",
+      {"X12",
+       "A1..3",
+       "AB ",
        {"(Error Code=D63 : Invalid character - Trailing Blanks found (A1..3))"}},
-      {"X12", "A1..2", "AB ",
+      {"X12",
+       "A1..2",
+       "AB ",
        {"(Error Code=D5 : Data Element too long (A1..2))",
         "(Error Code=D63 : Invalid character - Trailing Blanks found (A1..2))"}},
       // A length that is no number gives no length check.
@@ -190,24 +205,37 @@ TEST_F(Validation, PatternChecks) {
       {"X12", "T4..8", "12305", {"(Error Code=D9 : Invalid Time (T4..8))"}},
       {"X12", "T4..8", "12305959", {}},
       {"X12", "T4..8", "12305960", {"(Error Code=D9 : Invalid Time (T4..8))"}},
-      {"X12", "T6", "1230",
-       {"(Error Code=D4 : Data Element too short (T6))"}},
-      {"X12", "T4", "12",
+      {"X12", "T6", "1230", {"(Error Code=D4 : Data Element too short (T6))"}},
+      {"X12",
+       "T4",
+       "12",
        {"(Error Code=D9 : Invalid Time (T4))", "(Error Code=D4 : Data Element too short (T4))"}},
       {"TAB", "T4", "2599", {}},
       // Characters.
-      {"X12", "", "A*B",
+      {"X12",
+       "",
+       "A*B",
        {"(Error Code=D61 : Invalid character in data element - Unexpected Separator)"}},
-      {"X12", "", "A:B",
+      {"X12",
+       "",
+       "A:B",
        {"(Error Code=D61 : Invalid character in data element - Unexpected Separator)"}},
-      {"X12", "", "A~",
+      {"X12",
+       "",
+       "A~",
        {"(Error Code=D61 : Invalid character in data element - Unexpected Separator)"}},
-      {"X12", "N1..5", "1^2",
+      {"X12",
+       "N1..5",
+       "1^2",
        {"(Error Code=D61 : Invalid character in data element - Unexpected Separator)"}},
       {"TAB", "", "A*B:C~^", {}},
-      {"X12", "N1..5", "1\t2",
+      {"X12",
+       "N1..5",
+       "1\t2",
        {"(Error Code=D61 : Invalid character in data element - Non AlphaNumeric Character)"}},
-      {"X12", "", "caf\xe9",
+      {"X12",
+       "",
+       "caf\xe9",
        {"(Error Code=D61 : Invalid character in data element - Non AlphaNumeric Character)"}},
       {"X12", "", "\x80", {}},
       {"X12", "", " ", {}},
@@ -335,10 +363,9 @@ TEST_P(Dates, AreRealCalendarDatesInTheRegionalOrder) {
         format_ = c.format;
         const bool monthFirst = american || order == base::DateOrder::MonthDayYear;
         const bool valid = monthFirst ? c.validMonthFirst : c.validDayFirst;
-        const Errors expected =
-            valid ? Errors()
-                  : Errors{"(Error Code=D8 : Invalid Date - " + std::string(c.value) + " (" +
-                           c.pattern + "))"};
+        const Errors expected = valid ? Errors()
+                                      : Errors{"(Error Code=D8 : Invalid Date - " +
+                                               std::string(c.value) + " (" + c.pattern + "))"};
         EXPECT_EQ(Check(c.value, c.pattern), expected);
       }
     }
@@ -486,8 +513,7 @@ TEST_F(Validation, AMissingCodeFileIsReportedOnceThenFindsNoCodes) {
             Errors{"(Error Code=D7 : Invalid code value)"});
   EXPECT_EQ(CheckMore("EA", Element("", "codes.csv")), Errors());
   EXPECT_EQ(state_->ErrorCount, 2 + 1);
-  EXPECT_EQ(state_->ErrorRecords,
-            "4|35||SEG|355|EA|4|D7||SEG|355|EA|4|D7||SEG|355|EA|");
+  EXPECT_EQ(state_->ErrorRecords, "4|35||SEG|355|EA|4|D7||SEG|355|EA|4|D7||SEG|355|EA|");
 }
 
 TEST_F(Validation, ACodeFileWithoutDirectoryIsTakenAsNamed) {
@@ -537,8 +563,8 @@ TEST(CodeTables, TranslationTableRowsFollowTheVersionMarker) {
 
   LoadTrCode(state, DataFile("elements/old.tra"));
   const Table narrow = {
-      {"", "", "", ""},         {"EA", "EACH", "", ""}, {"ACME", "Each", "", ""},
-      {"BX", "BOX", "", ""},    {"ACME", "Box", "", ""},
+      {"", "", "", ""},      {"EA", "EACH", "", ""},  {"ACME", "Each", "", ""},
+      {"BX", "BOX", "", ""}, {"ACME", "Box", "", ""},
   };
   EXPECT_EQ(state.Trcodegrid, narrow);
   EXPECT_THROW(LoadTrCode(state, DataFile("elements/none.tra")), base::FileError);
@@ -553,18 +579,48 @@ TEST_F(Validation, RowsWithTheirPatternLengthReadReportTheSame) {
     const char* value;
   };
   const Case cases[] = {
-      {"A2..5", "AB"},     {"A2..5", "A"},      {"A2..5", "ABCDEF"}, {"A2..5", "AB "},
-      {"A2..5", " AB"},    {"A3", "ABC"},       {"A3", "AB"},        {"A1..9999", "A"},
-      {"A1..9999", "AB"},  {"N1..6", "123"},    {"N1..6", "0"},      {"N1..6", "012"},
-      {"N1..6", "00"},     {"N1..6", "-12"},    {"N1..6", "+1"},     {"N1..6", "1-2"},
-      {"N1..6", "1.5"},    {"N1..6", "1234567"}, {"N1..6", "-0"},    {"N2", "7"},
-      {"R1..15", "12.50"}, {"R1..15", "0.5"},   {"R1..15", "05"},    {"R1..15", "-0.5"},
-      {"R1..15", ".5"},    {"R1..15", "1..2"},  {"R1..15", "1A"},    {"R1..15", "+"},
-      {"R2", "1"},         {"Rx", "12"},        {"A", "AB "},        {"N", "01"},
+      {"A2..5", "AB"},
+      {"A2..5", "A"},
+      {"A2..5", "ABCDEF"},
+      {"A2..5", "AB "},
+      {"A2..5", " AB"},
+      {"A3", "ABC"},
+      {"A3", "AB"},
+      {"A1..9999", "A"},
+      {"A1..9999", "AB"},
+      {"N1..6", "123"},
+      {"N1..6", "0"},
+      {"N1..6", "012"},
+      {"N1..6", "00"},
+      {"N1..6", "-12"},
+      {"N1..6", "+1"},
+      {"N1..6", "1-2"},
+      {"N1..6", "1.5"},
+      {"N1..6", "1234567"},
+      {"N1..6", "-0"},
+      {"N2", "7"},
+      {"R1..15", "12.50"},
+      {"R1..15", "0.5"},
+      {"R1..15", "05"},
+      {"R1..15", "-0.5"},
+      {"R1..15", ".5"},
+      {"R1..15", "1..2"},
+      {"R1..15", "1A"},
+      {"R1..15", "+"},
+      {"R2", "1"},
+      {"Rx", "12"},
+      {"A", "AB "},
+      {"N", "01"},
       // Digits alone, and separators where they are no error of their own
       // (in ISA): the type check still looks at every character.
-      {"N1..6", "987654"}, {"R1..15", "9.9.9"}, {"N1..6", "1^2"},     {"N1..6", "12*"},
-      {"R1..15", "1:5"},   {"R1..15", "~1.5"},  {"N1..6", "1.5"},     {"R1..15", "12"},
+      {"N1..6", "987654"},
+      {"R1..15", "9.9.9"},
+      {"N1..6", "1^2"},
+      {"N1..6", "12*"},
+      {"R1..15", "1:5"},
+      {"R1..15", "~1.5"},
+      {"N1..6", "1.5"},
+      {"R1..15", "12"},
   };
   for (const bool ignoreBlanks : {false, true}) {
     for (const char* segment : {"SEG", "ISA"}) {

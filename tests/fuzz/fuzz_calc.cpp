@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/calc.h"
+#include "engine/formula/calc.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/message_definition.h"
+#include "engine/definitions/message_definition.h"
 #include "fuzz_definitions.h"
 
 namespace {

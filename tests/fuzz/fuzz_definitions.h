@@ -15,8 +15,8 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/engine_error.h"
-#include "engine/translator.h"
+#include "engine/core/engine_error.h"
+#include "engine/translator/translator.h"
 #include "fuzz_support.h"
 
 namespace fuzz {
@@ -480,24 +480,24 @@ inline FormatSet TabSet() {
                      });
   set.targetDefinition = TabTarget();
   set.crosswalk = CrosswalkText(
-      "NOEDIT", {
-                    {"HDR", "ORDERNO", "ORDER", "NO", "KEEP1", "", "", ""},
-                    {"HDR", "ORDERDATE", "ORDER", "DATE", "FDATE(SELF~yyyy-mm-dd)", "", "", ""},
-                    {"HDR", "CURRENCY", "ORDER", "CUR", "@units.tra", "", "", ""},
-                    {"HDR", "BUYER", "ORDER", "BUYER", "UPPER(SELF)", "H", "", ""},
-                    {"LIN/LIN", "ITEM", "LINE_*", "ITEM", "", "", "REPEAT", ""},
-                    {"LIN/LIN", "QTY", "LINE_*", "QTY", "SUM1", "", "", ""},
-                    {"LIN/LIN", "PRICE", "LINE_*", "PRICE", "CALC@SELF*1.1@2", "", "", ""},
-                    // Each pass keeps its own line only: without the reset every
-                    // "K" would keep every earlier instance again (output that
-                    // grows with the square of the lines, as the mapping says).
-                    {"LIN/LIN", "UNIT", "LINE_*", "UNIT", "SETID(L)", "K  RESET(CLEANTEMP)", "",
-                     ""},
-                    {"LIN/NTE", "TEXT", "NOTE", "TEXT", "CONCAT(KEEP1~S~VAL(-))", "KM", "", ""},
-                    {"TRL", "COUNT", "END", "COUNT", "GETID(L)|COUNTREC", "", "", ""},
-                    {"TRL", "TOTAL", "NOTE,END", "(TEXT),(TOTAL)", "[@SUM1],[EVAL(SELF+1)]",
-                     "T  RESET(KVARS,KEEP1,SUM1,COUNT)", "", "SCT5"},
-                });
+      "NOEDIT",
+      {
+          {"HDR", "ORDERNO", "ORDER", "NO", "KEEP1", "", "", ""},
+          {"HDR", "ORDERDATE", "ORDER", "DATE", "FDATE(SELF~yyyy-mm-dd)", "", "", ""},
+          {"HDR", "CURRENCY", "ORDER", "CUR", "@units.tra", "", "", ""},
+          {"HDR", "BUYER", "ORDER", "BUYER", "UPPER(SELF)", "H", "", ""},
+          {"LIN/LIN", "ITEM", "LINE_*", "ITEM", "", "", "REPEAT", ""},
+          {"LIN/LIN", "QTY", "LINE_*", "QTY", "SUM1", "", "", ""},
+          {"LIN/LIN", "PRICE", "LINE_*", "PRICE", "CALC@SELF*1.1@2", "", "", ""},
+          // Each pass keeps its own line only: without the reset every
+          // "K" would keep every earlier instance again (output that
+          // grows with the square of the lines, as the mapping says).
+          {"LIN/LIN", "UNIT", "LINE_*", "UNIT", "SETID(L)", "K  RESET(CLEANTEMP)", "", ""},
+          {"LIN/NTE", "TEXT", "NOTE", "TEXT", "CONCAT(KEEP1~S~VAL(-))", "KM", "", ""},
+          {"TRL", "COUNT", "END", "COUNT", "GETID(L)|COUNTREC", "", "", ""},
+          {"TRL", "TOTAL", "NOTE,END", "(TEXT),(TOTAL)", "[@SUM1],[EVAL(SELF+1)]",
+           "T  RESET(KVARS,KEEP1,SUM1,COUNT)", "", "SCT5"},
+      });
   set.sample =
       "HDR\tPO-1\t31012024\tEUR\tAcme\r\n"
       "LIN\tWIDGET\t12\t1.50\tEA\r\n"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/expression_parser.h"
+#include "engine/formula/expression_parser.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/formula.h"
+#include "engine/formula/formula.h"
 #include "fuzz_definitions.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/engine_error.h"
+#include "engine/core/engine_error.h"
 #include "platform/base/errors.h"
 
 namespace fuzz {

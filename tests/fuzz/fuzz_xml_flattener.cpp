@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/message_definition.h"
-#include "engine/xml_flattener.h"
+#include "engine/definitions/message_definition.h"
+#include "engine/io/xml_flattener.h"
 #include "fuzz_definitions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,4 +1,4 @@
-#include "engine/calc.h"
+#include "engine/formula/calc.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/engine_error.h"
+#include "engine/core/engine_error.h"
 #include "platform/base/regional.h"
 
 namespace norq {

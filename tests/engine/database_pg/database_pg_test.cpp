@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "database_test_support.h"
-#include "engine/database.h"
-#include "engine/db_link.h"
-#include "engine/formula.h"
-#include "engine/translator.h"
+#include "engine/database/database.h"
+#include "engine/database/db_link.h"
+#include "engine/formula/formula.h"
+#include "engine/translator/translator.h"
 #include "engine_test_files.h"
 #include "platform/base/regional.h"
 #include "platform/odbc/connection.h"

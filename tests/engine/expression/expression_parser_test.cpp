@@ -1,4 +1,4 @@
-#include "engine/expression_parser.h"
+#include "engine/formula/expression_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "engine/engine_error.h"
+#include "engine/core/engine_error.h"
 #include "platform/base/regional.h"
 
 namespace norq {

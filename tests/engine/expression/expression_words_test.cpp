@@ -1,4 +1,4 @@
-#include "engine/expression_words.h"
+#include "engine/formula/expression_words.h"
 
 #include <gtest/gtest.h>
 

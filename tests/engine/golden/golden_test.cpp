@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_error.h"
-#include "engine/translator.h"
+#include "engine/core/engine_error.h"
+#include "engine/translator/translator.h"
 #include "tests/engine/engine_test_files.h"
 
 namespace norq {
@@ -77,11 +77,11 @@ enum class Source { X12, Orders, X12Damaged, OrdersDamaged, SmallFiles };
 struct Case {
   const char* name;
   Source source;
-  bool map;           // MapSwitch 1 through the crosswalk into the flat target
+  bool map;  // MapSwitch 1 through the crosswalk into the flat target
   bool mappingLog;
-  bool ack;           // AckSwitch 1
-  bool lenient;       // USdate, TBlanks and LZeros "Y"
-  const char* rslt;   // size:checksum of each output
+  bool ack;          // AckSwitch 1
+  bool lenient;      // USdate, TBlanks and LZeros "Y"
+  const char* rslt;  // size:checksum of each output
   const char* target;
   const char* mapping;
   const char* errors;
@@ -180,24 +180,24 @@ TEST_P(GoldenOutputs, KeepTheirChecksums) {
 // name, source, map, mapping log, ack, lenient, then size:checksum of rslt,
 // target, mapping file, error file.
 const Case kCases[] = {
-    {"validate_x12", Source::X12, false, false, false, false,
-     "15:d0e23e9d652ea8d0", "0:cbf29ce484222325", "4:f92da098830dd271", "458658:ae6767d745867e2d"},
-    {"validate_orders", Source::Orders, false, false, false, false,
-     "15:5433e4d3a35f4b7e", "0:cbf29ce484222325", "4:f92da098830dd271", "12:80d925bd7bb5db06"},
-    {"validate_orders_logged", Source::Orders, false, true, true, false,
-     "15:5433e4d3a35f4b7e", "0:cbf29ce484222325", "5838753:5b01d89cd24269d1", "12:80d925bd7bb5db06"},
-    {"translate_x12", Source::X12, true, false, false, false,
-     "18:b2ebda64dd6ec87c", "6530178:989e7d003b53c10e", "4:f92da098830dd271", "458658:ae6767d745867e2d"},
-    {"translate_x12_logged", Source::X12, true, true, true, false,
-     "18:b2ebda64dd6ec87c", "6530178:989e7d003b53c10e", "5378243:5908572b650e10b5", "563021:a5b7fabd1e56ee17"},
-    {"damaged_x12", Source::X12Damaged, true, true, true, false,
-     "26153:ec611b191119eef8", "6517568:4999bce0096ad96f", "5364156:42df75a219e7147b", "737442:60f0910a9fe82d58"},
-    {"damaged_x12_lenient", Source::X12Damaged, true, false, false, true,
-     "25945:3a1bd01d1448a82d", "6517568:4999bce0096ad96f", "4:f92da098830dd271", "605414:abd56fb330504c88"},
-    {"damaged_orders", Source::OrdersDamaged, false, true, true, false,
-     "2306690:e6701924a6340806", "0:cbf29ce484222325", "5944265:37ab2970c089cb97", "10952157:effc69bc9fd9989b"},
-    {"small_files", Source::SmallFiles, true, false, false, false,
-     "408:8cc36acd26c05f25", "365472:3a5a1f2f6d3b0fc1", "4:f92da098830dd271", "24840:446bfb95a2e2253d"},
+    {"validate_x12", Source::X12, false, false, false, false, "15:d0e23e9d652ea8d0",
+     "0:cbf29ce484222325", "4:f92da098830dd271", "458658:ae6767d745867e2d"},
+    {"validate_orders", Source::Orders, false, false, false, false, "15:5433e4d3a35f4b7e",
+     "0:cbf29ce484222325", "4:f92da098830dd271", "12:80d925bd7bb5db06"},
+    {"validate_orders_logged", Source::Orders, false, true, true, false, "15:5433e4d3a35f4b7e",
+     "0:cbf29ce484222325", "5838753:5b01d89cd24269d1", "12:80d925bd7bb5db06"},
+    {"translate_x12", Source::X12, true, false, false, false, "18:b2ebda64dd6ec87c",
+     "6530178:989e7d003b53c10e", "4:f92da098830dd271", "458658:ae6767d745867e2d"},
+    {"translate_x12_logged", Source::X12, true, true, true, false, "18:b2ebda64dd6ec87c",
+     "6530178:989e7d003b53c10e", "5378243:5908572b650e10b5", "563021:a5b7fabd1e56ee17"},
+    {"damaged_x12", Source::X12Damaged, true, true, true, false, "26153:ec611b191119eef8",
+     "6517568:4999bce0096ad96f", "5364156:42df75a219e7147b", "737442:60f0910a9fe82d58"},
+    {"damaged_x12_lenient", Source::X12Damaged, true, false, false, true, "25945:3a1bd01d1448a82d",
+     "6517568:4999bce0096ad96f", "4:f92da098830dd271", "605414:abd56fb330504c88"},
+    {"damaged_orders", Source::OrdersDamaged, false, true, true, false, "2306690:e6701924a6340806",
+     "0:cbf29ce484222325", "5944265:37ab2970c089cb97", "10952157:effc69bc9fd9989b"},
+    {"small_files", Source::SmallFiles, true, false, false, false, "408:8cc36acd26c05f25",
+     "365472:3a5a1f2f6d3b0fc1", "4:f92da098830dd271", "24840:446bfb95a2e2253d"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Benchmark, GoldenOutputs, ::testing::ValuesIn(kCases),

@@ -1,4 +1,4 @@
-#include "engine/source_reader.h"
+#include "engine/io/source_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The flattened XML file: golden files compared byte for byte, the record
 // writer's variants for the workbench, the missing-element fields and the
 // file handling.
-#include "engine/xml_flattener.h"
+#include "engine/io/xml_flattener.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_error.h"
-#include "engine/translator.h"
+#include "engine/core/engine_error.h"
+#include "engine/translator/translator.h"
 
 namespace norq {
 namespace {
@@ -122,11 +122,11 @@ TEST(XmlSource, TranslatesIntoADelimitedTarget) {
                         {"LIN", "1", "SKU", "0", "\t", "M", "", "", "", "", ""},
                         {"LIN", "2", "QTY", "0", "\t", "M", "", "", "", "", ""}}));
   std::string crosswalk = "FILTER+NOEDIT\r\n";
-  for (const std::vector<std::string>& row :
-       std::vector<std::vector<std::string>>{{"<Order>", "id", "ORD", "ORDERID", "", "", "", ""},
-                                             {"<Order>", "<Buyer>", "ORD", "BUYER", "", "Y", "", ""},
-                                             {"<Line>", "<Sku>", "LIN", "SKU", "", "", "", ""},
-                                             {"<Line>", "<Qty>", "LIN", "QTY", "", "Y", "", ""}})
+  for (const std::vector<std::string>& row : std::vector<std::vector<std::string>>{
+           {"<Order>", "id", "ORD", "ORDERID", "", "", "", ""},
+           {"<Order>", "<Buyer>", "ORD", "BUYER", "", "Y", "", ""},
+           {"<Line>", "<Sku>", "LIN", "SKU", "", "", "", ""},
+           {"<Line>", "<Qty>", "LIN", "QTY", "", "Y", "", ""}})
     for (const std::string& cell : row) crosswalk += "MAP+" + cell + "\r\n";
   Write(dir / "order.fil", crosswalk);
 
@@ -143,8 +143,7 @@ TEST(XmlSource, TranslatesIntoADelimitedTarget) {
   Engine engine;
   EXPECT_EQ(engine.Translate(settings), "0/4/0////");
   // Text is taken exactly as read: entities are not decoded.
-  EXPECT_EQ(Read(dir / "order.txt"),
-            "ORD\t7\tACME &amp; Co\t\r\nLIN\tA1\t3\t\r\nLIN\tB2\t5\t\r\n");
+  EXPECT_EQ(Read(dir / "order.txt"), "ORD\t7\tACME &amp; Co\t\r\nLIN\tA1\t3\t\r\nLIN\tB2\t5\t\r\n");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The tag reader: how runs become tag rows, levels and texts.
-#include "engine/xml_tag_reader.h"
+#include "engine/io/xml_tag_reader.h"
 
 #include <gtest/gtest.h>
 

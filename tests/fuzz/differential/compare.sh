@@ -19,11 +19,11 @@ command -v faketime >/dev/null || { echo "compare.sh: needs faketime (apt-get in
 
 build_tree() {  # tree builddir driver
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALMORA_TESTS=OFF >/dev/null
-  cmake --build "$2" --target norq_engine >/dev/null
-  local lib="$2/lib"
-  g++ -O2 -std=c++20 -I"$1" -I"$1/tests/fuzz" "$root/tests/fuzz/differential/differential.cpp" \
-    "$lib/libnorq_engine.a" "$lib/libkalmora_tagged.a" "$lib/libkalmora_base.a" \
-    "$lib/libkalmora_odbc.a" -lodbc -lpthread -o "$3"
+  cmake --build "$2" --target norq >/dev/null
+  # Each tree's own driver, against every static library it built: the
+  # engine's house may differ between the two commits.
+  g++ -O2 -std=c++20 -I"$1" -I"$1/tests/fuzz" "$1/tests/fuzz/differential/differential.cpp" \
+    -Wl,--start-group "$2"/lib/*.a -Wl,--end-group -lodbc -lpthread -o "$3"
 }
 
 mkdir -p "$work"

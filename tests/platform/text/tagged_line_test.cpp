@@ -1,4 +1,4 @@
-#include "engine/tagged_line.h"
+#include "platform/text/tagged_line.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -43,7 +43,9 @@ const SplitCase kSplitCases[] = {
     {"LF and last line without end", "PROC+a\nELOG+b", {"PROC+a", "ELOG+b"}},
     {"leading blanks and tabs", "  \tPROC+a\r\n", {"PROC+a"}},
     {"blank lines vanish", "PROC+a\r\n\r\n   \r\n\tELOG+b\r\n", {"PROC+a", "ELOG+b"}},
-    {"control characters are skipped", std::string("\x01\x1F\x00\x0B\x0CPROC+a\r\n", 13), {"PROC+a"}},
+    {"control characters are skipped",
+     std::string("\x01\x1F\x00\x0B\x0CPROC+a\r\n", 13),
+     {"PROC+a"}},
     {"a lone CR before a line is skipped", "\rPROC+a\r\n", {"PROC+a"}},
     {"trailing blanks stay", "PROC+a  \t\r\n", {"PROC+a  \t"}},
     {"blanks inside stay", "DESC+ Acme  Ltd \r\n", {"DESC+ Acme  Ltd "}},
@@ -78,18 +80,18 @@ TEST_F(TaggedFileTest, MissingFileThrowsNamingIt) {
 }
 
 TEST_F(TaggedFileTest, ValueKeys) {
-  TaggedFile file(SplitTaggedLines(
-      "PROC+/first\r\n"
-      "PROCBX+Both\r\n"
-      "proc+/lower\r\n"
-      "PROC /no plus\r\n"
-      "ELOG+\r\n"
-      "DESC+ \"Acme\"  \r\n"
-      "PROC+/second\r\n"));
+  TaggedFile file(
+      SplitTaggedLines("PROC+/first\r\n"
+                       "PROCBX+Both\r\n"
+                       "proc+/lower\r\n"
+                       "PROC /no plus\r\n"
+                       "ELOG+\r\n"
+                       "DESC+ \"Acme\"  \r\n"
+                       "PROC+/second\r\n"));
   EXPECT_EQ(file.Value("PROC+"), "/second");  // the later line wins
   EXPECT_EQ(file.Values("PROC+"), (Lines{"/first", "/second"}));
   EXPECT_EQ(file.Value("PROCBX+"), "Both");
-  EXPECT_EQ(file.Value("ELOG+"), "");           // present but empty
+  EXPECT_EQ(file.Value("ELOG+"), "");             // present but empty
   EXPECT_EQ(file.Value("DESC+"), " \"Acme\"  ");  // neither trimmed nor unquoted
   EXPECT_EQ(file.Value("RTND+"), std::nullopt);
   EXPECT_EQ(file.ValueOr("FASD+", "Source"), "Source");
@@ -122,13 +124,17 @@ TEST_F(TaggedFileTest, OnlyTheWholeLineFormOfAFlagCounts) {
 }
 
 TEST_F(TaggedFileTest, ShortAndDefaultOnFlags) {
-  auto welcome = [](const char* text) { return TaggedFile(SplitTaggedLines(text)).HasFlagLine("WEFM+Y"); };
+  auto welcome = [](const char* text) {
+    return TaggedFile(SplitTaggedLines(text)).HasFlagLine("WEFM+Y");
+  };
   EXPECT_TRUE(welcome("WEFM+Y\r\n"));
   EXPECT_FALSE(welcome("WEFM+YY\r\n"));
   EXPECT_FALSE(welcome("WEFM+N\r\n"));
 
   // A flag that is on by default is turned off only by its "N" line.
-  auto saveMap = [](const char* text) { return !TaggedFile(SplitTaggedLines(text)).HasFlagLine("SAVMAP+N"); };
+  auto saveMap = [](const char* text) {
+    return !TaggedFile(SplitTaggedLines(text)).HasFlagLine("SAVMAP+N");
+  };
   EXPECT_TRUE(saveMap(""));
   EXPECT_TRUE(saveMap("SAVMAP+Y\r\n"));
   EXPECT_TRUE(saveMap("SAVMAP+X\r\n"));
@@ -138,18 +144,18 @@ TEST_F(TaggedFileTest, ShortAndDefaultOnFlags) {
 }
 
 TEST_F(TaggedFileTest, TableRowsRunAcrossLinesOfOtherTags) {
-  TaggedFile file(SplitTaggedLines(
-      "CODE+Scenario Files\r\n"
-      "CODE+/data/scn\r\n"
-      "PROC+/p\r\n"
-      "CODE+*.scn\r\n"
-      "\r\n"
-      "CODE+Maps\r\n"
-      "DESC+x\r\n"
-      "CODE+\r\n"
-      "CODE+*.map\r\n"
-      "CODE+leftover\r\n"
-      "CODE+cells\r\n"));
+  TaggedFile file(
+      SplitTaggedLines("CODE+Scenario Files\r\n"
+                       "CODE+/data/scn\r\n"
+                       "PROC+/p\r\n"
+                       "CODE+*.scn\r\n"
+                       "\r\n"
+                       "CODE+Maps\r\n"
+                       "DESC+x\r\n"
+                       "CODE+\r\n"
+                       "CODE+*.map\r\n"
+                       "CODE+leftover\r\n"
+                       "CODE+cells\r\n"));
   EXPECT_EQ(file.Rows("CODE+", 3),
             (std::vector<Lines>{{"Scenario Files", "/data/scn", "*.scn"}, {"Maps", "", "*.map"}}));
   EXPECT_TRUE(file.Rows("ROWS+", 3).empty());
@@ -164,7 +170,8 @@ TEST_F(TaggedFileTest, WriterEndsEveryLineWithCrLfAndKeepsValuesAsHeld) {
   writer.AddFlag("WEFM+", true);
   writer.AddFlag("AUTODT+", false);
   EXPECT_EQ(writer.Text(),
-            "CODE+Scenario Files\r\nCODE+\r\nCODE+*.scn\r\nDESC+ Acme  \r\nPROC+\r\nWEFM+Y\r\nAUTODT+N\r\n");
+            "CODE+Scenario Files\r\nCODE+\r\nCODE+*.scn\r\nDESC+ Acme  "
+            "\r\nPROC+\r\nWEFM+Y\r\nAUTODT+N\r\n");
   EXPECT_THROW(writer.Add("DESC+", "two\nlines"), std::invalid_argument);
 }
 

@@ -1,0 +1,58 @@
+#include "engine/definitions/crosswalk_file.h"
+
+#include <string_view>
+
+#include "engine/core/engine_error.h"
+#include "engine/definitions/definition_cache.h"
+#include "platform/base/errors.h"
+#include "platform/text/tagged_line.h"
+
+namespace norq {
+
+namespace {
+
+struct CrosswalkFile {
+  std::string word;  // FILTER+
+  Table rows;
+};
+
+CrosswalkFile ParseCrosswalk(std::string_view bytes) {
+  CrosswalkFile file;
+  file.rows = EmptyTable(kCrosswalkColumns);
+  TableRow cells;
+  for (const std::string& line : tagged::SplitTaggedLines(bytes)) {
+    const std::string_view text(line);
+    if (tagged::HasTag(text, "FILTER+")) {
+      file.word = std::string(text.substr(7));
+    } else if (tagged::HasTag(text, "MAP+")) {
+      cells.emplace_back(text.substr(4));
+      if (cells.size() == kCrosswalkFileCells) {
+        cells.resize(kCrosswalkColumns);
+        file.rows.push_back(std::move(cells));
+        cells = TableRow();
+      }
+    }
+  }
+  return file;
+}
+
+}  // namespace
+
+void LoadFilter(RunState& state) {
+  const std::string& path = state.settings.FilterFile;
+  std::shared_ptr<const CrosswalkFile> file;
+  try {
+    file = ParseFileCached<CrosswalkFile>("crosswalk", path, ParseCrosswalk);
+  } catch (const base::FileError& e) {
+    throw EngineError("Crosswalk \"" + path + "\": " + e.what());
+  }
+  // The run marks rows in its copy (header commits fired).
+  state.crosswalkWord = file->word;
+  state.Tfiltergrid = file->rows;
+}
+
+CrosswalkMode CrosswalkModeOf(const std::string& word) {
+  return word == "EDIT" || word == "SIMPLE" ? CrosswalkMode::Edit : CrosswalkMode::NoEdit;
+}
+
+}  // namespace norq

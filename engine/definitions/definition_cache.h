@@ -1,0 +1,36 @@
+// Definition and crosswalk files are read afresh by every run, so that an
+// edited file is always seen; what is kept between runs is only the parsed
+// form of the bytes read last time. A file whose bytes are exactly those is
+// not parsed again. Shared by every engine of the process.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace norq {
+
+namespace detail {
+std::shared_ptr<const void> CachedParse(
+    std::string_view kind, const std::string& path,
+    const std::function<std::shared_ptr<const void>(std::string_view bytes)>& parse);
+}  // namespace detail
+
+// The parsed form of the file at path as it is now. kind keeps apart files
+// read in different ways. Throws base::FileError like the line reader;
+// whatever parse throws goes to the caller and nothing is kept.
+template <typename Parsed>
+std::shared_ptr<const Parsed> ParseFileCached(
+    std::string_view kind, const std::string& path,
+    const std::function<Parsed(std::string_view)>& parse) {
+  return std::static_pointer_cast<const Parsed>(detail::CachedParse(
+      kind, path, [&parse](std::string_view bytes) -> std::shared_ptr<const void> {
+        return std::make_shared<const Parsed>(parse(bytes));
+      }));
+}
+
+// Forgets every parsed file (for tests and memory pressure).
+void ClearDefinitionCache();
+
+}  // namespace norq

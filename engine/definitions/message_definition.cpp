@@ -1,0 +1,148 @@
+#include "engine/definitions/message_definition.h"
+
+#include <utility>
+
+#include "engine/core/conversions.h"
+#include "engine/core/engine_error.h"
+#include "engine/definitions/definition_cache.h"
+#include "platform/base/errors.h"
+#include "platform/text/tagged_line.h"
+
+namespace norq {
+
+namespace {
+
+// A message that names the file even when the reader's own text does not.
+std::string FileFailure(std::string_view role, const std::string& path, const char* detail) {
+  std::string text(detail);
+  if (text.find(path) != std::string::npos) return std::string(role) + ": " + text;
+  return std::string(role) + " \"" + path + "\": " + text;
+}
+
+MessageDefinition ReadDefinitionFile(const std::string& path, size_t segmentColumns,
+                                     std::string_view role) {
+  try {
+    return ReadMessageDefinition(path, segmentColumns);
+  } catch (const base::FileError& e) {
+    throw EngineError(FileFailure(role, path, e.what()));
+  }
+}
+
+// XML sources: every element ends at ">", and so does the segment id unless
+// the schema form keeps its own separators; "XMLREC" in a RULE cell sets how
+// many rows the flattener passes at a time.
+void AdjustXmlSource(MessageDefinition& definition, bool schemaForm, int32_t& rowLimit,
+                     const std::string& path) {
+  for (size_t row = 1; row < definition.segments.size(); ++row) {
+    TableRow& cells = definition.segments[row];
+    const std::string& rule = cells[kSegmentRule];
+    if (rule.compare(0, 6, "XMLREC") == 0) {
+      const std::string number = rule.size() > 7 ? rule.substr(7) : std::string();
+      const auto limit = TryStrToInt(number);
+      if (!limit) {
+        throw EngineError("Source message definition \"" + path + "\": XML row limit '" + rule +
+                          "': '" + number + "' is not a valid integer value");
+      }
+      rowLimit = *limit;
+    }
+    if (!schemaForm) cells[kSegmentSeparator] = ">";
+  }
+  for (size_t row = 1; row < definition.elements.size(); ++row) {
+    definition.elements[row][kElementSeparator] = ">";
+  }
+}
+
+}  // namespace
+
+MessageDefinition ReadMessageDefinition(const std::string& path, size_t segmentColumns) {
+  const std::string kind = "definition/" + std::to_string(segmentColumns);
+  // The run changes its tables (use counters, XML separators): it gets a copy.
+  return *ParseFileCached<MessageDefinition>(kind, path, [segmentColumns](std::string_view bytes) {
+    return ParseMessageDefinition(tagged::SplitTaggedLines(bytes), segmentColumns);
+  });
+}
+
+MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
+                                         size_t segmentColumns) {
+  MessageDefinition definition;
+  definition.segments = EmptyTable(segmentColumns);
+  definition.elements = EmptyTable(kDefinitionCells);
+
+  // The two row kinds share one run of cells: a row is whatever kind its
+  // 11th line has.
+  TableRow cells;
+  cells.reserve(segmentColumns);
+  auto addCell = [&](std::string_view value, bool segmentLine) {
+    cells.emplace_back(value);
+    if (cells.size() < kDefinitionCells) return;
+    if (segmentLine) {
+      cells.resize(segmentColumns, "0");
+      definition.segments.push_back(std::move(cells));
+    } else {
+      definition.elements.push_back(std::move(cells));
+    }
+    cells = TableRow();
+    cells.reserve(segmentColumns);
+  };
+
+  struct HeaderTag {
+    std::string_view tag;
+    std::string MessageDefinition::*field;
+  };
+  static constexpr HeaderTag kHeaderTags[] = {
+      {"FORMAT+", &MessageDefinition::messageCode},
+      {"FORMAT1+", &MessageDefinition::version},
+      {"FORMAT2+", &MessageDefinition::release},
+      {"FORMAT3+", &MessageDefinition::controllingAgency},
+      {"FORMAT4+", &MessageDefinition::revision},
+      {"FORMAT5+", &MessageDefinition::date},
+      {"FORMAT6+", &MessageDefinition::formatWord},
+  };
+
+  for (const std::string& line : lines) {
+    const std::string_view text(line);
+    if (tagged::HasTag(text, "RECDIC+")) {
+      addCell(text.substr(7), true);
+    } else if (tagged::HasTag(text, "RECDATA+")) {
+      addCell(text.substr(8), false);
+    } else {
+      for (const HeaderTag& header : kHeaderTags) {
+        if (tagged::HasTag(text, header.tag)) {
+          definition.*header.field = std::string(text.substr(header.tag.size()));
+          break;
+        }
+      }
+    }
+  }
+  return definition;
+}
+
+void LoadSourceMap(RunState& state) {
+  const std::string& path = state.settings.SourceMapFile;
+  MessageDefinition definition =
+      ReadDefinitionFile(path, kSourceSegmentColumns, "Source message definition");
+
+  SourceFormat format;
+  try {
+    format = DecodeSourceFormat(definition.formatWord);
+  } catch (const std::runtime_error& e) {
+    throw EngineError("Source message definition \"" + path + "\": " + e.what());
+  }
+  if (format.xml) AdjustXmlSource(definition, format.word == "XMLXSD", state.xmlRowLimit, path);
+
+  state.sourceFormat = format.word;
+  state.xmlSource = format.xml;
+  state.sourceFormatInfo = std::move(format);
+  state.Tarraysg2 = std::move(definition.segments);
+  state.Tarraysg3 = std::move(definition.elements);
+}
+
+void LoadDestMap(RunState& state) {
+  MessageDefinition definition =
+      ReadDefinitionFile(state.settings.DestMapFile, kDefinitionCells, "Target message definition");
+  state.destFormat = std::move(definition.formatWord);
+  state.Tarraysg22 = std::move(definition.segments);
+  state.Tarraysg33 = std::move(definition.elements);
+}
+
+}  // namespace norq

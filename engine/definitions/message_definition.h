@@ -1,0 +1,76 @@
+// Message definition files (.for): the format word of a message, its segment
+// rows and its element rows, read into the engine's tables.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/state/run_state.h"
+
+namespace norq {
+
+// Cells of a segment row ("RECDIC+" lines) in file order; a source segment
+// row carries two use counters after them.
+enum SegmentCell : size_t {
+  kSegmentPosition = 0,
+  kSegmentId = 1,  // LOOP/SEGMENT: the segment id, or the loop id on a loop row
+  kSegmentSeparator = 2,
+  kSegmentMoc = 3,
+  kSegmentName = 4,
+  kSegmentRepeat = 5,
+  kSegmentElementCount = 6,
+  kSegmentRule = 7,
+  kSegmentParent = 8,
+  kSegmentLevel = 9,  // LEVEL/ANCHOR
+  kSegmentKind = 10,  // "L" on a loop row
+  kSegmentLoopUses = 11,
+  kSegmentTotalUses = 12,
+};
+
+// Cells of an element row ("RECDATA+" lines) in file order.
+enum ElementCell : size_t {
+  kElementSegment = 0,
+  kElementPosition = 1,
+  kElementId = 2,  // COMPOSITE/DATA ELEMENT
+  kElementLength = 3,
+  kElementSeparator = 4,
+  kElementMoc = 5,
+  kElementName = 6,
+  kElementPattern = 7,
+  kElementFormula = 8,
+  kElementStdCodes = 9,
+  kElementComposite = 10,  // "C" composite header, "DC" its component
+};
+
+constexpr size_t kDefinitionCells = 11;
+constexpr size_t kSourceSegmentColumns = 13;
+
+struct MessageDefinition {
+  std::string messageCode;        // FORMAT+
+  std::string version;            // FORMAT1+
+  std::string release;            // FORMAT2+
+  std::string controllingAgency;  // FORMAT3+
+  std::string revision;           // FORMAT4+
+  std::string date;               // FORMAT5+
+  std::string formatWord;         // FORMAT6+, as written
+  Table segments;                 // row 0 empty
+  Table elements;                 // row 0 empty
+};
+
+// Reads a definition file. "RECDIC+" and "RECDATA+" lines fill one run of 11
+// cells together; the 11th line decides whether the cells form a segment or
+// an element row, and cells left over at the end are dropped. Segment rows
+// get segmentColumns cells (the extra ones "0"). Raises base::FileError.
+MessageDefinition ReadMessageDefinition(const std::string& path, size_t segmentColumns);
+// The same over the lines of a file already read.
+MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
+                                         size_t segmentColumns);
+
+// Read SourceMapFile into Tarraysg2 / Tarraysg3 and DestMapFile into
+// Tarraysg22 / Tarraysg33. Raise EngineError naming the file.
+void LoadSourceMap(RunState& state);
+void LoadDestMap(RunState& state);
+
+}  // namespace norq

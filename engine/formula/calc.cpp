@@ -1,0 +1,375 @@
+#include "engine/formula/calc.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+#include "engine/core/engine_error.h"
+#include "platform/base/regional.h"
+
+namespace norq {
+
+namespace {
+
+// Signs and parentheses recurse; a formula never needs more than a handful of
+// levels, and a bound keeps a runaway text from exhausting the stack.
+constexpr int kMaxNesting = 500;
+
+// The decimal digits a result is rounded from: as many as long double
+// carries.
+constexpr int kSignificantDigits = std::numeric_limits<long double>::digits10;
+
+// Stands for "no character": the text is exhausted. A NUL byte inside the
+// text is an ordinary (and wrong) character, not an end.
+constexpr int kEndOfText = -1;
+
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+[[noreturn]] void FailNotFinite(long double value) {
+  throw EngineError(std::isnan(value) ? "Invalid floating point operation"
+                                      : "Floating point overflow");
+}
+
+long double Finite(long double value) {
+  if (!std::isfinite(value)) FailNotFinite(value);
+  return value;
+}
+
+// Digits with at most one ".", holding no more than 19 digits once the
+// leading zeros are gone and no more than 27 after the point: the digits
+// make an integer that long double holds exactly, and so does the power of
+// ten below it. Their quotient, rounded once by the division, is the
+// nearest long double to the number, as the general reader finds it.
+std::optional<long double> ExactDecimal(std::string_view text) {
+  constexpr int kMaxDigits = 19;
+  constexpr int kMaxFraction = 27;
+  if (text.empty() || !IsDigit(static_cast<unsigned char>(text.front()))) return std::nullopt;
+  uint64_t digits = 0;
+  int significant = 0;
+  int fraction = 0;
+  bool point = false;
+  for (const char c : text) {
+    if (c == '.') {
+      if (point) return std::nullopt;
+      point = true;
+      continue;
+    }
+    if (!IsDigit(static_cast<unsigned char>(c))) return std::nullopt;
+    if (point && ++fraction > kMaxFraction) return std::nullopt;
+    if (digits == 0 && c == '0') continue;
+    if (++significant > kMaxDigits) return std::nullopt;
+    digits = digits * 10 + static_cast<uint64_t>(c - '0');
+  }
+  long double scale = 1;
+  for (int i = 0; i < fraction; ++i) scale *= 10;
+  return static_cast<long double>(digits) / scale;
+}
+
+// Reads a number the way the regional settings would: the separator of the
+// fraction must be the regional one.
+long double NumberFromText(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const bool hasFraction = point != std::string_view::npos;
+  auto fail = [&]() -> long double {
+    throw EngineError("'" + std::string(text) + "' is not a valid floating point value");
+  };
+  if (hasFraction && base::Regional().decimalSeparator != '.') return fail();
+  if (const std::optional<long double> exact = ExactDecimal(text)) return *exact;
+  long double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    // Too small to hold is as good as zero; too large is a bad number.
+    if (text.substr(0, point).find_first_not_of('0') == std::string_view::npos) return 0;
+    return fail();
+  }
+  if (ec != std::errc() || end != text.data() + text.size()) return fail();
+  return value;
+}
+
+class CalcReader {
+ public:
+  explicit CalcReader(std::string_view text) : calcText_(text) {}
+
+  long double Evaluate() {
+    calcPos_ = 0;
+    calcChar_ = kEndOfText;
+    const long double value = CalcSum();
+    if (calcChar_ != kEndOfText) Fail("Unexpected end of expression");
+    return value;
+  }
+
+ private:
+  // Lives for one sign or parenthesis level.
+  class NestingGuard {
+   public:
+    explicit NestingGuard(int& depth) : depth_(depth) { ++depth_; }
+    ~NestingGuard() { --depth_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+   private:
+    int& depth_;
+  };
+
+  [[noreturn]] void Fail(const char* what) const {
+    throw EngineError(std::string(what) + " at position " + std::to_string(calcPos_ + 1));
+  }
+
+  void NextCalcChar() {
+    if (calcPos_ < calcText_.size()) {
+      calcChar_ = static_cast<unsigned char>(calcText_[calcPos_]);
+      ++calcPos_;
+    } else {
+      calcChar_ = kEndOfText;
+    }
+  }
+
+  void SkipCalcBlanks() {
+    while (calcChar_ == ' ' || calcChar_ == '\t') NextCalcChar();
+  }
+
+  void NextCalcToken() {
+    NextCalcChar();
+    SkipCalcBlanks();
+  }
+
+  long double CalcSum() {
+    long double value = CalcTerm();
+    while (calcChar_ == '+' || calcChar_ == '-') {
+      const bool add = calcChar_ == '+';
+      const long double term = CalcTerm();
+      value = Finite(add ? value + term : value - term);
+    }
+    return value;
+  }
+
+  long double CalcTerm() {
+    long double value = CalcPower();
+    while (calcChar_ == '*' || calcChar_ == '/') {
+      const bool multiply = calcChar_ == '*';
+      const long double factor = CalcPower();
+      if (!multiply && factor == 0) throw EngineError("Floating point division by zero");
+      value = Finite(multiply ? value * factor : value / factor);
+    }
+    return value;
+  }
+
+  long double CalcPower() {
+    long double value = CalcUnary();
+    while (calcChar_ == '^') {
+      const long double exponent = CalcUnary();
+      value = Finite(std::pow(value, exponent));
+    }
+    return value;
+  }
+
+  long double CalcUnary() {
+    const NestingGuard guard(depth_);
+    NextCalcToken();
+    if (depth_ > kMaxNesting) Fail("Expression nested too deeply");
+    if (calcChar_ == '+') return CalcUnary();
+    if (calcChar_ == '-') return -CalcUnary();
+    return CalcPrimary();
+  }
+
+  long double CalcPrimary() {
+    if (calcChar_ == '(') return CalcParen();
+    if (IsDigit(calcChar_)) return CalcNumber();
+    Fail("Syntax error in expression");
+  }
+
+  long double CalcParen() {
+    const long double value = CalcSum();
+    if (calcChar_ != ')') Fail("Mismatched parentheses");
+    NextCalcToken();
+    return value;
+  }
+
+  long double CalcNumber() {
+    const std::size_t start = calcPos_ - 1;
+    while (IsDigit(calcChar_)) NextCalcChar();
+    if (calcChar_ == '.') {
+      NextCalcChar();
+      while (IsDigit(calcChar_)) NextCalcChar();
+    }
+    // At the end of the text the position stays on the last character read.
+    const std::size_t end = calcChar_ == kEndOfText ? calcPos_ : calcPos_ - 1;
+    const long double value = NumberFromText(calcText_.substr(start, end - start));
+    SkipCalcBlanks();
+    return value;
+  }
+
+  std::string_view calcText_;
+  std::size_t calcPos_ = 0;
+  int calcChar_ = kEndOfText;
+  int depth_ = 0;
+};
+
+// Wide enough for a 64-bit mantissa times 10^19.
+__extension__ typedef unsigned __int128 Wide;
+
+// The digits of a positive value from 0.01 up to 10^18, worked out exactly
+// in integers: the value is m / 2^shift, and m * 10^p / 2^shift, rounded to
+// the nearest integer (an exact half to the even one, as printf rounds),
+// gives the digits. False for any other value.
+bool ExactSignificantDigits(long double value, std::string& digits, int& exponent) {
+  constexpr int kDigits = kSignificantDigits;
+  if (!(value >= 0.01L && value < 1e18L)) return false;
+  int binaryExponent = 0;
+  const long double fraction = std::frexp(value, &binaryExponent);  // value = fraction * 2^e
+  const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 64));
+  const int shift = 64 - binaryExponent;  // value = mantissa / 2^shift
+  if (shift <= 0 || shift >= 127) return false;
+
+  static constexpr std::array<uint64_t, 20> power = [] {
+    std::array<uint64_t, 20> powers{};
+    powers[0] = 1;
+    for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+    return powers;
+  }();
+  const uint64_t lowest = power[kDigits - 1];  // 10^17: the smallest 18-digit number
+  const uint64_t highest = lowest * 10;
+
+  // The power of ten of the first digit: estimated from the power of two
+  // (log10(value) lies within log10(2) of (binaryExponent - 1) * log10(2),
+  // and 1233 / 4096 is log10(2) to four places), then corrected on the
+  // exact value, so that the truncated digits make an 18-digit number.
+  int first = ((binaryExponent - 1) * 1233) >> 12;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int p = kDigits - 1 - first;
+    if (p < 0 || p > 19) return false;
+    const Wide scaled = static_cast<Wide>(mantissa) * power[p];
+    const Wide whole = scaled >> shift;
+    if (whole < lowest) {
+      --first;
+      continue;
+    }
+    if (whole >= highest) {
+      ++first;
+      continue;
+    }
+    const Wide rest = scaled - (whole << shift);
+    const Wide half = static_cast<Wide>(1) << (shift - 1);
+    auto rounded = static_cast<uint64_t>(whole);
+    if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+    if (rounded == highest) {
+      // 9.99...95 and up: one digit more, a power of ten.
+      rounded = lowest;
+      ++first;
+    }
+    // Two digits per division, from the last pair (kDigits is even).
+    static_assert(kDigits % 2 == 0);
+    static constexpr std::array<char, 200> kPairs = [] {
+      std::array<char, 200> pairs{};
+      for (int n = 0; n < 100; ++n) {
+        pairs[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+        pairs[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+      }
+      return pairs;
+    }();
+    digits.resize(kDigits);
+    char* out = digits.data();
+    for (int i = kDigits - 2; i >= 0; i -= 2) {
+      const auto pair = static_cast<std::size_t>(rounded % 100);
+      rounded /= 100;
+      out[i] = kPairs[2 * pair];
+      out[i + 1] = kPairs[2 * pair + 1];
+    }
+    exponent = first;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SignificantDigits(long double value, std::string& digits, int& exponent) {
+  if (ExactSignificantDigits(value, digits, exponent)) return;
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                     std::chars_format::scientific, kSignificantDigits - 1);
+  // buffer holds d.ddd...e±x: the digits, then the power of ten of the first.
+  digits.clear();
+  const char* p = buffer;
+  for (; p < written.ptr && *p != 'e'; ++p) {
+    if (IsDigit(*p)) digits += *p;
+  }
+  ++p;  // the 'e'
+  if (p < written.ptr && *p == '+') ++p;
+  exponent = 0;
+  std::from_chars(p, written.ptr, exponent);
+}
+
+long double CalcExpression(std::string_view calcText) { return CalcReader(calcText).Evaluate(); }
+
+void FormatCalcResultInto(long double value, int decimals, std::string& text) {
+  if (!std::isfinite(value)) FailNotFinite(value);
+  if (decimals < 0) decimals = 0;
+
+  // Round on the value's decimal digits at the precision the type really
+  // carries, not on its binary expansion: 0.1 + 0.2 and 2.675 then round as
+  // anyone reading the decimal text expects (0.30, 2.68), and 1.15 * 3 gives
+  // 3.5 at one decimal rather than the 3.4 of 3.44999...
+  // The digits keep their storage from call to call.
+  thread_local std::string digits;
+  int exponent = 0;
+  SignificantDigits(std::fabs(value), digits, exponent);
+
+  // Digits before the decimal point; negative when zeros follow the point.
+  long long pointPos = static_cast<long long>(exponent) + 1;
+  const long long keep = pointPos + decimals;
+  if (keep < 0) {
+    digits.clear();
+  } else if (keep < static_cast<long long>(digits.size())) {
+    const bool roundUp = digits[static_cast<std::size_t>(keep)] >= '5';
+    digits.resize(static_cast<std::size_t>(keep));
+    if (roundUp) {
+      std::size_t i = digits.size();
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i > 0) {
+        ++digits[i - 1];
+      } else {
+        digits.insert(digits.begin(), '1');
+        ++pointPos;
+      }
+    }
+  }
+
+  auto digitAt = [&](long long index) {
+    return index >= 0 && index < static_cast<long long>(digits.size())
+               ? digits[static_cast<std::size_t>(index)]
+               : '0';
+  };
+  const bool negative = value < 0 && digits.find_first_not_of('0') != std::string::npos;
+  const char separator = decimals > 0 ? base::Regional().decimalSeparator : '\0';
+  // The whole text is sized first and then written in place: the caller's
+  // storage is reused, and nothing is appended a character at a time.
+  const std::size_t whole = pointPos <= 0 ? 1 : static_cast<std::size_t>(pointPos);
+  const std::size_t size =
+      (negative ? 1 : 0) + whole + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
+  text.resize(size);
+  char* out = text.data();
+  if (negative) *out++ = '-';
+  if (pointPos <= 0) {
+    *out++ = '0';
+  } else {
+    for (long long i = 0; i < pointPos; ++i) *out++ = digitAt(i);
+  }
+  if (decimals > 0) {
+    *out++ = separator;
+    for (long long i = 0; i < decimals; ++i) *out++ = digitAt(pointPos + i);
+  }
+}
+
+std::string FormatCalcResult(long double value, int decimals) {
+  std::string text;
+  FormatCalcResultInto(value, decimals, text);
+  return text;
+}
+
+}  // namespace norq

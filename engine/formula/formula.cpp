@@ -1,0 +1,397 @@
+// The variables of the formula language and what both processors share:
+// reading variable names, replacing them inside a text, the RESET list, the
+// KEEP box, and a formula state of its own for the workbench.
+#include "engine/formula/formula.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "engine/core/conversions.h"
+#include "engine/core/engine_error.h"
+#include "platform/base/regional.h"
+#include "platform/base/ui_hook.h"
+
+namespace norq {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The variable names of the formula language that SubstituteVars replaces.
+enum class VariableName : uint8_t {
+  Length,
+  CountRec,
+  SegCount,
+  Count,
+  Loop,
+  Segment,
+  Self,
+  Sum,
+  Sct,
+  Keep,
+};
+
+}  // namespace
+
+// A text cut into the parts written by the caller and the variable names
+// found so far; only the written parts are searched, so a value inserted for
+// a name is never searched again. A written part is a stretch of the text; a
+// name keeps its digits as a stretch of the text too, and the number they
+// read.
+struct VariableText {
+  struct Part {
+    bool variable = false;
+    VariableName name = VariableName::Self;
+    size_t begin = 0;  // written: the part [begin, end) of the text; a name: its digits
+    size_t end = 0;
+    int number = 0;  // SUM, SCT and KEEP
+  };
+  std::string text;
+  std::vector<Part> parts;
+  bool numbersValid = true;  // every SUM, SCT and KEEP number names a variable
+};
+
+namespace {
+
+using Parts = std::vector<VariableText::Part>;
+
+// Marks name everywhere in the written parts of text. digitsAfter > 0: the
+// name counts only when followed by a digit, and up to that many digits
+// belong to it.
+void FindName(std::string_view text, Parts& parts, std::string_view name, size_t digitsAfter,
+              VariableName which) {
+  const auto partOf = [text](const VariableText::Part& part) {
+    return text.substr(part.begin, part.end - part.begin);
+  };
+  // Most texts hold few of the names: those that do not occur cost a search.
+  if (std::none_of(parts.begin(), parts.end(), [&](const VariableText::Part& part) {
+        return !part.variable && partOf(part).find(name) != std::string_view::npos;
+      })) {
+    return;
+  }
+  Parts out;
+  out.reserve(parts.size() + 4);
+  const auto written = [&out](size_t begin, size_t end) {
+    VariableText::Part part;
+    part.begin = begin;
+    part.end = end;
+    out.push_back(part);
+  };
+  const auto variable = [&out, which](size_t digitsBegin, size_t digitsEnd) {
+    VariableText::Part part;
+    part.variable = true;
+    part.name = which;
+    part.begin = digitsBegin;
+    part.end = digitsEnd;
+    out.push_back(part);
+  };
+  for (const VariableText::Part& part : parts) {
+    if (part.variable) {
+      out.push_back(part);
+      continue;
+    }
+    const std::string_view writtenText = partOf(part);
+    size_t copied = 0;
+    size_t from = 0;
+    for (size_t at = writtenText.find(name, from); at != std::string_view::npos;
+         at = writtenText.find(name, from)) {
+      size_t end = at + name.size();
+      if (digitsAfter > 0) {
+        size_t digitsEnd = end;
+        while (digitsEnd < writtenText.size() && digitsEnd - end < digitsAfter &&
+               IsDigit(writtenText[digitsEnd])) {
+          ++digitsEnd;
+        }
+        if (digitsEnd == end) {
+          from = end;
+          continue;
+        }
+        if (at > copied) written(part.begin + copied, part.begin + at);
+        variable(part.begin + end, part.begin + digitsEnd);
+        end = digitsEnd;
+      } else {
+        if (at > copied) written(part.begin + copied, part.begin + at);
+        variable(part.begin, part.begin);
+      }
+      copied = end;
+      from = end;
+    }
+    if (copied < writtenText.size()) written(part.begin + copied, part.end);
+  }
+  parts = std::move(out);
+}
+
+// The number of a name's digits (four at most, all decimal), or 0 when it
+// names no variable below last.
+int NumberWithin(std::string_view digits, int last) {
+  int number = 0;
+  for (const char c : digits) number = number * 10 + (c - '0');
+  return number >= 1 && number <= last ? number : 0;
+}
+
+}  // namespace
+
+double ReadDecimal(std::string_view text) {
+  const auto fail = [&]() -> double {
+    throw EngineError("'" + std::string(text) + "' is not a valid floating point value");
+  };
+  const char separator = base::Regional().decimalSeparator;
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && text[begin] == ' ') ++begin;
+  while (end > begin && text[end - 1] == ' ') --end;
+
+  // Without an exponent and with at most 15 digits, the digits make an
+  // integer that a double holds exactly, and so does the power of ten of
+  // the fraction: their quotient, rounded once by the division, is the
+  // nearest double to the number, which is what the conversion below gives.
+  {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr size_t kMaxExactDigits = 15;
+    size_t i = begin;
+    bool negative = false;
+    if (i < end && (text[i] == '+' || text[i] == '-')) {
+      negative = text[i] == '-';
+      ++i;
+    }
+    uint64_t whole = 0;  // wraps on long texts, which are left to the conversion
+    size_t count = 0;
+    size_t fraction = 0;
+    for (; i < end && IsDigit(text[i]); ++i, ++count) {
+      whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
+    }
+    if (i < end && text[i] == separator) {
+      for (++i; i < end && IsDigit(text[i]); ++i, ++count, ++fraction) {
+        whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
+      }
+    }
+    if (i == end && count >= 1 && count <= kMaxExactDigits) {
+      const double value = static_cast<double>(whole) / kPowersOfTen[fraction];
+      return negative ? -value : value;
+    }
+  }
+
+  // Sign, digits, the regional separator and digits, an exponent; rewritten
+  // with "." for the conversion, which knows no locale.
+  std::string number;
+  size_t i = begin;
+  if (i < end && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') number += '-';
+    ++i;
+  }
+  size_t digits = 0;
+  for (; i < end && IsDigit(text[i]); ++i, ++digits) number += text[i];
+  if (i < end && text[i] == separator) {
+    number += '.';
+    for (++i; i < end && IsDigit(text[i]); ++i, ++digits) number += text[i];
+  }
+  if (digits == 0) return fail();
+  if (i < end && (text[i] == 'E' || text[i] == 'e')) {
+    number += 'e';
+    ++i;
+    if (i < end && (text[i] == '+' || text[i] == '-')) number += text[i++];
+    size_t exponentDigits = 0;
+    for (; i < end && IsDigit(text[i]); ++i, ++exponentDigits) number += text[i];
+    if (exponentDigits == 0) return fail();
+  }
+  if (i != end) return fail();
+
+  double value = 0;
+  const auto [ptr, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc() || ptr != number.data() + number.size()) return fail();
+  return value;
+}
+
+std::shared_ptr<const VariableText> ReadVariableText(std::string_view source) {
+  auto reading = std::make_shared<VariableText>();
+  reading->text.assign(source);
+  const std::string_view text = reading->text;
+  Parts& parts = reading->parts;
+  VariableText::Part whole;
+  whole.end = text.size();
+  parts.push_back(whole);
+  // Longer names first where one holds another: SEGCOUNT and COUNTREC
+  // before COUNT.
+  FindName(text, parts, "LENGTH", 0, VariableName::Length);
+  FindName(text, parts, "COUNTREC", 0, VariableName::CountRec);
+  FindName(text, parts, "SEGCOUNT", 0, VariableName::SegCount);
+  FindName(text, parts, "COUNT", 0, VariableName::Count);
+  FindName(text, parts, "LOOP", 0, VariableName::Loop);
+  FindName(text, parts, "SEGMENT", 0, VariableName::Segment);
+  FindName(text, parts, "SELF", 0, VariableName::Self);
+  FindName(text, parts, "SUM", 3, VariableName::Sum);
+  FindName(text, parts, "SCT", 4, VariableName::Sct);
+  FindName(text, parts, "KEEP", 4, VariableName::Keep);
+  for (VariableText::Part& part : parts) {
+    if (!part.variable) continue;
+    const std::string_view digits = text.substr(part.begin, part.end - part.begin);
+    if (part.name == VariableName::Sum || part.name == VariableName::Sct) {
+      part.number = NumberWithin(digits, kAccumulatorCount);
+    } else if (part.name == VariableName::Keep) {
+      part.number = NumberWithin(digits, kKeepCount);
+    } else {
+      continue;
+    }
+    if (part.number == 0) reading->numbersValid = false;
+  }
+  return reading;
+}
+
+std::string SubstituteVars(RunState& state, const VariableText& reading) {
+  const std::string_view text = reading.text;
+  const auto digitsOf = [text](const VariableText::Part& part) {
+    return text.substr(part.begin, part.end - part.begin);
+  };
+  if (!reading.numbersValid) {
+    // The names are taken in the order they are searched for, each in text
+    // order: the first that names no variable is the one reported.
+    for (const VariableName name : {VariableName::Sum, VariableName::Sct, VariableName::Keep}) {
+      for (const VariableText::Part& part : reading.parts) {
+        if (!part.variable || part.name != name) continue;
+        if (name == VariableName::Keep) {
+          KeepNumber(digitsOf(part));
+        } else {
+          AccumulatorNumber(digitsOf(part), name == VariableName::Sum ? "SUM" : "SCT");
+        }
+      }
+    }
+  }
+  // The values are taken as the text is put together; nothing changes them
+  // on the way.
+  std::string out;
+  for (const VariableText::Part& part : reading.parts) {
+    if (!part.variable) {
+      out.append(text.substr(part.begin, part.end - part.begin));
+      continue;
+    }
+    switch (part.name) {
+      case VariableName::Length:
+        out += IntToStr(static_cast<int64_t>(state.SelfValue.size()));
+        break;
+      case VariableName::CountRec:
+        out += IntToStr(state.COUNTREC);
+        break;
+      case VariableName::SegCount:
+        out += IntToStr(state.recognition.segmentUses);
+        break;
+      case VariableName::Count:
+        out += IntToStr(state.COUNT);
+        break;
+      case VariableName::Loop:
+        out += state.recognition.lastLoop;
+        break;
+      case VariableName::Segment:
+        out += state.recognition.SegmentId;
+        break;
+      case VariableName::Self:
+        out += state.SelfValue;
+        break;
+      case VariableName::Sum:
+      case VariableName::Sct:
+        out += base::FloatToText(state.accumulators[static_cast<size_t>(part.number)]);
+        break;
+      case VariableName::Keep:
+        out += state.KeepVars[static_cast<size_t>(part.number)];
+        break;
+    }
+  }
+  return out;
+}
+
+std::string SubstituteVars(RunState& state, const std::string& text) {
+  // SELF alone, the commonest argument, is the value itself.
+  if (text == "SELF") return state.SelfValue;
+  std::shared_ptr<const VariableText> spare;
+  const VariableText& reading =
+      CachedReading(FormulaCacheOf(state).variables, text, ReadVariableText, spare);
+  return SubstituteVars(state, reading);
+}
+
+FormulaCache& FormulaCacheOf(RunState& state) {
+  if (!state.formulaCache) state.formulaCache = std::make_shared<FormulaCache>();
+  return *state.formulaCache;
+}
+
+std::vector<std::string> KeepVarLines(const RunState& state) {
+  std::vector<std::string> lines;
+  for (size_t n = 1; n <= static_cast<size_t>(kKeepCount); ++n) {
+    if (!state.KeepVars[n].empty()) {
+      lines.push_back("KEEP" + IntToStr(static_cast<int64_t>(n)) + "=" + state.KeepVars[n]);
+    }
+  }
+  return lines;
+}
+
+void ShowKeepVars(RunState& state) {
+  const std::vector<std::string> lines = KeepVarLines(state);
+  if (lines.empty()) return;
+  if (base::HasUiHook()) {
+    base::BoxRequest box;
+    box.kind = "keep variables";
+    box.caption = "KEEP Variables";
+    for (const std::string& line : lines) box.text += line + "\n";
+    box.buttons = {base::BoxAnswer::Ok};
+    base::AskUser(box);
+    return;
+  }
+  // Nobody to show it to: the list goes to the error log, one line.
+  if (!state.errorLog.IsOpen()) return;
+  std::string logLine = "KEEP VARIABLES:";
+  for (const std::string& line : lines) logLine += " " + line;
+  state.errorLog.WriteLine(logLine);
+}
+
+void ResetVars(RunState& state, const std::string& list) {
+  const std::string items = list + ",";
+  size_t start = 0;
+  for (size_t comma = items.find(','); comma != std::string::npos;
+       start = comma + 1, comma = items.find(',', start)) {
+    const std::string_view item(items.data() + start, comma - start);
+    if (item == "CLEANTEMP") {
+      state.TempValues = Table(1, TableRow(6));
+      state.tempRowsByRecord.clear();
+      state.tempRowsIndexed = 1;
+      state.tempRowShapes.clear();
+    } else if (item.substr(0, 6) == "CLEAN-") {
+      const std::string_view field = item.substr(6);
+      for (TableRow& row : state.TempValues) {
+        if (row.size() > 2 && row[0] == state.target.currentDestSegment && row[1] == field)
+          row[2].clear();
+      }
+    } else if (item == "KVARS") {
+      state.OutputBuffer.clear();
+      state.OutputTags.clear();
+      state.OutputLevels.clear();
+      state.target.lastKeptEntry = 0;
+      state.GetIdSelection.clear();
+    } else if (item.substr(0, 4) == "KEEP") {
+      KeepVar(state, item.substr(4)).clear();
+    } else if (item == "COUNT") {
+      state.COUNT = 1;
+    } else if (item.substr(0, 3) == "SUM") {
+      state.accumulators[static_cast<size_t>(AccumulatorNumber(item.substr(3)))] = 0.0;
+    }
+  }
+}
+
+FormulaSession::FormulaSession(const RunSettings& settings, const std::string& errorFile)
+    : state_(std::make_unique<RunState>(settings, Separators())) {
+  state_->errorLog.Append(errorFile, "error file");
+}
+
+FormulaSession::~FormulaSession() = default;
+
+std::string FormulaSession::Evaluate(const std::string& formula) {
+  RunState& state = *state_;
+  state.SelfValue.clear();
+  if (formula.empty()) return std::string();
+  ProcessKeepList(state, formula);
+  if (state.SelfValue.empty()) EvalFormula(state, formula, 0);
+  return state.SelfValue;
+}
+
+}  // namespace norq

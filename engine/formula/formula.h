@@ -1,0 +1,143 @@
+// The crosswalk's formula language as the rest of the engine calls it. A
+// formula is a "|"-separated list of steps; one list may mix statement steps
+// (KEEP, SUM, SCT, KEYWORD, ...) and keyword steps (UPPER, CALC, TODAY, ...):
+// each processor runs its own kind and passes over the other.
+//
+// Variables are names of the language, not storage: KEEP1 to KEEP499, the
+// accumulators SUM1/SCT1 to SUM99/SCT99 and UPX1 to UPX24 exist; any other
+// number (KEEP500, SUM0, UPX25) or a name without a number ends the run with
+// an EngineError that names it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/state/run_state.h"
+#include "engine/state/variables.h"
+
+namespace norq {
+
+// Runs the statement steps of a formula on SelfValue (KEEP variables,
+// accumulators, keyword values, IsaNum). The formula text itself is not
+// changed, so the same text can go to EvalFormula next.
+void ProcessKeepList(RunState& state, const std::string& rowFormula);
+
+// Runs the keyword steps of a formula on SelfValue and leaves the result in
+// SelfValue. padLength is the LENGTH of the element the value came from (the
+// length the pad wrappers pad to; 0 or less: no padding).
+void EvalFormula(RunState& state, std::string_view currentFormula, int padLength);
+
+// Replaces every variable name in text by its value (SELF, KEEP n, ...).
+// Inserted values are never searched again.
+std::string SubstituteVars(RunState& state, const std::string& text);
+
+// The information box listing the KEEP variables that hold a value (through
+// the UI hook; without one the lines go to the error log when it is open).
+void ShowKeepVars(RunState& state);
+
+// The lines of that box: "KEEP" n "=" value for every non-empty KEEP
+// variable, in the order of n.
+std::vector<std::string> KeepVarLines(const RunState& state);
+
+// A RESET list: the items between "RESET(" and ")" of a keyword step or of a
+// crosswalk COMMIT cell, separated by ",": CLEANTEMP, CLEAN-<field id>,
+// KVARS, KEEP<n>, COUNT, SUM<n>. Other items are passed over.
+void ResetVars(RunState& state, const std::string& list);
+
+// SELF read as a decimal number with the regional decimal separator (blanks
+// around it allowed); raises EngineError "'<text>' is not a valid floating
+// point value".
+double ReadDecimal(std::string_view text);
+
+// Formulas read once. A formula text is cut into its steps, and each step
+// classified, the first time a run meets the text; what was read is kept in
+// the run state under the text and used whenever the same text comes again.
+// What a step does still depends only on its text and the state at the time,
+// so a formula read once acts exactly as one read afresh.
+struct VariableText;      // a text with its variable names found (SubstituteVars)
+struct StatementProgram;  // the statement steps of a formula (ProcessKeepList)
+struct KeywordProgram;    // the keyword steps of a formula (EvalFormula)
+
+struct FormulaCache {
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  template <class T>
+  using Shelf =
+      std::unordered_map<std::string, std::shared_ptr<const T>, TextHash, std::equal_to<>>;
+  // A run that meets more texts than this (formulas built from data) reads
+  // the others afresh each time.
+  static constexpr size_t kMaxTexts = 4096;
+  Shelf<VariableText> variables;
+  Shelf<StatementProgram> statements;
+  Shelf<KeywordProgram> keywordSteps;
+};
+
+// The reading of text kept on shelf, read by read(text) when it is not there
+// yet. Entries stay for the whole run, so the reference stays valid; when the
+// shelf is full the reading is left in spare instead, which the caller keeps
+// while it uses it.
+template <class T, class Read>
+const T& CachedReading(FormulaCache::Shelf<T>& shelf, std::string_view text, Read read,
+                       std::shared_ptr<const T>& spare) {
+  if (const auto found = shelf.find(text); found != shelf.end()) return *found->second;
+  std::shared_ptr<const T> reading = read(text);
+  if (shelf.size() >= FormulaCache::kMaxTexts) {
+    spare = std::move(reading);
+    return *spare;
+  }
+  return *shelf.emplace(std::string(text), std::move(reading)).first->second;
+}
+
+FormulaCache& FormulaCacheOf(RunState& state);
+
+// The readings themselves (formula.cpp, formula_statements.cpp,
+// keyword_evaluator.cpp), and how they run.
+std::shared_ptr<const VariableText> ReadVariableText(std::string_view text);
+std::shared_ptr<const StatementProgram> ReadStatements(std::string_view formula);
+std::shared_ptr<const KeywordProgram> ReadKeywordSteps(std::string_view formula);
+const StatementProgram& CachedStatements(RunState& state, std::string_view formula,
+                                         std::shared_ptr<const StatementProgram>& spare);
+const KeywordProgram& CachedKeywordSteps(RunState& state, std::string_view formula,
+                                         std::shared_ptr<const KeywordProgram>& spare);
+// EvalFormula on a formula already read.
+void EvalFormula(RunState& state, const KeywordProgram& program, int padLength);
+// ProcessKeepList on a formula already read.
+void RunStatements(RunState& state, const StatementProgram& program);
+// SubstituteVars on a text already read.
+std::string SubstituteVars(RunState& state, const VariableText& text);
+
+// The formula language outside a translation, for the workbench's formula
+// evaluator: a run state of its own that only formulas fill. KEEP values
+// persist from one evaluation to the next for the life of the session;
+// everything a translation would provide (record, counters, partner, file
+// names) keeps its initial value unless the caller sets it through state().
+// Errors the formulas count (a code missing from a translation table,
+// ERROR50) go to errorFile, the null device unless another file is named.
+class FormulaSession {
+ public:
+  explicit FormulaSession(const RunSettings& settings = RunSettings(),
+                          const std::string& errorFile = "/dev/null");
+  ~FormulaSession();
+  FormulaSession(const FormulaSession&) = delete;
+  FormulaSession& operator=(const FormulaSession&) = delete;
+
+  // The evaluator's Evaluate button: SELF := empty; an empty formula does
+  // nothing; otherwise the statements run, and when they leave SELF empty
+  // the keyword steps of the same text run too. Returns SELF. Whatever the
+  // formula raises passes to the caller.
+  std::string Evaluate(const std::string& formula);
+
+  RunState& state() { return *state_; }
+  const RunState& state() const { return *state_; }
+
+ private:
+  std::unique_ptr<RunState> state_;
+};
+
+}  // namespace norq

@@ -1,0 +1,967 @@
+// The keyword evaluator: every step of a formula is compared, prefix by
+// prefix, with a fixed list of keywords in a fixed order, and every test
+// that holds acts on the step and SELF as the earlier tests left them. The
+// order is part of the language: a step may match more than one test.
+//
+// Around the keyword tests sit three wrappers (quote, pad, trim); a step
+// that carries one sets it for itself and every later step of the same
+// evaluation.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/conversions.h"
+#include "engine/core/engine_error.h"
+#include "engine/database/database.h"
+#include "engine/definitions/code_tables.h"
+#include "engine/formula/expression_parser.h"
+#include "engine/formula/formula.h"
+#include "engine/formula/formula_functions.h"
+#include "engine/reporting/error_log.h"
+#include "engine/reporting/error_reporting.h"
+#include "platform/base/paths.h"
+
+namespace norq {
+
+namespace {
+
+constexpr size_t kZeroPadSource = 30;
+constexpr size_t kBlankPadSource = 150;
+constexpr size_t kCommitCell = 5;
+constexpr char kSplitFileName[] = "x12_temp_split.txt";
+
+// The first byte decides most tests: it is compared before the rest.
+bool Begins(std::string_view text, std::string_view prefix) {
+  if (prefix.empty()) return true;
+  return text.size() >= prefix.size() && text[0] == prefix[0] &&
+         text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// The text between "<keyword>(" and the step's last character, whatever
+// that character is.
+std::string Argument(const std::string& step, size_t keywordLength) {
+  if (step.size() < keywordLength + 2) return std::string();
+  return step.substr(keywordLength + 1, step.size() - keywordLength - 2);
+}
+
+// The step from its seventh character: SETID(tag) and GETID(tag) keep the
+// closing bracket, so the two still select each other.
+std::string TagOf(const std::string& step) {
+  return step.size() > 6 ? step.substr(6) : std::string();
+}
+
+struct Wrappers {
+  bool quote = false;
+  std::string_view pad;   // LZP, RZP, LSP, RSP
+  std::string_view trim;  // TRIM, ZTRM, NMBR
+};
+
+constexpr std::string_view kPadWords[] = {"LZP", "RZP", "LSP", "RSP"};
+constexpr std::string_view kTrimWords[] = {"TRIM", "ZTRM", "NMBR"};
+
+std::string Trimmed(const std::string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
+// ---------------------------------------------------------------------------
+// Translation tables
+
+// @<table> or @<table>(KEEP<n>)
+void TranslationLookup(RunState& state, const std::string& step) {
+  std::string name = step.substr(1);
+  std::string lookup;
+  const size_t keep = name.find("(KEEP");
+  if (keep != std::string::npos) {
+    const size_t digits = keep + 5;
+    lookup = KeepVar(state, name.size() > digits
+                                ? std::string_view(name).substr(digits, name.size() - digits - 1)
+                                : std::string_view());
+    name.erase(keep);
+  }
+
+  const std::string& directory = state.settings.TrnTabDir;
+  const std::string file =
+      directory.empty() ? base::NormalizePath(name) : base::JoinPath(directory, name);
+  if (file != state.translationTableName) LoadTrCode(state, file);
+
+  if (!lookup.empty()) state.SelfValue = lookup;
+  const std::string& partner = state.settings.ePartner;
+  bool found = false;
+  std::string newCode;
+  for (size_t row = 1; row < state.Trcodegrid.size(); ++row) {
+    const TableRow& cells = state.Trcodegrid[row];
+    if (cells[kTrOldCode] == state.SelfValue && cells[kTrPartner] == partner) {
+      found = true;
+      newCode = cells[kTrNewCode];
+    }
+  }
+  if (found) {
+    state.SelfValue = newCode;
+    return;
+  }
+  ReportElementError(
+      state, "(Error Code=D7 : Invalid Code Value - Translation Error (" + state.SelfValue + ")) ",
+      7);
+}
+
+// ---------------------------------------------------------------------------
+// Conditions
+
+// ERROR50: while a segment RULE is checked for the mandatory-segment test the
+// message is only handed back; otherwise it is the counted error S8.
+void BusinessRuleError(RunState& state, const std::string& message) {
+  state.ConditionMessage = message;
+  if (state.ConditionFlag) return;
+  state.ErrorText = "(Error Code=S8 : Business Rule Error(50) " + message + ")";
+  // CountError writes the AK3 line (code 8) of the segment in hand.
+  // The error names the segment in hand, like an element error.
+  state.ErrorLocation = state.recognition.segmentParent + "/" + state.recognition.SegmentId +
+                        " PO: " + state.recognition.segmentPosition;
+  CountError(state, 8);
+}
+
+// SKIP: the crosswalk row being applied does not write its record.
+void SkipRecord(RunState& state) {
+  const size_t row = state.currentFilterRow;
+  if (row == 0 || row >= state.Tfiltergrid.size()) return;
+  std::string& commit = state.Tfiltergrid[row][kCommitCell];
+  if (commit.empty()) {
+    commit = "X";
+  } else {
+    commit[0] = 'X';
+  }
+}
+
+enum class CopyOutcome { Copied, NameTaken, Failed };
+
+// Copies from to a new file to; an existing file is never overwritten.
+CopyOutcome CopyNewFile(const std::string& from, const std::string& to, std::string& error) {
+  const int in = ::open(from.c_str(), O_RDONLY);
+  if (in < 0) {
+    error = "cannot read \"" + from + "\": " + std::strerror(errno);
+    return CopyOutcome::Failed;
+  }
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (out < 0) {
+    const int code = errno;
+    ::close(in);
+    if (code == EEXIST) return CopyOutcome::NameTaken;
+    error = "cannot create \"" + to + "\": " + std::strerror(code);
+    return CopyOutcome::Failed;
+  }
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = "cannot read \"" + from + "\": " + std::strerror(errno);
+      ok = false;
+      break;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        error = "cannot write \"" + to + "\": " + std::strerror(errno);
+        ok = false;
+        break;
+      }
+      done += put;
+    }
+    if (!ok) break;
+  }
+  if (::close(out) != 0 && ok) {
+    error = "cannot write \"" + to + "\": " + std::strerror(errno);
+    ok = false;
+  }
+  ::close(in);
+  if (!ok) {
+    ::unlink(to.c_str());
+    return CopyOutcome::Failed;
+  }
+  return CopyOutcome::Copied;
+}
+
+// A copy that fails is written to the error file and counted; the run goes
+// on.
+void ReportCopyFailure(RunState& state, const std::string& error) {
+  ++state.ErrorCount;
+  state.LogLine = "COPYSOURCEFILE ERROR " + error;
+  WriteErrorLog(state);
+}
+
+// Copies from into directory as number + "_" + name, taking the first
+// number from `number` on whose name is free (number 0: the bare name
+// first, then 1_name, 2_name ...). Returns the number used, or -1 when the
+// copy failed.
+int CopyNumbered(RunState& state, const std::string& from, const std::string& directory,
+                 const std::string& name, int number) {
+  for (;; ++number) {
+    const std::string target =
+        base::JoinPath(directory, number == 0 ? name : IntToStr(number) + "_" + name);
+    std::string error;
+    switch (CopyNewFile(from, target, error)) {
+      case CopyOutcome::Copied:
+        return number;
+      case CopyOutcome::NameTaken:
+        break;
+      case CopyOutcome::Failed:
+        ReportCopyFailure(state, error);
+        return -1;
+    }
+  }
+}
+
+// COPYSOURCEFILE(<directory>): the XML source, the part of a split X12
+// source written so far, or the source file.
+void CopySourceFile(RunState& state, const std::string& directory) {
+  const std::string& source = state.sourceFileName;
+  const std::string sourceName = base::FileNamePart(source);
+  if (Begins(state.sourceFormat, "XML") || state.sourceFormatInfo.xml) {
+    CopyNumbered(state, base::NormalizePath(source), directory, sourceName, 0);
+    return;
+  }
+  if (state.sourceFormatInfo.x12Split) {
+    ++state.splitCount;
+    std::string written = state.splitFile.path();
+    if (written.empty())
+      written = base::NormalizePath(base::DirectoryPart(source)) + kSplitFileName;
+    state.splitFile.Close();
+    // A number already taken in the directory moves this copy, and the
+    // ones after it, on to the next free number.
+    const int used = CopyNumbered(state, written, directory, sourceName, state.splitCount);
+    if (used > state.splitCount) state.splitCount = used;
+    RunTargetAction(state, state.targetActions.openSplitFile);
+    return;
+  }
+  CopyNumbered(state, base::NormalizePath(source), directory, sourceName, 0);
+}
+
+// The sides of IF@<left>=<right>: the first name a side begins with gives
+// its value, and a value is never looked at again (a SELF that reads
+// "LENGTH10" stays that text). Only the left side may be an EVAL.
+std::string ConditionSide(RunState& state, const std::string& side, bool left) {
+  if (left && Begins(side, "EVAL")) return EvalExpression(SubstituteVars(state, Argument(side, 4)));
+  if (Begins(side, "LENGTH")) return IntToStr(static_cast<int64_t>(state.SelfValue.size()));
+  if (Begins(side, "SEGMENT")) return state.recognition.SegmentId;
+  if (Begins(side, "LOOP")) return state.recognition.lastLoop;
+  if (Begins(side, "COUNTREC")) return IntToStr(state.COUNTREC);
+  if (Begins(side, "SEGCOUNT")) return IntToStr(state.recognition.segmentUses);
+  if (Begins(side, "TRIM(SELF)")) return Trimmed(state.SelfValue);
+  if (Begins(side, "SELF")) return state.SelfValue;
+  if (Begins(side, "KEEP")) return KeepNamed(state, side);
+  return side;
+}
+
+// "^EXIT^" in a branch ends the evaluation after this step (and a statement
+// list that called it); the branch text is cut before it.
+void TakeExit(RunState& state, std::string& branch) {
+  if (!Contains(branch, "^EXIT^")) return;
+  branch.erase(branch.find("^EXIT"));
+  state.exitFlag = true;
+}
+
+void RunThenBranch(RunState& state, std::string branch) {
+  if (Begins(branch, "ERROR50")) BusinessRuleError(state, branch.substr(7));
+  if (Begins(branch, "COPYSOURCEFILE")) CopySourceFile(state, Argument(branch, 14));
+  if (branch == "SKIP") SkipRecord(state);
+  if (branch == "FLUSH") RunTargetAction(state, state.targetActions.flushOutputBuffer);
+  TakeExit(state, branch);
+  // The branch text becomes SELF, the word SKIP included; SELF itself is
+  // not resolved here.
+  if (Contains(branch, "ERROR50")) return;
+  state.SelfValue = Begins(branch, "KEEP") ? KeepNamed(state, branch) : branch;
+}
+
+void RunElseBranch(RunState& state, std::string branch) {
+  TakeExit(state, branch);
+  if (branch == "SELF") {
+    // SELF stays as it is.
+  } else if (Begins(branch, "KEEP")) {
+    state.SelfValue = KeepNamed(state, branch);
+  } else if (!Contains(branch, "ERROR50")) {
+    state.SelfValue = branch;
+  }
+  if (branch == "SKIP") SkipRecord(state);
+  if (branch == "FLUSH") RunTargetAction(state, state.targetActions.flushOutputBuffer);
+  if (Begins(branch, "ERROR50")) BusinessRuleError(state, branch.substr(7));
+}
+
+// IF@<left>=<right>:<then>@ELSE<else>
+void RunCondition(RunState& state, const std::string& step) {
+  state.exitFlag = false;
+  const std::string text = step.substr(3);
+  const size_t equals = text.find('=');
+  const size_t colon = equals == std::string::npos ? equals : text.find(':', equals + 1);
+  if (colon == std::string::npos) {
+    throw EngineError("Condition \"" + step + "\" needs the form IF@a=b:c@ELSEd");
+  }
+  std::string right = text.substr(equals + 1, colon - equals - 1);
+  std::string thenBranch = text.substr(colon + 1);
+  std::string elseBranch;
+  const size_t elseAt = thenBranch.find("@ELSE");
+  const bool hasElse = elseAt != std::string::npos;
+  if (hasElse) {
+    elseBranch = thenBranch.substr(elseAt + 5);
+    thenBranch.erase(elseAt);
+  }
+  if (right == "NULL") right.clear();
+  if (thenBranch == "NULL") thenBranch.clear();
+
+  const std::string leftValue = ConditionSide(state, text.substr(0, equals), true);
+  const std::string rightValue = ConditionSide(state, right, false);
+  if (leftValue == rightValue) {
+    RunThenBranch(state, thenBranch);
+  } else if (hasElse) {
+    // Without @ELSE the else branch is SELF's own value: data, which leaves
+    // SELF as it is.
+    RunElseBranch(state, elseBranch);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Control words
+
+// DREPLACE(<any>/<old>/<new>) on the target record being built.
+void ReplaceInDestRecord(RunState& state, const std::string& step) {
+  const size_t first = step.find('/');
+  const size_t second = first == std::string::npos ? first : step.find('/', first + 1);
+  if (second == std::string::npos) {
+    throw EngineError("DREPLACE step \"" + step + "\" needs the form DREPLACE(x/old/new)");
+  }
+  const std::string oldText = step.substr(first + 1, second - first - 1);
+  std::string newText = step.substr(second + 1);
+  if (!newText.empty()) newText.pop_back();
+  if (oldText == "NULL" && newText == "NULL") {
+    state.DestRecord.clear();
+    return;
+  }
+  if (Begins(newText, "KEEP")) newText = KeepNamed(state, newText);
+  if (oldText.empty()) return;
+  std::string& record = state.DestRecord;
+  for (size_t at = record.find(oldText); at != std::string::npos;
+       at = record.find(oldText, at + newText.size())) {
+    record.replace(at, oldText.size(), newText);
+  }
+}
+
+// SETID(<tag>): tags the last kept record, and for XML targets its closing
+// tag, which is kept right after it.
+void SetOutputTag(RunState& state, const std::string& step) {
+  const size_t count = state.OutputBuffer.size();
+  if (count == 0) return;
+  size_t entry = state.target.lastKeptEntry > 0 ? state.target.lastKeptEntry - 1 : count - 1;
+  if (entry >= count) entry = count - 1;
+  if (state.OutputTags.size() < count) state.OutputTags.resize(count);
+  const std::string tag = TagOf(step);
+  state.OutputTags[entry] = tag;
+  if (Begins(state.destFormat, "XML") && entry + 1 < count) state.OutputTags[entry + 1] = tag;
+}
+
+// GETLEVEL: the level marker of a flattened XML record, or the record
+// without its last character.
+void TakeLevel(RunState& state) {
+  const std::string& record = state.SourceRecord;
+  state.SelfValue = record.empty() ? std::string() : record.substr(0, record.size() - 1);
+  const size_t marker = record.find(">:HL:==");
+  if (marker != std::string::npos) state.SelfValue = record.substr(marker + 1);
+}
+
+// <marker>@KEEP<n>: the marker and KEEP n become field 4 of the result.
+void SetAckMarker(RunState& state, const std::string& step, std::string_view marker) {
+  const size_t digits = marker.size() + 5;
+  state.AckMarkers = std::string(marker) + "_" +
+                     KeepVar(state, step.size() > digits ? std::string_view(step).substr(digits)
+                                                         : std::string_view());
+}
+
+// ---------------------------------------------------------------------------
+// One step
+
+// What a keyword test that holds does. Each test of the list has its own.
+enum class KeywordAction : uint8_t {
+  TranslationLookup,
+  KeepRef,
+  SourceFileName,
+  SctRead,
+  SumRead,
+  Calc,
+  Copy,
+  LineEnds,
+  Concat,
+  CountRec,
+  Count,
+  DateAdd,
+  Date,
+  DReplace,
+  Eval,
+  Partner,
+  ExecSql,
+  Fdate,
+  Getln,
+  GetId,
+  GetLevel,
+  Condition,
+  Insert,
+  Lower,
+  NoLineEnds,
+  NoEmptyTags,
+  Parse,
+  Pos,
+  Part,
+  ProjectCode,
+  Reverse,
+  ReceivedAck,
+  ReceivedMessageAck,
+  Replace,
+  Reset,
+  SentAck,
+  SentMessageAck,
+  SegCount,
+  Stop,
+  Sql,
+  StoredProc,
+  SetId,
+  Today,
+  TableName,
+  Tsgf,
+  Upper,
+  Val,
+  Prepend,
+  Append,
+  // The same actions with their arguments read beforehand (see KeywordCall).
+  UpperSelf,
+  LowerSelf,
+  KeepRefNumber,
+  SctReadNumber,
+  SumReadNumber,
+  CalcRead,
+};
+
+// Every keyword of the list begins with its own first character and no test
+// changes the step, so only the tests of the step's first character can
+// hold; they hold in the order of the full list. Which tests hold depends on
+// the step's text alone.
+template <class Add>
+void FindKeywordActions(const std::string& step, Add add) {
+  using A = KeywordAction;
+  switch (step.empty() ? '\0' : step[0]) {
+    case '@':
+      if (!Begins(step, "@KEEP") && !Begins(step, "@SFNAME") && !Begins(step, "@SUM") &&
+          !Begins(step, "@SCT")) {
+        add(A::TranslationLookup);
+      }
+      if (Begins(step, "@KEEP")) add(A::KeepRef);
+      if (Begins(step, "@SFNAME")) add(A::SourceFileName);
+      if (Begins(step, "@SCT")) add(A::SctRead);
+      if (Begins(step, "@SUM")) add(A::SumRead);
+      break;
+    case 'C':
+      if (Begins(step, "CALC")) add(A::Calc);
+      if (Begins(step, "COPY")) add(A::Copy);
+      if (Begins(step, "CRLF")) add(A::LineEnds);
+      if (Begins(step, "CONCAT")) add(A::Concat);
+      if (step == "COUNTREC") add(A::CountRec);
+      if (step == "COUNT") add(A::Count);
+      break;
+    case 'D':
+      if (Begins(step, "DATEADD")) add(A::DateAdd);
+      if (Begins(step, "DATE") && !Begins(step, "DATEADD")) add(A::Date);
+      if (Begins(step, "DREPLACE")) add(A::DReplace);
+      break;
+    case 'E':
+      if (Begins(step, "EVAL")) add(A::Eval);
+      if (step == "EPARTNER") add(A::Partner);
+      if (Begins(step, "EXECSQL")) add(A::ExecSql);
+      break;
+    case 'F':
+      if (Begins(step, "FDATE")) add(A::Fdate);
+      break;
+    case 'G':
+      if (Begins(step, "GETLN")) add(A::Getln);
+      if (Begins(step, "GETID")) add(A::GetId);
+      if (Begins(step, "GETLEVEL")) add(A::GetLevel);
+      break;
+    case 'I':
+      if (Begins(step, "IF@")) add(A::Condition);
+      if (Begins(step, "INS")) add(A::Insert);
+      break;
+    case 'L':
+      if (Begins(step, "LOWER")) add(A::Lower);
+      break;
+    case 'N':
+      if (Begins(step, "NOCRLF")) add(A::NoLineEnds);
+      if (Begins(step, "NOEMTAG")) add(A::NoEmptyTags);
+      break;
+    case 'P':
+      if (Begins(step, "PARSE")) add(A::Parse);
+      if (Begins(step, "POS")) add(A::Pos);
+      if (Begins(step, "PART")) add(A::Part);
+      if (step == "PCODE") add(A::ProjectCode);
+      break;
+    case 'R':
+      if (Begins(step, "REVERSE")) add(A::Reverse);
+      if (Begins(step, "RCVDACK")) add(A::ReceivedAck);
+      if (Begins(step, "RCVDMSGACK")) add(A::ReceivedMessageAck);
+      if (Begins(step, "REPLACE")) add(A::Replace);
+      if (Begins(step, "RESET")) add(A::Reset);
+      break;
+    case 'S':
+      if (Begins(step, "SENTACK")) add(A::SentAck);
+      if (Begins(step, "SENTMSGACK")) add(A::SentMessageAck);
+      if (step == "SEGCOUNT") add(A::SegCount);
+      if (Begins(step, "STOP")) add(A::Stop);
+      if (Begins(step, "SQL")) add(A::Sql);
+      if (Begins(step, "STP")) add(A::StoredProc);
+      if (Begins(step, "SETID")) add(A::SetId);
+      break;
+    case 'T':
+      if (Begins(step, "TODAY")) add(A::Today);
+      if (step == "TNAME") add(A::TableName);
+      if (Begins(step, "TSGF")) add(A::Tsgf);
+      break;
+    case 'U':
+      if (Begins(step, "UPPER")) add(A::Upper);
+      break;
+    case 'V':
+      if (Begins(step, "VAL")) add(A::Val);
+      break;
+    case '-':
+      add(A::Prepend);
+      break;
+    case '+':
+      add(A::Append);
+      break;
+    default:
+      break;
+  }
+}
+
+// One action of a step, with the arguments read beforehand where the action
+// has a read form: the variable number of @KEEP, @SCT and @SUM, the
+// expression and decimals of CALC.
+struct KeywordCall {
+  KeywordAction action = KeywordAction::Append;
+  size_t number = 0;
+  int32_t decimals = 0;
+  std::shared_ptr<const VariableText> expression;
+};
+
+// A variable number read from digits, or 0 when they name no variable
+// below last (the action then reads its step as it runs, and raises).
+size_t VariableNumberOf(std::string_view digits, int last) {
+  if (digits.empty() || digits.size() > 9) return 0;
+  int number = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number >= 1 && number <= last ? static_cast<size_t>(number) : 0;
+}
+
+std::string_view FromPosition(std::string_view text, size_t n) {
+  return n < text.size() ? text.substr(n) : std::string_view();
+}
+
+// The read form of an action, when the step allows one.
+KeywordCall ReadCall(const std::string& step, KeywordAction action) {
+  using A = KeywordAction;
+  KeywordCall call;
+  call.action = action;
+  switch (action) {
+    case A::Upper:
+    case A::Lower:
+      // UPPER(SELF): the case change of SELF itself (the argument is the text
+      // after the keyword's six characters, less the step's last one).
+      if (step.size() == 11 && step.compare(6, 4, "SELF") == 0) {
+        call.action = action == A::Upper ? A::UpperSelf : A::LowerSelf;
+      }
+      break;
+    case A::KeepRef:
+      if ((call.number = VariableNumberOf(FromPosition(step, 5), 499)) != 0) {
+        call.action = A::KeepRefNumber;
+      }
+      break;
+    case A::SctRead:
+      if ((call.number = VariableNumberOf(FromPosition(step, 4), 99)) != 0) {
+        call.action = A::SctReadNumber;
+      }
+      break;
+    case A::SumRead:
+      if ((call.number = VariableNumberOf(FromPosition(step, 4), 99)) != 0) {
+        call.action = A::SumReadNumber;
+      }
+      break;
+    case A::Calc:
+      if (const std::optional<CalcArguments> read = ReadCalcArguments(step)) {
+        call.action = A::CalcRead;
+        call.expression = ReadVariableText(read->expression);
+        call.decimals = read->decimals;
+      }
+      break;
+    default:
+      break;
+  }
+  return call;
+}
+
+void RunKeywordCall(RunState& state, const KeywordCall& call, const std::string& text) {
+  using A = KeywordAction;
+  // The functions take the step as the evaluator hands it; none of them
+  // changes it (see formula_functions.h).
+  std::string& step = const_cast<std::string&>(text);
+  switch (call.action) {
+    case A::TranslationLookup:
+      TranslationLookup(state, step);
+      break;
+    case A::KeepRef:
+      KeywordKeepRef(state, step);
+      break;
+    case A::SourceFileName:
+      state.SelfValue = base::FileNamePart(state.sourceFileName);
+      break;
+    case A::SctRead:
+      KeywordSctRead(state, step);
+      break;
+    case A::SumRead:
+      KeywordSumRead(state, step);
+      break;
+    case A::Calc:
+      KeywordCalc(state, step);
+      break;
+    case A::Copy:
+      KeywordCopy(state, step);
+      break;
+    case A::LineEnds:
+      state.noLineEnd = false;
+      break;
+    case A::Concat:
+      KeywordConcat(state, step);
+      break;
+    case A::CountRec:
+      state.SelfValue = IntToStr(state.COUNTREC);
+      break;
+    case A::Count:
+      state.SelfValue = IntToStr(state.COUNT);
+      state.COUNT = 0;
+      break;
+    case A::DateAdd:
+      KeywordDateAdd(state, step);
+      break;
+    case A::Date:
+      KeywordDate(state, step);
+      break;
+    case A::DReplace:
+      ReplaceInDestRecord(state, step);
+      break;
+    case A::Eval:
+      KeywordEval(state, step);
+      break;
+    case A::Partner:
+      state.SelfValue = state.settings.ePartner;
+      break;
+    case A::ExecSql:
+      ExecSqlAction(state, step);
+      break;
+    case A::Fdate:
+      KeywordFdate(state, step);
+      break;
+    case A::Getln:
+      KeywordGetln(state, step);
+      break;
+    case A::GetId:
+      state.GetIdSelection = TagOf(step);
+      break;
+    case A::GetLevel:
+      TakeLevel(state);
+      break;
+    case A::Condition:
+      RunCondition(state, step);
+      break;
+    case A::Insert:
+      InsertAction(state, step);
+      break;
+    case A::Lower:
+      KeywordLower(state, step);
+      break;
+    case A::NoLineEnds:
+      state.noLineEnd = true;
+      break;
+    case A::NoEmptyTags:
+      state.noEmptyTags = true;
+      break;
+    case A::Parse:
+      KeywordParse(state, step);
+      break;
+    case A::Pos:
+      KeywordPos(state, step);
+      break;
+    case A::Part:
+      KeywordPart(state, step);
+      break;
+    case A::ProjectCode:
+      state.SelfValue = state.settings.ProjectCode;
+      break;
+    case A::Reverse:
+      KeywordReverse(state, step);
+      break;
+    case A::ReceivedAck:
+      SetAckMarker(state, step, "RCVDACK");
+      break;
+    case A::ReceivedMessageAck:
+      SetAckMarker(state, step, "RCVDMSGACK");
+      break;
+    case A::Replace:
+      KeywordReplace(state, step);
+      break;
+    case A::Reset:
+      ResetVars(state, Argument(step, 5));
+      break;
+    case A::SentAck:
+      SetAckMarker(state, step, "SENTACK");
+      break;
+    case A::SentMessageAck:
+      SetAckMarker(state, step, "SENTMSGACK");
+      break;
+    case A::SegCount:
+      state.SelfValue = IntToStr(state.recognition.segmentUses);
+      break;
+    case A::Stop:
+      state.STOP = true;
+      break;
+    case A::Sql:
+      SqlAction(state, step);
+      break;
+    case A::StoredProc:
+      state.SelfValue = StoredProcAction(state, step);
+      break;
+    case A::SetId:
+      SetOutputTag(state, step);
+      break;
+    case A::Today:
+      KeywordToday(state, step);
+      break;
+    case A::TableName:
+      state.SelfValue = state.translationTableTitle;
+      break;
+    case A::Tsgf:
+      KeywordTsgf(state, step);
+      break;
+    case A::Upper:
+      KeywordUpper(state, step);
+      break;
+    case A::Val:
+      KeywordVal(state, step);
+      break;
+    case A::Prepend:
+      KeywordPrepend(state, step);
+      break;
+    case A::Append:
+      KeywordAppend(state, step);
+      break;
+    case A::UpperSelf:
+      for (char& c : state.SelfValue) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      }
+      break;
+    case A::LowerSelf:
+      for (char& c : state.SelfValue) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+      break;
+    case A::KeepRefNumber:
+      state.SelfValue = state.KeepVars[call.number];
+      break;
+    case A::SctReadNumber:
+      KeywordSctRead(state, call.number);
+      break;
+    case A::SumReadNumber:
+      KeywordSumRead(state, call.number);
+      break;
+    case A::CalcRead:
+      KeywordCalc(state, *call.expression, call.decimals);
+      break;
+  }
+}
+
+void ApplyTrim(std::string& self, std::string_view trim) {
+  if (trim == "TRIM") {
+    self = Trimmed(self);
+  } else if (trim == "ZTRM") {
+    self.erase(0, self.find_first_not_of('0'));
+  } else if (trim == "NMBR") {
+    self.erase(std::remove_if(self.begin(), self.end(), [](char c) { return c < '0' || c > '9'; }),
+               self.end());
+  }
+}
+
+void ApplyPad(std::string& self, std::string_view pad, int padLength) {
+  if (pad.empty() || padLength <= 0) return;
+  const size_t length = static_cast<size_t>(padLength);
+  if (self.size() < length) {
+    const bool zeros = pad == "LZP" || pad == "RZP";
+    const size_t count = std::min(length - self.size(), zeros ? kZeroPadSource : kBlankPadSource);
+    const char fill = zeros ? '0' : ' ';
+    if (pad[0] == 'L') {
+      self.insert(0, count, fill);
+    } else {
+      self.append(count, fill);
+    }
+  }
+  if (self.size() > length) self.resize(length);
+}
+
+// The text between "<keyword>(" and the step's last character, as Argument.
+std::string_view ArgumentOf(std::string_view step, size_t keywordLength) {
+  if (step.size() < keywordLength + 2) return {};
+  return step.substr(keywordLength + 1, step.size() - keywordLength - 2);
+}
+
+// The wrappers a step carries, outermost first: QSTR(LZP(TRIM(x))); what
+// is left inside them is the step the keyword tests see.
+struct StepWrappers {
+  bool quote = false;
+  std::string_view pad;
+  std::string_view trim;
+  std::string_view inner;
+};
+
+StepWrappers WrappersOf(std::string_view text) {
+  StepWrappers found;
+  found.inner = text;
+  std::string_view& inner = found.inner;
+  if (Begins(inner, "QSTR")) {
+    found.quote = true;
+    if (inner.size() > 4) inner = ArgumentOf(inner, 4);
+  }
+  for (const std::string_view pad : kPadWords) {
+    if (!Begins(inner, pad)) continue;
+    found.pad = pad;
+    if (inner.size() > 3) inner = ArgumentOf(inner, 3);
+    break;
+  }
+  for (const std::string_view trim : kTrimWords) {
+    if (!Begins(inner, trim)) continue;
+    found.trim = trim;
+    if (inner.size() > 4) inner = ArgumentOf(inner, 4);
+    break;
+  }
+  return found;
+}
+
+// The pad word a formula consists of, or nothing.
+std::string_view PadWordOf(std::string_view formula) {
+  const auto* found = std::find(std::begin(kPadWords), std::end(kPadWords), formula);
+  return found == std::end(kPadWords) ? std::string_view() : *found;
+}
+
+}  // namespace
+
+// The keyword steps of a formula in order: the wrappers each sets (for
+// itself and the steps after it), the step inside them and the actions of
+// the keyword tests that hold for it.
+struct KeywordProgram {
+  struct Step {
+    bool quote = false;
+    std::string_view pad;   // one of kPadWords, or none
+    std::string_view trim;  // one of kTrimWords, or none
+    std::string text;
+    std::vector<KeywordCall> calls;
+  };
+  std::vector<Step> steps;
+};
+
+std::shared_ptr<const KeywordProgram> ReadKeywordSteps(std::string_view formula) {
+  auto program = std::make_shared<KeywordProgram>();
+  size_t start = 0;
+  while (start <= formula.size()) {
+    size_t bar = formula.find('|', start);
+    if (bar == std::string_view::npos) bar = formula.size();
+    if (bar > start) {
+      const StepWrappers wrappers = WrappersOf(formula.substr(start, bar - start));
+      KeywordProgram::Step& step = program->steps.emplace_back();
+      step.quote = wrappers.quote;
+      step.pad = wrappers.pad;
+      step.trim = wrappers.trim;
+      step.text.assign(wrappers.inner);
+      FindKeywordActions(step.text, [&step](KeywordAction action) {
+        step.calls.push_back(ReadCall(step.text, action));
+      });
+    }
+    start = bar + 1;
+  }
+  return program;
+}
+
+namespace {
+
+void RunKeywordSteps(RunState& state, const KeywordProgram& program, int padLength) {
+  Wrappers wrappers;
+  try {
+    for (const KeywordProgram::Step& step : program.steps) {
+      if (state.exitFlag) break;
+      if (step.quote) wrappers.quote = true;
+      if (!step.pad.empty()) wrappers.pad = step.pad;
+      if (!step.trim.empty()) wrappers.trim = step.trim;
+      for (const KeywordCall& call : step.calls) RunKeywordCall(state, call, step.text);
+      if (!wrappers.trim.empty()) ApplyTrim(state.SelfValue, wrappers.trim);
+      if (!wrappers.pad.empty() && padLength > 0)
+        ApplyPad(state.SelfValue, wrappers.pad, padLength);
+      if (wrappers.quote) {
+        state.SelfValue.insert(0, 1, '\'');
+        state.SelfValue += '\'';
+      }
+    }
+  } catch (const FormulaEvaluationEnded&) {
+    // An empty date: the rest of the formula is not applied.
+  }
+}
+
+}  // namespace
+
+void EvalFormula(RunState& state, std::string_view currentFormula, int padLength) {
+  state.exitFlag = false;
+  // A bare pad word (the commonest formula of a fixed-length field) pads in
+  // code: no keyword test holds for it, and no other step follows.
+  if (const std::string_view pad = PadWordOf(currentFormula); !pad.empty()) {
+    ApplyPad(state.SelfValue, pad, padLength);
+    return;
+  }
+  // The program is read before any step runs: a step may change what the
+  // caller's text refers to.
+  std::shared_ptr<const KeywordProgram> spare;
+  RunKeywordSteps(state, CachedKeywordSteps(state, currentFormula, spare), padLength);
+}
+
+void EvalFormula(RunState& state, const KeywordProgram& program, int padLength) {
+  // A bare pad word reads as one step that only pads: the same as above.
+  state.exitFlag = false;
+  RunKeywordSteps(state, program, padLength);
+}
+
+const KeywordProgram& CachedKeywordSteps(RunState& state, std::string_view formula,
+                                         std::shared_ptr<const KeywordProgram>& spare) {
+  return CachedReading(FormulaCacheOf(state).keywordSteps, formula, ReadKeywordSteps, spare);
+}
+
+}  // namespace norq

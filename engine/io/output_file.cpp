@@ -1,0 +1,125 @@
+#include "engine/io/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/engine_error.h"
+
+namespace norq {
+
+namespace {
+
+std::string Describe(std::string_view role, const std::string& path) {
+  return std::string(role) + " \"" + path + "\"";
+}
+
+}  // namespace
+
+void OutputFile::Open(const std::string& path, std::string_view role, const char* mode) {
+  CloseQuietly();
+  cutAtClose_ = false;
+  path_ = path;
+  role_ = role;
+  if (path.empty()) throw EngineError("No file name given for the " + std::string(role));
+  file_ = std::fopen(path.c_str(), mode);
+  if (file_ == nullptr) {
+    throw EngineError("Cannot open " + Describe(role, path) + ": " + std::strerror(errno));
+  }
+}
+
+void OutputFile::Create(const std::string& path, std::string_view role) { Open(path, role, "wb"); }
+
+void OutputFile::Rewrite(const std::string& path, std::string_view role) {
+  CloseQuietly();
+  cutAtClose_ = false;
+  path_ = path;
+  role_ = role;
+  if (path.empty()) throw EngineError("No file name given for the " + std::string(role));
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    throw EngineError("Cannot open " + Describe(role, path) + ": " + std::strerror(errno));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Devices and pipes cannot be cut: opened the ordinary way.
+    ::close(fd);
+    Open(path, role, "wb");
+    return;
+  }
+  file_ = ::fdopen(fd, "wb");  // fdopen never truncates
+  if (file_ == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    throw EngineError("Cannot open " + Describe(role, path) + ": " + std::strerror(error));
+  }
+  cutAtClose_ = true;
+}
+
+bool OutputFile::CutAtPosition() noexcept {
+  if (!cutAtClose_) return true;
+  cutAtClose_ = false;
+  if (std::fflush(file_) != 0) return false;
+  const off_t length = ::ftello(file_);
+  return length >= 0 && ::ftruncate(::fileno(file_), length) == 0;
+}
+
+void OutputFile::Append(const std::string& path, std::string_view role) { Open(path, role, "ab"); }
+
+void OutputFile::UseLargeBuffer() {
+  constexpr size_t kSize = 64 * 1024;
+  if (file_ == nullptr) return;
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kSize);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, kSize);
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  if (file_ == nullptr) {
+    throw EngineError("Cannot write " + Describe(role_, path_) + ": the file is not open");
+  }
+  // One run writes each file from one thread: the stream needs no lock.
+  if (!bytes.empty() && fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    RaiseWriteError();
+  }
+}
+
+void OutputFile::WriteLine(std::string_view line) {
+  Write(line);
+  // The line end byte by byte into the stream's buffer: cheaper than a
+  // second call for two bytes. Write has raised when the file is not open.
+  if (putc_unlocked('\r', file_) == EOF || putc_unlocked('\n', file_) == EOF) RaiseWriteError();
+}
+
+void OutputFile::Close() {
+  if (file_ == nullptr) return;
+  const bool cut = CutAtPosition();
+  std::FILE* file = file_;
+  file_ = nullptr;
+  const bool failed = std::ferror(file) != 0 || !cut;
+  if (std::fclose(file) != 0 || failed) {
+    throw EngineError("Cannot write " + Describe(role_, path_) + ": " + std::strerror(errno));
+  }
+}
+
+void OutputFile::CloseQuietly() noexcept {
+  if (file_ == nullptr) return;
+  // A failed run must not leave the old content behind the new.
+  CutAtPosition();
+  std::fclose(file_);
+  file_ = nullptr;
+}
+
+void OutputFile::RaiseWriteError() {
+  const int error = errno;
+  CloseQuietly();
+  throw EngineError("Cannot write " + Describe(role_, path_) + ": " + std::strerror(error));
+}
+
+}  // namespace norq

@@ -1,0 +1,737 @@
+#include "engine/recognition/elements.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/conversions.h"
+#include "engine/definitions/message_definition.h"
+#include "engine/formula/formula.h"
+#include "engine/recognition/element_validation.h"
+#include "engine/recognition/recognition.h"
+#include "engine/reporting/acknowledgment.h"
+#include "engine/reporting/error_reporting.h"
+#include "engine/reporting/mapping_log.h"
+
+namespace norq {
+
+// The element rows of each segment id, in table order. A row whose cells
+// hold no loop variants and whose numbers read is read here once; any other
+// row is read again each time its segment comes.
+struct RunState::SourceElementIndex {
+  struct Entry {
+    const TableRow* row = nullptr;
+    bool ready = false;  // element and location hold the row as read
+    ElementRow element;
+    std::string location;             // ElementLocation of the element
+    mutable CrosswalkMemo crosswalk;  // the crosswalk rows the element met last
+  };
+  // Segment ids are a few characters: a byte-wise hash costs less than the
+  // library's general one.
+  struct IdHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const {
+      uint64_t hash = 14695981039346656037ull;
+      for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<size_t>(hash);
+    }
+  };
+  std::unordered_map<std::string, std::vector<Entry>, IdHash, std::equal_to<>> segments;
+  mutable SegmentIdMemo<std::vector<Entry>> memo;  // look-ups in segments
+};
+
+namespace {
+
+using SourceElementIndex = RunState::SourceElementIndex;
+
+const std::string& Cell(const TableRow& row, size_t cell) {
+  static const std::string kEmpty;
+  return cell < row.size() ? row[cell] : kEmpty;
+}
+
+// Ids and words are compared for every element: in place, without a
+// library call.
+using run_text::Is;
+
+bool IsCharacter(std::string_view text, char c) { return text.size() == 1 && text[0] == c; }
+
+// Separators are a character or two: compared in place.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+bool IsTabFormat(const RunState& state) {
+  const std::string_view format = state.sourceFormat;
+  return Is(format, "TAB") || Is(format, "TABNSI");
+}
+
+// One separator character of the run's set, as text.
+std::string_view Character(const char& c) { return std::string_view(&c, 1); }
+
+// "M" marks a mandatory element; of two characters the second one counts.
+bool IsMandatoryEdifact(std::string_view requirement) {
+  if (requirement.empty()) return false;
+  return (requirement.size() == 2 ? requirement[1] : requirement[0]) == 'M';
+}
+
+// The first c in text, or npos: what string_view::find gives, for the few
+// bytes of an element without a library call. Eight bytes are looked at a
+// time; a byte equal to c becomes a zero byte, and the lowest zero byte of
+// a word is found exactly.
+size_t FindByte(std::string_view text, char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t wanted = kOnes * static_cast<unsigned char>(c);
+    for (; i + 8 <= text.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      const uint64_t x = word ^ wanted;
+      const uint64_t found = (x - kOnes) & ~x & kHighs;
+      if (found != 0) return i + static_cast<size_t>(std::countr_zero(found)) / 8;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (text[i] == c) return i;
+  }
+  return std::string_view::npos;
+}
+
+// string_view::find, a separator of one byte searched for as above.
+size_t FindText(std::string_view text, std::string_view what) {
+  return what.size() == 1 ? FindByte(text, what[0]) : text.find(what);
+}
+
+// An X12 component is required only within a required composite.
+bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
+  if (Is(element.kind, "DC") && !cursor.compositeRequired) return false;
+  return Is(element.requirement, "M");
+}
+
+// The value up to `found`, where the rest of the cursor's data holds the
+// separator (npos: nowhere, the whole rest is the value); what is cut moves
+// the cursor, the data itself stays.
+// Called for nearly every element: kept inline in its callers.
+[[gnu::always_inline]] inline void TakeAt(RunState& state, ElementCursor& cursor, size_t found,
+                                          size_t separatorSize) {
+  std::string& data = cursor.data;
+  if (found == std::string::npos) {
+    state.SelfValue.assign(data, cursor.at, std::string::npos);
+    data.clear();
+    cursor.at = 0;
+    return;
+  }
+  // The value's storage is kept from element to element: an append into it
+  // asks fewer questions than a general assignment.
+  state.SelfValue.clear();
+  state.SelfValue.append(data.data() + cursor.at, found);
+  cursor.at += found + separatorSize;
+}
+
+// The value up to the separator; the data keeps what follows it. A
+// separator that does not occur takes the whole data.
+void TakeUpTo(RunState& state, ElementCursor& cursor, std::string_view separator) {
+  TakeAt(state, cursor, FindText(cursor.Rest(), separator), separator.size());
+}
+
+// "<id> PO: <position>": where an element error of the element happened.
+std::string LocationOf(const ElementRow& element) {
+  return element.id + " PO: " + IntToStr(element.position);
+}
+
+std::shared_ptr<const SourceElementIndex> BuildSourceElementIndex(const Table& table) {
+  auto index = std::make_shared<SourceElementIndex>();
+  for (size_t rowIndex = 1; rowIndex < table.size(); ++rowIndex) {
+    const TableRow& row = table[rowIndex];
+    SourceElementIndex::Entry entry;
+    entry.row = &row;
+    const std::string& length = Cell(row, kElementLength);
+    // Without "|" a cell names no loop variant: the row reads the same in
+    // every loop.
+    entry.ready = TryStrToInt(Cell(row, kElementPosition)).has_value() &&
+                  (length.empty() || TryStrToInt(length).has_value()) &&
+                  Cell(row, kElementMoc).find('|') == std::string::npos &&
+                  Cell(row, kElementPattern).find('|') == std::string::npos &&
+                  Cell(row, kElementStdCodes).find('|') == std::string::npos;
+    if (entry.ready) {
+      entry.element = ReadElementRow(row, std::string_view());
+      entry.location = LocationOf(entry.element);
+    }
+    index->segments[Cell(row, kElementSegment)].push_back(std::move(entry));
+  }
+  return index;
+}
+
+void ReportMissingElement(RunState& state) {
+  ReportElementError(state, "(Error Code=D1 : Mandatory Data Element Missing)", 1);
+}
+
+// Delimited records: the value up to the separator, which goes with it (only
+// its first character); a separator that does not occur gives an empty
+// value and leaves the data alone.
+void NextDelimitedElement(RunState& state, ElementCursor& cursor, std::string_view separator) {
+  const std::string_view rest = cursor.Rest();
+  const size_t at = separator.empty() ? std::string::npos : FindText(rest, separator);
+  if (at == std::string::npos) return;
+  state.SelfValue.assign(rest.substr(0, at));
+  cursor.at += at + 1;
+}
+
+// The segment count does not match: logged and counted like an element
+// error, and reported in the set's acknowledgment instead of an AK3 line.
+void ReportSegmentCountError(RunState& state) {
+  state.ErrorText = "(Error Code=T4 : Number of Included Segments Does Not Match Actual Count )";
+  state.ErrorLocation = state.recognition.segmentParent + "/" + state.recognition.SegmentId +
+                        " PO: " + state.recognition.segmentPosition;
+  ++state.ErrorCount;
+  WriteElementError(state);
+  state.x12Set.ak5Codes[0] = "4";
+}
+
+// After each X12 element: the HL hierarchy and the segment count of the
+// transaction set.
+void CheckX12Element(RunState& state, const ElementRow& element) {
+  const std::string_view segment = state.recognition.SegmentId;
+  // Only the envelope and hierarchy segments (ST, HL, SE, and GS and GE
+  // for the acknowledgment) have anything to check or to write.
+  if (segment.size() != 2 || (segment[0] != 'S' && segment[0] != 'H' && segment[0] != 'G')) {
+    return;
+  }
+  const std::string& value = state.SelfValue;
+  X12SetState& set = state.x12Set;
+  if (Is(segment, "ST") && element.position == 1) {
+    set.stRecordCount = state.RecordCount;
+    set.hlNumber = 0;
+    set.hlId.clear();
+    set.hlParents.clear();
+  } else if (Is(segment, "HL")) {
+    if (element.position == 1) {
+      ++set.hlNumber;
+      set.hlId = value;
+      if (StrToIntDef(value, 0) != set.hlNumber) {
+        ReportElementError(state,
+                           "(Error Code=D102 : HL Hierarchy Error - Expected ID Number: " +
+                               IntToStr(set.hlNumber) + ")",
+                           10);
+      }
+    } else if (element.position == 2) {
+      if (!value.empty() && set.hlNumber > 1 &&
+          std::find(set.hlParents.begin(), set.hlParents.end(), value) == set.hlParents.end()) {
+        ReportElementError(state, "(Error Code=D102 : HL Hierarchy Error - Wrong Parent ID Number)",
+                           10);
+      }
+    } else if (element.position == 4 && Is(value, "1")) {
+      set.hlParents.push_back(set.hlId);
+    }
+  } else if (Is(segment, "SE") && element.position == 1) {
+    const int64_t count = state.RecordCount - set.stRecordCount + 1;
+    const std::optional<int32_t> stated = TryStrToInt(value);
+    if (!stated || *stated != count) ReportSegmentCountError(state);
+    // The set is complete: what it lacks is reported, and the next set
+    // starts its sequence anew.
+    ReportMissingMandatorySegmentsAtSe(state);
+  }
+  // The acknowledgment and frame lines the envelope element closes.
+  WriteEnvelopeLines(state, element.position);
+}
+
+// The separator in effect for an element: TAB formats always use TAB, the
+// last X12 element ends at the segment terminator, and the cells ":", "'"
+// and "*" stand for the separators the source declared.
+// The text returned lives in the element row or in the run's separators.
+// x12 and edifact: what the source is, asked once by the caller.
+std::string_view EffectiveSeparator(const RunState& state, const ElementRow& element, bool last,
+                                    bool x12, bool edifact) {
+  const Separators& separators = state.separators;
+  const std::string_view cell = element.separator;
+  const auto cellIs = [&cell](char c) { return IsCharacter(cell, c); };
+  if (IsTabFormat(state)) return "\t";
+  if (x12) {
+    if (last) return Character(separators.segmentTerminator);
+    if (cellIs('*')) return Character(separators.x12ElementSeparator);
+    if (cellIs(':')) return Character(separators.componentSeparator);
+  } else if (edifact) {
+    if (cellIs(':')) return Character(separators.componentSeparator);
+    if (cellIs('\'')) return Character(separators.segmentTerminator);
+  }
+  return cell;
+}
+
+// What most X12 elements are: a value up to the next element separator
+// (neither the component separator nor the terminator), the separator added
+// where the rest holds none; one search serves both. Then the checks of
+// the element.
+void CutX12Value(RunState& state, ElementCursor& cursor, const ElementRow& element) {
+  const char elementSeparator = state.separators.x12ElementSeparator;
+  size_t found = FindByte(cursor.Rest(), elementSeparator);
+  if (found == std::string::npos) {
+    found = cursor.data.size() - cursor.at;
+    cursor.data += elementSeparator;
+  }
+  if (found == 0 && IsRequiredX12(element, cursor)) ReportMissingElement(state);
+  TakeAt(state, cursor, found, 1);
+  CheckX12Element(state, element);
+}
+
+// The last element of an X12 segment: the terminator is put after the data
+// and an element separator just before it is dropped; the value runs up to
+// the first terminator. Then the checks of the element.
+void CutLastX12Value(RunState& state, ElementCursor& cursor, const ElementRow& element) {
+  std::string& data = cursor.data;
+  const char terminator = state.separators.segmentTerminator;
+  data += terminator;
+  if (data.size() - cursor.at >= 2 &&
+      data[data.size() - 2] == state.separators.x12ElementSeparator) {
+    data.erase(data.size() - 2, 1);
+  }
+  const size_t found = FindByte(cursor.Rest(), terminator);  // there is one: it was put there
+  if (found == 0 && IsRequiredX12(element, cursor)) ReportMissingElement(state);
+  TakeAt(state, cursor, found, 1);
+  CheckX12Element(state, element);
+}
+
+// EDIFACT components and last elements, cut as NextElement cuts them where
+// the separators are the component separator, the terminator and "+", all
+// different; false (nothing done) where the component's head holds no
+// component separator, or the data holds a terminator before its last byte
+// and no "+". A composite without a "+" after it gets one before the
+// terminator, as NextElement puts it there.
+bool CutPlainEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& element,
+                          bool componentEnds) {
+  const std::string_view rest = cursor.Rest();
+  const char terminator = state.separators.segmentTerminator;
+  const size_t plusAt = FindByte(rest, '+');
+  if (componentEnds) {
+    size_t headEnd = plusAt;
+    bool insertPlus = false;
+    if (plusAt == std::string::npos) {
+      headEnd = FindByte(rest, terminator);
+      insertPlus = headEnd != std::string::npos;
+    }
+    const std::string_view head = rest.substr(0, headEnd);
+    const size_t componentAt =
+        head.empty() ? std::string::npos : FindByte(head, state.separators.componentSeparator);
+    if (!head.empty() && componentAt == std::string::npos) return false;
+    if (insertPlus) cursor.data.insert(cursor.at + headEnd, 1, '+');
+    if (componentAt == std::string::npos) {
+      // Every component of an absent composite is empty.
+      if (IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
+    } else {
+      TakeAt(state, cursor, componentAt, 1);
+    }
+  } else {
+    // The rest without the "+" and terminator that end it, or without the
+    // terminator alone.
+    std::string_view value = rest;
+    if (plusAt != std::string::npos) {
+      if (value.size() >= 2 && value[value.size() - 2] == '+' && value.back() == terminator) {
+        value.remove_suffix(2);
+      } else if (!value.empty() && value.back() == terminator) {
+        value.remove_suffix(1);
+      }
+    } else {
+      const size_t terminatorAt = FindByte(rest, terminator);
+      if (terminatorAt != std::string::npos && terminatorAt + 1 != rest.size()) return false;
+      if (terminatorAt != std::string::npos) value.remove_suffix(1);
+    }
+    if (value.empty() && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
+    state.SelfValue.assign(value);
+    cursor.data.clear();
+    cursor.at = 0;
+  }
+  if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.SelfValue);
+  return true;
+}
+
+// What most EDIFACT elements are: a value up to the next "+" (neither the
+// component separator nor the terminator); where the rest holds none, one
+// is put before the terminator. Release pairs are restored in the value.
+void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& element) {
+  size_t found = FindByte(cursor.Rest(), '+');
+  if (found == std::string::npos) {
+    found = FindByte(cursor.Rest(), state.separators.segmentTerminator);
+    if (found != std::string::npos) cursor.data.insert(cursor.at + found, 1, '+');
+  }
+  const bool empty = found == 0 || (found == std::string::npos && cursor.Rest().empty());
+  if (empty && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
+  TakeAt(state, cursor, found, 1);
+  if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.SelfValue);
+}
+
+// The segment's RULE once its last element has been cut, checked and
+// mapped: its statements (KEEP variables, accumulators, keyword values) and
+// its keyword steps (conditions, ERROR50, table look-ups) run on the last
+// element's value. The rule acts through those side effects only; SELF is
+// left as the element had it. An XML source's "XMLREC" cell is the row
+// window of the flattener, not a formula.
+void RunSegmentRule(RunState& state) {
+  const std::string rule = state.recognition.segmentRule;
+  if (rule.empty()) return;
+  if (state.xmlSource && rule.compare(0, 6, "XMLREC") == 0) return;
+  const std::string value = state.SelfValue;
+  ProcessKeepList(state, rule);
+  EvalFormula(state, rule, 0);
+  state.SelfValue = value;
+}
+
+}  // namespace
+
+std::string SelectLoopVariant(std::string_view cell, std::string_view loopId) {
+  size_t bar = cell.find('|');
+  if (bar == std::string_view::npos) return std::string(cell);
+  const std::string_view fallback = cell.substr(0, bar);
+  while (bar != std::string_view::npos) {
+    const size_t next = cell.find('|', bar + 1);
+    const std::string_view variant = cell.substr(bar + 1, next - bar - 1);
+    const size_t slash = variant.find('/');
+    if (slash != std::string_view::npos && variant.substr(0, slash) == loopId) {
+      return std::string(variant.substr(slash + 1));
+    }
+    bar = next;
+  }
+  return std::string(fallback);
+}
+
+ElementRow ReadElementRow(const TableRow& row, std::string_view loopId) {
+  ElementRow element;
+  element.segment = Cell(row, kElementSegment);
+  element.position = StrToInt(Cell(row, kElementPosition));
+  element.id = Cell(row, kElementId);
+  const std::string& length = Cell(row, kElementLength);
+  element.length = length.empty() ? 0 : StrToInt(length);
+  element.separator = Cell(row, kElementSeparator);
+  element.requirement = SelectLoopVariant(Cell(row, kElementMoc), loopId);
+  element.pattern = SelectLoopVariant(Cell(row, kElementPattern), loopId);
+  element.formula = Cell(row, kElementFormula);
+  element.codeList = SelectLoopVariant(Cell(row, kElementStdCodes), loopId);
+  element.kind = Cell(row, kElementComposite);
+  if (!element.pattern.empty() && element.pattern[0] == 'X') {
+    // An excluded element must stay empty: it is never missing, and no code
+    // list applies.
+    element.requirement = "O";
+    element.codeList.clear();
+  }
+  if (!element.pattern.empty()) {
+    element.patternRead = true;
+    element.patternHasLength = ReadPatternLength(std::string_view(element.pattern).substr(1),
+                                                 element.patternMinimum, element.patternMaximum);
+  }
+  return element;
+}
+
+void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& element,
+                 std::string_view separator) {
+  std::string& data = cursor.data;
+  const char component = state.separators.componentSeparator;
+  const char terminator = state.separators.segmentTerminator;
+  const bool componentEnds = IsCharacter(separator, component);
+  const bool terminatorEnds = IsCharacter(separator, terminator);
+
+  // The last element before the terminator ends at a "+" like the others.
+  const size_t plusAt = FindByte(cursor.Rest(), '+');
+  if (plusAt == std::string::npos) {
+    const size_t terminatorAt = FindByte(cursor.Rest(), terminator);
+    if (terminatorAt != std::string::npos) data.insert(cursor.at + terminatorAt, 1, '+');
+  }
+
+  std::string_view head;
+  size_t headEnd = std::string::npos;  // where head ends in the rest: at the "+" or nowhere
+  if (terminatorEnds) {
+    const size_t restSize = data.size() - cursor.at;
+    if (restSize >= 2 && data[data.size() - 2] == '+' && data.back() == terminator) {
+      data.erase(data.size() - 2);
+    } else if (restSize > 0 && data.back() == terminator) {
+      data.pop_back();
+    }
+    head = cursor.Rest();
+  } else {
+    // The "+" found above is still the first one: an insertion only comes
+    // when there is none.
+    headEnd = plusAt != std::string::npos ? plusAt : FindByte(cursor.Rest(), '+');
+    head = cursor.Rest().substr(0, headEnd);
+  }
+
+  if (head.empty() && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
+
+  if (head.empty() && componentEnds) {
+    // Every component of an absent composite is empty.
+  } else if (terminatorEnds) {
+    state.SelfValue.assign(head);
+    data.clear();
+    cursor.at = 0;
+  } else {
+    // The components after the last one present are empty. The head is
+    // where the rest begins: a component separator found in it is the
+    // first one of the rest.
+    const size_t componentAt = componentEnds ? FindByte(head, component) : std::string::npos;
+    if (componentEnds && componentAt == std::string::npos) {
+      data.insert(cursor.at + head.size(), 1, component);
+      TakeUpTo(state, cursor, separator);
+    } else if (componentEnds) {
+      TakeAt(state, cursor, componentAt, 1);
+    } else if (IsCharacter(separator, '+')) {
+      TakeAt(state, cursor, headEnd, 1);  // the "+" is found already
+    } else {
+      TakeUpTo(state, cursor, separator);
+    }
+  }
+  if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.SelfValue);
+}
+
+void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& element,
+                    std::string_view separator) {
+  std::string& data = cursor.data;
+  const Separators& separators = state.separators;
+  const char elementSeparator = separators.x12ElementSeparator;
+  const char component = separators.componentSeparator;
+  const char terminator = separators.segmentTerminator;
+  const bool elementEnds = IsCharacter(separator, elementSeparator);
+  const bool componentEnds = IsCharacter(separator, component);
+  const bool terminatorEnds = IsCharacter(separator, terminator);
+
+  if (elementEnds && !componentEnds && !terminatorEnds) {
+    CutX12Value(state, cursor, element);
+    return;
+  }
+  const size_t elementAt =
+      elementEnds ? FindByte(cursor.Rest(), elementSeparator) : std::string::npos;
+  if (elementEnds && elementAt == std::string::npos) data += elementSeparator;
+
+  // A component's element ends at the terminator or the next element
+  // separator; the head is what is left of the whole element.
+  std::string_view end = separator;
+  if (componentEnds) {
+    if (FindByte(cursor.Rest(), terminator) != std::string::npos) {
+      end = std::string_view(&terminator, 1);
+    } else if (FindByte(cursor.Rest(), elementSeparator) != std::string::npos) {
+      end = std::string_view(&elementSeparator, 1);
+    } else if (data.size() > cursor.at) {
+      data += elementSeparator;
+      end = std::string_view(&elementSeparator, 1);
+    }
+  }
+
+  if (terminatorEnds && data.size() - cursor.at >= 2 && data.back() == terminator &&
+      data[data.size() - 2] == elementSeparator) {
+    data.erase(data.size() - 2, 1);
+  }
+
+  const std::string_view rest = cursor.Rest();
+  const size_t headEnd = end.empty() ? 0 : FindText(rest, end);
+  const std::string_view head = rest.substr(0, headEnd);
+  if (head.empty() && IsRequiredX12(element, cursor)) ReportMissingElement(state);
+
+  const size_t componentAt = componentEnds ? FindByte(head, component) : std::string::npos;
+  if (head.empty() && componentEnds && !SameText(end, separator)) {
+    // Every component of an absent composite is empty.
+  } else if (componentEnds && componentAt == std::string::npos) {
+    data.insert(cursor.at + head.size(), 1, component);
+    TakeUpTo(state, cursor, separator);
+  } else if (componentEnds) {
+    TakeAt(state, cursor, componentAt, 1);  // the head begins the rest
+  } else if (SameText(end, separator)) {
+    TakeAt(state, cursor, headEnd, separator.size());  // the separator is found already
+  } else {
+    TakeUpTo(state, cursor, separator);
+  }
+  CheckX12Element(state, element);
+}
+
+namespace {
+
+// CutElement with the source syntax asked by the caller.
+void CutElementOf(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last,
+                  bool x12, bool edifact) {
+  state.SelfValue.clear();
+  // An element that ends at the element separator, as most do: what
+  // NextX12Element or NextElement would do with it, without asking again.
+  // (An X12 or EDIFACT source is no TAB format.)
+  const Separators& separators = state.separators;
+  if (x12 && !last && IsCharacter(element.separator, '*') &&
+      separators.x12ElementSeparator != separators.componentSeparator &&
+      separators.x12ElementSeparator != separators.segmentTerminator) {
+    CutX12Value(state, cursor, element);
+    return;
+  }
+  // The last X12 element ends at the terminator, whatever its cell says:
+  // what NextX12Element does with it when the terminator is neither the
+  // element nor the component separator.
+  if (x12 && last && separators.segmentTerminator != separators.x12ElementSeparator &&
+      separators.segmentTerminator != separators.componentSeparator) {
+    CutLastX12Value(state, cursor, element);
+    return;
+  }
+  if (edifact && IsCharacter(element.separator, '+') && separators.componentSeparator != '+' &&
+      separators.segmentTerminator != '+') {
+    CutEdifactValue(state, cursor, element);
+    return;
+  }
+  if (edifact && separators.componentSeparator != '+' && separators.segmentTerminator != '+' &&
+      separators.componentSeparator != separators.segmentTerminator &&
+      (IsCharacter(element.separator, ':') || IsCharacter(element.separator, '\'')) &&
+      CutPlainEdifactValue(state, cursor, element, IsCharacter(element.separator, ':'))) {
+    return;
+  }
+  const std::string_view separator = EffectiveSeparator(state, element, last, x12, edifact);
+  std::string& data = cursor.data;
+  if (last && !edifact) data += separator;
+
+  if (element.length > 0 && separator.empty()) {
+    // Positional data: a short rest gives a short value.
+    const std::string_view rest = cursor.Rest();
+    const size_t length = std::min(static_cast<size_t>(element.length), rest.size());
+    state.SelfValue.assign(rest.substr(0, length));
+    cursor.at += length;
+    return;
+  }
+  if (edifact) {
+    NextElement(state, cursor, element, separator);
+  } else if (x12) {
+    NextX12Element(state, cursor, element, separator);
+  } else {
+    NextDelimitedElement(state, cursor, separator);
+  }
+}
+
+}  // namespace
+
+void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last) {
+  const bool x12 = state.IsX12Source();
+  CutElementOf(state, cursor, element, last, x12, !x12 && state.IsEdifactSource());
+}
+
+void IndexSourceElements(RunState& state) {
+  state.sourceElementIndex = BuildSourceElementIndex(state.Tarraysg3);
+}
+
+void ProcessSegmentElements(RunState& state) {
+  // Without the run's index the table is read afresh: it may have changed.
+  // The run's index is held here while its rows are in use, taken from the
+  // run and handed back (no count to raise and lower for every segment);
+  // should anyone index the run anew meanwhile, the new index stays.
+  struct HeldIndex {
+    RunState& state;
+    std::shared_ptr<const SourceElementIndex> held;
+    ~HeldIndex() {
+      if (!state.sourceElementIndex) state.sourceElementIndex = std::move(held);
+    }
+  } hold{state, std::move(state.sourceElementIndex)};
+  std::shared_ptr<const SourceElementIndex> fresh;
+  if (!hold.held) fresh = BuildSourceElementIndex(state.Tarraysg3);
+  const SourceElementIndex* index = hold.held ? hold.held.get() : fresh.get();
+  const std::string_view segmentId = state.recognition.SegmentId;
+  const std::vector<SourceElementIndex::Entry>* entries = nullptr;
+  if (!index->memo.Find(segmentId, entries)) {
+    const auto found = index->segments.find(segmentId);
+    if (found != index->segments.end()) entries = &found->second;
+    index->memo.Keep(segmentId, entries);
+  }
+  if (entries == nullptr) return;
+
+  // Only recognition sets the loop id, and no record is recognized while a
+  // segment's elements are cut: it is read where it stands.
+  const std::string& loopId = state.recognition.segmentParent;
+  // The elements are cut from the element data itself, taken into the
+  // cursor and handed back (no copy): nothing else reads them until the next
+  // record replaces them, and a segment's elements are cut once. What is
+  // handed back is what the cut left.
+  struct Cursor : ElementCursor {
+    explicit Cursor(std::string& buffer) : kept(buffer) { data.swap(kept); }
+    ~Cursor() { data.swap(kept); }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    std::string& kept;
+  } cursor(state.recognition.elementData);
+  // The location of a row read once is left due and copied only when
+  // someone asks for it; whatever ends the loop leaves it in place.
+  struct SettleOnExit {
+    RunState& state;
+    ~SettleOnExit() { SettleElementLocation(state); }
+  } settle{state};
+  // The source syntax does not change while a segment's elements are cut.
+  const bool x12 = state.IsX12Source();
+  const bool edifact = !x12 && state.IsEdifactSource();
+  bool lastElementDone = false;
+  // A row read again for this loop; made only when such a row comes (an
+  // empty optional of a row would still cost the clearing of its bytes for
+  // every segment).
+  std::unique_ptr<ElementRow> variant;
+  for (const SourceElementIndex::Entry& entry : *entries) {
+    const TableRow& row = *entry.row;
+    if (!entry.ready) {
+      if (!variant) variant = std::make_unique<ElementRow>();
+      *variant = ReadElementRow(row, loopId);
+    }
+    const ElementRow& element = entry.ready ? entry.element : *variant;
+    if (entry.ready) {
+      state.recognition.elementLocationDue = &entry.location;
+    } else {
+      state.recognition.elementLocationDue = nullptr;
+      state.ElementLocation = LocationOf(element);
+    }
+    if (Is(element.kind, "C")) {
+      // A composite header has no value of its own; it says whether its
+      // components are required.
+      cursor.compositeRequired = Is(element.requirement, "M");
+      continue;
+    }
+    const bool last = element.position == state.recognition.elementCount;
+    const Separators& separators = state.separators;
+    if (x12 && !last && IsCharacter(element.separator, '*') &&
+        separators.x12ElementSeparator != separators.componentSeparator &&
+        separators.x12ElementSeparator != separators.segmentTerminator) {
+      // What CutElementOf does first for most X12 elements, without the call.
+      state.SelfValue.clear();
+      CutX12Value(state, cursor, element);
+    } else if (x12 && last && separators.segmentTerminator != separators.x12ElementSeparator &&
+               separators.segmentTerminator != separators.componentSeparator) {
+      // And for the last one, which ends at the terminator.
+      state.SelfValue.clear();
+      CutLastX12Value(state, cursor, element);
+    } else if (edifact && IsCharacter(element.separator, '+') &&
+               separators.componentSeparator != '+' && separators.segmentTerminator != '+') {
+      // The same for most EDIFACT elements.
+      state.SelfValue.clear();
+      CutEdifactValue(state, cursor, element);
+    } else if (edifact && separators.componentSeparator != '+' &&
+               separators.segmentTerminator != '+' &&
+               separators.componentSeparator != separators.segmentTerminator &&
+               (IsCharacter(element.separator, ':') || IsCharacter(element.separator, '\''))) {
+      // And for EDIFACT components and last elements. Where the short cut
+      // declines it has changed nothing, and the general cut asks it again.
+      state.SelfValue.clear();
+      if (!CutPlainEdifactValue(state, cursor, element, IsCharacter(element.separator, ':'))) {
+        CutElementOf(state, cursor, element, last, x12, edifact);
+      }
+    } else {
+      CutElementOf(state, cursor, element, last, x12, edifact);
+    }
+    CheckElementValue(state, element);
+    if (state.settings.mappingLog) {
+      AddMapElement(state, element.id, element.separator, state.SelfValue);
+      if (last) CloseMapValues(state, loopId);
+    }
+    if (state.settings.mapSwitch == 1) {
+      ApplyTargetCrosswalk(state, row, &entry.crosswalk);
+    } else {
+      // What the crosswalk does without MapSwitch 1: it forgets the trailing
+      // lines and the mapped mark of the element before, and maps nothing.
+      state.target.trailingFill = 0;
+      state.target.lastElementMapped = false;
+    }
+    lastElementDone = lastElementDone || last;
+  }
+  if (lastElementDone) RunSegmentRule(state);
+}
+
+}  // namespace norq

@@ -1,0 +1,703 @@
+#include "engine/recognition/recognition.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+
+#include "engine/core/conversions.h"
+#include "engine/definitions/message_definition.h"
+#include "engine/formula/formula.h"
+#include "engine/recognition/record_reading.h"
+#include "engine/reporting/acknowledgment.h"
+#include "engine/reporting/error_reporting.h"
+
+namespace norq {
+
+// What recognition looks up for every record, read from Tarraysg2 once per
+// run so that no record costs a pass over the whole table or a number
+// conversion.
+struct RecognitionState::Index {
+  // Segment ids are a few characters: a byte-wise hash costs less than the
+  // library's general one.
+  struct IdHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const {
+      uint64_t hash = 14695981039346656037ull;
+      for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<size_t>(hash);
+    }
+  };
+  struct Segment {
+    std::vector<size_t> rows;          // segment rows with this id, in table order
+    std::vector<size_t> anchoredRows;  // those of them with a value list (HL choice)
+  };
+  std::unordered_map<std::string, Segment, IdHash, std::equal_to<>> segments;
+  mutable SegmentIdMemo<Segment> memo;  // look-ups in segments
+  size_t longestId = 0;                 // a longer candidate cannot match any row
+
+  std::vector<char> isLoop;     // "L" row
+  std::vector<char> loopFirst;  // segment row in a loop, directly below a loop row
+  std::vector<int32_t> repeat;  // REPEAT cell as a number; 0 when it is none
+  std::vector<char> repeatIsNumber;
+  std::vector<int32_t> elementCount;
+  std::vector<std::vector<std::string>> values;  // LEVEL/ANCHOR value lists
+  // Rows sharing one PARENT cell, in table order: the rows a new pass of
+  // that loop starts again.
+  std::vector<const std::vector<size_t>*> sameParent;
+  std::unordered_map<std::string, std::vector<size_t>> parentRows;
+};
+
+namespace {
+
+using Index = RecognitionState::Index;
+
+constexpr char kS1Text[] = "(Error Code=S1 : Unrecognized segment ID )";
+constexpr char kS3Text[] = "(Error Code=S3 : Mandatory segment missing )";
+constexpr char kS3TextOpen[] = "(Error Code=S3 : Mandatory segment missing ";
+constexpr char kS4Text[] = "(Error Code=S4 : Loop Occurs Over Maximum Times )";
+constexpr char kS5Text[] = "(Error Code=S5 : Segment Exceeds Maximum Use )";
+constexpr char kS6Text[] = "(Error Code=S6 : Segment Not in Defined Transaction Set )";
+constexpr char kS7Text[] = "(Error Code=S7 : Segment Not in Proper Sequence )";
+
+// The loop id a segment shows after its sequence or repeat error.
+constexpr char kSequenceErrorLoop[] = "Sequence Error";
+constexpr char kRepeatErrorLoop[] = "Repeat Error";
+
+// Bytes that stand for "+", "?", "'" and ":" in protected EDIFACT data.
+constexpr char kReleasedCharacters[] = {'+', '?', '\'', ':'};
+// Placeholders of data that held no release pair. Never chosen for data
+// that held one: the choice never takes byte 0.
+constexpr RecognitionState::ReleasePlaceholders kNoPlaceholders = {'\0', '\0', '\0', '\0'};
+
+// Compared for every record: in place, without a library call.
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (text[i] != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWith(a, b);
+}
+
+// Most records take the row the record before took, or one with the same
+// cells: a cell already in place is not copied again.
+void AssignCell(std::string& to, std::string_view from) {
+  if (!Same(to, from)) to.assign(from);
+}
+
+// Constant-initialized: asking for a missing cell costs no guard of a
+// function's static.
+const std::string kEmptyCell;
+
+const std::string& Cell(const TableRow& row, size_t cell) {
+  return cell < row.size() ? row[cell] : kEmptyCell;
+}
+
+// The segment rows of an id; null when no row has it.
+const Index::Segment* FindSegment(const Index& index, std::string_view id) {
+  const Index::Segment* segment = nullptr;
+  if (index.memo.Find(id, segment)) return segment;
+  const auto found = index.segments.find(id);
+  segment = found == index.segments.end() ? nullptr : &found->second;
+  index.memo.Keep(id, segment);
+  return segment;
+}
+
+bool IsEnvelopeFormat(const RunState& state) {
+  return state.IsX12Source() || state.IsEdifactSource();
+}
+
+bool IsTabFormat(const RunState& state) {
+  const std::string_view format = state.sourceFormat;
+  return Same(format, "TAB") || Same(format, "TABNSI");
+}
+
+// The value list of a LEVEL/ANCHOR cell: what follows a "@" or "-@" marker,
+// cut at "|". Empty values are dropped: they would occur in every record.
+std::vector<std::string> ValueList(std::string_view level) {
+  if (StartsWith(level, "-@")) {
+    level.remove_prefix(2);
+  } else if (StartsWith(level, "@")) {
+    level.remove_prefix(1);
+  }
+  std::vector<std::string> values;
+  while (!level.empty()) {
+    const size_t bar = level.find('|');
+    const std::string_view value = level.substr(0, bar);
+    if (!value.empty()) values.emplace_back(value);
+    if (bar == std::string_view::npos) break;
+    level.remove_prefix(bar + 1);
+  }
+  return values;
+}
+
+void BuildIndex(RunState& state) {
+  RecognitionState& recognition = state.recognition;
+  const Table& table = state.Tarraysg2;
+  const size_t rows = table.size();
+  const bool envelope = IsEnvelopeFormat(state);
+
+  auto index = std::make_shared<Index>();
+  index->isLoop.assign(rows, 0);
+  index->loopFirst.assign(rows, 0);
+  index->repeat.assign(rows, 0);
+  index->repeatIsNumber.assign(rows, 0);
+  index->elementCount.assign(rows, 0);
+  index->values.resize(rows);
+  index->sameParent.assign(rows, nullptr);
+  recognition.HlAnchorList.clear();
+
+  for (size_t r = 1; r < rows; ++r) {
+    const TableRow& row = table[r];
+    const std::string& id = Cell(row, kSegmentId);
+    const std::string& level = Cell(row, kSegmentLevel);
+    const bool loop = Cell(row, kSegmentKind) == "L";
+    index->isLoop[r] = loop;
+    if (const std::optional<int32_t> repeat = TryStrToInt(Cell(row, kSegmentRepeat))) {
+      index->repeat[r] = *repeat;
+      index->repeatIsNumber[r] = 1;
+    }
+    index->elementCount[r] = StrToIntDef(Cell(row, kSegmentElementCount), 0);
+    index->parentRows[Cell(row, kSegmentParent)].push_back(r);
+    if (loop) continue;
+
+    index->loopFirst[r] = r >= 2 && index->isLoop[r - 1] && !Cell(row, kSegmentParent).empty();
+    Index::Segment& segment = index->segments[id];
+    segment.rows.push_back(r);
+    index->longestId = std::max(index->longestId, id.size());
+    index->values[r] = ValueList(level);
+    if (envelope && id != "HL" && !level.empty() && level != "@" && level != "-@") {
+      segment.anchoredRows.push_back(r);
+      recognition.HlAnchorList += id;
+      recognition.HlAnchorList += '*';
+    }
+  }
+  for (size_t r = 1; r < rows; ++r) {
+    index->sameParent[r] = &index->parentRows[Cell(table[r], kSegmentParent)];
+  }
+
+  recognition.loopUses.assign(rows, 0);
+  recognition.totalUses.assign(rows, 0);
+  recognition.index = std::move(index);
+}
+
+Index& EnsureIndex(RunState& state) {
+  if (!state.recognition.index) BuildIndex(state);
+  return *state.recognition.index;
+}
+
+void ClearCounters(RecognitionState& recognition) {
+  std::fill(recognition.loopUses.begin(), recognition.loopUses.end(), 0);
+  std::fill(recognition.totalUses.begin(), recognition.totalUses.end(), 0);
+}
+
+// The REPEAT of a row that a check needs: a cell that is no number ends the
+// run, as every number of a definition does.
+int32_t RepeatOf(const RunState& state, const Index& index, size_t row) {
+  if (index.repeatIsNumber[row]) return index.repeat[row];
+  return StrToInt(Cell(state.Tarraysg2[row], kSegmentRepeat));
+}
+
+// Whether value occurs in the record; in an X12 value "*" stands for the
+// element separator the source uses.
+bool Occurs(std::string_view record, std::string_view value, bool x12, char elementSeparator) {
+  if (!x12 || elementSeparator == '*') return record.find(value) != std::string_view::npos;
+  if (value.size() > record.size()) return false;
+  for (size_t at = 0; at + value.size() <= record.size(); ++at) {
+    size_t i = 0;
+    while (i < value.size()) {
+      const char wanted = value[i] == '*' ? elementSeparator : value[i];
+      if (record[at + i] != wanted) break;
+      ++i;
+    }
+    if (i == value.size()) return true;
+  }
+  return false;
+}
+
+bool AnyValueOccurs(const RunState& state, const std::vector<std::string>& values) {
+  const bool x12 = state.IsX12Source();
+  const char separator = state.separators.x12ElementSeparator;
+  return std::any_of(values.begin(), values.end(), [&](const std::string& value) {
+    return Occurs(state.SourceRecord, value, x12, separator);
+  });
+}
+
+// HL03, the level code: the text after the third element separator up to
+// the next separator or the segment terminator.
+std::string_view HlLevelCode(const RunState& state) {
+  const std::string_view record = state.SourceRecord;
+  const char separator = state.separators.x12ElementSeparator;
+  size_t at = 0;
+  for (int element = 0; element < 3; ++element) {
+    at = record.find(separator, at);
+    if (at == std::string_view::npos) return {};
+    ++at;
+  }
+  const char ends[] = {separator, state.separators.segmentTerminator};
+  const size_t end = record.find_first_of(std::string_view(ends, 2), at);
+  return record.substr(at, end == std::string_view::npos ? record.npos : end - at);
+}
+
+// An X12 or EDIFACT candidate counts only where the segment id ends: before
+// the element separator (X12) or "+" (EDIFACT), before the segment
+// terminator, or at the record's end. So "STX" is never taken for "ST" and
+// "N10" never for "N1". The service string advice UNA is followed by its
+// characters and stands as a prefix.
+// x12: the source is X12, else EDIFACT.
+bool CandidateCounts(const RunState& state, std::string_view record, size_t length, bool x12) {
+  if (length == record.size()) return true;
+  if (!x12 && length == 3 && StartsWith(record, "UNA")) return true;
+  const char next = record[length];
+  if (next == state.separators.segmentTerminator) return true;
+  return next == (x12 ? state.separators.x12ElementSeparator : '+');
+}
+
+// A segment error: the texts in hand, counted and logged. The element
+// location and value of the element last cut belong to no segment error;
+// they are put back afterwards for whoever still uses them.
+void ReportSegmentError(RunState& state, std::string errorText, std::string errorLocation,
+                        int ak3Code, bool loopError = false) {
+  SettleElementLocation(state);
+  std::string selfValue = std::move(state.SelfValue);
+  std::string elementLocation = std::move(state.ElementLocation);
+  state.SelfValue.clear();
+  state.ElementLocation.clear();
+  state.ErrorText = std::move(errorText);
+  state.ErrorLocation = std::move(errorLocation);
+  // A loop over its maximum is a repeat error of the acknowledgment first.
+  if (loopError && state.settings.ackSwitch == 1) WriteAk3Line(state, 5);
+  CountError(state, ak3Code);
+  state.SelfValue = std::move(selfValue);
+  state.ElementLocation = std::move(elementLocation);
+}
+
+// The condition of a "C" segment: its RULE run by the keyword evaluator
+// with the condition flag set, so that an ERROR50 of the rule only leaves
+// its message instead of counting a business-rule error. Gives that
+// message, or nothing when the rule leaves none. The rule sees the value in
+// hand as SELF, and the value stays as it was, also when the rule raises.
+std::optional<std::string> EvaluateSegmentCondition(RunState& state, const std::string& rule) {
+  struct Restore {
+    RunState& state;
+    std::string selfValue;
+    ~Restore() {
+      state.ConditionFlag = false;
+      state.SelfValue = std::move(selfValue);
+    }
+  } restore{state, state.SelfValue};
+  state.ConditionMessage.clear();
+  state.ConditionFlag = true;
+  EvalFormula(state, rule, 0);
+  if (state.ConditionMessage.empty()) return std::nullopt;
+  return state.ConditionMessage;
+}
+
+// How the walk over the rows of one candidate ended.
+struct WalkOutcome {
+  enum class Repeat { None, Segment, Loop };
+  size_t row = 0;  // the last row looked at: the accepted one, or the one refused last
+  bool accepted = false;
+  bool sequenceError = false;
+  Repeat repeatError = Repeat::None;
+  int32_t usesBefore = 0;  // segment uses in the pass before this record
+  int32_t uses = 0;        // the same after it
+  int32_t loopCountBefore = 0;
+  int32_t loopCount = 0;
+  int32_t loopMaximum = 0;
+};
+
+// Walks the rows that carry the candidate id (X12 and EDIFACT), in table
+// order, and decides which of them takes the record.
+WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candidate,
+                     const Index::Segment& segment, bool x12) {
+  RecognitionState& recognition = state.recognition;
+  const Table& table = state.Tarraysg2;
+  // A new group (X12) or message (EDIFACT) starts its sequence anew.
+  const bool startsMessage = x12 ? Same(candidate, "GS") : Same(candidate, "UNH");
+  const bool hlSegment = x12 && Same(candidate, "HL");
+  const bool anchored = !segment.anchoredRows.empty();
+
+  bool barring = false;  // an "@" marker bars the rows before the current one
+  WalkOutcome out;
+  for (const size_t r : segment.rows) {
+    out = WalkOutcome();
+    out.row = r;
+    const TableRow& row = table[r];
+    if (startsMessage) {
+      recognition.currentRow = r;
+      ClearCounters(recognition);
+    }
+
+    const std::string& level = Cell(row, kSegmentLevel);
+    if (StartsWith(level, "-@")) {
+      barring = false;
+    } else if (StartsWith(level, "@")) {
+      barring = true;
+    }
+
+    // HL choice: an HL segment by its level code; a segment with value
+    // lists by the values its record holds.
+    bool hlChosen = false;
+    bool hlRejected = false;
+    if (hlSegment) {
+      hlChosen = level == HlLevelCode(state);
+      hlRejected = !hlChosen;
+    } else if (anchored) {
+      if (AnyValueOccurs(state, index.values[r])) {
+        hlChosen = true;
+      } else {
+        hlRejected = std::any_of(
+            segment.anchoredRows.begin(), segment.anchoredRows.end(),
+            [&](size_t other) { return other != r && AnyValueOccurs(state, index.values[other]); });
+      }
+    }
+    if (hlChosen) recognition.currentRow = r;
+    const bool hlInvolved = hlChosen || hlRejected;
+
+    // Loops: the first segment of a loop begins a new pass, so every later
+    // row of the loop (itself included) starts counting its uses again.
+    const bool loopFirst = index.loopFirst[r];
+    const std::string& parent = Cell(row, kSegmentParent);
+    if (loopFirst) {
+      const std::vector<size_t>& loopRows = *index.sameParent[r];
+      for (auto it = std::lower_bound(loopRows.begin(), loopRows.end(), r); it != loopRows.end();
+           ++it) {
+        recognition.loopUses[*it] = 0;
+      }
+      out.loopCountBefore = recognition.loopUses[r - 1];
+      out.loopMaximum = index.repeat[r - 1];
+    } else if (parent.empty()) {
+      out.loopCountBefore = 0;
+      out.loopMaximum = 1;
+    } else {
+      out.loopCountBefore = recognition.loopCount;
+      out.loopMaximum = recognition.loopMaximum;
+    }
+    out.loopCount = out.loopCountBefore;
+    out.usesBefore = recognition.loopUses[r];
+    out.uses = out.usesBefore;
+
+    const size_t current = recognition.currentRow;
+    out.sequenceError = r < current && recognition.totalUses[r] == 0;
+
+    bool segmentOver = false;
+    bool loopOver = false;
+    if (r < current || (r == current && !hlInvolved)) {
+      segmentOver = out.usesBefore + 1 > RepeatOf(state, index, r);
+      if (loopFirst) {
+        out.loopMaximum = RepeatOf(state, index, r - 1);
+        loopOver = out.loopCountBefore + 1 > out.loopMaximum;
+      }
+    }
+    const bool overMaximum = segmentOver || loopOver;
+    if (r == current && !hlInvolved && overMaximum) {
+      out.repeatError = segmentOver ? WalkOutcome::Repeat::Segment : WalkOutcome::Repeat::Loop;
+      break;
+    }
+
+    bool accept;
+    if (hlRejected || (barring && r < current)) {
+      accept = false;
+    } else if (r >= current) {
+      accept = true;
+    } else {
+      accept =
+          !overMaximum && (parent == recognition.lastLoop || (loopFirst && !out.sequenceError));
+    }
+    if (!accept) continue;
+
+    out.accepted = true;
+    out.uses = ++recognition.loopUses[r];
+    recognition.totalUses[r] += out.uses;
+    if (loopFirst) {
+      out.loopCount = ++recognition.loopUses[r - 1];
+      recognition.totalUses[r - 1] += out.loopCount;
+    }
+    recognition.currentRow = r;
+    AssignCell(recognition.lastLoop, parent);
+    break;
+  }
+  return out;
+}
+
+// The errors of one walk that found any, in the order they arose. Out of
+// line: the walks of most records find none.
+[[gnu::noinline]] void ReportWalkErrors(RunState& state, std::string_view candidate,
+                                        const WalkOutcome& out) {
+  const TableRow& row = state.Tarraysg2[out.row];
+  const std::string& position = Cell(row, kSegmentPosition);
+  const std::string place = " SEGMENT: " + Cell(row, kSegmentParent) + "/" + std::string(candidate);
+  if (out.sequenceError) ReportSegmentError(state, kS7Text, place + " POSITION: " + position, 7);
+  if (out.repeatError == WalkOutcome::Repeat::Segment) {
+    ReportSegmentError(state, kS5Text,
+                       place + " PO: " + position + " Segment count/" +
+                           IntToStr(int64_t{out.usesBefore} + 1) + " Expected segments/" +
+                           IntToStr(RepeatOf(state, *state.recognition.index, out.row)),
+                       5);
+  } else if (out.repeatError == WalkOutcome::Repeat::Loop) {
+    ReportSegmentError(state, kS4Text,
+                       place + " PO: " + position + " Loop count/" +
+                           IntToStr(int64_t{out.loopCountBefore} + 1) + " Expected Loops/" +
+                           IntToStr(out.loopMaximum),
+                       4, true);
+  }
+  if (!out.accepted) ReportSegmentError(state, kS6Text, place + " PO: " + position, 6);
+}
+
+void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& out) {
+  // Most records are accepted without an error: nothing to say.
+  if (out.accepted && !out.sequenceError && out.repeatError == WalkOutcome::Repeat::None) return;
+  ReportWalkErrors(state, candidate, out);
+}
+
+// The cells of the row that took (or last refused) the record.
+// tab: the source is a TAB format (an X12 or EDIFACT source never is).
+void TakeRow(RunState& state, const Index& index, std::string_view segmentId, size_t r, bool tab) {
+  RecognitionState& recognition = state.recognition;
+  const TableRow& row = state.Tarraysg2[r];
+  AssignCell(recognition.SegmentId, segmentId);
+  AssignCell(recognition.segmentSeparator,
+             tab ? std::string_view("\t") : Cell(row, kSegmentSeparator));
+  recognition.elementCount = index.elementCount[r];
+  AssignCell(recognition.segmentRule, Cell(row, kSegmentRule));
+  AssignCell(recognition.segmentParent, Cell(row, kSegmentParent));
+  AssignCell(recognition.segmentPosition, Cell(row, kSegmentPosition));
+  recognition.segmentMaximum = index.repeat[r];
+  recognition.lastRecognizedRow = r;
+}
+
+// X12 and EDIFACT: every candidate that counts walks the rows; the first
+// one that matches a row names the segment.
+void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
+  RecognitionState& recognition = state.recognition;
+  const std::string_view record = state.SourceRecord;
+  const size_t longest = std::min(record.size(), index.longestId);
+  for (size_t length = 1; length <= longest; ++length) {
+    if (!CandidateCounts(state, record, length, x12)) continue;
+    const std::string_view candidate = record.substr(0, length);
+    const Index::Segment* segment = FindSegment(index, candidate);
+    if (segment == nullptr) continue;
+
+    const WalkOutcome out = WalkRows(state, index, candidate, *segment, x12);
+    ReportWalk(state, candidate, out);
+    if (!recognition.SegmentId.empty()) continue;  // a longer id cannot replace the first
+
+    TakeRow(state, index, candidate, out.row, false);
+    recognition.segmentUses = out.uses;
+    recognition.loopCount = out.loopCount;
+    recognition.loopMaximum = out.loopMaximum;
+    if (out.sequenceError) {
+      recognition.segmentParent = kSequenceErrorLoop;
+    } else if (out.repeatError != WalkOutcome::Repeat::None) {
+      recognition.segmentParent = kRepeatErrorLoop;
+    }
+  }
+}
+
+// Every other format: the shortest candidate that is a segment id decides;
+// each of its rows counts a use and the last one is taken.
+void RecognizeById(RunState& state, const Index& index) {
+  RecognitionState& recognition = state.recognition;
+  const std::string_view record = state.SourceRecord;
+  const size_t longest = std::min(record.size(), index.longestId);
+  const bool tab = IsTabFormat(state);
+  for (size_t length = 1; length <= longest; ++length) {
+    const std::string_view candidate = record.substr(0, length);
+    const Index::Segment* segment = FindSegment(index, candidate);
+    if (segment == nullptr) continue;
+    for (const size_t r : segment->rows) {
+      recognition.totalUses[r] += ++recognition.loopUses[r];
+      TakeRow(state, index, candidate, r, tab);
+      recognition.segmentUses = recognition.loopUses[r];
+      recognition.currentRow = r;
+      recognition.lastLoop = Cell(state.Tarraysg2[r], kSegmentParent);
+    }
+    recognition.loopCount = 0;
+    recognition.loopMaximum = 1;
+    return;
+  }
+}
+
+bool OnlyBlanksAndControls(std::string_view record) {
+  return std::all_of(record.begin(), record.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= ' ' || byte == 0x7F;
+  });
+}
+
+// A record no row took. FORM and XMLRNM sources hold lines that are no
+// segment; a blank tail after the last record is no record either.
+void ReportUnrecognized(RunState& state) {
+  const std::string& record = state.SourceRecord;
+  if (record.empty() || state.sourceFormat == "FORM" || state.sourceFormat == "XMLRNM") return;
+  if (OnlyBlanksAndControls(record) && SourceAtEnd(state)) return;
+  ReportSegmentError(state, kS1Text, " SEGMENT: " + record + " ", 1);
+  --state.RecordCount;
+}
+
+// Picks four bytes that neither occur in the data nor serve as a separator,
+// control bytes first.
+RecognitionState::ReleasePlaceholders ChoosePlaceholders(std::string_view data,
+                                                         const Separators& separators) {
+  std::array<bool, 256> taken{};
+  for (const char c : data) taken[static_cast<unsigned char>(c)] = true;
+  for (const char c :
+       {separators.segmentTerminator, separators.componentSeparator, separators.releaseCharacter,
+        separators.repetitionCharacter, separators.x12ElementSeparator}) {
+    taken[static_cast<unsigned char>(c)] = true;
+  }
+  RecognitionState::ReleasePlaceholders placeholders = {'\x01', '\x02', '\x03', '\x04'};
+  size_t chosen = 0;
+  auto consider = [&](int byte) {
+    if (chosen < placeholders.size() && !taken[byte])
+      placeholders[chosen++] = static_cast<char>(byte);
+  };
+  for (int byte = 0x01; byte < 0x20 && chosen < placeholders.size(); ++byte) consider(byte);
+  consider(0x7F);
+  for (int byte = 0x80; byte < 0x100 && chosen < placeholders.size(); ++byte) consider(byte);
+  return placeholders;
+}
+
+std::string ProtectWith(std::string_view data,
+                        const RecognitionState::ReleasePlaceholders& placeholders) {
+  // Without a release character nothing is protected.
+  if (data.find('?') == std::string_view::npos) return std::string(data);
+  std::string protectedData;
+  protectedData.reserve(data.size());
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (data[i] == '?' && i + 1 < data.size()) {
+      const char* released =
+          std::find(std::begin(kReleasedCharacters), std::end(kReleasedCharacters), data[i + 1]);
+      if (released != std::end(kReleasedCharacters)) {
+        protectedData += placeholders[released - std::begin(kReleasedCharacters)];
+        ++i;
+        continue;
+      }
+    }
+    protectedData += data[i];
+  }
+  return protectedData;
+}
+
+}  // namespace
+
+void PrepareRecognition(RunState& state) { BuildIndex(state); }
+
+bool RecognizeSegment(RunState& state) {
+  const Index& index = EnsureIndex(state);
+  RecognitionState& recognition = state.recognition;
+  recognition.SegmentId.clear();
+  recognition.elementData.clear();
+
+  const bool x12 = state.IsX12Source();
+  const bool edifact = !x12 && state.IsEdifactSource();
+  if (x12 || edifact) {
+    RecognizeInSequence(state, index, x12);
+  } else {
+    RecognizeById(state, index);
+  }
+  if (recognition.SegmentId.empty()) {
+    ReportUnrecognized(state);
+    return false;
+  }
+
+  std::string_view data = state.SourceRecord;
+  data.remove_prefix(
+      std::min(data.size(), recognition.SegmentId.size() + recognition.segmentSeparator.size()));
+  if (edifact && data.find('?') != std::string_view::npos) {
+    recognition.releasePlaceholders = ChoosePlaceholders(data, state.separators);
+    recognition.elementData = ProtectWith(data, recognition.releasePlaceholders);
+  } else {
+    // No release pair: nothing to protect, and nothing to restore. The
+    // storage of the element data is kept from record to record (cleared
+    // above): an append asks fewer questions than a general assignment.
+    if (edifact) recognition.releasePlaceholders = kNoPlaceholders;
+    recognition.elementData.append(data);
+  }
+  return true;
+}
+
+void ReportMissingSegments(RunState& state) {
+  const RecognitionState& recognition = state.recognition;
+  if (!recognition.index || recognition.lastRecognizedRow == 0) return;
+  const Index& index = *recognition.index;
+  const Table& table = state.Tarraysg2;
+  const size_t last = recognition.lastRecognizedRow;
+  if (!index.loopFirst[last] || Cell(table[last - 1], kSegmentMoc).empty()) return;
+
+  for (size_t r = 1; r < table.size(); ++r) {
+    const TableRow& row = table[r];
+    if (index.isLoop[r] || Cell(row, kSegmentMoc) != "M" || recognition.totalUses[r] != 0) continue;
+    ReportSegmentError(state, kS3Text,
+                       " SEGMENT: " + Cell(row, kSegmentParent) + "/" + Cell(row, kSegmentId) +
+                           " POSITION: " + Cell(row, kSegmentPosition),
+                       3);
+  }
+}
+
+void ReportMissingMandatorySegmentsAtSe(RunState& state) {
+  const Index& index = EnsureIndex(state);
+  RecognitionState& recognition = state.recognition;
+  const Table& table = state.Tarraysg2;
+  for (size_t r = 1; r < table.size(); ++r) {
+    const TableRow& row = table[r];
+    if (index.isLoop[r] || recognition.totalUses[r] != 0) continue;
+    const std::string& id = Cell(row, kSegmentId);
+    if (id == "ISA" || id == "GS" || id == "ST" || id == "SE" || id == "GE" || id == "IEA") {
+      continue;
+    }
+    const std::string& requirement = Cell(row, kSegmentMoc);
+    std::string text;
+    if (requirement == "M") {
+      text = kS3Text;
+    } else if (requirement == "C" && !Cell(row, kSegmentRule).empty()) {
+      const std::optional<std::string> message =
+          EvaluateSegmentCondition(state, Cell(row, kSegmentRule));
+      if (!message) continue;
+      text = kS3TextOpen + *message + ")";
+    } else {
+      continue;
+    }
+    ReportSegmentError(
+        state, std::move(text),
+        " SEGMENT: " + Cell(row, kSegmentParent) + "/" + id + " PO: " + Cell(row, kSegmentPosition),
+        3);
+  }
+  ClearCounters(recognition);
+  recognition.currentRow = 1;
+}
+
+std::string ProtectReleasePairs(std::string_view data,
+                                RecognitionState::ReleasePlaceholders& placeholders) {
+  placeholders = ChoosePlaceholders(data, Separators());
+  return ProtectWith(data, placeholders);
+}
+
+void RestoreReleasePairs(std::string& value,
+                         const RecognitionState::ReleasePlaceholders& placeholders) {
+  // No placeholder is ever byte 0: four of them mean nothing to restore.
+  if ((placeholders[0] | placeholders[1] | placeholders[2] | placeholders[3]) == 0) return;
+  // Bytes outside the range of the placeholders are passed over unsearched.
+  const auto [lowest, highest] = std::minmax_element(
+      placeholders.begin(), placeholders.end(),
+      [](char a, char b) { return static_cast<unsigned char>(a) < static_cast<unsigned char>(b); });
+  const auto low = static_cast<unsigned char>(*lowest);
+  const auto high = static_cast<unsigned char>(*highest);
+  for (char& c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < low || byte > high) continue;
+    const auto* found = std::find(placeholders.begin(), placeholders.end(), c);
+    if (found != placeholders.end()) c = kReleasedCharacters[found - placeholders.begin()];
+  }
+}
+
+void RestoreReleasePairs(const RunState& state, std::string& value) {
+  RestoreReleasePairs(value, state.recognition.releasePlaceholders);
+}
+
+}  // namespace norq

@@ -1,0 +1,112 @@
+// Recognizing each source record as a segment of the source definition.
+//
+// For X12 and EDIFACT sources a record is matched against the segment rows
+// in the order of the message: loops and their passes, use counts, the "@"
+// and "-@" markers and the HL choice decide which row takes it, and the
+// segment errors S1, S4, S5, S6 and S7 are counted and logged. Every other
+// format is recognized by its segment id alone.
+//
+// The use counters of the segment rows are kept as integers in
+// state.recognition (loopUses, totalUses, one entry per row of Tarraysg2);
+// cells 11 and 12 of the table are not updated while a run goes on.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/state/run_state.h"
+
+namespace norq {
+
+// A memo of segment id look-ups in a table that does not change while the
+// memo lives: ids of up to 8 bytes, each kept in one of 64 places with what
+// the look-up found (null: nothing), so that the ids that keep coming cost
+// no hashing. A longer id is never kept.
+template <typename Value>
+class SegmentIdMemo {
+ public:
+  // True, with value set, when the id is kept.
+  bool Find(std::string_view id, const Value*& value) const {
+    if (id.empty() || id.size() > sizeof(uint64_t)) return false;
+    const uint64_t key = KeyOf(id);
+    const Place& place = places_[PlaceOf(key)];
+    if (place.size != id.size() || place.key != key) return false;
+    value = place.value;
+    return true;
+  }
+  void Keep(std::string_view id, const Value* value) {
+    if (id.empty() || id.size() > sizeof(uint64_t)) return;
+    const uint64_t key = KeyOf(id);
+    places_[PlaceOf(key)] = Place{key, id.size(), value};
+  }
+
+ private:
+  struct Place {
+    uint64_t key = 0;
+    size_t size = 0;  // 0: empty
+    const Value* value = nullptr;
+  };
+  static uint64_t KeyOf(std::string_view id) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < id.size(); ++i) {
+      key |= uint64_t{static_cast<unsigned char>(id[i])} << (8 * i);
+    }
+    return key;
+  }
+  static size_t PlaceOf(uint64_t key) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 58);
+  }
+  std::array<Place, 64> places_{};
+};
+
+// Before the first record of an X12 or EDIFACT source: the HL anchor list
+// and the run's index of the segment rows. RecognizeSegment builds the same
+// by itself when it finds none, so a reset of the recognition state between
+// this call and the first record loses nothing.
+void PrepareRecognition(RunState& state);
+
+// Matches state.SourceRecord against Tarraysg2, counts uses, reports segment
+// errors and fills state.recognition: SegmentId, the cells of the chosen row
+// and elementData, the record after the segment id and the row's separator
+// (for EDIFACT with its release pairs protected). True when a segment was
+// recognized; an unrecognized record is reported as S1 (and taken off
+// RecordCount) or passed over. Raises EngineError when a REPEAT cell that a
+// check needs is not a number.
+bool RecognizeSegment(RunState& state);
+
+// After the last record of a source that is neither X12 nor EDIFACT: reports
+// the mandatory segments that never occurred (S3), when the last recognized
+// record began a loop whose loop row has a requirement.
+void ReportMissingSegments(RunState& state);
+
+// At the end of an X12 transaction set, when SE01 has been taken: reports
+// the mandatory segments of the set that never occurred (S3), then sets
+// every use counter to 0 and the current row back to 1, so the next set
+// starts its sequence anew. SelfValue and ElementLocation are kept as they
+// were, so the SE element goes on as before.
+void ReportMissingMandatorySegmentsAtSe(RunState& state);
+
+// EDIFACT release pairs. ProtectReleasePairs replaces, from left to right,
+// each pair "?+", "??", "?'" and "?:" of element data by one placeholder
+// byte, chosen among the bytes that do not occur in the data, so cutting at
+// "+", ":" and "'" passes over released characters and real text such as
+// "^^" is left alone. The chosen bytes are stored in placeholders (standing
+// for "+", "?", "'" and ":" in this order). RestoreReleasePairs turns them
+// back into those characters in one cut value; four 0 bytes (what a
+// record without release pairs gets) restore nothing.
+std::string ProtectReleasePairs(std::string_view data,
+                                RecognitionState::ReleasePlaceholders& placeholders);
+void RestoreReleasePairs(std::string& value,
+                         const RecognitionState::ReleasePlaceholders& placeholders);
+// The same with the placeholders of the segment in hand.
+void RestoreReleasePairs(const RunState& state, std::string& value);
+// False when the segment in hand had no release pair to protect: its values
+// need no restoring.
+inline bool HoldsReleasePairs(const RecognitionState& recognition) {
+  const RecognitionState::ReleasePlaceholders& placeholders = recognition.releasePlaceholders;
+  return (placeholders[0] | placeholders[1] | placeholders[2] | placeholders[3]) != 0;
+}
+
+}  // namespace norq

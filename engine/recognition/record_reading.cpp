@@ -1,0 +1,77 @@
+// The driver's side of source reading: the reader itself knows the formats;
+// here it is opened on the run's files, fed the run's separators and split
+// file, and every record it hands out is counted.
+#include "engine/recognition/record_reading.h"
+
+#include "engine/core/engine_error.h"
+#include "engine/formula/formula.h"
+#include "platform/base/errors.h"
+
+namespace norq {
+namespace {
+
+// Every source character read in X12_SPLIT mode goes to whatever split file
+// the run has open at that moment.
+class SplitFileSink : public SplitSink {
+ public:
+  explicit SplitFileSink(OutputFile& file) : file_(file) {}
+  void Write(std::string_view bytes) override {
+    if (file_.IsOpen()) file_.Write(bytes);
+  }
+
+ private:
+  OutputFile& file_;
+};
+
+}  // namespace
+
+void DecodeSourceFormatWord(RunState& state) {
+  // The word was taken apart when the definition was read; a run without a
+  // source definition reads plain lines.
+  if (state.settings.SourceMapFile.empty()) state.sourceFormatInfo = SourceFormat();
+}
+
+void OpenSource(RunState& state) {
+  if (state.sourceFormatInfo.x12Split && !state.splitSink)
+    state.splitSink = std::make_unique<SplitFileSink>(state.splitFile);
+  // A FORM marker "^start^length^formula^" numbers its lines by a formula
+  // evaluated on the marked slice of the line.
+  state.sourceReader.SetFormulaEvaluator(
+      [&state](const std::string& self, const std::string& formula) {
+        const std::string saved = std::move(state.SelfValue);
+        state.SelfValue = self;
+        EvalFormula(state, formula, 0);
+        std::string lineNumber = std::move(state.SelfValue);
+        state.SelfValue = saved;
+        return lineNumber;
+      });
+  try {
+    state.sourceReader.Open(state.sourcePath, state.sourceFormatInfo, state.separators,
+                            state.splitSink.get());
+  } catch (const base::FileError& e) {
+    throw EngineError("Source file \"" + state.sourcePath + "\": " + e.what());
+  }
+}
+
+void SetSourceSeparators(RunState& state) {
+  SetEdifactSeparators(state.separators, state.sourceFormatInfo);
+}
+
+bool ReadSourceRecord(RunState& state, std::string& record) {
+  bool read = false;
+  try {
+    read = state.sourceReader.ReadRecord(record);
+  } catch (const base::FileError&) {
+    throw;
+  } catch (const std::runtime_error& e) {
+    throw EngineError(e.what());
+  }
+  if (read) ++state.RecordCount;
+  return read;
+}
+
+bool SourceAtEnd(RunState& state) { return state.sourceReader.AtEnd(); }
+
+void CloseSource(RunState& state) noexcept { state.sourceReader.Close(); }
+
+}  // namespace norq

@@ -1,0 +1,27 @@
+// Reading the source record by record, as the main loop of a translation
+// asks for it. The functions are called in the order of the run: decode the
+// format word, open the source, set the separators, then read records until
+// the source ends, and close.
+#pragma once
+
+#include <string>
+
+#include "engine/state/run_state.h"
+
+namespace norq {
+
+// Takes the separator characters after "EDIFACT" and the "X12_SPLIT" word
+// apart from sourceFormat.
+void DecodeSourceFormatWord(RunState& state);
+// Prepares and opens state.sourcePath for reading.
+void OpenSource(RunState& state);
+// Sets the separators a source starts with.
+void SetSourceSeparators(RunState& state);
+// Reads the next record into record and counts it in RecordCount; false
+// when the source has no more records.
+bool ReadSourceRecord(RunState& state, std::string& record);
+// True when no record follows the last one read.
+bool SourceAtEnd(RunState& state);
+void CloseSource(RunState& state) noexcept;
+
+}  // namespace norq

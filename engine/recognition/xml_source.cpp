@@ -1,0 +1,12 @@
+#include "engine/recognition/xml_source.h"
+
+#include "engine/io/xml_flattener.h"
+
+namespace norq {
+
+std::string FlattenXmlSource(RunState& state) {
+  return FlattenXmlFile(state.settings.SourceFile, state.sourceFormat, state.Tarraysg3,
+                        state.xmlRowLimit);
+}
+
+}  // namespace norq

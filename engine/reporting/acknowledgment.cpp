@@ -1,0 +1,198 @@
+#include "engine/reporting/acknowledgment.h"
+
+#include <string>
+#include <string_view>
+
+#include "engine/core/conversions.h"
+#include "engine/reporting/error_reporting.h"
+
+namespace norq {
+
+namespace {
+
+constexpr int kUnrecognizedSegment = 1;
+constexpr int kElementError = 8;
+
+// Records of the transaction set so far, the ST record counted as 1.
+std::string RecordsSinceSt(const RunState& state) {
+  return IntToStr(state.RecordCount - state.x12Set.stRecordCount + 1);
+}
+
+// A segment error's location reads " SEGMENT: loop/segment PO: position ..."
+// (" POSITION: " for a sequence error).
+struct SegmentErrorPlace {
+  std::string segment;
+  std::string position;
+};
+
+SegmentErrorPlace PlaceOf(std::string_view location) {
+  const size_t mark = location.find("SEGMENT: ");
+  if (mark != std::string_view::npos) location.remove_prefix(mark + 9);
+
+  SegmentErrorPlace place;
+  const size_t slash = location.find('/');
+  if (slash != std::string_view::npos) location.remove_prefix(slash + 1);
+  const size_t blank = location.find(' ');
+  place.segment = std::string(location.substr(0, blank));
+  if (blank == std::string_view::npos) return place;
+  location.remove_prefix(blank + 1);
+  for (const std::string_view label : {std::string_view("PO: "), std::string_view("POSITION: ")}) {
+    if (location.substr(0, label.size()) == label) {
+      location.remove_prefix(label.size());
+      place.position = std::string(location.substr(0, location.find(' ')));
+      break;
+    }
+  }
+  return place;
+}
+
+void WriteAckLine(RunState& state) { state.errorLog.WriteLine(state.AckLine); }
+
+// An empty line, the frame text with the record that opens or closes the
+// set, an empty line. Written for every set: the three lines (each ended
+// by CR LF, as WriteLine ends them) go out in one write.
+void WriteFrameLines(RunState& state, std::string_view frame) {
+  const std::string recordNumber = IntToStr(state.RecordCount);
+  std::string& lines = state.x12Set.frameLines;
+  lines.clear();
+  lines += "\r\n";
+  lines += frame;
+  lines += "RECORD #";
+  lines += recordNumber;
+  lines += " : ";
+  lines += state.SourceRecord;
+  lines += "\r\n\r\n";
+  state.errorLog.Write(lines);
+}
+
+// Put into the line's own storage, which is kept from set to set.
+void PutAk5Line(std::string& line, const X12SetState& set) {
+  line.assign("AK5*");
+  line += set.setStatus;
+  line += '*';
+  for (const std::string& code : set.ak5Codes) {
+    line += code;
+    line += '*';
+  }
+}
+
+// GS01 opens the AK1 line, GS06 completes it and starts the group.
+void GroupHeader(RunState& state, int32_t position) {
+  X12SetState& set = state.x12Set;
+  if (position == 1) {
+    set.openEnvelopeLine = "AK1*" + state.SelfValue + "*";
+  } else if (position == 6) {
+    set.groupStatus = 'A';
+    set.setsIncluded = 0;
+    set.setsReceived = 0;
+    set.setsAccepted = 0;
+    state.AckLine = set.openEnvelopeLine + state.SelfValue;
+    WriteAckLine(state);
+  }
+}
+
+// ST01 frames the set and opens the AK2 line; ST02 completes it and starts
+// the set's statuses.
+void SetHeader(RunState& state, int32_t position, bool acknowledge) {
+  X12SetState& set = state.x12Set;
+  if (position == 1) {
+    WriteFrameLines(state, "** START OF TRANSACTION SET ");
+    if (acknowledge) set.openEnvelopeLine = "AK2*" + state.SelfValue + "*";
+  } else if (position == 2 && acknowledge) {
+    state.AckLine = set.openEnvelopeLine + state.SelfValue;
+    WriteAckLine(state);
+    set.setStatus = 'A';
+    set.ak5Codes.fill(std::string());
+    ++set.setsIncluded;
+  }
+}
+
+// SE01 closes the set (its segment count and missing segments are checked
+// by then): AK5 and the group's counters. SE02 ends its frame.
+void SetTrailer(RunState& state, int32_t position, bool acknowledge) {
+  X12SetState& set = state.x12Set;
+  if (position == 1) {
+    PutAk5Line(state.AckLine, set);
+    // One rejected set rejects the group; the sets accepted are those whose
+    // own status stayed A.
+    if (set.setStatus == 'R') set.groupStatus = 'R';
+    ++set.setsReceived;
+    if (set.setStatus == 'A') ++set.setsAccepted;
+    if (acknowledge) WriteAckLine(state);
+  } else if (position == 2) {
+    WriteFrameLines(state, "** END OF TRANSACTION SET ");
+  }
+}
+
+void GroupTrailer(RunState& state, int32_t position) {
+  if (position != 2) return;
+  const X12SetState& set = state.x12Set;
+  state.AckLine = "AK9*";
+  state.AckLine += set.groupStatus;
+  state.AckLine += "*" + IntToStr(set.setsIncluded) + "*" + IntToStr(set.setsReceived) + "*" +
+                   IntToStr(set.setsAccepted) + "*";
+  WriteAckLine(state);
+}
+
+}  // namespace
+
+void WriteAk3Line(RunState& state, int errorCode) {
+  std::string segment;
+  std::string position;
+  if (errorCode == kElementError) {
+    segment = state.recognition.SegmentId;
+    position = RecordsSinceSt(state);
+  } else if (errorCode == kUnrecognizedSegment) {
+    // Nothing was recognized: the segment id is what the record begins with.
+    const std::string& record = state.SourceRecord;
+    segment = record.substr(0, record.find(state.separators.x12ElementSeparator));
+    position = RecordsSinceSt(state);
+  } else {
+    SegmentErrorPlace place = PlaceOf(state.ErrorLocation);
+    segment = std::move(place.segment);
+    // Loop and repeat errors and sequence errors name the definition's
+    // position; the others count records within the set.
+    const bool definitionPosition = errorCode == 4 || errorCode == 5 || errorCode == 7;
+    position = definitionPosition ? std::move(place.position) : RecordsSinceSt(state);
+  }
+  state.AckLine = "AK3*" + segment + "*" + position + "**" + IntToStr(errorCode);
+  WriteAckLine(state);
+}
+
+void WriteAk4Line(RunState& state, int detailCode) {
+  SettleElementLocation(state);
+  const std::string_view location = state.ElementLocation;
+  const size_t mark = location.find(" PO: ");
+  const std::string_view elementId =
+      mark == std::string_view::npos ? location : location.substr(0, mark);
+  const std::string_view position =
+      mark == std::string_view::npos ? std::string_view() : location.substr(mark + 5);
+  state.AckLine = "AK4*" + std::string(position) + "**" + std::string(elementId) + "*" +
+                  (detailCode > 0 ? IntToStr(detailCode) : std::string()) + "*" + state.SelfValue +
+                  "*";
+  WriteAckLine(state);
+}
+
+void WriteEnvelopeLines(RunState& state, int32_t position) {
+  // Asked after every X12 element: the two-character ids are told apart in
+  // place.
+  const std::string& segment = state.recognition.SegmentId;
+  if (segment.size() != 2) return;
+  const auto is = [&segment](char first, char second) {
+    return segment[0] == first && segment[1] == second;
+  };
+  const bool acknowledge = state.settings.ackSwitch == 1;
+  if (is('S', 'T')) {
+    SetHeader(state, position, acknowledge);
+  } else if (is('S', 'E')) {
+    SetTrailer(state, position, acknowledge);
+  } else if (!acknowledge) {
+    return;
+  } else if (is('G', 'S')) {
+    GroupHeader(state, position);
+  } else if (is('G', 'E')) {
+    GroupTrailer(state, position);
+  }
+}
+
+}  // namespace norq

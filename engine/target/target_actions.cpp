@@ -1,0 +1,17 @@
+#include "engine/target/target_actions.h"
+
+#include "engine/target/crosswalk.h"
+#include "engine/target/target_writing.h"
+
+namespace norq {
+
+void InstallTargetActions(RunState& state) {
+  state.targetActions.applyCrosswalk = [](RunState& run, const TableRow& elementRow,
+                                          CrosswalkMemo* memo) {
+    ApplyCrosswalk(run, elementRow, memo);
+  };
+  state.targetActions.flushOutputBuffer = FlushOutputBuffer;
+  state.targetActions.openSplitFile = OpenSplitFile;
+}
+
+}  // namespace norq

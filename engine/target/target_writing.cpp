@@ -1,0 +1,981 @@
+#include "engine/target/target_writing.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/conversions.h"
+#include "engine/definitions/message_definition.h"
+#include "engine/formula/formula.h"
+#include "engine/target/crosswalk.h"
+#include "platform/base/paths.h"
+
+namespace norq {
+
+// The target segments by id (the first row of an id that is no loop row)
+// with their numbers read and their element rows in position order.
+struct RunState::TargetIndex {
+  struct Element {
+    const TableRow* row = nullptr;
+    int length = 0;  // LENGTH cell as a number; 0 when it is none
+  };
+  struct Segment {
+    size_t row = 0;  // of Tarraysg22
+    int level = 0;   // LEVEL/ANCHOR cell as a number
+    std::vector<Element> elements;
+  };
+  struct IdHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, Segment, IdHash, std::equal_to<>> segments;
+};
+
+namespace {
+
+using TargetIndex = RunState::TargetIndex;
+
+constexpr char kSplitFileName[] = "x12_temp_split.txt";
+constexpr char kHeaderRule[] = "@HEADER@";
+constexpr char kTrailerRule[] = "@TRAILER@";
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The format word without the options after its comma.
+std::string_view TargetWord(const RunState& state) {
+  std::string_view word(state.destFormat);
+  return word.substr(0, word.find(','));
+}
+
+// The group of a list cell that belongs to the listIndex-th record of a
+// crosswalk row: the text inside the listIndex-th open..close pair. A cell
+// without any open character is one group, that of the first record.
+std::optional<std::string_view> ListGroup(std::string_view cell, size_t listIndex, char open,
+                                          char close) {
+  if (cell.find(open) == std::string::npos) {
+    if (listIndex == 1) return cell;
+    return std::nullopt;
+  }
+  size_t from = 0;
+  size_t begin = std::string::npos;
+  for (size_t group = 1; group <= listIndex; ++group) {
+    begin = cell.find(open, from);
+    if (begin == std::string::npos) return std::nullopt;
+    const size_t end = cell.find(close, begin + 1);
+    if (group == listIndex) {
+      return cell.substr(begin + 1, end == std::string::npos ? end : end - begin - 1);
+    }
+    if (end == std::string::npos) return std::nullopt;
+    from = end + 1;
+  }
+  return std::nullopt;
+}
+
+int CellNumber(const std::string& cell) { return StrToIntDef(cell, 0); }
+
+// "<Order>" closes with "</Order>": a "/" after the first character.
+std::string ClosingTagOf(const std::string& segmentId) {
+  if (segmentId.empty()) return std::string();
+  return segmentId.substr(0, 1) + "/" + segmentId.substr(1);
+}
+
+std::string EscapeXml(const std::string& value) {
+  std::string escaped;
+  escaped.reserve(value.size());
+  for (const char c : value) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+bool IsBlankOnly(const std::string& value) {
+  return std::all_of(value.begin(), value.end(), [](char c) { return c == ' '; });
+}
+
+OutputFile& TargetOutput(RunState& state) {
+  // In split mode the split file stands in for the target.
+  return state.splitFile.IsOpen() ? state.splitFile : state.targetFile;
+}
+
+// Header and trailer records always end with a line end.
+void WriteTargetLine(RunState& state, std::string_view record) {
+  OutputFile& out = TargetOutput(state);
+  if (out.IsOpen()) out.WriteLine(record);
+}
+
+void CountCommittedRecord(RunState& state) {
+  ++state.COUNTREC;
+  ++state.COUNT;
+}
+
+// Writes and clears the closing tags from depth `from` down to level `to`;
+// tags of the XML declaration are never written.
+void WriteClosingTags(RunState& state, int from, int to) {
+  for (int level = from; level >= to && level >= 0; --level) {
+    if (static_cast<size_t>(level) >= state.ClosingTags.size()) continue;
+    std::string& tag = state.ClosingTags[level];
+    if (!tag.empty() && tag.find("xml") == std::string::npos) WriteTargetRecord(state, tag);
+    tag.clear();
+  }
+}
+
+void OpenClosingTag(RunState& state, int level, const std::string& segmentId) {
+  if (level < 0) level = 0;
+  if (state.closingDepth >= level) WriteClosingTags(state, state.closingDepth, level);
+  state.closingDepth = level;
+  if (state.ClosingTags.size() <= static_cast<size_t>(level)) state.ClosingTags.resize(level + 1);
+  state.ClosingTags[level] = ClosingTagOf(segmentId);
+}
+
+// The element rows of a target segment, composite headers left out, in
+// position order (rows of one position in table order).
+std::vector<const TableRow*> TargetElements(const RunState& state, const std::string& segmentId,
+                                            int elementCount) {
+  std::vector<std::pair<int, const TableRow*>> found;
+  for (size_t row = 1; row < state.Tarraysg33.size(); ++row) {
+    const TableRow& cells = state.Tarraysg33[row];
+    if (cells[kElementSegment] != segmentId || cells[kElementComposite] == "C") continue;
+    const int position = CellNumber(cells[kElementPosition]);
+    if (position >= 1 && position <= elementCount) found.emplace_back(position, &cells);
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const TableRow*> rows;
+  rows.reserve(found.size());
+  for (const auto& entry : found) rows.push_back(entry.second);
+  return rows;
+}
+
+// Each id's segment is the first of its rows that is no loop row.
+std::shared_ptr<const TargetIndex> BuildTargetIndex(const RunState& state) {
+  auto index = std::make_shared<TargetIndex>();
+  for (size_t row = 1; row < state.Tarraysg22.size(); ++row) {
+    const TableRow& cells = state.Tarraysg22[row];
+    if (cells[kSegmentKind] == "L" || index->segments.count(cells[kSegmentId]) != 0) continue;
+    TargetIndex::Segment& segment = index->segments[cells[kSegmentId]];
+    segment.row = row;
+    segment.level = CellNumber(cells[kSegmentLevel]);
+    for (const TableRow* element :
+         TargetElements(state, cells[kSegmentId], CellNumber(cells[kSegmentElementCount]))) {
+      segment.elements.push_back({element, CellNumber((*element)[kElementLength])});
+    }
+  }
+  return index;
+}
+
+// Appends one value for a target element: padded or cut to the element's
+// LENGTH (length, the cell as a number), shaped for XML targets (xmlTarget),
+// then the element's separator.
+void PlaceElementValue(RunState& state, bool xmlTarget, const TableRow& element, int length,
+                       std::string_view text) {
+  // Padding and cutting never look at the bytes of the value.
+  const std::string& separator = element[kElementSeparator];
+  if (!xmlTarget) {
+    std::string& record = state.DestRecord;
+    if (length <= 0) {
+      record += text;
+    } else if (text.size() >= static_cast<size_t>(length)) {
+      record += text.substr(0, static_cast<size_t>(length));
+    } else {
+      record += text;
+      record.append(static_cast<size_t>(length) - text.size(), ' ');
+    }
+    record += separator;
+    return;
+  }
+  std::string value(text);
+  if (length > 0) value.resize(static_cast<size_t>(length), ' ');
+
+  const std::string& id = element[kElementId];
+  const bool empty = value.empty() || (state.noEmptyTags && IsBlankOnly(value));
+  if (id.find('<') != std::string::npos) {
+    if (empty && state.noEmptyTags) return;
+    if (id == "<Value>") {
+      state.DestRecord += EscapeXml(value);
+    } else {
+      state.DestRecord += id;
+      state.DestRecord += EscapeXml(value);
+      state.DestRecord += ClosingTagOf(id);
+    }
+    state.DestRecord += separator;
+    return;
+  }
+  // An attribute goes inside the record's opening tag.
+  if (empty) return;
+  const std::string attribute = " " + id + "=\"" + EscapeXml(value) + "\"";
+  const size_t bracket = state.DestRecord.find('>');
+  if (bracket == std::string::npos) {
+    state.DestRecord += attribute;
+  } else {
+    state.DestRecord.insert(bracket, attribute);
+  }
+  state.DestRecord += separator;
+}
+
+// The header or trailer record of the target definition; false when the
+// definition has none.
+bool BuildTitleRecord(const RunState& state, const char* rule, std::string& record) {
+  size_t found = 0;
+  for (size_t row = 1; row < state.Tarraysg22.size(); ++row) {
+    const TableRow& cells = state.Tarraysg22[row];
+    if (cells[kSegmentRule] == rule && cells[kSegmentKind] != "L") found = row;
+  }
+  if (found == 0) return false;
+  const TableRow& segment = state.Tarraysg22[found];
+  const std::string prefix = segment[kSegmentId] + segment[kSegmentSeparator];
+  record = prefix;
+  for (const TableRow* element :
+       TargetElements(state, segment[kSegmentId], CellNumber(segment[kSegmentElementCount]))) {
+    record += (*element)[kElementId];
+    record += (*element)[kElementSeparator];
+  }
+  const std::string& flags = state.target.lastCommitFlags;
+  if (flags.size() >= 3 && flags[2] == 'S' && StartsWith(record, prefix)) {
+    record.erase(0, prefix.size());
+  }
+  return true;
+}
+
+void WriteTitleRecord(RunState& state, const std::string& record) {
+  CountCommittedRecord(state);
+  WriteTargetLine(state, record);
+}
+
+const TableRow& CurrentCrosswalkRow(const RunState& state) {
+  const size_t row = state.currentFilterRow < state.Tfiltergrid.size() ? state.currentFilterRow : 0;
+  return state.Tfiltergrid[row];
+}
+
+void FlushEntries(RunState& state, bool honourNoWrite) {
+  // Copies: a formula or post-action may change the row or the buffer.
+  const TableRow row = CurrentCrosswalkRow(state);
+  const std::string& commit = row[kCrosswalkCommit];
+  const bool noWrite = honourNoWrite && commit.size() >= 3 && commit[2] == 'N';
+  const std::string savedRecord = state.DestRecord;
+  for (size_t entry = 0; entry < state.OutputBuffer.size(); ++entry) {
+    if (state.OutputBuffer[entry].empty()) continue;
+    if (!state.GetIdSelection.empty() && state.OutputTags[entry] != state.GetIdSelection) continue;
+    state.DestRecord = state.OutputBuffer[entry];
+    RunRecordFormula(state, row[kCrosswalkBeforeCommit]);
+    if (entry < state.OutputBuffer.size()) state.OutputBuffer[entry] = state.DestRecord;
+    CountCommittedRecord(state);
+    if (!noWrite) WriteTargetRecord(state, state.DestRecord);
+    RunRecordAction(state, row[kCrosswalkAfterCommit]);
+  }
+  state.DestRecord = savedRecord;
+}
+
+}  // namespace
+
+bool IsXmlTarget(const RunState& state) { return StartsWith(TargetWord(state), "XML"); }
+
+bool IsX12Target(const RunState& state) { return StartsWith(TargetWord(state), "X12"); }
+
+bool IsEdifactTarget(const RunState& state) { return StartsWith(TargetWord(state), "EDIFACT"); }
+
+void DecodeTargetOptions(RunState& state) {
+  state.target.recordSuffix.clear();
+  state.noLineEnd = false;
+  const std::string& word = state.destFormat;
+  const size_t comma = word.find(',');
+  if (comma == std::string::npos || word.find("FORM") != std::string::npos) return;
+  const std::string options = word.substr(comma + 1);
+  if (!options.empty() && options[0] != ' ') state.target.recordSuffix = options.substr(0, 1);
+  if (options.size() >= 3) state.noLineEnd = true;
+}
+
+void OpenSplitFile(RunState& state) {
+  const std::string path =
+      base::NormalizePath(base::DirectoryPart(state.settings.SourceFile)) + kSplitFileName;
+  state.settings.DestFile = path;
+  state.splitFile.Create(path, "split file");
+}
+
+void WriteTargetRecord(RunState& state, std::string_view record) {
+  OutputFile& out = TargetOutput(state);
+  if (!out.IsOpen()) return;
+  if (state.noLineEnd) {
+    out.Write(record);
+  } else {
+    out.WriteLine(record);
+  }
+}
+
+void IndexTargetDefinition(RunState& state) { state.targetIndex = BuildTargetIndex(state); }
+
+void IndexTempRowsAfresh(RunState& state) {
+  state.tempRowsByRecord.clear();
+  for (size_t at = 0; at < state.TempValues.size(); ++at) {
+    const std::string& name = state.TempValues[at][kTempRecord];
+    if (!name.empty()) state.tempRowsByRecord[name].push_back(at);
+  }
+  state.tempRowsIndexed = state.TempValues.size();
+}
+
+namespace {
+
+// Records whose rows are reset keep their (emptied) entries while there are
+// this few of them: the same records come again with the next source data.
+constexpr size_t kKeptTempRecords = 64;
+// TempValues rows kept for reuse at most.
+constexpr size_t kSpareTempRows = 256;
+
+}  // namespace
+
+void AddSpareTempRow(RunState& state) {
+  Table& spare = state.spareTempRows;
+  // A row used before: its cells keep their storage.
+  TableRow row = std::move(spare.back());
+  spare.pop_back();
+  row.resize(kTempValueColumns);
+  for (std::string& cell : row) cell.clear();
+  state.TempValues.push_back(std::move(row));
+}
+
+void ResetTempArray(RunState& state) {
+  if (state.tempRowsByRecord.size() <= kKeptTempRecords) {
+    state.tempRowsByRecord.EmptyAll();
+  } else {
+    state.tempRowsByRecord.clear();
+  }
+  state.tempRowsIndexed = 1;
+  state.tempRowShapes.clear();
+  Table& temp = state.TempValues;
+  if (temp.empty()) {
+    temp.emplace_back(kTempValueColumns);
+    return;
+  }
+  // One empty row: the last one, mostly the empty row already. The rows in
+  // front of it are kept for the rows to come, pushed last first so that
+  // they are taken again in table order (as many as there is room for, from
+  // the first).
+  Table& spare = state.spareTempRows;
+  const size_t room = kSpareTempRows > spare.size() ? kSpareTempRows - spare.size() : 0;
+  for (size_t at = std::min(temp.size() - 1, room); at-- > 0;) {
+    spare.push_back(std::move(temp[at]));
+  }
+  if (temp.size() > 1) std::swap(temp.front(), temp.back());
+  temp.resize(1);
+  TableRow& row = temp.front();
+  row.resize(kTempValueColumns);
+  for (std::string& cell : row) cell.clear();
+}
+
+namespace {
+
+void CutItems(std::string_view text, std::vector<std::string_view>& items) {
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(',', start);
+    items.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<CollectedShape> ReadCollectedShape(RunState& state, const std::string& fields,
+                                                   const std::string& formula, size_t listSize) {
+  auto shape = std::make_unique<CollectedShape>();
+  shape->fields = fields;
+  shape->formula = formula;
+  shape->groups.resize(listSize);
+  for (size_t listIndex = 1; listIndex <= listSize; ++listIndex) {
+    CollectedShape::Group& group = shape->groups[listIndex - 1];
+    if (const std::optional<std::string_view> items =
+            ListGroup(shape->fields, listIndex, '(', ')')) {
+      group.hasFields = true;
+      CutItems(*items, group.fieldItems);
+    }
+    if (const std::optional<std::string_view> items =
+            ListGroup(shape->formula, listIndex, '[', ']')) {
+      group.hasFormulas = true;
+      CutItems(*items, group.formulaItems);
+    }
+    for (const std::string_view item : group.formulaItems) {
+      if (item.empty()) {
+        group.programs.push_back(nullptr);
+        continue;
+      }
+      std::shared_ptr<const KeywordProgram> spare;
+      group.programs.push_back(&CachedKeywordSteps(state, item, spare));
+      if (spare) shape->ownPrograms.push_back(std::move(spare));
+    }
+  }
+  return shape;
+}
+
+// The rows that hold values for a record while it is built. Their cells are
+// copied first, as a field formula may reset TempValues: of each row the
+// groups of its field and formula cells that belong to the record, and its
+// value, all into one text; the items of the groups, cut at ",", are views
+// into it.
+struct RunState::PlaceBuffers {
+  struct Candidate {
+    std::optional<std::string_view> fields;  // as found in the row; replaced by their copies
+    std::optional<std::string_view> formulas;
+    std::string_view value;
+    size_t fieldsAt = 0;
+    size_t formulasAt = 0;
+    size_t valueAt = 0;
+    std::span<const std::string_view> fieldItems;
+    std::span<const std::string_view> formulaItems;
+    // The row's shape, when it has one that reads as its cells: the items
+    // are its own, and its formulas are read.
+    const CollectedShape::Group* group = nullptr;
+  };
+  std::vector<Candidate> candidates;
+  std::string copies;
+  std::vector<std::string_view> items;
+  std::vector<std::pair<size_t, size_t>> ranges;  // fields, then formulas, of each candidate
+  std::string savedSelf;
+
+  // Which row's value each element of a record takes, worked out once for a
+  // record whose rows were all collected by crosswalk rows read once: it
+  // depends only on the record's name, the target definition and the shapes
+  // of the rows (each shape's group for the name's place in its list), all
+  // of which are compared before the plan is used. Like the target index it
+  // is made for, it reads the element rows (ids, separators) once: whoever
+  // changes the definition tables drops the index, and so the plans.
+  struct RecordPlan {
+    struct Use {
+      size_t row = 0;                           // place among the record's rows
+      const KeywordProgram* program = nullptr;  // the field's formula; null: none
+    };
+    std::string recordName;
+    // Held, so that no later index can take its address.
+    std::shared_ptr<const TargetIndex> index;
+    bool xmlTarget = false;
+    std::vector<const CollectedShape::Group*> groups;  // of the rows, in table order
+    const TargetIndex::Segment* segment = nullptr;     // null: the definition has none
+    std::optional<int> prefixLevel;
+    std::vector<size_t> firstUse;  // per element into uses, and the end of the last
+    std::vector<Use> uses;
+    // Not for XML targets: per element its LENGTH in blanks, then its
+    // separator. A value cut to the length is followed by the rest.
+    std::vector<std::string> blanks;
+  };
+  std::vector<RecordPlan> plans;
+  size_t lastPlan = 0;
+  std::vector<const CollectedShape::Group*> groups;  // of the record in hand
+  std::vector<std::string_view> values;              // its values, copied
+};
+
+namespace {
+
+// The buffers of the run, taken for one record and handed back when it is
+// built (a record built meanwhile would get buffers of its own).
+class BorrowedPlaceBuffers {
+ public:
+  explicit BorrowedPlaceBuffers(RunState& state)
+      : state_(state), buffers_(std::move(state.placeBuffers)) {
+    if (!buffers_) buffers_ = std::make_shared<RunState::PlaceBuffers>();
+  }
+  ~BorrowedPlaceBuffers() { state_.placeBuffers = std::move(buffers_); }
+  BorrowedPlaceBuffers(const BorrowedPlaceBuffers&) = delete;
+  BorrowedPlaceBuffers& operator=(const BorrowedPlaceBuffers&) = delete;
+
+  RunState::PlaceBuffers& operator*() const { return *buffers_; }
+
+ private:
+  RunState& state_;
+  std::shared_ptr<RunState::PlaceBuffers> buffers_;
+};
+
+}  // namespace
+
+namespace {
+
+// A record name taken apart: "N1_*3" is an instance of the repeated record
+// N1; "p@2/N1" is N1 at level 2 (XML targets).
+struct RecordNameParts {
+  std::string_view name;
+  std::optional<int> prefixLevel;
+};
+
+RecordNameParts ReadRecordName(const RunState& state, std::string_view recordName) {
+  RecordNameParts parts;
+  std::string_view& name = parts.name;
+  name = recordName;
+  const size_t instance = name.rfind("_*");
+  if (instance != std::string_view::npos && instance + 2 < name.size() &&
+      name.find_first_not_of("0123456789", instance + 2) == std::string_view::npos) {
+    name = name.substr(0, instance);
+  }
+  const size_t slash = name.find('/');
+  if (slash != std::string_view::npos) {
+    const std::string_view prefix = name.substr(0, slash);
+    name.remove_prefix(slash + 1);
+    const size_t at = prefix.find('@');
+    if (IsXmlTarget(state) && at != std::string_view::npos) {
+      parts.prefixLevel = StrToIntDef(prefix.substr(at + 1), 0);
+    }
+  }
+  return parts;
+}
+
+// Plans kept at most: names with instance numbers could be many.
+constexpr size_t kMaxRecordPlans = 64;
+
+using RecordPlan = RunState::PlaceBuffers::RecordPlan;
+
+// The plan of recordName for the shapes in buffers.groups, worked out as the
+// general placement below would pair elements and rows.
+void MakeRecordPlan(const RunState& state, const std::string& recordName,
+                    const std::shared_ptr<const TargetIndex>& index, bool xmlTarget,
+                    const std::vector<const CollectedShape::Group*>& groups, RecordPlan& plan) {
+  plan.recordName = recordName;
+  plan.index = index;
+  plan.xmlTarget = xmlTarget;
+  plan.groups = groups;
+  const RecordNameParts parts = ReadRecordName(state, recordName);
+  plan.prefixLevel = parts.prefixLevel;
+  const auto found = index->segments.find(parts.name);
+  plan.segment = found == index->segments.end() ? nullptr : &found->second;
+  plan.firstUse.clear();
+  plan.uses.clear();
+  plan.blanks.clear();
+  if (plan.segment == nullptr) return;
+  for (const TargetIndex::Element& element : plan.segment->elements) {
+    plan.firstUse.push_back(plan.uses.size());
+    if (!xmlTarget) {
+      std::string& blank = plan.blanks.emplace_back();
+      if (element.length > 0) blank.assign(static_cast<size_t>(element.length), ' ');
+      blank += (*element.row)[kElementSeparator];
+    }
+    const std::string& id = (*element.row)[kElementId];
+    for (size_t row = 0; row < groups.size(); ++row) {
+      const CollectedShape::Group& group = *groups[row];
+      const std::vector<std::string_view>& fieldItems = group.fieldItems;
+      size_t at = 0;
+      while (at < fieldItems.size() && !SameText(fieldItems[at], id)) ++at;
+      if (at == fieldItems.size()) continue;
+      const bool formula = at < group.formulaItems.size() && !group.formulaItems[at].empty();
+      plan.uses.push_back({row, formula ? group.programs[at] : nullptr});
+    }
+  }
+  plan.firstUse.push_back(plan.uses.size());
+}
+
+enum class PlanOutcome { NoPlan, NotBuilt, Built };
+
+// PlaceValue by a record plan, when every row of the record has a shape
+// that reads as its cells and the run's target index is there; NoPlan
+// otherwise, with nothing done.
+PlanOutcome PlaceByPlan(RunState& state, RunState::PlaceBuffers& buffers,
+                        const std::string& recordName, size_t listIndex, PlacedRecord& placed) {
+  if (!state.targetIndex) return PlanOutcome::NoPlan;
+  const std::vector<size_t>& rows = TempRowsOf(state, recordName);
+  if (rows.empty()) return PlanOutcome::NotBuilt;
+  const std::vector<const CollectedShape*>& shapes = state.tempRowShapes;
+  std::vector<const CollectedShape::Group*>& groups = buffers.groups;
+  groups.clear();
+  for (const size_t at : rows) {
+    const CollectedShape* shape = at < shapes.size() ? shapes[at] : nullptr;
+    if (shape == nullptr || listIndex < 1 || listIndex > shape->groups.size()) {
+      return PlanOutcome::NoPlan;
+    }
+    const TableRow& row = state.TempValues[at];
+    if (!SameText(row[kTempFields], shape->fields) ||
+        !SameText(row[kTempFormula], shape->formula)) {
+      return PlanOutcome::NoPlan;
+    }
+    groups.push_back(&shape->groups[listIndex - 1]);
+  }
+  const std::shared_ptr<const TargetIndex> index = state.targetIndex;
+  const bool xmlTarget = IsXmlTarget(state);
+
+  std::vector<RecordPlan>& plans = buffers.plans;
+  RecordPlan* plan = nullptr;
+  if (buffers.lastPlan < plans.size() && SameText(plans[buffers.lastPlan].recordName, recordName)) {
+    plan = &plans[buffers.lastPlan];
+  } else {
+    for (size_t at = 0; at < plans.size(); ++at) {
+      if (!SameText(plans[at].recordName, recordName)) continue;
+      plan = &plans[at];
+      buffers.lastPlan = at;
+      break;
+    }
+  }
+  if (plan == nullptr || plan->index != index || plan->xmlTarget != xmlTarget ||
+      plan->groups != groups) {
+    if (plan == nullptr) {
+      if (plans.size() >= kMaxRecordPlans) return PlanOutcome::NoPlan;
+      buffers.lastPlan = plans.size();
+      plan = &plans.emplace_back();
+    }
+    MakeRecordPlan(state, recordName, index, xmlTarget, groups, *plan);
+  }
+  if (plan->segment == nullptr) return PlanOutcome::NotBuilt;
+  const TargetIndex::Segment& target = *plan->segment;
+
+  const TableRow& segment = state.Tarraysg22[target.row];
+  placed.segmentId = segment[kSegmentId];
+  placed.separator = segment[kSegmentSeparator];
+  placed.level = plan->prefixLevel ? *plan->prefixLevel : target.level;
+
+  // The values are copied first: a field formula may reset TempValues.
+  std::string& copies = buffers.copies;
+  copies.clear();
+  for (const size_t at : rows) copies += state.TempValues[at][kTempValue];
+  std::vector<std::string_view>& values = buffers.values;
+  values.clear();
+  size_t from = 0;
+  for (const size_t at : rows) {
+    const size_t size = state.TempValues[at][kTempValue].size();
+    values.emplace_back(copies.data() + from, size);
+    from += size;
+  }
+
+  state.DestRecord.assign(placed.segmentId);
+  state.DestRecord += placed.separator;
+  buffers.savedSelf.assign(state.SelfValue);
+  const std::vector<TargetIndex::Element>& elements = target.elements;
+  if (!xmlTarget) {
+    // PlaceElementValue's padding and cutting, with the blanks and the
+    // separator behind a value appended at once.
+    std::string& record = state.DestRecord;
+    for (size_t e = 0; e < elements.size(); ++e) {
+      const TargetIndex::Element& element = elements[e];
+      const std::string& blank = plan->blanks[e];
+      const size_t length = element.length > 0 ? static_cast<size_t>(element.length) : 0;
+      const size_t first = plan->firstUse[e];
+      const size_t end = plan->firstUse[e + 1];
+      if (first == end) {
+        record += blank;
+        continue;
+      }
+      for (size_t u = first; u < end; ++u) {
+        const RecordPlan::Use& use = plan->uses[u];
+        std::string_view text = values[use.row];
+        if (use.program != nullptr) {
+          state.SelfValue.assign(text);
+          EvalFormula(state, *use.program, element.length);
+          text = state.SelfValue;
+        }
+        if (length == 0) {
+          record += text;
+          record += blank;
+        } else {
+          const size_t take = std::min(text.size(), length);
+          record.append(text.data(), take);
+          record.append(blank.data() + take, blank.size() - take);
+        }
+      }
+    }
+    state.SelfValue.assign(buffers.savedSelf);
+    return PlanOutcome::Built;
+  }
+  for (size_t e = 0; e < elements.size(); ++e) {
+    const TargetIndex::Element& element = elements[e];
+    const size_t first = plan->firstUse[e];
+    const size_t end = plan->firstUse[e + 1];
+    if (first == end) {
+      PlaceElementValue(state, xmlTarget, *element.row, element.length, {});
+      continue;
+    }
+    for (size_t u = first; u < end; ++u) {
+      const RecordPlan::Use& use = plan->uses[u];
+      if (use.program != nullptr) {
+        state.SelfValue.assign(values[use.row]);
+        EvalFormula(state, *use.program, element.length);
+        PlaceElementValue(state, xmlTarget, *element.row, element.length, state.SelfValue);
+      } else {
+        PlaceElementValue(state, xmlTarget, *element.row, element.length, values[use.row]);
+      }
+    }
+  }
+  state.SelfValue.assign(buffers.savedSelf);
+  return PlanOutcome::Built;
+}
+
+}  // namespace
+
+PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t listIndex,
+                        bool closeTags) {
+  PlacedRecord placed;
+  state.DestRecord.clear();
+
+  const BorrowedPlaceBuffers borrowed(state);
+  RunState::PlaceBuffers& buffers = *borrowed;
+  switch (PlaceByPlan(state, buffers, recordName, listIndex, placed)) {
+    case PlanOutcome::NotBuilt:
+      return placed;
+    case PlanOutcome::Built:
+      if (closeTags && IsXmlTarget(state)) {
+        // Closing tags go out before the record itself is written.
+        OpenClosingTag(state, placed.level, placed.segmentId);
+      }
+      placed.built = true;
+      return placed;
+    case PlanOutcome::NoPlan:
+      break;
+  }
+
+  const RecordNameParts parts = ReadRecordName(state, recordName);
+  const std::string_view name = parts.name;
+  const std::optional<int>& prefixLevel = parts.prefixLevel;
+
+  using Candidate = RunState::PlaceBuffers::Candidate;
+  std::vector<Candidate>& candidates = buffers.candidates;
+  candidates.clear();
+  size_t copySize = 0;
+  const std::vector<const CollectedShape*>& shapes = state.tempRowShapes;
+  for (const size_t at : TempRowsOf(state, recordName)) {
+    const TableRow& row = state.TempValues[at];
+    Candidate& candidate = candidates.emplace_back();
+    const CollectedShape* shape = at < shapes.size() ? shapes[at] : nullptr;
+    if (shape != nullptr && listIndex >= 1 && listIndex <= shape->groups.size() &&
+        SameText(row[kTempFields], shape->fields) && SameText(row[kTempFormula], shape->formula)) {
+      candidate.group = &shape->groups[listIndex - 1];
+      candidate.value = row[kTempValue];
+      copySize += candidate.value.size();
+      continue;
+    }
+    candidate.group = nullptr;
+    candidate.fields = ListGroup(row[kTempFields], listIndex, '(', ')');
+    candidate.formulas = ListGroup(row[kTempFormula], listIndex, '[', ']');
+    candidate.value = row[kTempValue];
+    copySize += (candidate.fields ? candidate.fields->size() : 0) +
+                (candidate.formulas ? candidate.formulas->size() : 0) + candidate.value.size();
+  }
+  if (candidates.empty()) return placed;
+  // Without the run's index the tables are read afresh: they may have changed.
+  const std::shared_ptr<const TargetIndex> index =
+      state.targetIndex ? state.targetIndex : BuildTargetIndex(state);
+  const auto found = index->segments.find(name);
+  if (found == index->segments.end()) return placed;
+  const TargetIndex::Segment& target = found->second;
+
+  const TableRow& segment = state.Tarraysg22[target.row];
+  placed.segmentId = segment[kSegmentId];
+  placed.separator = segment[kSegmentSeparator];
+  placed.level = prefixLevel ? *prefixLevel : target.level;
+
+  std::string& copies = buffers.copies;
+  copies.clear();
+  copies.reserve(copySize);
+  const auto copy = [&copies](std::string_view text) {
+    const size_t at = copies.size();
+    copies += text;
+    return at;
+  };
+  for (Candidate& candidate : candidates) {
+    if (candidate.group == nullptr) {
+      if (candidate.fields) candidate.fieldsAt = copy(*candidate.fields);
+      if (candidate.formulas) candidate.formulasAt = copy(*candidate.formulas);
+    }
+    candidate.valueAt = copy(candidate.value);
+  }
+  // The copies are complete: from here on nothing looks at the rows, and
+  // views into the copies stay valid.
+  std::vector<std::string_view>& items = buffers.items;
+  items.clear();
+  const auto cut = [&](const std::optional<std::string_view>& group, size_t at) {
+    const size_t first = items.size();
+    if (!group) return std::make_pair(first, size_t{0});
+    const std::string_view text(copies.data() + at, group->size());
+    size_t start = 0;
+    for (;;) {
+      const size_t end = text.find(',', start);
+      items.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
+    return std::make_pair(first, items.size() - first);
+  };
+  std::vector<std::pair<size_t, size_t>>& ranges = buffers.ranges;
+  ranges.clear();
+  for (Candidate& candidate : candidates) {
+    if (candidate.group == nullptr) {
+      ranges.push_back(cut(candidate.fields, candidate.fieldsAt));
+      ranges.push_back(cut(candidate.formulas, candidate.formulasAt));
+    } else {
+      ranges.emplace_back();
+      ranges.emplace_back();
+    }
+    candidate.value = std::string_view(copies.data() + candidate.valueAt, candidate.value.size());
+  }
+  const std::span<const std::string_view> allItems(items);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    Candidate& candidate = candidates[i];
+    if (candidate.group != nullptr) {
+      candidate.fieldItems = candidate.group->fieldItems;
+      candidate.formulaItems = candidate.group->formulaItems;
+      continue;
+    }
+    candidate.fieldItems = allItems.subspan(ranges[2 * i].first, ranges[2 * i].second);
+    candidate.formulaItems = allItems.subspan(ranges[2 * i + 1].first, ranges[2 * i + 1].second);
+  }
+
+  state.DestRecord.assign(placed.segmentId);
+  state.DestRecord += placed.separator;
+  const bool xmlTarget = IsXmlTarget(state);
+  buffers.savedSelf.assign(state.SelfValue);
+  for (const TargetIndex::Element& element : target.elements) {
+    const std::string& id = (*element.row)[kElementId];
+    bool placedAny = false;
+    for (const Candidate& candidate : candidates) {
+      const std::span<const std::string_view> fieldItems = candidate.fieldItems;
+      size_t at = 0;
+      while (at < fieldItems.size() && !SameText(fieldItems[at], id)) ++at;
+      if (at == fieldItems.size()) continue;
+      if (at < candidate.formulaItems.size() && !candidate.formulaItems[at].empty()) {
+        state.SelfValue.assign(candidate.value);
+        if (candidate.group != nullptr) {
+          EvalFormula(state, *candidate.group->programs[at], element.length);
+        } else {
+          EvalFormula(state, candidate.formulaItems[at], element.length);
+        }
+        PlaceElementValue(state, xmlTarget, *element.row, element.length, state.SelfValue);
+      } else {
+        PlaceElementValue(state, xmlTarget, *element.row, element.length, candidate.value);
+      }
+      placedAny = true;
+    }
+    if (!placedAny) PlaceElementValue(state, xmlTarget, *element.row, element.length, {});
+  }
+  state.SelfValue.assign(buffers.savedSelf);
+
+  if (closeTags && IsXmlTarget(state)) {
+    // Closing tags go out before the record itself is written.
+    OpenClosingTag(state, placed.level, placed.segmentId);
+  }
+  placed.built = true;
+  return placed;
+}
+
+void RunRecordFormula(RunState& state, const std::string& formula) {
+  if (formula.empty()) return;
+  const std::string savedSelf = state.SelfValue;
+  const std::string record = state.DestRecord;
+  state.SelfValue = record;
+  ProcessKeepList(state, formula);
+  // A statement that changed SELF changed the record; otherwise the record
+  // stays as the formula left it (DREPLACE works on it directly).
+  if (state.SelfValue != record) state.DestRecord = state.SelfValue;
+  state.SelfValue = savedSelf;
+}
+
+bool TrimTrailingEmpty(RunState& state, const std::string& beforeCommit,
+                       const std::string& recordId) {
+  RunRecordFormula(state, beforeCommit);
+  std::string& record = state.DestRecord;
+  const bool x12 = IsX12Target(state) && !StartsWith(record, "ISA");
+  if ((x12 || IsEdifactTarget(state)) && !record.empty()) {
+    const char separator = x12 ? '*' : '+';
+    // Work back from the character before the last (the terminator).
+    size_t end = record.size() - 1;
+    size_t cut = end;
+    while (cut > 0 && (record[cut - 1] == separator || record[cut - 1] == ':')) --cut;
+    record.erase(cut, end - cut);
+    const std::string emptyComponent = std::string(":") + separator;
+    for (size_t at = record.find(emptyComponent); at != std::string::npos;
+         at = record.find(emptyComponent, at == 0 ? 0 : at - 1)) {
+      record.erase(at, 1);
+    }
+    const std::string_view body(record.data(), record.size() - 1);
+    if (body.empty() || body == recordId) record.clear();
+  }
+  return !record.empty();
+}
+
+void WriteHeader(RunState& state) {
+  std::string record;
+  if (!BuildTitleRecord(state, kHeaderRule, record)) {
+    state.target.header = HeaderState::None;
+    return;
+  }
+  state.target.header = HeaderState::Written;
+  WriteTitleRecord(state, record);
+}
+
+void WriteTrailer(RunState& state) {
+  if (state.crosswalkMode != CrosswalkMode::NoEdit) return;
+  if (IsXmlTarget(state)) WriteClosingTags(state, state.closingDepth, 2);
+  std::string record;
+  if (BuildTitleRecord(state, kTrailerRule, record)) WriteTitleRecord(state, record);
+}
+
+void WriteInnermostClosingTag(RunState& state) {
+  WriteClosingTags(state, state.closingDepth, state.closingDepth);
+}
+
+void FinishTargetRecords(RunState& state) {
+  if (state.crosswalkMode != CrosswalkMode::NoEdit || !state.target.lastElementMapped) return;
+  const std::string& flags = state.target.lastCommitFlags;
+  if (IsXmlTarget(state) && flags.size() >= 3 && flags[2] == 'C') WriteInnermostClosingTag(state);
+  for (const std::string& line : state.TrailingLines) {
+    if (!line.empty()) WriteTargetRecord(state, line);
+  }
+}
+
+void KeepRecord(RunState& state, const PlacedRecord& record) {
+  size_t pair = state.OutputBuffer.size();
+  state.OutputBuffer.push_back(state.DestRecord);
+  state.OutputTags.emplace_back();
+  state.OutputLevels.emplace_back();
+  if (IsXmlTarget(state)) {
+    state.OutputBuffer.push_back(ClosingTagOf(record.segmentId));
+    state.OutputTags.emplace_back();
+    state.OutputLevels.push_back(IntToStr(record.level));
+    // Nest inside the record before: move the pair in front of every closing
+    // tag of a lower level directly before it (record entries stop the move).
+    while (pair > 0) {
+      const int level = CellNumber(state.OutputLevels[pair - 1]);
+      if (level <= 0 || level >= record.level) break;
+      for (auto* table : {&state.OutputBuffer, &state.OutputTags, &state.OutputLevels}) {
+        std::rotate(table->begin() + static_cast<std::ptrdiff_t>(pair - 1),
+                    table->begin() + static_cast<std::ptrdiff_t>(pair),
+                    table->begin() + static_cast<std::ptrdiff_t>(pair + 2));
+      }
+      --pair;
+    }
+  }
+  state.target.lastKeptEntry = pair + 1;
+}
+
+void StoreTrailingLine(RunState& state, const PlacedRecord& record) {
+  auto store = [&state](const std::string& line) {
+    size_t& fill = state.target.trailingFill;
+    if (state.TrailingLines.size() <= fill) state.TrailingLines.resize(fill + 1);
+    state.TrailingLines[fill++] = line;
+  };
+  store(state.DestRecord);
+  if (IsXmlTarget(state)) store(ClosingTagOf(record.segmentId));
+}
+
+void FlushOutputBuffer(RunState& state) { FlushEntries(state, true); }
+
+void FlushRequestedRecords(RunState& state) {
+  const std::string& flags = state.target.lastCommitFlags;
+  if (IsXmlTarget(state) && flags.size() >= 3 && flags[2] == 'C' && state.closingDepth != 2) {
+    WriteInnermostClosingTag(state);
+  }
+  FlushEntries(state, false);
+}
+
+}  // namespace norq

@@ -1,0 +1,234 @@
+#include "engine/translator/translator.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/core/conversions.h"
+#include "engine/core/engine_error.h"
+#include "engine/database/database.h"
+#include "engine/definitions/message_definition.h"
+#include "engine/recognition/elements.h"
+#include "engine/recognition/recognition.h"
+#include "engine/recognition/record_reading.h"
+#include "engine/recognition/xml_source.h"
+#include "engine/reporting/error_log.h"
+#include "engine/reporting/mapping_log.h"
+#include "engine/target/crosswalk.h"
+#include "engine/target/target_actions.h"
+#include "engine/target/target_writing.h"
+#include "platform/base/errors.h"
+#include "platform/base/paths.h"
+#include "platform/base/regional.h"
+
+namespace norq {
+
+namespace {
+
+// Every run starts from a fresh state; these resets stand where the pass
+// over the records begins, so that nothing the steps before it touched
+// (reading definitions, flattening, database set-up) carries into the pass.
+// Whether each file the run names is a file of its own (no two names lead to
+// one file). Only then may the outputs take the faster ways of writing: the
+// mapping file overwritten in place (see OutputFile::Rewrite) and larger
+// buffers. Where two of them are one file, what the run reads there and the
+// order in which its handles write must stay as they always were.
+bool RunFilesStandApart(const RunSettings& settings) {
+  std::vector<std::pair<dev_t, ino_t>> existing;
+  std::vector<std::string> missing;
+  for (const std::string* path :
+       {&settings.ErrorFile, &settings.AutoMapFile, &settings.DestFile, &settings.SourceFile,
+        &settings.SourceMapFile, &settings.FilterFile, &settings.DestMapFile}) {
+    if (path->empty()) continue;
+    struct stat st {};
+    if (::stat(path->c_str(), &st) == 0) {
+      existing.emplace_back(st.st_dev, st.st_ino);
+    } else {
+      std::error_code ignored;
+      missing.push_back(std::filesystem::absolute(*path, ignored).lexically_normal().string());
+    }
+  }
+  const auto unique = [](auto items) {
+    std::sort(items.begin(), items.end());
+    return std::adjacent_find(items.begin(), items.end()) == items.end();
+  };
+  return unique(existing) && unique(missing);
+}
+
+void ResetSegmentState(RunState& state) {
+  state.recognition = RecognitionState();
+  state.DestRecord.clear();
+}
+
+void ResetRecordState(RunState& state) {
+  state.ClosingTags.clear();
+  state.closingDepth = 0;
+  state.KeepVars.fill(std::string());
+  state.TrailingLines.clear();
+  state.accumulators.fill(0.0);
+  state.OutputBuffer.clear();
+  state.OutputTags.clear();
+  state.OutputLevels.clear();
+  state.TempValues = Table(1, TableRow(6));
+  state.tempRowsByRecord.clear();
+  state.tempRowsIndexed = 1;
+  state.RecordCount = 0;
+  state.COUNTREC = 1;
+  state.COUNT = 1;
+}
+
+void ReadDefinitions(RunState& state) {
+  const RunSettings& settings = state.settings;
+  state.xmlSource = false;
+  state.STOP = false;
+  if (!settings.SourceMapFile.empty()) LoadSourceMap(state);
+
+  state.sourceFileName = settings.SourceFile;
+  state.sourcePath = settings.SourceFile;
+  // The flattened lines are read instead of the XML file itself.
+  if (state.xmlSource) state.sourcePath = FlattenXmlSource(state);
+
+  if (!settings.DestMapFile.empty()) LoadDestMap(state);
+  if (!settings.FilterFile.empty()) {
+    LoadFilter(state);
+    BuildCrosswalkIndex(state);
+  }
+
+  for (size_t row = 1; row < state.Tarraysg2.size(); ++row) {
+    state.Tarraysg2[row][kSegmentLoopUses] = "0";
+    state.Tarraysg2[row][kSegmentTotalUses] = "0";
+  }
+  // Read and validate only: no crosswalk row applies.
+  if (settings.mapSwitch == 0) state.Tfiltergrid.resize(1);
+}
+
+void ReadSource(RunState& state) {
+  while (!state.STOP && ReadSourceRecord(state, state.SourceRecord)) {
+    if (!RecognizeSegment(state)) continue;
+    if (state.mapLinesPending) {
+      if (state.settings.mappingLog) WriteMapLines(state);
+      SaveTransDetails(state);
+    }
+    StartMapLines(state);
+    ProcessSegmentElements(state);
+  }
+}
+
+void RunTranslation(RunState& state) {
+  const RunSettings& settings = state.settings;
+
+  // The run's holders and result parts come with the fresh state.
+  state.database.partner = settings.SaveEMemo;
+  state.xmlRowLimit = 0;
+  SetUpDatabaseEnds(state);
+
+  const bool filesApart = RunFilesStandApart(settings);
+  if (filesApart) {
+    state.mapFile.Rewrite(settings.AutoMapFile, "mapping file");
+    state.mapFile.UseLargeBuffer();
+  } else {
+    state.mapFile.Create(settings.AutoMapFile, "mapping file");
+  }
+  state.errorLog.Append(settings.ErrorFile, "error file");
+  if (filesApart) state.errorLog.UseLargeBuffer();
+  state.errorLog.WriteLine("START: " + base::NowText());
+
+  ReadDefinitions(state);
+  // The definitions stay as read for the rest of the run.
+  IndexSourceElements(state);
+  IndexTargetDefinition(state);
+
+  state.crosswalkMode = CrosswalkModeOf(state.crosswalkWord);
+  DecodeSourceFormatWord(state);
+  // The segment state is cleared first so that the HL anchor list built from
+  // the definition survives into the run.
+  ResetSegmentState(state);
+  if (state.IsX12Source() || state.IsEdifactSource()) PrepareRecognition(state);
+  DecodeTargetOptions(state);
+
+  OpenSource(state);
+  if (!settings.DestFile.empty()) {
+    state.targetFile.Create(settings.DestFile, "target file");
+    if (filesApart) state.targetFile.UseLargeBuffer();
+  }
+  if (state.sourceFormatInfo.x12Split) OpenSplitFile(state);
+
+  ResetRecordState(state);
+  SetSourceSeparators(state);
+  if (settings.databaseRows == 1) ReopenDatabaseSource(state);
+
+  ReadSource(state);
+
+  FinishTargetRecords(state);
+  WriteTrailer(state);
+  CloseSource(state);
+  state.targetFile.Close();
+
+  if (!state.IsX12Source() && !state.IsEdifactSource()) ReportMissingSegments(state);
+
+  state.LogLine = "ERRORS = " + IntToStr(state.ErrorCount);
+  state.PendingErrorRecord.clear();
+  WriteErrorLog(state);
+
+  // With the mapping log off the lines are empty: the file gets two empty lines.
+  WriteMapLines(state);
+  if (state.mapLinesPending) SaveTransDetails(state);
+  state.mapFile.Close();
+
+  state.errorLog.WriteLine("END: " + base::NowText());
+  state.errorLog.Close();
+}
+
+}  // namespace
+
+std::string Engine::Translate(const RunSettings& settings) {
+  auto state = std::make_unique<RunState>(settings, separators_);
+  InstallTargetActions(*state);
+  state->translationTableTitle = tableTitle_;
+  try {
+    RunTranslation(*state);
+  } catch (const base::FileError& e) {
+    KeepFromRun(*state);
+    CloseTranslation(*state);
+    throw EngineError(e.what());
+  } catch (...) {
+    KeepFromRun(*state);
+    CloseTranslation(*state);
+    throw;
+  }
+  KeepFromRun(*state);
+  std::string result = TranslationResult(*state);
+  CloseTranslation(*state);
+  return result;
+}
+
+void Engine::KeepFromRun(const RunState& state) {
+  separators_ = state.separators;
+  tableTitle_ = state.translationTableTitle;
+}
+
+void CloseTranslation(RunState& state) noexcept {
+  CloseSource(state);
+  state.targetFile.CloseQuietly();
+  state.splitFile.CloseQuietly();
+  state.errorLog.CloseQuietly();
+  state.mapFile.CloseQuietly();
+  ReleaseDatabase(state);
+}
+
+std::string TranslationResult(const RunState& state) {
+  std::string result;
+  for (const std::string& field :
+       {IntToStr(state.ErrorCount), IntToStr(state.RecordCount), state.settings.IsaNum,
+        state.AckMarkers, state.KeywordValues, state.ErrorRecords}) {
+    result += field;
+    result += '/';
+  }
+  return result;
+}
+
+}  // namespace norq
