@@ -13,6 +13,13 @@ function(kalmora_headers target folder)
   target_include_directories(${target} PUBLIC ${view})
 endfunction()
 
+# Records a library and what it declares, for the check that every symbol a
+# library takes from the house comes from a library it declares.
+function(kalmora_record_layer name)
+  set_property(GLOBAL APPEND PROPERTY KALMORA_LAYERS ${name})
+  set_property(GLOBAL PROPERTY KALMORA_LAYER_DEPS_${name} "${ARGN}")
+endfunction()
+
 # kalmora_layer(NAME FOLDER SOURCES... DEPENDS libs...): a static library of
 # one folder with the libraries it may use.
 function(kalmora_layer name folder)
@@ -22,4 +29,5 @@ function(kalmora_layer name folder)
   if(LAYER_DEPENDS)
     target_link_libraries(${name} PUBLIC ${LAYER_DEPENDS})
   endif()
+  kalmora_record_layer(${name} ${LAYER_DEPENDS})
 endfunction()
