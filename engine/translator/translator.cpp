@@ -29,9 +29,6 @@ namespace norq {
 
 namespace {
 
-// Every run starts from a fresh state; these resets stand where the pass
-// over the records begins, so that nothing the steps before it touched
-// (reading definitions, flattening, database set-up) carries into the pass.
 // Whether each file the run names is a file of its own (no two names lead to
 // one file). Only then may the outputs take the faster ways of writing: the
 // mapping file overwritten in place (see OutputFile::Rewrite) and larger
@@ -59,6 +56,9 @@ bool RunFilesStandApart(const RunSettings& settings) {
   return unique(existing) && unique(missing);
 }
 
+// Every run starts from a fresh state; these resets stand where the pass
+// over the records begins, so that nothing the steps before it touched
+// (reading definitions, flattening, database set-up) carries into the pass.
 void ResetSegmentState(RunState& state) {
   state.recognition = RecognitionState();
   state.DestRecord.clear();
