@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/text.h"
+
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
@@ -267,13 +269,7 @@ std::string EdifactInterchange(uint64_t seed, uint64_t size, Counts& counts) {
 
 // ---------------------------------------------------------------- files
 
-uint64_t Fnv1a(std::string_view bytes, uint64_t hash = 0xCBF29CE484222325ULL) {
-  for (unsigned char c : bytes) {
-    hash ^= c;
-    hash *= 0x100000001B3ULL;
-  }
-  return hash;
-}
+using base::Fnv1a;
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -302,7 +298,7 @@ void Run(const std::filesystem::path& dir, uint64_t bigSize, int smallFiles) {
 
   Counts small;
   uint64_t smallBytes = 0;
-  uint64_t smallHash = 0xCBF29CE484222325ULL;
+  uint64_t smallHash = base::kFnv1aStart;
   for (int i = 0; i < smallFiles; ++i) {
     Counts one;
     const std::string file =
@@ -329,8 +325,7 @@ int main(int argc, char** argv) {
   // from the optional sizes; the benchmark uses the defaults.
   uint64_t bigSize = kBigSize;
   int smallFiles = kSmallFiles;
-  if (argc < 2 || argc > 4 ||
-      (argc >= 3 && std::sscanf(argv[2], "%" SCNu64, &bigSize) != 1) ||
+  if (argc < 2 || argc > 4 || (argc >= 3 && std::sscanf(argv[2], "%" SCNu64, &bigSize) != 1) ||
       (argc == 4 && std::sscanf(argv[3], "%d", &smallFiles) != 1) || bigSize < 4096 ||
       smallFiles < 0) {
     std::fputs("usage: bench_gen DIR [BIG_FILE_BYTES [SMALL_FILES]]\n", stderr);

@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "platform/automation/client.h"
+#include "platform/base/text.h"
 
 namespace fs = std::filesystem;
 
@@ -96,13 +97,7 @@ std::string ReadFile(const fs::path& path) {
   return bytes.str();
 }
 
-uint64_t Fnv1a(std::string_view bytes, uint64_t hash = 0xCBF29CE484222325ULL) {
-  for (unsigned char c : bytes) {
-    hash ^= c;
-    hash *= 0x100000001B3ULL;
-  }
-  return hash;
-}
+using base::Fnv1a;
 
 std::string Hex(uint64_t value) {
   char text[24];
@@ -116,7 +111,7 @@ std::string Hex(uint64_t value) {
 struct FileSummary {
   uint64_t bytes = 0;
   uint64_t lines = 0;
-  uint64_t fnv = 0xCBF29CE484222325ULL;
+  uint64_t fnv = base::kFnv1aStart;
 };
 
 void Summarise(const fs::path& path, FileSummary& summary) {
@@ -391,7 +386,7 @@ int RunSmallCase(const Options& options) {
   uint64_t errors = 0;
   uint64_t records = 0;
   uint64_t malformed = 0;
-  uint64_t rsltHash = 0xCBF29CE484222325ULL;
+  uint64_t rsltHash = base::kFnv1aStart;
   FileSummary targetSummary;  // all targets as one stream, in file order
   for (size_t i = 0; i < results.size(); ++i) {
     const ResultFields fields = ParseResult(results[i]);

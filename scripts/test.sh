@@ -9,16 +9,6 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 
-# Tests write to the null and full devices; a device node replaced by a
-# regular file (a stray rename over it, as root) would make them lie.
-for dev in null:3 full:7; do
-  node=/dev/${dev%%:*}
-  if [ ! -c "$node" ] && [ "$(id -u)" -eq 0 ]; then
-    echo "warning: $node is not a character device; recreating it" >&2
-    rm -f "$node" && mknod -m 666 "$node" c 1 "${dev##*:}"
-  fi
-done
-
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
 

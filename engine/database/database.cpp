@@ -7,6 +7,7 @@
 #include "engine/reporting/error_log.h"
 #include "engine/state/variables.h"
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 #include "platform/odbc/connection_string.h"
 #include "platform/text/line_reader.h"
 
@@ -33,7 +34,7 @@ class DatabaseSourceRows {
         titlePending_ = false;
         if (!lines_.ReadLine(record)) return false;
       }
-      if (record.compare(0, 3, "RUN") != 0) return true;
+      if (!base::StartsWith(record, "RUN")) return true;
       fromQuery_ = true;
     }
     record.clear();
@@ -75,9 +76,7 @@ constexpr std::string_view kDetailsQuery =
     "Select * from EDI_Trans_Details where BusinessPartner = ? and TransactionID = ? and "
     "ST = ? order by linenumber,elementposition";
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
+using base::StartsWith;
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> items;
@@ -137,18 +136,6 @@ void LogDatabaseError(RunState& state, const std::string& line) {
   ++state.ErrorCount;
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The SQL text with its ":name" markers turned into "?" and the values of
 // those names in marker order.
 std::string BindNamedValues(const DatabaseForm& form, const std::string& sql,
@@ -159,7 +146,7 @@ std::string BindNamedValues(const DatabaseForm& form, const std::string& sql,
   for (const std::string& name : names) {
     const auto found = std::find_if(
         form.queryParameters.begin(), form.queryParameters.end(),
-        [&](const auto& parameter) { return SameNameIgnoringCase(parameter.first, name); });
+        [&](const auto& parameter) { return base::EqualsNoCase(parameter.first, name); });
     if (found == form.queryParameters.end()) {
       throw odbc::DbError("Parameter " + name + " has no value");
     }

@@ -7,6 +7,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 #include "platform/text/line_reader.h"
 
 namespace norq {
@@ -26,21 +27,8 @@ constexpr std::array<std::string_view, 38> kFieldTypeNames = {
     "Reference",   "DataSet",      "OraBlob",    "OraClob",    "Variant",  "Interface",  "Dispatch",
     "Guid",        "SQLTimeStamp", "FMTBcdField"};
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// Case-blind for the ASCII letters only: the bytes of a line are not
-// assumed to be in any character set.
-bool StartsWithNoCase(std::string_view text, std::string_view upperPrefix) {
-  if (text.size() < upperPrefix.size()) return false;
-  for (size_t i = 0; i < upperPrefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upperPrefix[i]) return false;
-  }
-  return true;
-}
+using base::StartsWith;
+using base::StartsWithNoCase;
 
 bool IsIgnoredKey(std::string_view key) {
   for (std::string_view ignored :
@@ -223,11 +211,7 @@ InsertStatement BuildInsertStatement(const std::vector<std::string>& sqlLines,
   if (sepVal.empty()) {
     if (!destRecord.empty()) fields.push_back(destRecord);
   } else {
-    if (!(statement.record.size() >= sepVal.size() &&
-          statement.record.compare(statement.record.size() - sepVal.size(), sepVal.size(),
-                                   sepVal) == 0)) {
-      statement.record += sepVal;
-    }
+    if (!base::EndsWith(statement.record, sepVal)) statement.record += sepVal;
     size_t start = 0;
     for (size_t end = statement.record.find(sepVal); end != std::string::npos;
          end = statement.record.find(sepVal, start)) {

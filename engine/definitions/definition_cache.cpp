@@ -3,7 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/base/whole_file.h"
+#include "platform/base/file_update.h"
 
 namespace norq {
 

@@ -7,6 +7,7 @@
 #include "engine/definitions/definition_cache.h"
 #include "platform/base/errors.h"
 #include "platform/text/tagged_line.h"
+#include "platform/base/text.h"
 
 namespace norq {
 
@@ -36,7 +37,7 @@ void AdjustXmlSource(MessageDefinition& definition, bool schemaForm, int32_t& ro
   for (size_t row = 1; row < definition.segments.size(); ++row) {
     TableRow& cells = definition.segments[row];
     const std::string& rule = cells[kSegmentRule];
-    if (rule.compare(0, 6, "XMLREC") == 0) {
+    if (base::StartsWith(rule, "XMLREC")) {
       const std::string number = rule.size() > 7 ? rule.substr(7) : std::string();
       const auto limit = TryStrToInt(number);
       if (!limit) {

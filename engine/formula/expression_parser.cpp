@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/base/regional.h"
+#include "platform/base/text.h"
 
 namespace norq {
 
@@ -201,15 +202,7 @@ void RunNode(ExprNode& node, const std::string& expressionText) {
 // ---------------------------------------------------------------------------
 // Token and tree helpers.
 
-char LowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerText(const std::string& text) {
-  std::string lower(text);
-  for (char& c : lower) c = LowerByte(c);
-  return lower;
-}
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+using base::IsBlankOrControl;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f'); }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -429,10 +422,9 @@ int TExpressionParser::AddExpression(const std::string& text) {
     currentIndex_ = -1;
     return -1;
   }
-  const std::string lower = LowerText(text);
   int index = -1;
   for (std::size_t i = 0; i < expressions_.size(); ++i) {
-    if (LowerText(expressions_[i]->text) == lower) {
+    if (base::EqualsNoCase(expressions_[i]->text, text)) {
       index = static_cast<int>(i);
       break;
     }
@@ -444,7 +436,7 @@ int TExpressionParser::AddExpression(const std::string& text) {
 
 int TExpressionParser::CompileExpression(const std::string& text) {
   TExprCollection tokens(16);
-  Tokenize(LowerText(text), tokens);
+  Tokenize(base::ToLowerAscii(text), tokens);
   CheckTokens(tokens);
 
   auto expression = std::make_unique<CompiledExpression>();
@@ -483,11 +475,11 @@ int TExpressionParser::CompileExpression(const std::string& text) {
 void TExpressionParser::Tokenize(const std::string& text, TExprCollection& tokens) {
   std::size_t i = 0;
   std::size_t n = text.size();
-  while (i < n && IsBlank(text[i])) ++i;
-  while (n > i && IsBlank(text[n - 1])) --n;
+  while (i < n && IsBlankOrControl(text[i])) ++i;
+  while (n > i && IsBlankOrControl(text[n - 1])) --n;
 
   while (i < n) {
-    if (IsBlank(text[i])) {
+    if (IsBlankOrControl(text[i])) {
       ++i;
       continue;
     }

@@ -4,20 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/base/text.h"
+
 namespace norq {
 
 namespace {
-
-unsigned char LowerByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b - 'A' + 'a') : b;
-}
-
-std::string LowerName(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) c = static_cast<char>(LowerByte(c));
-  return lower;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -58,7 +49,7 @@ long long Magnitude(std::string_view text) {
 }  // namespace
 
 TExprWord::TExprWord(std::string_view name, TExprFunc evalProc)
-    : name_(LowerName(name)), evalProc_(evalProc) {}
+    : name_(base::ToLowerAscii(name)), evalProc_(evalProc) {}
 
 void CopyStoredValue(ExprNode& node) { node.res = *node.args[0]; }
 
@@ -183,8 +174,8 @@ bool StringInList(std::string_view text, std::string_view list) {
 int TExpressList::Compare(std::string_view key1, std::string_view key2) const {
   const std::size_t n = key1.size() < key2.size() ? key1.size() : key2.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char a = LowerByte(key1[i]);
-    const unsigned char b = LowerByte(key2[i]);
+    const auto a = static_cast<unsigned char>(base::LowerAscii(key1[i]));
+    const auto b = static_cast<unsigned char>(base::LowerAscii(key2[i]));
     if (a != b) return a < b ? -1 : 1;
   }
   if (key1.size() == key2.size()) return 0;

@@ -12,6 +12,7 @@
 #include "engine/core/conversions.h"
 #include "engine/core/engine_error.h"
 #include "platform/base/regional.h"
+#include "platform/base/text.h"
 #include "platform/base/ui_hook.h"
 
 namespace norq {
@@ -356,7 +357,7 @@ void ResetVars(RunState& state, const std::string& list) {
       state.tempRowsByRecord.clear();
       state.tempRowsIndexed = 1;
       state.tempRowShapes.clear();
-    } else if (item.substr(0, 6) == "CLEAN-") {
+    } else if (base::StartsWith(item, "CLEAN-")) {
       const std::string_view field = item.substr(6);
       for (TableRow& row : state.TempValues) {
         if (row.size() > 2 && row[0] == state.target.currentDestSegment && row[1] == field)
@@ -368,11 +369,11 @@ void ResetVars(RunState& state, const std::string& list) {
       state.OutputLevels.clear();
       state.target.lastKeptEntry = 0;
       state.GetIdSelection.clear();
-    } else if (item.substr(0, 4) == "KEEP") {
+    } else if (base::StartsWith(item, "KEEP")) {
       KeepVar(state, item.substr(4)).clear();
     } else if (item == "COUNT") {
       state.COUNT = 1;
-    } else if (item.substr(0, 3) == "SUM") {
+    } else if (base::StartsWith(item, "SUM")) {
       state.accumulators[static_cast<size_t>(AccumulatorNumber(item.substr(3)))] = 0.0;
     }
   }

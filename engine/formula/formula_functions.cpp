@@ -14,6 +14,7 @@
 #include "engine/formula/expression_parser.h"
 #include "engine/formula/formula.h"
 #include "platform/base/regional.h"
+#include "platform/base/text.h"
 
 namespace norq {
 
@@ -23,9 +24,7 @@ namespace {
 // as CALC@1@99999999 from asking for gigabytes of zeros.
 constexpr int32_t kMaxCalcDecimals = 1000;
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
+using base::StartsWith;
 
 // text from its (n+1)-th character on; empty when it is shorter.
 std::string_view From(std::string_view text, std::size_t n) {
@@ -112,19 +111,8 @@ std::string ReplaceAll(const std::string& text, const std::string& oldText,
 
 // Case changes touch the letters A to Z and a to z only: the data are bytes
 // of whatever character set the partner uses.
-std::string ToUpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-std::string ToLowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
+using base::ToLowerAscii;
+using base::ToUpperAscii;
 
 std::tm ReadDate(const std::string& text) {
   const std::optional<std::tm> date = base::ParseDate(text, base::Regional());

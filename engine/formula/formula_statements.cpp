@@ -12,6 +12,7 @@
 #include "engine/formula/expression_parser.h"
 #include "engine/formula/formula.h"
 #include "platform/base/regional.h"
+#include "platform/base/text.h"
 
 namespace norq {
 
@@ -19,12 +20,7 @@ namespace {
 
 constexpr int kUpxCount = 24;
 
-// The first byte decides most tests: it is compared before the rest.
-bool Begins(std::string_view text, std::string_view prefix) {
-  if (prefix.empty()) return true;
-  return text.size() >= prefix.size() && text[0] == prefix[0] &&
-         text.compare(0, prefix.size(), prefix) == 0;
-}
+using base::StartsWith;
 
 // Expressions of a KEEP assignment that the keyword evaluator computes.
 constexpr std::array<std::string_view, 48> kKeywordFunctionWords = {
@@ -37,7 +33,7 @@ constexpr std::array<std::string_view, 48> kKeywordFunctionWords = {
 
 bool IsKeywordFunction(std::string_view expression) {
   for (const std::string_view word : kKeywordFunctionWords) {
-    if (Begins(expression, word)) return true;
+    if (StartsWith(expression, word)) return true;
   }
   return false;
 }
@@ -77,7 +73,7 @@ std::string InterchangeNumber(RunState& state) {
 // The value words of a KEEP assignment. They apply to the expression as
 // written only: the result of a keyword function is data and stays so.
 std::string LiteralValue(RunState& state, const std::string& expression) {
-  if (Begins(expression, "UPX")) {
+  if (StartsWith(expression, "UPX")) {
     // The UPX slots exist but nothing ever fills them.
     const std::string_view digits = std::string_view(expression).substr(3);
     bool valid = !digits.empty() && digits.size() <= 2;
@@ -113,31 +109,24 @@ void KeepAssignment(RunState& state, const std::string& step, size_t equals) {
   }
 }
 
-std::string TrimmedSelf(const std::string& self) {
-  size_t begin = 0;
-  size_t end = self.size();
-  while (begin < end && static_cast<unsigned char>(self[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(self[end - 1]) <= ' ') --end;
-  return self.substr(begin, end - begin);
-}
-
 // The left side of a condition item. The first name it begins with gives
 // its value; a value is never looked at again, so a SELF that reads
 // "KEEPSAKE" stays that text.
 std::string ConditionListSide(RunState& state, const std::string& side) {
-  if (Begins(side, "EVAL")) {
+  if (StartsWith(side, "EVAL")) {
     const std::string inner = side.size() >= 6 ? side.substr(5, side.size() - 6) : std::string();
     return EvalExpression(SubstituteVars(state, inner));
   }
-  if (Begins(side, "LOOP")) return state.recognition.lastLoop;
-  if (Begins(side, "SEGCOUNT")) return IntToStr(state.recognition.segmentUses);
-  if (Begins(side, "SELF")) return state.SelfValue;
-  if (Begins(side, "TRIM(SELF)")) return TrimmedSelf(state.SelfValue);
-  if (Begins(side, "LENGTH")) return IntToStr(static_cast<int64_t>(state.SelfValue.size()));
-  if (Begins(side, "SEGMENT")) return state.recognition.SegmentId;
-  if (Begins(side, "COUNTREC")) return IntToStr(state.COUNTREC);
-  if (Begins(side, "KEEP")) return KeepNamed(state, side);
-  if (Begins(side, "SCT")) {
+  if (StartsWith(side, "LOOP")) return state.recognition.lastLoop;
+  if (StartsWith(side, "SEGCOUNT")) return IntToStr(state.recognition.segmentUses);
+  if (StartsWith(side, "SELF")) return state.SelfValue;
+  if (StartsWith(side, "TRIM(SELF)"))
+    return std::string(base::TrimBlanksAndControls(state.SelfValue));
+  if (StartsWith(side, "LENGTH")) return IntToStr(static_cast<int64_t>(state.SelfValue.size()));
+  if (StartsWith(side, "SEGMENT")) return state.recognition.SegmentId;
+  if (StartsWith(side, "COUNTREC")) return IntToStr(state.COUNTREC);
+  if (StartsWith(side, "KEEP")) return KeepNamed(state, side);
+  if (StartsWith(side, "SCT")) {
     return base::FloatToText(
         state.accumulators[static_cast<size_t>(AccumulatorNumber(side.substr(3), "SCT"))]);
   }
@@ -172,7 +161,7 @@ ConditionItem ReadConditionItem(const std::string& item) {
   std::string target = item.substr(colon + 1);
   if (read.value == "NULL") read.value.clear();
   if (target == "NULL") target.clear();
-  if (!Begins(target, "KEEP")) {
+  if (!StartsWith(target, "KEEP")) {
     read.target = ConditionItem::Target::Self;
     read.targetText = target;
   } else if (!target.empty() && target.back() == ')') {
@@ -197,8 +186,8 @@ std::vector<ConditionItem> ReadConditionList(const std::string& step) {
   for (size_t comma = items.find(','); comma != std::string::npos;
        start = comma + 1, comma = items.find(',', start)) {
     std::string item = items.substr(start, comma - start);
-    if (Begins(item, "KEEP@")) item.erase(0, 5);
-    if (!Begins(item, "IF@")) continue;
+    if (StartsWith(item, "KEEP@")) item.erase(0, 5);
+    if (!StartsWith(item, "IF@")) continue;
     read.push_back(ReadConditionItem(item.substr(3)));
   }
   return read;
@@ -232,17 +221,17 @@ void RunConditionList(RunState& state, const std::string& step) {
 
 void RunStatement(RunState& state, const std::string& step) {
   // KEYWORD, SUM and SCT are tested one after the other, each on its own.
-  if (Begins(step, "KEYWORD")) AddKeywordValue(state);
-  if (Begins(step, "SUM")) {
+  if (StartsWith(step, "KEYWORD")) AddKeywordValue(state);
+  if (StartsWith(step, "SUM")) {
     const size_t n =
         static_cast<size_t>(AccumulatorNumber(std::string_view(step).substr(3), "SUM"));
     state.accumulators[n] += ReadDecimal(state.SelfValue);
   }
-  if (Begins(step, "SCT")) {
+  if (StartsWith(step, "SCT")) {
     state.accumulators[static_cast<size_t>(
         AccumulatorNumber(std::string_view(step).substr(3), "SCT"))] += 1.0;
   }
-  if (!Begins(step, "KEEP")) return;
+  if (!StartsWith(step, "KEEP")) return;
 
   if (step.size() > 4 && step[4] == '@') {
     RunConditionList(state, step);
@@ -301,13 +290,13 @@ std::shared_ptr<const StatementProgram> ReadStatements(std::string_view formula)
         read.number = static_cast<size_t>(value);
       }
     };
-    if (Begins(step, "KEYWORD")) {
+    if (StartsWith(step, "KEYWORD")) {
       read.kind = StatementProgram::Kind::Keyword;
-    } else if (Begins(step, "SUM")) {
+    } else if (StartsWith(step, "SUM")) {
       number(step.substr(3), StatementProgram::Kind::Sum, 99);
-    } else if (Begins(step, "SCT")) {
+    } else if (StartsWith(step, "SCT")) {
       number(step.substr(3), StatementProgram::Kind::Sct, 99);
-    } else if (Begins(step, "KEEP")) {
+    } else if (StartsWith(step, "KEEP")) {
       if (step.size() > 4 && step[4] == '@') {
         // A condition list, and nothing else, whatever follows.
         read.kind = StatementProgram::Kind::ConditionList;

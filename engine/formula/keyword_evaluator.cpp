@@ -30,6 +30,7 @@
 #include "engine/reporting/error_log.h"
 #include "engine/reporting/error_reporting.h"
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 
 namespace norq {
 
@@ -40,12 +41,7 @@ constexpr size_t kBlankPadSource = 150;
 constexpr size_t kCommitCell = 5;
 constexpr char kSplitFileName[] = "x12_temp_split.txt";
 
-// The first byte decides most tests: it is compared before the rest.
-bool Begins(std::string_view text, std::string_view prefix) {
-  if (prefix.empty()) return true;
-  return text.size() >= prefix.size() && text[0] == prefix[0] &&
-         text.compare(0, prefix.size(), prefix) == 0;
-}
+using base::StartsWith;
 
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -72,14 +68,6 @@ struct Wrappers {
 
 constexpr std::string_view kPadWords[] = {"LZP", "RZP", "LSP", "RSP"};
 constexpr std::string_view kTrimWords[] = {"TRIM", "ZTRM", "NMBR"};
-
-std::string Trimmed(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
 
 // ---------------------------------------------------------------------------
 // Translation tables
@@ -237,7 +225,7 @@ int CopyNumbered(RunState& state, const std::string& from, const std::string& di
 void CopySourceFile(RunState& state, const std::string& directory) {
   const std::string& source = state.sourceFileName;
   const std::string sourceName = base::FileNamePart(source);
-  if (Begins(state.sourceFormat, "XML") || state.sourceFormatInfo.xml) {
+  if (StartsWith(state.sourceFormat, "XML") || state.sourceFormatInfo.xml) {
     CopyNumbered(state, base::NormalizePath(source), directory, sourceName, 0);
     return;
   }
@@ -261,15 +249,17 @@ void CopySourceFile(RunState& state, const std::string& directory) {
 // its value, and a value is never looked at again (a SELF that reads
 // "LENGTH10" stays that text). Only the left side may be an EVAL.
 std::string ConditionSide(RunState& state, const std::string& side, bool left) {
-  if (left && Begins(side, "EVAL")) return EvalExpression(SubstituteVars(state, Argument(side, 4)));
-  if (Begins(side, "LENGTH")) return IntToStr(static_cast<int64_t>(state.SelfValue.size()));
-  if (Begins(side, "SEGMENT")) return state.recognition.SegmentId;
-  if (Begins(side, "LOOP")) return state.recognition.lastLoop;
-  if (Begins(side, "COUNTREC")) return IntToStr(state.COUNTREC);
-  if (Begins(side, "SEGCOUNT")) return IntToStr(state.recognition.segmentUses);
-  if (Begins(side, "TRIM(SELF)")) return Trimmed(state.SelfValue);
-  if (Begins(side, "SELF")) return state.SelfValue;
-  if (Begins(side, "KEEP")) return KeepNamed(state, side);
+  if (left && StartsWith(side, "EVAL"))
+    return EvalExpression(SubstituteVars(state, Argument(side, 4)));
+  if (StartsWith(side, "LENGTH")) return IntToStr(static_cast<int64_t>(state.SelfValue.size()));
+  if (StartsWith(side, "SEGMENT")) return state.recognition.SegmentId;
+  if (StartsWith(side, "LOOP")) return state.recognition.lastLoop;
+  if (StartsWith(side, "COUNTREC")) return IntToStr(state.COUNTREC);
+  if (StartsWith(side, "SEGCOUNT")) return IntToStr(state.recognition.segmentUses);
+  if (StartsWith(side, "TRIM(SELF)"))
+    return std::string(base::TrimBlanksAndControls(state.SelfValue));
+  if (StartsWith(side, "SELF")) return state.SelfValue;
+  if (StartsWith(side, "KEEP")) return KeepNamed(state, side);
   return side;
 }
 
@@ -282,29 +272,29 @@ void TakeExit(RunState& state, std::string& branch) {
 }
 
 void RunThenBranch(RunState& state, std::string branch) {
-  if (Begins(branch, "ERROR50")) BusinessRuleError(state, branch.substr(7));
-  if (Begins(branch, "COPYSOURCEFILE")) CopySourceFile(state, Argument(branch, 14));
+  if (StartsWith(branch, "ERROR50")) BusinessRuleError(state, branch.substr(7));
+  if (StartsWith(branch, "COPYSOURCEFILE")) CopySourceFile(state, Argument(branch, 14));
   if (branch == "SKIP") SkipRecord(state);
   if (branch == "FLUSH") RunTargetAction(state, state.targetActions.flushOutputBuffer);
   TakeExit(state, branch);
   // The branch text becomes SELF, the word SKIP included; SELF itself is
   // not resolved here.
   if (Contains(branch, "ERROR50")) return;
-  state.SelfValue = Begins(branch, "KEEP") ? KeepNamed(state, branch) : branch;
+  state.SelfValue = StartsWith(branch, "KEEP") ? KeepNamed(state, branch) : branch;
 }
 
 void RunElseBranch(RunState& state, std::string branch) {
   TakeExit(state, branch);
   if (branch == "SELF") {
     // SELF stays as it is.
-  } else if (Begins(branch, "KEEP")) {
+  } else if (StartsWith(branch, "KEEP")) {
     state.SelfValue = KeepNamed(state, branch);
   } else if (!Contains(branch, "ERROR50")) {
     state.SelfValue = branch;
   }
   if (branch == "SKIP") SkipRecord(state);
   if (branch == "FLUSH") RunTargetAction(state, state.targetActions.flushOutputBuffer);
-  if (Begins(branch, "ERROR50")) BusinessRuleError(state, branch.substr(7));
+  if (StartsWith(branch, "ERROR50")) BusinessRuleError(state, branch.substr(7));
 }
 
 // IF@<left>=<right>:<then>@ELSE<else>
@@ -356,7 +346,7 @@ void ReplaceInDestRecord(RunState& state, const std::string& step) {
     state.DestRecord.clear();
     return;
   }
-  if (Begins(newText, "KEEP")) newText = KeepNamed(state, newText);
+  if (StartsWith(newText, "KEEP")) newText = KeepNamed(state, newText);
   if (oldText.empty()) return;
   std::string& record = state.DestRecord;
   for (size_t at = record.find(oldText); at != std::string::npos;
@@ -375,7 +365,7 @@ void SetOutputTag(RunState& state, const std::string& step) {
   if (state.OutputTags.size() < count) state.OutputTags.resize(count);
   const std::string tag = TagOf(step);
   state.OutputTags[entry] = tag;
-  if (Begins(state.destFormat, "XML") && entry + 1 < count) state.OutputTags[entry + 1] = tag;
+  if (StartsWith(state.destFormat, "XML") && entry + 1 < count) state.OutputTags[entry + 1] = tag;
 }
 
 // GETLEVEL: the level marker of a flattened XML record, or the record
@@ -467,84 +457,84 @@ void FindKeywordActions(const std::string& step, Add add) {
   using A = KeywordAction;
   switch (step.empty() ? '\0' : step[0]) {
     case '@':
-      if (!Begins(step, "@KEEP") && !Begins(step, "@SFNAME") && !Begins(step, "@SUM") &&
-          !Begins(step, "@SCT")) {
+      if (!StartsWith(step, "@KEEP") && !StartsWith(step, "@SFNAME") && !StartsWith(step, "@SUM") &&
+          !StartsWith(step, "@SCT")) {
         add(A::TranslationLookup);
       }
-      if (Begins(step, "@KEEP")) add(A::KeepRef);
-      if (Begins(step, "@SFNAME")) add(A::SourceFileName);
-      if (Begins(step, "@SCT")) add(A::SctRead);
-      if (Begins(step, "@SUM")) add(A::SumRead);
+      if (StartsWith(step, "@KEEP")) add(A::KeepRef);
+      if (StartsWith(step, "@SFNAME")) add(A::SourceFileName);
+      if (StartsWith(step, "@SCT")) add(A::SctRead);
+      if (StartsWith(step, "@SUM")) add(A::SumRead);
       break;
     case 'C':
-      if (Begins(step, "CALC")) add(A::Calc);
-      if (Begins(step, "COPY")) add(A::Copy);
-      if (Begins(step, "CRLF")) add(A::LineEnds);
-      if (Begins(step, "CONCAT")) add(A::Concat);
+      if (StartsWith(step, "CALC")) add(A::Calc);
+      if (StartsWith(step, "COPY")) add(A::Copy);
+      if (StartsWith(step, "CRLF")) add(A::LineEnds);
+      if (StartsWith(step, "CONCAT")) add(A::Concat);
       if (step == "COUNTREC") add(A::CountRec);
       if (step == "COUNT") add(A::Count);
       break;
     case 'D':
-      if (Begins(step, "DATEADD")) add(A::DateAdd);
-      if (Begins(step, "DATE") && !Begins(step, "DATEADD")) add(A::Date);
-      if (Begins(step, "DREPLACE")) add(A::DReplace);
+      if (StartsWith(step, "DATEADD")) add(A::DateAdd);
+      if (StartsWith(step, "DATE") && !StartsWith(step, "DATEADD")) add(A::Date);
+      if (StartsWith(step, "DREPLACE")) add(A::DReplace);
       break;
     case 'E':
-      if (Begins(step, "EVAL")) add(A::Eval);
+      if (StartsWith(step, "EVAL")) add(A::Eval);
       if (step == "EPARTNER") add(A::Partner);
-      if (Begins(step, "EXECSQL")) add(A::ExecSql);
+      if (StartsWith(step, "EXECSQL")) add(A::ExecSql);
       break;
     case 'F':
-      if (Begins(step, "FDATE")) add(A::Fdate);
+      if (StartsWith(step, "FDATE")) add(A::Fdate);
       break;
     case 'G':
-      if (Begins(step, "GETLN")) add(A::Getln);
-      if (Begins(step, "GETID")) add(A::GetId);
-      if (Begins(step, "GETLEVEL")) add(A::GetLevel);
+      if (StartsWith(step, "GETLN")) add(A::Getln);
+      if (StartsWith(step, "GETID")) add(A::GetId);
+      if (StartsWith(step, "GETLEVEL")) add(A::GetLevel);
       break;
     case 'I':
-      if (Begins(step, "IF@")) add(A::Condition);
-      if (Begins(step, "INS")) add(A::Insert);
+      if (StartsWith(step, "IF@")) add(A::Condition);
+      if (StartsWith(step, "INS")) add(A::Insert);
       break;
     case 'L':
-      if (Begins(step, "LOWER")) add(A::Lower);
+      if (StartsWith(step, "LOWER")) add(A::Lower);
       break;
     case 'N':
-      if (Begins(step, "NOCRLF")) add(A::NoLineEnds);
-      if (Begins(step, "NOEMTAG")) add(A::NoEmptyTags);
+      if (StartsWith(step, "NOCRLF")) add(A::NoLineEnds);
+      if (StartsWith(step, "NOEMTAG")) add(A::NoEmptyTags);
       break;
     case 'P':
-      if (Begins(step, "PARSE")) add(A::Parse);
-      if (Begins(step, "POS")) add(A::Pos);
-      if (Begins(step, "PART")) add(A::Part);
+      if (StartsWith(step, "PARSE")) add(A::Parse);
+      if (StartsWith(step, "POS")) add(A::Pos);
+      if (StartsWith(step, "PART")) add(A::Part);
       if (step == "PCODE") add(A::ProjectCode);
       break;
     case 'R':
-      if (Begins(step, "REVERSE")) add(A::Reverse);
-      if (Begins(step, "RCVDACK")) add(A::ReceivedAck);
-      if (Begins(step, "RCVDMSGACK")) add(A::ReceivedMessageAck);
-      if (Begins(step, "REPLACE")) add(A::Replace);
-      if (Begins(step, "RESET")) add(A::Reset);
+      if (StartsWith(step, "REVERSE")) add(A::Reverse);
+      if (StartsWith(step, "RCVDACK")) add(A::ReceivedAck);
+      if (StartsWith(step, "RCVDMSGACK")) add(A::ReceivedMessageAck);
+      if (StartsWith(step, "REPLACE")) add(A::Replace);
+      if (StartsWith(step, "RESET")) add(A::Reset);
       break;
     case 'S':
-      if (Begins(step, "SENTACK")) add(A::SentAck);
-      if (Begins(step, "SENTMSGACK")) add(A::SentMessageAck);
+      if (StartsWith(step, "SENTACK")) add(A::SentAck);
+      if (StartsWith(step, "SENTMSGACK")) add(A::SentMessageAck);
       if (step == "SEGCOUNT") add(A::SegCount);
-      if (Begins(step, "STOP")) add(A::Stop);
-      if (Begins(step, "SQL")) add(A::Sql);
-      if (Begins(step, "STP")) add(A::StoredProc);
-      if (Begins(step, "SETID")) add(A::SetId);
+      if (StartsWith(step, "STOP")) add(A::Stop);
+      if (StartsWith(step, "SQL")) add(A::Sql);
+      if (StartsWith(step, "STP")) add(A::StoredProc);
+      if (StartsWith(step, "SETID")) add(A::SetId);
       break;
     case 'T':
-      if (Begins(step, "TODAY")) add(A::Today);
+      if (StartsWith(step, "TODAY")) add(A::Today);
       if (step == "TNAME") add(A::TableName);
-      if (Begins(step, "TSGF")) add(A::Tsgf);
+      if (StartsWith(step, "TSGF")) add(A::Tsgf);
       break;
     case 'U':
-      if (Begins(step, "UPPER")) add(A::Upper);
+      if (StartsWith(step, "UPPER")) add(A::Upper);
       break;
     case 'V':
-      if (Begins(step, "VAL")) add(A::Val);
+      if (StartsWith(step, "VAL")) add(A::Val);
       break;
     case '-':
       add(A::Prepend);
@@ -780,14 +770,10 @@ void RunKeywordCall(RunState& state, const KeywordCall& call, const std::string&
       KeywordAppend(state, step);
       break;
     case A::UpperSelf:
-      for (char& c : state.SelfValue) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      }
+      state.SelfValue = base::ToUpperAscii(state.SelfValue);
       break;
     case A::LowerSelf:
-      for (char& c : state.SelfValue) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
+      state.SelfValue = base::ToLowerAscii(state.SelfValue);
       break;
     case A::KeepRefNumber:
       state.SelfValue = state.KeepVars[call.number];
@@ -806,7 +792,7 @@ void RunKeywordCall(RunState& state, const KeywordCall& call, const std::string&
 
 void ApplyTrim(std::string& self, std::string_view trim) {
   if (trim == "TRIM") {
-    self = Trimmed(self);
+    self = std::string(base::TrimBlanksAndControls(self));
   } else if (trim == "ZTRM") {
     self.erase(0, self.find_first_not_of('0'));
   } else if (trim == "NMBR") {
@@ -850,18 +836,18 @@ StepWrappers WrappersOf(std::string_view text) {
   StepWrappers found;
   found.inner = text;
   std::string_view& inner = found.inner;
-  if (Begins(inner, "QSTR")) {
+  if (StartsWith(inner, "QSTR")) {
     found.quote = true;
     if (inner.size() > 4) inner = ArgumentOf(inner, 4);
   }
   for (const std::string_view pad : kPadWords) {
-    if (!Begins(inner, pad)) continue;
+    if (!StartsWith(inner, pad)) continue;
     found.pad = pad;
     if (inner.size() > 3) inner = ArgumentOf(inner, 3);
     break;
   }
   for (const std::string_view trim : kTrimWords) {
-    if (!Begins(inner, trim)) continue;
+    if (!StartsWith(inner, trim)) continue;
     found.trim = trim;
     if (inner.size() > 4) inner = ArgumentOf(inner, 4);
     break;

@@ -22,7 +22,9 @@
 #endif
 
 #include "platform/base/errors.h"
+#include "platform/base/file_update.h"
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 
 namespace norq {
 
@@ -89,32 +91,12 @@ constexpr const char* kUnicodeMarkerLine = "UNICODE_LINE\r\n";
 
 std::string Reason(int err) { return std::generic_category().message(err); }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// The same for a short word asked about at every record: in place, without
-// a library call.
-template <size_t N>
-bool StartsWithWord(std::string_view text, const char (&word)[N]) {
-  if (text.size() < N - 1) return false;
-  for (size_t i = 0; i + 1 < N; ++i) {
-    if (text[i] != word[i]) return false;
-  }
-  return true;
-}
-
-std::string Trim(std::string_view text) {
-  std::size_t b = 0;
-  std::size_t e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  return std::string(text.substr(b, e - b));
-}
+using base::StartsWith;
+using base::TrimSpacesAndTabs;
 
 // A whole number in a format word; empty text keeps the fallback.
 std::size_t FormatNumber(const std::string& text, const std::string& word, std::size_t fallback) {
-  std::string t = Trim(text);
+  std::string t(TrimSpacesAndTabs(text));
   if (t.empty()) return fallback;
   if (t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) {
     throw std::runtime_error("Invalid number \"" + t + "\" in the source format \"" + word + "\"");
@@ -125,7 +107,7 @@ std::size_t FormatNumber(const std::string& text, const std::string& word, std::
 // The line number a FORM formula gave: a whole number, a zero fraction
 // allowed ("3.00").
 int FormLineNumber(const std::string& result) {
-  std::string t = Trim(result);
+  std::string t(TrimSpacesAndTabs(result));
   std::size_t i = 0;
   bool negative = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
@@ -392,20 +374,7 @@ class UnicodeSource : public ByteSource {
 };
 
 void WriteUnicodeMarker(const std::string& sourcePath) {
-  std::string path = base::DirectoryPart(sourcePath) + kUnicodeMarkerFile;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    int err = errno;
-    throw base::FileError("Cannot write file " + path + ": " + Reason(err), path);
-  }
-  std::size_t len = std::strlen(kUnicodeMarkerLine);
-  bool ok = std::fwrite(kUnicodeMarkerLine, 1, len, f) == len;
-  int err = errno;
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) throw base::FileError("Cannot write file " + path + ": " + Reason(err), path);
+  base::WriteFileAtomic(base::DirectoryPart(sourcePath) + kUnicodeMarkerFile, kUnicodeMarkerLine);
 }
 
 }  // namespace
@@ -797,8 +766,7 @@ bool SourceReader::ReadEdifact(std::string& record) {
   if (terminator != '\n' && terminator != '\r' && ahead.size() > 1 && ahead[0] != terminator) {
     const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
     if (stop < ahead.size() && ahead[stop] == terminator &&
-        !(stop >= 3 && StartsWithWord(ahead, "UNA")) &&
-        !IsReleased(ahead, stop, s.releaseCharacter)) {
+        !(stop >= 3 && StartsWith(ahead, "UNA")) && !IsReleased(ahead, stop, s.releaseCharacter)) {
       record.clear();
       record.append(ahead.data(), stop + 1);
       input_->Skip(stop + 1);
@@ -857,7 +825,7 @@ bool SourceReader::ReadX12(std::string& record) {
   if (terminator != '\n' && terminator != '\r' && ahead.size() > 1 && ahead[0] != terminator) {
     const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
     if (stop < ahead.size() && ahead[stop] == terminator &&
-        !(stop >= 3 && StartsWithWord(ahead, "ISA"))) {
+        !(stop >= 3 && StartsWith(ahead, "ISA"))) {
       // The record's storage is kept from record to record: an append into
       // it asks fewer questions than a general assignment.
       record.clear();
@@ -952,7 +920,7 @@ bool SourceReader::ReadCrRecord(std::string& record) {
 // With CR-terminated X12 records the header is one record already; its
 // separators are taken from it all the same.
 void SourceReader::TakeX12HeaderFromRecord(const std::string& record) {
-  if (!StartsWithWord(record, "ISA") || record.size() < 4) return;
+  if (!StartsWith(record, "ISA") || record.size() < 4) return;
   Separators& s = *separators_;
   s.x12ElementSeparator = record[3];
   if (record.size() >= 105) {
@@ -990,7 +958,7 @@ int SourceReader::FormLineFromFormula(const std::string& line) {
     result = evaluator_(self, format_.formFormula);
   } else {
     result = format_.formFormula;
-    std::string t = Trim(result);
+    std::string t(TrimSpacesAndTabs(result));
     if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) {
       throw std::runtime_error("No formula evaluator for the FORM marker formula \"" +
                                format_.formFormula + "\"");
@@ -1057,7 +1025,7 @@ bool SourceReader::SplitRepetition(std::string& record, std::string& rest) const
       rep == release) {
     return false;
   }
-  if (StartsWithWord(record, "UNA")) return false;
+  if (StartsWith(record, "UNA")) return false;
   auto released = [&](std::size_t i) { return IsReleased(record, i, release); };
   std::size_t at = std::string::npos;
   for (std::size_t i = 0; i < record.size(); ++i) {

@@ -8,6 +8,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 
 namespace norq {
 
@@ -21,14 +22,6 @@ constexpr std::size_t kElementCell = 2;
 const std::string& CellOf(const std::vector<std::string>& row, std::size_t cell) {
   static const std::string empty;
   return cell < row.size() ? row[cell] : empty;
-}
-
-bool IsBlankOrControl(unsigned char c) { return c <= 32; }
-
-std::string_view TrimControl(std::string_view s) {
-  while (!s.empty() && IsBlankOrControl(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && IsBlankOrControl(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
 }
 
 // The flattened file: created empty, written line by line with CR LF.
@@ -137,7 +130,7 @@ void XmlRecordWriter::AddRow(XmlTagRow row) {
     const HeldRow& after = held_[n - 1];
     const int64_t level = middle.row.level;
     if (level >= 2 && before.row.level == level + 1 && after.row.level == level - 1 &&
-        middle.path.compare(0, kAutoSegmentMark.size(), kAutoSegmentMark) != 0) {
+        !base::StartsWith(middle.path, kAutoSegmentMark)) {
       middle.path.insert(0, kAutoSegmentMark);
     }
   }
@@ -249,7 +242,7 @@ void XmlRecordWriter::AddAttributes(const std::string& attributes, const std::st
           a.substr(from, blank == std::string_view::npos ? std::string_view::npos : blank - from);
     }
     value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
-    AddField(TrimControl(value), prefix);
+    AddField(base::TrimBlanksAndControls(value), prefix);
 
     const std::size_t quoteBlank = a.find("\" ", start);
     if (quoteBlank == std::string_view::npos) break;  // the rest holds no further "="

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/base/text.h"
 #include "platform/text/line_reader.h"
 
 namespace norq {
@@ -10,16 +11,6 @@ namespace norq {
 namespace {
 
 constexpr std::string_view kAutoSegmentMark = "*AUTOSEG*";
-
-bool IsBlankOrControl(unsigned char c) { return c <= 32; }
-
-std::string TrimControl(std::string_view s) {
-  std::size_t begin = 0;
-  std::size_t end = s.size();
-  while (begin < end && IsBlankOrControl(static_cast<unsigned char>(s[begin]))) ++begin;
-  while (end > begin && IsBlankOrControl(static_cast<unsigned char>(s[end - 1]))) --end;
-  return std::string(s.substr(begin, end - begin));
-}
 
 // One pass from left to right: text that only comes together once a marker is
 // gone is left as it is.
@@ -107,7 +98,7 @@ void XmlTagReader::ReadXmlTags(NextByte next) {
   for (;;) {
     do {
       c = next();
-    } while (c >= 0 && IsBlankOrControl(static_cast<unsigned char>(c)));
+    } while (c >= 0 && base::IsBlankOrControl(static_cast<char>(c)));
     if (c < 0) return;
     // A CDATA run left its content behind; the next run continues it.
     if (cdataPending_) {
@@ -138,9 +129,9 @@ void XmlTagReader::ParseXmlTag(std::string& tagText) {
   }
   const std::size_t p = tagText.find('<');
   if (p == std::string::npos) return;
-  if (tagText.compare(0, 2, "<!") == 0) return;  // comment, DOCTYPE
+  if (base::StartsWith(tagText, "<!")) return;  // comment, DOCTYPE
 
-  const std::string text = TrimControl(std::string_view(tagText).substr(0, p));
+  const std::string text(base::TrimBlanksAndControls(std::string_view(tagText).substr(0, p)));
   std::string tag = tagText.substr(p);
   std::string attributes;
 

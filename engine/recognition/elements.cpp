@@ -17,6 +17,7 @@
 #include "engine/reporting/acknowledgment.h"
 #include "engine/reporting/error_reporting.h"
 #include "engine/reporting/mapping_log.h"
+#include "platform/base/text.h"
 
 namespace norq {
 
@@ -31,17 +32,7 @@ struct RunState::SourceElementIndex {
     std::string location;             // ElementLocation of the element
     mutable CrosswalkMemo crosswalk;  // the crosswalk rows the element met last
   };
-  // Segment ids are a few characters: a byte-wise hash costs less than the
-  // library's general one.
-  struct IdHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const {
-      uint64_t hash = 14695981039346656037ull;
-      for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-      return static_cast<size_t>(hash);
-    }
-  };
-  std::unordered_map<std::string, std::vector<Entry>, IdHash, std::equal_to<>> segments;
+  std::unordered_map<std::string, std::vector<Entry>, base::IdHash, std::equal_to<>> segments;
   mutable SegmentIdMemo<std::vector<Entry>> memo;  // look-ups in segments
 };
 
@@ -61,13 +52,7 @@ using run_text::Is;
 bool IsCharacter(std::string_view text, char c) { return text.size() == 1 && text[0] == c; }
 
 // Separators are a character or two: compared in place.
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
+using run_text::Same;
 
 bool IsTabFormat(const RunState& state) {
   const std::string_view format = state.sourceFormat;
@@ -377,7 +362,7 @@ void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& e
 void RunSegmentRule(RunState& state) {
   const std::string rule = state.recognition.segmentRule;
   if (rule.empty()) return;
-  if (state.xmlSource && rule.compare(0, 6, "XMLREC") == 0) return;
+  if (state.xmlSource && base::StartsWith(rule, "XMLREC")) return;
   const std::string value = state.SelfValue;
   ProcessKeepList(state, rule);
   EvalFormula(state, rule, 0);
@@ -532,14 +517,14 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
   if (head.empty() && IsRequiredX12(element, cursor)) ReportMissingElement(state);
 
   const size_t componentAt = componentEnds ? FindByte(head, component) : std::string::npos;
-  if (head.empty() && componentEnds && !SameText(end, separator)) {
+  if (head.empty() && componentEnds && !Same(end, separator)) {
     // Every component of an absent composite is empty.
   } else if (componentEnds && componentAt == std::string::npos) {
     data.insert(cursor.at + head.size(), 1, component);
     TakeUpTo(state, cursor, separator);
   } else if (componentEnds) {
     TakeAt(state, cursor, componentAt, 1);  // the head begins the rest
-  } else if (SameText(end, separator)) {
+  } else if (Same(end, separator)) {
     TakeAt(state, cursor, headEnd, separator.size());  // the separator is found already
   } else {
     TakeUpTo(state, cursor, separator);

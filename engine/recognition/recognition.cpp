@@ -11,6 +11,7 @@
 #include "engine/recognition/record_reading.h"
 #include "engine/reporting/acknowledgment.h"
 #include "engine/reporting/error_reporting.h"
+#include "platform/base/text.h"
 
 namespace norq {
 
@@ -18,21 +19,11 @@ namespace norq {
 // run so that no record costs a pass over the whole table or a number
 // conversion.
 struct RecognitionState::Index {
-  // Segment ids are a few characters: a byte-wise hash costs less than the
-  // library's general one.
-  struct IdHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const {
-      uint64_t hash = 14695981039346656037ull;
-      for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-      return static_cast<size_t>(hash);
-    }
-  };
   struct Segment {
     std::vector<size_t> rows;          // segment rows with this id, in table order
     std::vector<size_t> anchoredRows;  // those of them with a value list (HL choice)
   };
-  std::unordered_map<std::string, Segment, IdHash, std::equal_to<>> segments;
+  std::unordered_map<std::string, Segment, base::IdHash, std::equal_to<>> segments;
   mutable SegmentIdMemo<Segment> memo;  // look-ups in segments
   size_t longestId = 0;                 // a longer candidate cannot match any row
 
@@ -70,18 +61,8 @@ constexpr char kReleasedCharacters[] = {'+', '?', '\'', ':'};
 // that held one: the choice never takes byte 0.
 constexpr RecognitionState::ReleasePlaceholders kNoPlaceholders = {'\0', '\0', '\0', '\0'};
 
-// Compared for every record: in place, without a library call.
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (text[i] != prefix[i]) return false;
-  }
-  return true;
-}
-
-bool Same(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && StartsWith(a, b);
-}
+using base::StartsWith;
+using run_text::Same;
 
 // Most records take the row the record before took, or one with the same
 // cells: a cell already in place is not copied again.

@@ -16,6 +16,7 @@
 #include "engine/formula/formula.h"
 #include "engine/target/target_writing.h"
 #include "platform/base/errors.h"
+#include "platform/base/text.h"
 #include "platform/base/ui_hook.h"
 #include "platform/text/tagged_line.h"
 
@@ -23,14 +24,8 @@ namespace norq {
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
+using base::EndsWith;
+using base::StartsWith;
 
 std::vector<std::string> SplitList(std::string_view text, char separator) {
   std::vector<std::string> items;

@@ -14,6 +14,7 @@
 #include "engine/formula/formula.h"
 #include "engine/target/crosswalk.h"
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 
 namespace norq {
 
@@ -29,11 +30,7 @@ struct RunState::TargetIndex {
     int level = 0;   // LEVEL/ANCHOR cell as a number
     std::vector<Element> elements;
   };
-  struct IdHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  std::unordered_map<std::string, Segment, IdHash, std::equal_to<>> segments;
+  std::unordered_map<std::string, Segment, base::IdHash, std::equal_to<>> segments;
 };
 
 namespace {
@@ -44,9 +41,7 @@ constexpr char kSplitFileName[] = "x12_temp_split.txt";
 constexpr char kHeaderRule[] = "@HEADER@";
 constexpr char kTrailerRule[] = "@TRAILER@";
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
+using base::StartsWith;
 
 // The format word without the options after its comma.
 std::string_view TargetWord(const RunState& state) {

@@ -13,47 +13,6 @@ namespace norq {
 
 namespace {
 
-constexpr int32_t kTransdll = 2;
-
-struct PropertyEntry {
-  const char* name;
-  int32_t dispid;
-  std::string TranslatorProperties::*field;
-};
-
-// In interface order, after transdll.
-const PropertyEntry kProperties[] = {
-    {"ErrorFile", 4, &TranslatorProperties::ErrorFile},
-    {"AckSwitch", 5, &TranslatorProperties::AckSwitch},
-    {"MapSwitch", 6, &TranslatorProperties::MapSwitch},
-    {"AutoMapFile", 7, &TranslatorProperties::AutoMapFile},
-    {"SourceFile", 8, &TranslatorProperties::SourceFile},
-    {"SourceMapFile", 9, &TranslatorProperties::SourceMapFile},
-    {"FilterFile", 10, &TranslatorProperties::FilterFile},
-    {"DestMapFile", 11, &TranslatorProperties::DestMapFile},
-    {"DestFile", 12, &TranslatorProperties::DestFile},
-    {"TrnTabDir", 13, &TranslatorProperties::TrnTabDir},
-    {"StdTabDir", 14, &TranslatorProperties::StdTabDir},
-    {"DBgridUse", 1, &TranslatorProperties::DBgridUse},
-    {"ExtSet", 3, &TranslatorProperties::ExtSet},
-    {"ExtChar", 15, &TranslatorProperties::ExtChar},
-    {"JobNum", 16, &TranslatorProperties::JobNum},
-    {"SepVal", 17, &TranslatorProperties::SepVal},
-    {"IsaNum", 18, &TranslatorProperties::IsaNum},
-    {"USdate", 19, &TranslatorProperties::USdate},
-    {"TBlanks", 20, &TranslatorProperties::TBlanks},
-    {"LZeros", 21, &TranslatorProperties::LZeros},
-    {"DebugYN", 22, &TranslatorProperties::DebugYN},
-    {"SaveEMemo", 23, &TranslatorProperties::SaveEMemo},
-    {"ViewTLog", 24, &TranslatorProperties::ViewTLog},
-    {"SaveTlog", 25, &TranslatorProperties::SaveTlog},
-    {"ePartner", 26, &TranslatorProperties::ePartner},
-    {"ProjectCode", 27, &TranslatorProperties::ProjectCode},
-    {"BatFileDir", 28, &TranslatorProperties::BatFileDir},
-    {"DBrunType", 29, &TranslatorProperties::DBrunType},
-    {"rslt", 30, &TranslatorProperties::rslt},
-};
-
 automation::ClassInfo EdiClassInfo() {
   automation::ClassInfo info;
   info.libraryName = "norq";
@@ -65,9 +24,11 @@ automation::ClassInfo EdiClassInfo() {
   info.coclassName = "EDI";
   info.clsid = "{81DD2FE7-5EA9-4974-9C71-7042207B0805}";
   info.progId = "norq.EDI";
-  info.members.push_back({"transdll", kTransdll, automation::MemberKind::Method});
-  for (const PropertyEntry& property : kProperties) {
-    info.members.push_back({property.name, property.dispid, automation::MemberKind::Property});
+  info.members.push_back(
+      {std::string(kTransdllName), kTransdllDispid, automation::MemberKind::Method});
+  for (const TranslatorProperty& property : TranslatorPropertyList()) {
+    info.members.push_back(
+        {std::string(property.name), property.dispid, automation::MemberKind::Property});
   }
   return info;
 }
@@ -88,17 +49,18 @@ class TEDI : public automation::ServerObject {
 
   std::string Invoke(const automation::MemberInfo& member,
                      const std::vector<std::string>& args) override {
-    if (member.dispid != kTransdll) throw std::invalid_argument(member.name + " is not a method");
+    if (member.dispid != kTransdllDispid) {
+      throw std::invalid_argument(member.name + " is not a method");
+    }
     transdll();
     return std::string();
   }
 
  private:
   std::string& Field(const automation::MemberInfo& member) {
-    for (const PropertyEntry& property : kProperties) {
-      if (property.dispid == member.dispid) return properties_.*property.field;
-    }
-    throw std::invalid_argument(member.name + " is not a property");
+    const TranslatorProperty* property = FindTranslatorProperty(member.dispid);
+    if (property == nullptr) throw std::invalid_argument(member.name + " is not a property");
+    return properties_.*property->field;
   }
 
   // rslt changes only when the run succeeds.

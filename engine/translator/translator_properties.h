@@ -1,8 +1,14 @@
 // The string properties of the translator's automation object and how one
-// call of transdll turns them into the settings of a run.
+// call of transdll turns them into the settings of a run. The list of
+// properties (names, dispatch ids, interface order, how a run reads each) is
+// the one table below: the automation class builds its members from it and
+// ReadRunSettings reads by it.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/state/run_state.h"
 
@@ -40,10 +46,42 @@ struct TranslatorProperties {
   std::string rslt;
 };
 
-// AckSwitch and MapSwitch must be integers (EngineError "AckSwitch: 'x' is
-// not a valid integer value"); DBgridUse that is not one counts as 0. Flags
-// are compared exactly: only "Y" and "N" mean anything. An empty JobNum or
-// IsaNum becomes "0", in the properties too.
+// The one method of the interface, before the properties.
+constexpr std::string_view kTransdllName = "transdll";
+constexpr int32_t kTransdllDispid = 2;
+
+// How a run reads a property.
+enum class PropertyUse {
+  Text,           // copied byte for byte into a text setting
+  Counter,        // a text setting; empty becomes "0", in the property too
+  Integer,        // must be an integer: EngineError "<name>: 'x' is not a valid integer value"
+  IntegerOrZero,  // an integer; any other text counts as 0
+  FlagUnlessN,    // on unless it is exactly "N"
+  FlagWhenY,      // on only when it is exactly "Y"
+  NotRead,        // held for the caller; a run does not look at it
+  Result,         // rslt: set by a run that succeeds
+};
+
+struct TranslatorProperty {
+  std::string_view name;
+  int32_t dispid;
+  std::string TranslatorProperties::*field;
+  PropertyUse use;
+  // The setting the run reads it into: one of these, as use says.
+  std::string RunSettings::*text = nullptr;
+  int32_t RunSettings::*number = nullptr;
+  bool RunSettings::*flag = nullptr;
+};
+
+// The properties in interface order (after transdll).
+std::span<const TranslatorProperty> TranslatorPropertyList();
+// The property with this dispatch id; null when there is none.
+const TranslatorProperty* FindTranslatorProperty(int32_t dispid);
+
+// Reads every property as its use says, in interface order, so AckSwitch is
+// checked before MapSwitch. Flags are compared exactly: only "Y" and "N"
+// mean anything. The counters are written back only when every property
+// was read.
 RunSettings ReadRunSettings(TranslatorProperties& properties);
 
 }  // namespace norq

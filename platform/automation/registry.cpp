@@ -1,14 +1,16 @@
 #include "platform/automation/registry.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/base/errors.h"
+#include "platform/base/file_update.h"
+#include "platform/base/text.h"
 
 namespace automation {
 
@@ -72,26 +74,12 @@ std::vector<RegistryEntry> Parse(const std::string& text) {
 }
 
 std::vector<RegistryEntry> ReadFrom(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return {};
-    Fail("Cannot read the class registry", path, errno);
+  try {
+    const std::optional<std::string> text = base::ReadWholeFileIfPresent(path);
+    return text ? Parse(*text) : std::vector<RegistryEntry>();
+  } catch (const base::FileError& e) {
+    throw RegistryError(e.what());
   }
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      close(fd);
-      Fail("Cannot read the class registry", path, err);
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return Parse(text);
 }
 
 void CheckField(const std::string& value, const char* what) {
@@ -101,86 +89,33 @@ void CheckField(const std::string& value, const char* what) {
   }
 }
 
-void WriteAll(int fd, const std::string& text, const std::string& path) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail("Cannot write the class registry", path, errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-// A crash or a full disk while writing leaves the old file whole: the new
-// content goes to a temporary file beside it that replaces it by rename.
-void WriteAtomically(const std::string& path, const std::vector<RegistryEntry>& entries) {
+std::string Format(const std::vector<RegistryEntry>& entries) {
   std::string text;
   for (const auto& e : entries) text += e.progId + '\t' + e.clsid + '\t' + e.libraryPath + '\n';
-
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) Fail("Cannot write the class registry", path, errno);
-  try {
-    WriteAll(fd, text, path);
-    if (fchmod(fd, 0644) != 0 || fsync(fd) != 0)
-      Fail("Cannot write the class registry", path, errno);
-  } catch (...) {
-    close(fd);
-    unlink(temp.c_str());
-    throw;
-  }
-  if (close(fd) != 0) {
-    const int err = errno;
-    unlink(temp.c_str());
-    Fail("Cannot write the class registry", path, err);
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    unlink(temp.c_str());
-    Fail("Cannot replace the class registry", path, err);
-  }
+  return text;
 }
 
-// Read, change and rewrite under an exclusive lock on a companion file (the
-// registry file itself is replaced by every write, so it cannot carry the lock).
+// Read, change and rewrite under the exclusive lock of the file module, so
+// that two registrations at once never lose one another. The file is only
+// written when the change changed something.
 template <typename Change>
 void Update(Change change) {
   const std::string path = RegistryFilePath();
   MakeDirectories(ParentOf(path));
-  const std::string lockPath = path + ".lock";
-  const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock < 0) Fail("Cannot lock the class registry", lockPath, errno);
-  while (flock(lock, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      const int err = errno;
-      close(lock);
-      Fail("Cannot lock the class registry", lockPath, err);
-    }
-  }
   try {
-    const auto before = ReadFrom(path);
-    auto entries = before;
-    change(entries);
-    if (entries != before) WriteAtomically(path, entries);
-  } catch (...) {
-    close(lock);
-    throw;
+    base::UpdateFileLocked(path, [&](const std::string& text) -> std::optional<std::string> {
+      const auto before = Parse(text);
+      auto entries = before;
+      change(entries);
+      if (entries == before) return std::nullopt;
+      return Format(entries);
+    });
+  } catch (const base::FileError& e) {
+    throw RegistryError(e.what());
   }
-  close(lock);
 }
 
 }  // namespace
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string RegistryFilePath() {
   if (std::string own = EnvValue("KALMORA_CLASSES"); !own.empty()) return own;
@@ -193,14 +128,14 @@ std::vector<RegistryEntry> ReadRegistry() { return ReadFrom(RegistryFilePath());
 
 std::optional<RegistryEntry> FindByProgId(const std::string& progId) {
   for (auto& e : ReadRegistry()) {
-    if (EqualsNoCase(e.progId, progId)) return e;
+    if (base::EqualsNoCase(e.progId, progId)) return e;
   }
   return std::nullopt;
 }
 
 std::optional<RegistryEntry> FindByClsid(const std::string& clsid) {
   for (auto& e : ReadRegistry()) {
-    if (EqualsNoCase(e.clsid, clsid)) return e;
+    if (base::EqualsNoCase(e.clsid, clsid)) return e;
   }
   return std::nullopt;
 }
@@ -214,7 +149,8 @@ void AddRegistryEntries(const std::vector<RegistryEntry>& entries) {
   Update([&](std::vector<RegistryEntry>& current) {
     for (const auto& added : entries) {
       std::erase_if(current, [&](const RegistryEntry& old) {
-        return EqualsNoCase(old.progId, added.progId) || EqualsNoCase(old.clsid, added.clsid);
+        return base::EqualsNoCase(old.progId, added.progId) ||
+               base::EqualsNoCase(old.clsid, added.clsid);
       });
       current.push_back(added);
     }
@@ -225,7 +161,7 @@ void RemoveRegistryEntries(const std::vector<std::string>& progIds) {
   Update([&](std::vector<RegistryEntry>& current) {
     std::erase_if(current, [&](const RegistryEntry& old) {
       for (const auto& id : progIds) {
-        if (EqualsNoCase(old.progId, id)) return true;
+        if (base::EqualsNoCase(old.progId, id)) return true;
       }
       return false;
     });

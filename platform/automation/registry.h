@@ -42,7 +42,4 @@ void AddRegistryEntries(const std::vector<RegistryEntry>& entries);
 // Removes the entries with these ProgIDs (case-insensitive); same rewrite.
 void RemoveRegistryEntries(const std::vector<std::string>& progIds);
 
-// Case-insensitive comparison of ASCII letters; other bytes compare as they are.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
 }  // namespace automation

@@ -15,6 +15,7 @@
 
 #include "platform/automation/automation_abi.h"
 #include "platform/automation/registry.h"
+#include "platform/base/text.h"
 
 #define AUTO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -22,7 +23,7 @@ namespace automation {
 
 const MemberInfo* ClassInfo::FindByName(std::string_view name) const {
   for (const auto& m : members) {
-    if (EqualsNoCase(m.name, name)) return &m;
+    if (base::EqualsNoCase(m.name, name)) return &m;
   }
   return nullptr;
 }
@@ -253,17 +254,15 @@ std::string OwnLibraryPath() {
 }  // namespace
 }  // namespace automation
 
-using automation::EqualsNoCase;
-
 AUTO_EXPORT AutoResult DllGetClassObject(const char* clsid, const char* iid,
                                          AutoClassFactory** factory) {
   if (!factory) return AUTO_E_FAIL;
   *factory = nullptr;
-  if (iid && !EqualsNoCase(iid, AUTO_IID_CLASSFACTORY)) return AUTO_E_NOINTERFACE;
+  if (iid && !base::EqualsNoCase(iid, AUTO_IID_CLASSFACTORY)) return AUTO_E_NOINTERFACE;
   if (!clsid) return AUTO_E_CLASSNOTAVAILABLE;
   try {
     for (const auto& served : ServedClasses()) {
-      if (EqualsNoCase(served.info.clsid, clsid)) {
+      if (base::EqualsNoCase(served.info.clsid, clsid)) {
         *factory = new automation::FactoryObject(&automation::factoryTable, &served);
         return AUTO_OK;
       }

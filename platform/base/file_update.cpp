@@ -1,6 +1,7 @@
 #include "platform/base/file_update.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,17 +11,21 @@
 #include <system_error>
 
 #include "platform/base/errors.h"
-#include "platform/base/paths.h"
 
 namespace base {
 
 namespace {
 
+// As many links as the kernel follows in one path before it gives ELOOP.
+constexpr int kMaxLinks = 40;
+
 std::string Reason(int err) { return std::generic_category().message(err); }
 
-[[noreturn]] void ThrowWrite(const std::string& path, int err) {
-  throw FileError("Cannot write file " + path + ": " + Reason(err), path);
+[[noreturn]] void ThrowWrite(const std::string& path, const std::string& reason) {
+  throw FileError("Cannot write file " + path + ": " + reason, path);
 }
+
+[[noreturn]] void ThrowWrite(const std::string& path, int err) { ThrowWrite(path, Reason(err)); }
 
 // Closes a descriptor on every way out.
 class Fd {
@@ -42,6 +47,81 @@ class Fd {
   int fd_;
 };
 
+// The content of path; nothing when it does not exist and missingIsNothing.
+std::optional<std::string> ReadFile(const std::string& path, bool missingIsNothing) {
+  int opened;
+  do {
+    opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) {
+    const int err = errno;
+    if (err == ENOENT && missingIsNothing) return std::nullopt;
+    throw FileError("Cannot open file " + path + ": " + Reason(err), path);
+  }
+  const Fd fd(opened);
+  struct stat st {};
+  const bool known = ::fstat(fd.get(), &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
+    throw FileError("Cannot open file " + path + ": " + Reason(EISDIR), path);
+  }
+
+  // The size is only a hint: the file may grow or shrink while it is read,
+  // and pipes or devices report none.
+  std::string bytes;
+  std::size_t capacity =
+      known && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 0;
+  if (capacity < 4096) capacity = 4096;
+  bytes.resize(capacity);
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    if (n > 0) {
+      filled += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int err = errno;
+      throw FileError("Cannot read file " + path + ": " + Reason(err), path);
+    }
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+// The directory part of a POSIX path, with its "/"; empty for a bare name.
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file a rewrite of path replaces: path itself, or the file at the end
+// of its chain of symbolic links. The links stay links; a rename over one
+// would turn it into a plain file and cut it from the file it names. The
+// file need not exist yet. Throws when it exists and is not a regular file:
+// renaming over a device node or a fifo would replace the node itself.
+std::string RewriteTarget(const std::string& path) {
+  std::string target = path;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+      if (errno == ENOENT) return target;
+      ThrowWrite(path, errno);
+    }
+    if (S_ISREG(st.st_mode)) return target;
+    if (!S_ISLNK(st.st_mode)) {
+      ThrowWrite(path, target == path ? "Not a regular file" : target + " is not a regular file");
+    }
+    if (links == kMaxLinks) ThrowWrite(path, ELOOP);
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(target.c_str(), buffer, sizeof buffer);
+    if (n < 0) ThrowWrite(path, errno);
+    if (static_cast<std::size_t>(n) == sizeof buffer) ThrowWrite(path, ENAMETOOLONG);
+    const std::string link(buffer, static_cast<std::size_t>(n));
+    target = !link.empty() && link.front() == '/' ? link : DirectoryOf(target) + link;
+  }
+}
+
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -60,13 +140,14 @@ int CreateTemp(const std::string& path, unsigned mode, std::string& tempPath) {
   static std::atomic<unsigned long> serial{0};
   for (;;) {
     tempPath = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
     if (fd >= 0 || errno != EEXIST) return fd;
   }
 }
 
 void SyncDirectory(const std::string& path) {
-  std::string dir = DirectoryPart(path);
+  std::string dir = DirectoryOf(path);
   if (dir.empty()) dir = ".";
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;  // the rename has happened; only its durability is at stake
@@ -76,53 +157,37 @@ void SyncDirectory(const std::string& path) {
 
 }  // namespace
 
+std::string ReadWholeFile(const std::string& path) { return *ReadFile(path, false); }
+
+std::optional<std::string> ReadWholeFileIfPresent(const std::string& path) {
+  return ReadFile(path, true);
+}
+
 void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode) {
+  const std::string target = RewriteTarget(path);
   std::string tempPath;
-  Fd fd(CreateTemp(path, mode, tempPath));
+  Fd fd(CreateTemp(target, mode, tempPath));
   if (fd.get() < 0) ThrowWrite(path, errno);
   int err = 0;
   if (!WriteAll(fd.get(), content.data(), content.size()) || ::fsync(fd.get()) != 0) err = errno;
   if (::close(fd.release()) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tempPath.c_str(), path.c_str()) != 0) err = errno;
+  if (err == 0 && ::rename(tempPath.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(tempPath.c_str());
     ThrowWrite(path, err);
   }
-  SyncDirectory(path);
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    int err = errno;
-    throw FileError("Cannot open file " + path + ": " + Reason(err), path);
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    throw FileError("Cannot open file " + path + ": " + Reason(EISDIR), path);
-  }
-  std::string content;
-  if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n > 0) {
-      content.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      return content;
-    } else if (errno != EINTR) {
-      int err = errno;
-      throw FileError("Cannot read file " + path + ": " + Reason(err), path);
-    }
-  }
+  SyncDirectory(target);
 }
 
 void UpdateFileLocked(const std::string& path,
-                      const std::function<std::string(const std::string&)>& update,
+                      const std::function<std::optional<std::string>(const std::string&)>& update,
                       unsigned mode) {
+  // Every name of the file shares one lock, and a path that is no regular
+  // file fails before a lock file is made beside it.
+  const std::string target = RewriteTarget(path);
   // The lock lives on a side file: the data file itself is replaced by each
   // rename, so a lock on it would guard a file that no longer has the name.
-  std::string lockPath = path + ".lock";
+  const std::string lockPath = target + ".lock";
   Fd lock(::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
   if (lock.get() < 0) {
     int err = errno;
@@ -134,15 +199,9 @@ void UpdateFileLocked(const std::string& path,
       throw FileError("Cannot lock file " + path + ": " + Reason(err), path);
     }
   }
-  std::string current;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    current = ReadWholeFile(path);
-  } else if (errno != ENOENT) {
-    int err = errno;
-    throw FileError("Cannot open file " + path + ": " + Reason(err), path);
-  }
-  WriteFileAtomic(path, update(current), mode);
+  const std::optional<std::string> current = ReadWholeFileIfPresent(path);
+  const std::optional<std::string> updated = update(current.value_or(std::string()));
+  if (updated) WriteFileAtomic(path, *updated, mode);
   // Closing the descriptor releases the lock.
 }
 

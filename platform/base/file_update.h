@@ -1,27 +1,45 @@
-// Rewriting files safely: a temporary file in the same directory renamed over
-// the old one, and a read-increment-write of a counter file under an
-// exclusive lock held for its whole span.
+// Reading a file whole and rewriting files safely: a temporary file in the
+// same directory renamed over the old one, and a read-update-write of a
+// counter file under an exclusive lock held for its whole span. Everything
+// in the system that reads a file whole or rewrites one goes through here.
+//
+// Failures throw FileError naming the file, in the texts of the line reader:
+// "Cannot open file <path>: <reason>", "Cannot read file ...",
+// "Cannot write file ...", "Cannot lock file ...".
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace base {
 
-// Writes content to path atomically (temp file + fsync + rename). mode is the
-// permission of the written file, less the umask (0600 for files holding
-// secrets). On failure throws FileError ("Cannot write file <path>: ...")
-// and leaves the old file as it was.
-void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode = 0644);
-std::string ReadWholeFile(const std::string& path);  // throws FileError
+// The bytes of the file as they are. A directory fails to open.
+std::string ReadWholeFile(const std::string& path);
+// The same, or nothing when the file does not exist; any other failure throws.
+std::optional<std::string> ReadWholeFileIfPresent(const std::string& path);
 
-// Holds an exclusive lock on the side file "<path>.lock" (created when
+// Writes content to path atomically (temporary file beside the target, fsync,
+// rename over it). mode is the permission of the written file, less the umask
+// (0600 for files holding secrets).
+//
+// A symbolic link is written through: the file it names (at the end of a
+// chain of links, relative links read from the link's own directory) is
+// replaced and the link stays. A target that exists but is not a regular file
+// (a directory, a device such as /dev/null, a fifo, a socket) is refused
+// ("Cannot write file <path>: Not a regular file") and left alone. A failure
+// leaves the old file as it was and no temporary file behind.
+void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode = 0644);
+
+// Holds an exclusive lock on the side file "<file>.lock" (created when
 // missing) while update runs on the file's current content (empty when the
-// file does not exist yet); the returned text replaces it atomically, written
-// with mode. Other processes doing the same wait for the lock. An exception
-// from update leaves the file unchanged and releases the lock.
+// file does not exist yet), <file> being path or the file its symbolic links
+// name. The text update returns replaces the content through WriteFileAtomic,
+// written with mode; when it returns nothing the file stays as it is (and is
+// not created). Other processes doing the same wait for the lock. An
+// exception from update leaves the file unchanged and releases the lock.
 void UpdateFileLocked(const std::string& path,
-                      const std::function<std::string(const std::string&)>& update,
+                      const std::function<std::optional<std::string>(const std::string&)>& update,
                       unsigned mode = 0644);
 
 }  // namespace base

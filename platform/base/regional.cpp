@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/base/text.h"
+
 namespace base {
 
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void AppendNumber(std::string& out, int value, int width) {
   if (value < 0) {
@@ -38,11 +38,7 @@ bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 // Whether text at pos begins with word, letters compared without case.
 bool HasWordAt(const std::string& text, std::size_t pos, std::string_view word) {
-  if (text.size() - pos < word.size()) return false;
-  for (std::size_t k = 0; k < word.size(); ++k) {
-    if (LowerAscii(text[pos + k]) != word[k]) return false;
-  }
-  return true;
+  return StartsWithNoCase(std::string_view(text).substr(pos), word);
 }
 
 // The day count of a civil date, 1970-01-01 being day 0.
@@ -166,14 +162,22 @@ std::string FormatDateTime(const std::string& format, const std::tm& t) {
     }
     int value;
     switch (c) {
-      case 'd': value = t.tm_mday; break;
-      case 'm': value = afterHour ? t.tm_min : month; break;
+      case 'd':
+        value = t.tm_mday;
+        break;
+      case 'm':
+        value = afterHour ? t.tm_min : month;
+        break;
       case 'h':
         value = t.tm_hour;
         if (twelveHours) value = value % 12 == 0 ? 12 : value % 12;
         break;
-      case 'n': value = t.tm_min; break;
-      case 's': value = t.tm_sec; break;
+      case 'n':
+        value = t.tm_min;
+        break;
+      case 's':
+        value = t.tm_sec;
+        break;
       default:
         out += format[i];
         ++i;

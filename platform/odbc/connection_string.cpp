@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/base/text.h"
 #include "platform/odbc/db_error.h"
 
 namespace odbc {
@@ -26,19 +27,8 @@ struct Parsed {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+using base::ToLowerAscii;
+using base::TrimSpacesAndTabs;
 
 // Reads the items of a connection string. The provider form quotes values
 // with '"' or '\'' and writes a "=" inside a keyword as "=="; both forms
@@ -65,7 +55,7 @@ Parsed Parse(std::string_view text, bool providerForm) {
       }
       key += text[pos++];
     }
-    item.key = std::string(Trim(key));
+    item.key = std::string(TrimSpacesAndTabs(key));
     if (pos >= n || text[pos] == ';') {
       item.valueBegin = item.valueEnd = pos;
       parsed.items.push_back(std::move(item));
@@ -110,7 +100,8 @@ Parsed Parse(std::string_view text, bool providerForm) {
       }
     } else {
       while (pos < n && text[pos] != ';') ++pos;
-      item.value = std::string(Trim(text.substr(item.valueBegin, pos - item.valueBegin)));
+      item.value =
+          std::string(TrimSpacesAndTabs(text.substr(item.valueBegin, pos - item.valueBegin)));
       item.valueEnd = item.valueBegin + item.value.size();
     }
     parsed.items.push_back(std::move(item));
@@ -119,11 +110,13 @@ Parsed Parse(std::string_view text, bool providerForm) {
 }
 
 bool IsPasswordKey(std::string_view key) {
-  const std::string lower = Lower(key);
+  const std::string lower = ToLowerAscii(key);
   return lower == "pwd" || lower.find("password") != std::string::npos;
 }
 
-bool IsExtendedProperties(std::string_view key) { return Lower(key) == "extended properties"; }
+bool IsExtendedProperties(std::string_view key) {
+  return base::EqualsNoCase(key, "extended properties");
+}
 
 std::string Quote(std::string_view value, char opener) {
   if (opener == 0) return std::string(value);
@@ -140,7 +133,7 @@ std::string Quote(std::string_view value, char opener) {
 // Masks text that could not be read to its end: everything from the first
 // password keyword after the failing item's start is replaced.
 std::string MaskUnreadTail(std::string_view text, size_t from) {
-  const std::string lower = Lower(text);
+  const std::string lower = ToLowerAscii(text);
   size_t hit = std::string::npos;
   size_t length = 0;
   for (std::string_view word : {std::string_view("pwd"), std::string_view("password")}) {
@@ -194,7 +187,7 @@ constexpr std::array<KeyRule, 14> kProviderKeys = {{
 }};
 
 const KeyRule* FindRule(std::string_view key) {
-  const std::string lower = Lower(key);
+  const std::string lower = ToLowerAscii(key);
   for (const KeyRule& rule : kProviderKeys) {
     if (rule.providerKey == lower) return &rule;
   }
@@ -210,8 +203,8 @@ bool IsProviderOnlyKey(std::string_view key) {
 }
 
 bool ProviderIsOdbc(std::string_view provider) {
-  const std::string lower = Lower(Trim(provider));
-  if (lower.rfind("msdasql", 0) != 0) return false;
+  const std::string lower = ToLowerAscii(TrimSpacesAndTabs(provider));
+  if (!base::StartsWith(lower, "msdasql")) return false;
   std::string_view version = std::string_view(lower).substr(7);
   if (version.empty()) return true;
   if (version.front() != '.' || version.size() == 1) return false;

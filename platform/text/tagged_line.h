@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/text.h"
+
 namespace tagged {
 
 // The lines of a file as the readers see them (leading bytes <= 32 skipped,
@@ -27,7 +29,7 @@ std::vector<std::string> SplitTaggedLines(std::string_view text);
 
 // tag includes its "+" ("PROC+"); true when line starts with it.
 inline bool HasTag(std::string_view line, std::string_view tag) {
-  return line.size() >= tag.size() && line.compare(0, tag.size(), tag) == 0;
+  return base::StartsWith(line, tag);
 }
 
 class TaggedFile {

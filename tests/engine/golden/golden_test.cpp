@@ -15,6 +15,7 @@
 
 #include "engine/core/engine_error.h"
 #include "engine/translator/translator.h"
+#include "platform/base/text.h"
 #include "tests/engine/engine_test_files.h"
 
 namespace norq {
@@ -25,18 +26,10 @@ using engine_test::OwnDirectory;
 using engine_test::ReadFile;
 using engine_test::WriteFile;
 
-uint64_t Fnv1a(std::string_view bytes, uint64_t hash = 0xCBF29CE484222325ULL) {
-  for (const unsigned char c : bytes) {
-    hash ^= c;
-    hash *= 0x100000001B3ULL;
-  }
-  return hash;
-}
-
 // Size and checksum, as "size:checksum".
 std::string Sum(std::string_view bytes) {
   char text[48];
-  std::snprintf(text, sizeof text, "%zu:%016" PRIx64, bytes.size(), Fnv1a(bytes));
+  std::snprintf(text, sizeof text, "%zu:%016" PRIx64, bytes.size(), base::Fnv1a(bytes));
   return text;
 }
 

@@ -231,10 +231,12 @@ TEST_F(AutomationObject, LibraryExportsOnlyItsEntryPoints) {
        {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"}) {
     EXPECT_NE(dlsym(library, name), nullptr) << name;
   }
-  // ServedClasses() and the layer's own functions stay inside the library.
+  // ServedClasses(), the layer's own functions and the platform functions it
+  // uses (automation::RegistryFilePath, base::WriteFileAtomic) stay inside
+  // the library.
   for (const char* mangled :
-       {"_Z13ServedClassesv",
-        "_ZN10automation12EqualsNoCaseESt17basic_string_viewIcSt11char_traitsIcEES3_"}) {
+       {"_Z13ServedClassesv", "_ZN10automation16RegistryFilePathB5cxx11Ev",
+        "_ZN4base15WriteFileAtomicERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES7_j"}) {
     EXPECT_EQ(dlsym(library, mangled), nullptr) << mangled;
   }
 }

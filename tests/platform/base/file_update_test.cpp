@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -42,6 +44,11 @@ class FileUpdateTest : public ::testing::Test {
 
   fs::path dir_;
 };
+
+// Creates a file with the bytes, without going through the code under test.
+void PutFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
 
 unsigned ModeOf(const std::string& path) {
   struct stat st {};
@@ -99,7 +106,8 @@ TEST_F(FileUpdateTest, WriteFailingHalfwayKeepsTheOldFileAndLeavesNoTemporary) {
     ADD_FAILURE() << "the write did not fail";
   } catch (const FileError& e) {
     EXPECT_EQ(e.path(), path);
-    EXPECT_NE(std::string(e.what()).find("Cannot write file " + path), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Cannot write file " + path), std::string::npos)
+        << e.what();
   }
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
@@ -127,6 +135,154 @@ TEST_F(FileUpdateTest, MissingFilesAreNamedInTheError) {
   EXPECT_THROW(WriteFileAtomic(Path("no/such/dir/a.ini"), "x"), FileError);
 }
 
+TEST_F(FileUpdateTest, AbsentFilesReadAsNothingAndOtherFailuresStillThrow) {
+  EXPECT_EQ(ReadWholeFileIfPresent(Path("missing.ini")), std::nullopt);
+  PutFile(Path("a.ini"), "bytes");
+  EXPECT_EQ(ReadWholeFileIfPresent(Path("a.ini")), "bytes");
+  fs::create_directory(dir_ / "sub");
+  try {
+    ReadWholeFileIfPresent(Path("sub"));
+    ADD_FAILURE() << "a directory was read";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file " + Path("sub") + ": Is a directory");
+  }
+}
+
+TEST_F(FileUpdateTest, ARewriteThroughLinksReplacesTheFileTheyNameAndKeepsTheLinks) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link name, link text
+    std::string written;                                     // the link written through
+    std::string target;                                      // the file that changes
+    bool targetExists = true;
+  };
+  fs::create_directory(dir_ / "real");
+  const std::string absoluteTarget = Path("real") + "/abs.ini";
+  const Case cases[] = {
+      {"relative link", {{"rel.ini", "real/rel.ini"}}, "rel.ini", "real/rel.ini"},
+      {"absolute link", {{"abs.ini", absoluteTarget}}, "abs.ini", "real/abs.ini"},
+      {"link read from its own directory",
+       {{"real/up.ini", "../top.ini"}},
+       "real/up.ini",
+       "top.ini"},
+      {"chain of links",
+       {{"first.ini", "second.ini"}, {"second.ini", "real/chain.ini"}},
+       "first.ini",
+       "real/chain.ini"},
+      {"link to a file not there yet",
+       {{"new.ini", "real/new.ini"}},
+       "new.ini",
+       "real/new.ini",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.targetExists) PutFile(Path(c.target.c_str()), "old");
+    for (const auto& [link, text] : c.links) fs::create_symlink(text, dir_ / link);
+
+    WriteFileAtomic(Path(c.written.c_str()), "new");
+
+    EXPECT_EQ(ReadWholeFile(Path(c.target.c_str())), "new");
+    for (const auto& [link, text] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(dir_ / link)) << link;
+      EXPECT_EQ(fs::read_symlink(dir_ / link).string(), text) << link;
+    }
+  }
+  for (const fs::path& dir : {dir_, dir_ / "real"}) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+  }
+}
+
+TEST_F(FileUpdateTest, TargetsThatAreNoRegularFileAreRefusedByNameAndLeftAlone) {
+  struct stat null {};
+  ASSERT_EQ(::stat("/dev/null", &null), 0);
+  ASSERT_TRUE(S_ISCHR(null.st_mode)) << "/dev/null is no character device";
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder");
+  fs::create_symlink("/dev/null", dir_ / "null-link");
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"null device", "/dev/null", "Cannot write file /dev/null: Not a regular file"},
+      {"link to the null device", Path("null-link"),
+       "Cannot write file " + Path("null-link") + ": /dev/null is not a regular file"},
+      {"fifo", Path("fifo"), "Cannot write file " + Path("fifo") + ": Not a regular file"},
+      {"directory", Path("folder"), "Cannot write file " + Path("folder") + ": Not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      WriteFileAtomic(c.path, "x");
+      ADD_FAILURE() << "written";
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+      EXPECT_EQ(e.path(), c.path);
+    }
+    // A counter update refuses it before it makes a lock file beside it.
+    EXPECT_THROW(UpdateFileLocked(c.path, [](const std::string&) { return std::string("1"); }),
+                 FileError);
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat("/dev/null", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, null.st_rdev);
+  EXPECT_FALSE(fs::exists("/dev/null.lock"));
+  for (const auto& entry : fs::directory_iterator("/dev")) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("null.tmp")) << entry.path();
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "null-link"));
+  EXPECT_TRUE(Others({"fifo", "folder", "null-link"}).empty());
+}
+
+TEST_F(FileUpdateTest, ATemporaryNameTooLongFailsAndKeepsTheOldFile) {
+  // The longest name the directory takes: the temporary beside it, which
+  // adds to the name, cannot be made, whoever runs the test.
+  const std::string name(NAME_MAX, 'n');
+  const std::string path = (dir_ / name).string();
+  PutFile(path, "old content");
+  try {
+    WriteFileAtomic(path, "new content");
+    ADD_FAILURE() << "written";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot write file " + path + ": File name too long");
+  }
+  EXPECT_EQ(ReadWholeFile(path), "old content");
+  EXPECT_TRUE(Others({name}).empty());
+}
+
+TEST_F(FileUpdateTest, ALinkIntoADirectoryThatIsAFileFailsAndChangesNothing) {
+  PutFile(Path("gone"), "a file where the directory was");
+  fs::create_symlink("gone/a.ini", dir_ / "a.ini");
+  try {
+    WriteFileAtomic(Path("a.ini"), "new");
+    ADD_FAILURE() << "written";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot write file " + Path("a.ini") + ": Not a directory");
+  }
+  EXPECT_EQ(ReadWholeFile(Path("gone")), "a file where the directory was");
+  EXPECT_EQ(fs::read_symlink(dir_ / "a.ini"), "gone/a.ini");
+  EXPECT_TRUE(Others({"gone", "a.ini"}).empty());
+}
+
+TEST_F(FileUpdateTest, AnUpdateThatReturnsNothingWritesNothing) {
+  const std::string path = Path("counter.txt");
+  UpdateFileLocked(path, [](const std::string&) { return std::optional<std::string>(); });
+  EXPECT_FALSE(fs::exists(path));
+  PutFile(path, "7");
+  UpdateFileLocked(path, [](const std::string& current) {
+    EXPECT_EQ(current, "7");
+    return std::optional<std::string>();
+  });
+  EXPECT_EQ(ReadWholeFile(path), "7");
+}
+
 TEST_F(FileUpdateTest, UpdateStartsFromEmptyAndAFailedUpdateChangesNothing) {
   std::string path = Path("counter.txt");
   UpdateFileLocked(path, [](const std::string& current) {
@@ -135,13 +291,13 @@ TEST_F(FileUpdateTest, UpdateStartsFromEmptyAndAFailedUpdateChangesNothing) {
   });
   EXPECT_EQ(ReadWholeFile(path), "1");
   EXPECT_TRUE(fs::exists(path + ".lock"));
-  EXPECT_THROW(UpdateFileLocked(path, [](const std::string&) -> std::string {
-                 throw std::runtime_error("no");
-               }),
+  EXPECT_THROW(UpdateFileLocked(
+                   path, [](const std::string&) -> std::string { throw std::runtime_error("no"); }),
                std::runtime_error);
   EXPECT_EQ(ReadWholeFile(path), "1");
   // The lock was released with the failure.
-  UpdateFileLocked(path, [](const std::string& c) { return c + "2"; }, 0600);
+  UpdateFileLocked(
+      path, [](const std::string& c) { return c + "2"; }, 0600);
   EXPECT_EQ(ReadWholeFile(path), "12");
   EXPECT_EQ(ModeOf(path), 0600u);
 }
@@ -151,9 +307,8 @@ TEST_F(FileUpdateTest, TwoProcessesNeverHandOutTheSameNumber) {
   WriteFileAtomic(path, "0");
   auto increment = [&path] {
     for (int i = 0; i < 200; ++i) {
-      UpdateFileLocked(path, [](const std::string& current) {
-        return std::to_string(std::stoi(current) + 1);
-      });
+      UpdateFileLocked(
+          path, [](const std::string& current) { return std::to_string(std::stoi(current) + 1); });
     }
   };
   pid_t children[2];
