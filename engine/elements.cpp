@@ -724,10 +724,9 @@ void ProcessSegmentElements(RunState& state) {
     if (state.settings.mapSwitch == 1) {
       ApplyCrosswalk(state, row, &entry.crosswalk);
     } else {
-      // What the crosswalk does without MapSwitch 1: it forgets the trailing
-      // lines and the mapped mark of the element before, and maps nothing.
+      // What the crosswalk does without MapSwitch 1: the next trailing line
+      // stored goes to the first entry again, and nothing is mapped.
       state.target.trailingFill = 0;
-      state.target.lastElementMapped = false;
     }
     lastElementDone = lastElementDone || last;
   }
