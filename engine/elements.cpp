@@ -190,12 +190,15 @@ void NextDelimitedElement(RunState& state, ElementCursor& cursor, std::string_vi
 
 // The segment count does not match: logged and counted like an element
 // error, and reported in the set's acknowledgment instead of an AK3 line.
+// Partners read a wrong count as a broken set, so the set is rejected
+// (AK5*R*4) and its group no longer counts it as accepted.
 void ReportSegmentCountError(RunState& state) {
   state.ErrorText = "(Error Code=T4 : Number of Included Segments Does Not Match Actual Count )";
   state.ErrorLocation = state.recognition.segmentParent + "/" + state.recognition.SegmentId +
                         " PO: " + state.recognition.segmentPosition;
   ++state.ErrorCount;
   WriteElementError(state);
+  state.x12Set.setStatus = 'R';
   state.x12Set.ak5Codes[0] = "4";
 }
 
