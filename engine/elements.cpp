@@ -31,6 +31,9 @@ struct RunState::SourceElementIndex {
     ElementRow element;
     std::string location;             // ElementLocation of the element
     mutable CrosswalkMemo crosswalk;  // the crosswalk rows the element met last
+    // This row and every later one of the segment have one SEPARATOR cell
+    // (composite headers, which cut nothing, left out).
+    bool separatorToEnd = false;
   };
   // Segment ids are a few characters: a byte-wise hash costs less than the
   // library's general one.
@@ -170,6 +173,17 @@ std::shared_ptr<const SourceElementIndex> BuildSourceElementIndex(const Table& t
     }
     index->segments[Cell(row, kElementSegment)].push_back(std::move(entry));
   }
+  for (auto& [segment, entries] : index->segments) {
+    const std::string* later = nullptr;  // the separator of the rows after, while they share one
+    bool shared = true;
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+      if (Is(Cell(*entry->row, kElementComposite), "C")) continue;
+      const std::string& separator = Cell(*entry->row, kElementSeparator);
+      shared = shared && (later == nullptr || *later == separator);
+      later = &separator;
+      entry->separatorToEnd = shared;
+    }
+  }
   return index;
 }
 
@@ -178,12 +192,20 @@ void ReportMissingElement(RunState& state) {
 }
 
 // Delimited records: the value up to the separator, which goes with it (only
-// its first character); a separator that does not occur gives an empty
-// value and leaves the data alone.
+// its first character). A separator that does not occur gives an empty
+// value and leaves the data alone, unless every element still to come ends
+// at this same separator: then the rest can belong to no later element, it
+// is this one's value and the elements after it are empty.
 void NextDelimitedElement(RunState& state, ElementCursor& cursor, std::string_view separator) {
   const std::string_view rest = cursor.Rest();
   const size_t at = separator.empty() ? std::string::npos : FindText(rest, separator);
-  if (at == std::string::npos) return;
+  if (at == std::string::npos) {
+    if (cursor.uniformRest && !separator.empty()) {
+      state.SelfValue.assign(rest);
+      cursor.at = cursor.data.size();
+    }
+    return;
+  }
   state.SelfValue.assign(rest.substr(0, at));
   cursor.at += at + 1;
 }
@@ -664,6 +686,8 @@ void ProcessSegmentElements(RunState& state) {
   // The source syntax does not change while a segment's elements are cut.
   const bool x12 = state.IsX12Source();
   const bool edifact = !x12 && state.IsEdifactSource();
+  // TAB formats cut every element at TAB, whatever the cells say.
+  const bool tabFormat = IsTabFormat(state);
   bool lastElementDone = false;
   // A row read again for this loop; made only when such a row comes (an
   // empty optional of a row would still cost the clearing of its bytes for
@@ -717,6 +741,7 @@ void ProcessSegmentElements(RunState& state) {
         CutElementOf(state, cursor, element, last, x12, edifact);
       }
     } else {
+      cursor.uniformRest = tabFormat || entry.separatorToEnd;
       CutElementOf(state, cursor, element, last, x12, edifact);
     }
     CheckElementValue(state, element);
