@@ -31,6 +31,9 @@ struct RunState::SourceElementIndex {
     ElementRow element;
     std::string location;             // ElementLocation of the element
     mutable CrosswalkMemo crosswalk;  // the crosswalk rows the element met last
+    // This row and every later one of the segment have one SEPARATOR cell
+    // (composite headers, which cut nothing, left out).
+    bool separatorToEnd = false;
   };
   std::unordered_map<std::string, std::vector<Entry>, base::IdHash, std::equal_to<>> segments;
   mutable SegmentIdMemo<std::vector<Entry>> memo;  // look-ups in segments
@@ -154,6 +157,17 @@ std::shared_ptr<const SourceElementIndex> BuildSourceElementIndex(const Table& t
     }
     index->segments[Cell(row, kElementSegment)].push_back(std::move(entry));
   }
+  for (auto& [segment, entries] : index->segments) {
+    const std::string* later = nullptr;  // the separator of the rows after, while they share one
+    bool shared = true;
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+      if (Is(Cell(*entry->row, kElementComposite), "C")) continue;
+      const std::string& separator = Cell(*entry->row, kElementSeparator);
+      shared = shared && (later == nullptr || *later == separator);
+      later = &separator;
+      entry->separatorToEnd = shared;
+    }
+  }
   return index;
 }
 
@@ -162,24 +176,35 @@ void ReportMissingElement(RunState& state) {
 }
 
 // Delimited records: the value up to the separator, which goes with it (only
-// its first character); a separator that does not occur gives an empty
-// value and leaves the data alone.
+// its first character). A separator that does not occur gives an empty
+// value and leaves the data alone, unless every element still to come ends
+// at this same separator: then the rest can belong to no later element, it
+// is this one's value and the elements after it are empty.
 void NextDelimitedElement(RunState& state, ElementCursor& cursor, std::string_view separator) {
   const std::string_view rest = cursor.Rest();
   const size_t at = separator.empty() ? std::string::npos : FindText(rest, separator);
-  if (at == std::string::npos) return;
+  if (at == std::string::npos) {
+    if (cursor.uniformRest && !separator.empty()) {
+      state.SelfValue.assign(rest);
+      cursor.at = cursor.data.size();
+    }
+    return;
+  }
   state.SelfValue.assign(rest.substr(0, at));
   cursor.at += at + 1;
 }
 
 // The segment count does not match: logged and counted like an element
 // error, and reported in the set's acknowledgment instead of an AK3 line.
+// Partners read a wrong count as a broken set, so the set is rejected
+// (AK5*R*4) and its group no longer counts it as accepted.
 void ReportSegmentCountError(RunState& state) {
   state.ErrorText = "(Error Code=T4 : Number of Included Segments Does Not Match Actual Count )";
   state.ErrorLocation = state.recognition.segmentParent + "/" + state.recognition.SegmentId +
                         " PO: " + state.recognition.segmentPosition;
   ++state.ErrorCount;
   WriteElementError(state);
+  state.x12Set.setStatus = 'R';
   state.x12Set.ak5Codes[0] = "4";
 }
 
@@ -646,6 +671,8 @@ void ProcessSegmentElements(RunState& state) {
   // The source syntax does not change while a segment's elements are cut.
   const bool x12 = state.IsX12Source();
   const bool edifact = !x12 && state.IsEdifactSource();
+  // TAB formats cut every element at TAB, whatever the cells say.
+  const bool tabFormat = IsTabFormat(state);
   bool lastElementDone = false;
   // A row read again for this loop; made only when such a row comes (an
   // empty optional of a row would still cost the clearing of its bytes for
@@ -699,6 +726,7 @@ void ProcessSegmentElements(RunState& state) {
         CutElementOf(state, cursor, element, last, x12, edifact);
       }
     } else {
+      cursor.uniformRest = tabFormat || entry.separatorToEnd;
       CutElementOf(state, cursor, element, last, x12, edifact);
     }
     CheckElementValue(state, element);
@@ -709,10 +737,9 @@ void ProcessSegmentElements(RunState& state) {
     if (state.settings.mapSwitch == 1) {
       ApplyTargetCrosswalk(state, row, &entry.crosswalk);
     } else {
-      // What the crosswalk does without MapSwitch 1: it forgets the trailing
-      // lines and the mapped mark of the element before, and maps nothing.
+      // What the crosswalk does without MapSwitch 1: the next trailing line
+      // stored goes to the first entry again, and nothing is mapped.
       state.target.trailingFill = 0;
-      state.target.lastElementMapped = false;
     }
     lastElementDone = lastElementDone || last;
   }

@@ -50,6 +50,10 @@ struct ElementCursor {
   std::string data;  // the segment's element data
   size_t at = 0;     // data before at is cut already
   bool compositeRequired = false;
+  // Delimited records: the element in hand and every later one of the
+  // segment end at one separator (a TAB record, a uniformly delimited one).
+  // Set by ProcessSegmentElements for each element it cuts.
+  bool uniformRest = false;
 
   std::string_view Rest() const { return std::string_view(data).substr(at); }
 };

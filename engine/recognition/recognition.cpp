@@ -29,6 +29,9 @@ struct RecognitionState::Index {
 
   std::vector<char> isLoop;     // "L" row
   std::vector<char> loopFirst;  // segment row in a loop, directly below a loop row
+  // The loop row a segment row's PARENT names: the nearest one above with
+  // that id; 0 when the PARENT is empty or names no loop.
+  std::vector<size_t> parentLoop;
   std::vector<int32_t> repeat;  // REPEAT cell as a number; 0 when it is none
   std::vector<char> repeatIsNumber;
   std::vector<int32_t> elementCount;
@@ -125,6 +128,7 @@ void BuildIndex(RunState& state) {
   auto index = std::make_shared<Index>();
   index->isLoop.assign(rows, 0);
   index->loopFirst.assign(rows, 0);
+  index->parentLoop.assign(rows, 0);
   index->repeat.assign(rows, 0);
   index->repeatIsNumber.assign(rows, 0);
   index->elementCount.assign(rows, 0);
@@ -132,12 +136,14 @@ void BuildIndex(RunState& state) {
   index->sameParent.assign(rows, nullptr);
   recognition.HlAnchorList.clear();
 
+  std::unordered_map<std::string_view, size_t> loopRowsById;  // the latest so far
   for (size_t r = 1; r < rows; ++r) {
     const TableRow& row = table[r];
     const std::string& id = Cell(row, kSegmentId);
     const std::string& level = Cell(row, kSegmentLevel);
     const bool loop = Cell(row, kSegmentKind) == "L";
     index->isLoop[r] = loop;
+    if (loop) loopRowsById[id] = r;
     if (const std::optional<int32_t> repeat = TryStrToInt(Cell(row, kSegmentRepeat))) {
       index->repeat[r] = *repeat;
       index->repeatIsNumber[r] = 1;
@@ -146,7 +152,12 @@ void BuildIndex(RunState& state) {
     index->parentRows[Cell(row, kSegmentParent)].push_back(r);
     if (loop) continue;
 
-    index->loopFirst[r] = r >= 2 && index->isLoop[r - 1] && !Cell(row, kSegmentParent).empty();
+    const std::string& parent = Cell(row, kSegmentParent);
+    index->loopFirst[r] = r >= 2 && index->isLoop[r - 1] && !parent.empty();
+    if (!parent.empty()) {
+      const auto found = loopRowsById.find(parent);
+      if (found != loopRowsById.end()) index->parentLoop[r] = found->second;
+    }
     Index::Segment& segment = index->segments[id];
     segment.rows.push_back(r);
     index->longestId = std::max(index->longestId, id.size());
@@ -635,6 +646,12 @@ void ReportMissingMandatorySegmentsAtSe(RunState& state) {
     const std::string& requirement = Cell(row, kSegmentMoc);
     std::string text;
     if (requirement == "M") {
+      // A mandatory segment of an optional loop that did not occur in this
+      // set is not missing: the loop itself was allowed to be absent.
+      const size_t loop = index.parentLoop[r];
+      if (loop != 0 && recognition.totalUses[loop] == 0 && Cell(table[loop], kSegmentMoc) != "M") {
+        continue;
+      }
       text = kS3Text;
     } else if (requirement == "C" && !Cell(row, kSegmentRule).empty()) {
       const std::optional<std::string> message =

@@ -216,7 +216,6 @@ struct TargetState {
   int32_t flushRequests = 0;       // "KM" rows since the last flush
   size_t lastKeptEntry = 0;        // OutputBuffer entry (from 1) of the last kept record; 0: none
   size_t trailingFill = 0;         // TrailingLines entries filled for the source element in hand
-  bool lastElementMapped = false;  // some crosswalk row named the last element
 };
 
 // What a crosswalk row's cells say, read when the row is first applied

@@ -548,7 +548,6 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow) {
 void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* memo) {
   // Trailing lines are refilled from the first by each element that stores any.
   state.target.trailingFill = 0;
-  state.target.lastElementMapped = false;
   if (state.settings.mapSwitch != 1) return;
   CrosswalkIndex& index = state.crosswalkIndex;
   if (index.builtForRows != state.Tfiltergrid.size()) BuildCrosswalkIndex(state);
@@ -572,7 +571,6 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
     }
   }
   if (found == nullptr) return;
-  state.target.lastElementMapped = true;
   // The rows are taken before any of them runs; a short list needs no heap.
   const std::vector<size_t>& listed = *found;
   std::array<size_t, 8> few{};

@@ -920,7 +920,9 @@ void WriteInnermostClosingTag(RunState& state) {
 }
 
 void FinishTargetRecords(RunState& state) {
-  if (state.crosswalkMode != CrosswalkMode::NoEdit || !state.target.lastElementMapped) return;
+  // A run that built no record has no trailing line and no open tag, so
+  // nothing here depends on what the last element was.
+  if (state.crosswalkMode != CrosswalkMode::NoEdit) return;
   const std::string& flags = state.target.lastCommitFlags;
   if (IsXmlTarget(state) && flags.size() >= 3 && flags[2] == 'C') WriteInnermostClosingTag(state);
   for (const std::string& line : state.TrailingLines) {

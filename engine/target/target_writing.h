@@ -165,9 +165,10 @@ void WriteTrailer(RunState& state);
 // Writes the innermost open XML closing tag and clears it.
 void WriteInnermostClosingTag(RunState& state);
 
-// After the last source record, when the last element was mapped in NOEDIT
-// mode: the innermost closing tag ("C" flags, XML target), then the non-empty
-// trailing lines in order.
+// After the last source record in NOEDIT mode: the innermost closing tag
+// ("C" flags, XML target), then the non-empty trailing lines in order. The
+// last element need not be mapped: an X12 source ends with IEA02, which
+// crosswalks rarely name.
 void FinishTargetRecords(RunState& state);
 
 // Output buffer. KeepRecord stores DestRecord as the next entry; for XML

@@ -113,7 +113,8 @@ const GoldenCase kGoldenCases[] = {
     // A rejected set rejects its group, also when a later set is accepted;
     // only the accepted set counts as accepted: AK9*R*2*2*1*.
     {"mixed_group", "mixed_group.x12", 1, "1/10/0///4|D1||BEG|353||/"},
-    // SE01 counts 9 segments where the set has 3: the set's AK5 carries 4.
+    // SE01 counts 9 segments where the set has 3: the set is rejected with
+    // code 4 (AK5*R*4*****) and its group accepts none (AK9*R*1*1*0*).
     {"count_mismatch", "count_mismatch.x12", 1, "1/7/0///5|T4||SE|96|9|/"},
 };
 
@@ -138,6 +139,34 @@ TEST_F(X12Run, EveryGroupHasItsOwnAk9) {
   EXPECT_EQ(AckLinesOf(ErrorFile()),
             "AK1*PO*5\nAK2*850*1\nAK3*BEG*2**8\nAK4*2**353*1**\nAK5*R******\nAK9*R*1*1*0*\n"
             "AK1*IN*6\nAK2*850*2\nAK5*A******\nAK2*850*3\nAK5*A******\nAK9*A*2*2*2*\n");
+}
+
+// SE01 against the six segments of a set, ST and SE included: a wrong count
+// rejects the set and its group; the right one leaves both accepted.
+TEST_F(X12Run, AWrongSegmentCountRejectsTheSetAndItsGroup) {
+  struct Case {
+    const char* se;
+    const char* ackLines;
+  };
+  const Case cases[] = {
+      {"SE*9*17~\n", "AK1*PO*5\nAK2*850*17\nAK5*R*4*****\nAK9*R*1*1*0*\n"},
+      {"SE*6*17~\n", "AK1*PO*5\nAK2*850*17\nAK5*A******\nAK9*A*1*1*1*\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.se);
+    WriteFile(Path("count.x12"),
+              "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       "
+              "*240131*1200*U*00401*000000001*0*P*>~\n"
+              "GS*PO*S*R*20240131*1200*5*X*004010~\n"
+              "ST*850*17~\nBEG*SA*00*PO-1**20240131~\nDTM*002*20240201~\n"
+              "N1*ST*ACME~\nN1*BY*BETA~\n" +
+                  std::string(c.se) + "GE*1*5~\nIEA*1*000000001~\n");
+    WriteFile(settings_.ErrorFile, "");
+    settings_.SourceFile = Path("count.x12");
+    settings_.ackSwitch = 1;
+    engine_.Translate(settings_);
+    EXPECT_EQ(AckLinesOf(ErrorFile()), c.ackLines);
+  }
 }
 
 // The frame lines do not depend on the separators of the source; the

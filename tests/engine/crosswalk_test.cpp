@@ -13,6 +13,7 @@
 #include "engine/translator/translator.h"
 #include "engine_test_files.h"
 #include "platform/base/ui_hook.h"
+#include "run_settings_support.h"
 
 namespace norq {
 namespace {
@@ -114,7 +115,6 @@ TEST_F(Crosswalk, RowAppliesOnlyInItsLoopAndSegment) {
     Row(c.source, "E1", "REC", "F1");
     BuildCrosswalkIndex(*state_);  // the rows were replaced by as many
     Map(c.loop, c.segment, "E1", "v");
-    EXPECT_EQ(state_->target.lastElementMapped, c.applies);
     EXPECT_EQ(state_->TempValues.size(), c.applies ? 2u : 1u);
   }
 }
@@ -142,7 +142,7 @@ TEST_F(Crosswalk, NothingIsMappedWithTheSwitchOff) {
   state_->settings.mapSwitch = 0;
   Row("N1/N1", "N101", "N1", "N101", "", "Y");
   Map("N1", "N1", "N101", "a");
-  EXPECT_FALSE(state_->target.lastElementMapped);
+  EXPECT_EQ(state_->TempValues.size(), 1u);
   EXPECT_EQ(Target(), "");
 }
 
@@ -274,12 +274,12 @@ TEST_F(Crosswalk, TrailingLinesAreRefilledPerElementAndWrittenAfterTheLastRecord
   EXPECT_EQ(Target(), "N1*a*b**\r\nNX*a**\r\n");
 }
 
-TEST_F(Crosswalk, TrailingLinesWaitUntilTheLastElementWasMapped) {
+TEST_F(Crosswalk, TrailingLinesAreWrittenAfterAnUnmappedLastElement) {
   Row("N1/N1", "N101", "N1", "N101", "", "T");
   Map("N1", "N1", "N101", "a");
   Map("N1", "N1", "N109", "unmapped");
   FinishTargetRecords(*state_);
-  EXPECT_EQ(Target(), "");
+  EXPECT_EQ(Target(), "N1*a***\r\n");
 }
 
 TEST_F(Crosswalk, HeaderRowWritesOnlyTheFirstTime) {
@@ -698,6 +698,46 @@ TEST_P(CrosswalkTranslation, TargetMatchesGoldenFile) {
 INSTANTIATE_TEST_SUITE_P(Golden, CrosswalkTranslation,
                          ::testing::Values("x12", "flat", "edit", "simple", "xml"),
                          [](const auto& info) { return std::string(info.param); });
+
+// The order file ends with END01, which this crosswalk does not name: the
+// line kept back by the last LIN and the party's open closing tag still go
+// out before the trailer.
+TEST(CrosswalkTranslationEnd, TrailingLinesAndTheClosingTagFollowAnUnmappedLastElement) {
+  const auto dir = OwnDirectory();
+  const auto data = [](const std::string& file) {
+    return engine_test::DataFile("crosswalk/" + file);
+  };
+  std::string filter = "FILTER+NOEDIT\r\nFILTER1+test\r\nFILTER2+orders.for\r\nFILTER3+xml.for\r\n";
+  const std::vector<std::vector<std::string>> rows = {
+      {"HDR", "HDR01", "<order>", "no", "", ""},
+      {"HDR", "HDR02", "<order>", "<date>", "", "Y"},
+      {"N1/N1", "N101", "<party>", "code", "", ""},
+      {"N1/N1", "N102", "<party>", "<Value>", "", "Y"},
+      {"LIN", "LIN01", "<line>", "<item>", "", ""},
+      {"LIN", "LIN02", "<line>", "<qty>", "", "T C"},
+  };
+  for (const auto& row : rows) {
+    for (const std::string& cell : row) filter += "MAP+" + cell + "\r\n";
+    filter += "MAP+\r\nMAP+\r\n";  // no BEFORE COMMIT, no post-action
+  }
+  engine_test::WriteFile(dir / "trailing.fil", filter);
+
+  RunSettings settings = engine_test::RunSettingsIn(dir);
+  settings.SourceFile = data("orders.txt");
+  settings.SourceMapFile = data("orders.for");
+  settings.DestMapFile = data("xml.for");
+  settings.FilterFile = (dir / "trailing.fil").string();
+  settings.DestFile = (dir / "target.out").string();
+  Engine engine;
+  EXPECT_EQ(engine.Translate(settings), "0/7/0////");
+  EXPECT_EQ(ReadFile(settings.DestFile),
+            "<order no=\"PO-1\"><date>20240105</date>\r\n"
+            "<party code=\"ST\">ACME &amp; SONS\r\n</party>\r\n"
+            "<party code=\"BY\">BETA &lt;CO&gt;\r\n</party>\r\n"
+            "<party code=\"SF\">GAMMA &quot;G&quot;\r\n</party>\r\n"
+            "<line><item>GADGET</item><qty></qty>\r\n</line>\r\n"
+            "</order>\r\n");
+}
 
 }  // namespace
 }  // namespace norq

@@ -478,8 +478,8 @@ TEST_F(Elements, X12InterchangeHeaderLastElement) {
   EXPECT_EQ(state_->ErrorCount, 0);
 }
 
-// A delimited record: a separator that does not occur gives an empty value
-// and leaves the data alone; the last element takes what is left.
+// A TAB record with fewer fields than elements: every element ends at TAB,
+// so the values fill the first elements in order and the others are empty.
 TEST_F(Elements, TabRecordWithFewerFields) {
   struct Case {
     const char* record;
@@ -488,8 +488,8 @@ TEST_F(Elements, TabRecordWithFewerFields) {
   const Case cases[] = {
       {"REC\tA\tB\tC\tD", {"A", "B", "C", "D"}},
       {"REC\tA\tB\t\t", {"A", "B", "", ""}},
-      {"REC\tA\tB", {"A", "", "", "B"}},
-      {"REC\tA", {"", "", "", "A"}},
+      {"REC\tA2\tB2", {"A2", "B2", "", ""}},
+      {"REC\tA", {"A", "", "", ""}},
       {"REC", {"", "", "", ""}},
   };
   for (const Case& c : cases) {
@@ -499,6 +499,33 @@ TEST_F(Elements, TabRecordWithFewerFields) {
     Define("REC", {{"1", "F1", "\t", "M"}, {"2", "F2", ","}, {"3", "F3", "\t"}, {"4", "F4", ""}});
     EXPECT_EQ(Process(c.record, "REC", "\t", 4), c.values);
     EXPECT_EQ(state_->ErrorCount, 0);
+  }
+}
+
+// Other delimited records: a separator that does not occur takes the rest
+// only when the element in hand and every later one share it; otherwise the
+// value is empty, the data stays, and the last element takes what is left.
+TEST_F(Elements, DelimitedRecordWithFewerFields) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> separators;  // of the four elements
+    const char* record;
+    Values values;
+  };
+  const Case cases[] = {
+      {"one separator", {",", ",", ",", ","}, "R,x,y", {"x", "y", "", ""}},
+      {"mixed separators", {",", ",", ";", ","}, "R,x", {"", "", "", "x"}},
+      {"one separator from the third on", {",", ";", ",", ","}, "R,x;y", {"", "x", "y", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start("CSV");
+    std::vector<RowCells> rows;
+    for (size_t i = 0; i < c.separators.size(); ++i) {
+      rows.push_back({std::to_string(i + 1), "F" + std::to_string(i + 1), c.separators[i]});
+    }
+    Define("R", rows);
+    EXPECT_EQ(Process(c.record, "R", ",", 4), c.values);
   }
 }
 

@@ -541,6 +541,43 @@ TEST_F(Recognition, X12ReportsMissingMandatorySegmentsAtSe) {
           "AK3*DTM*3**3\r\n");
 }
 
+// A mandatory segment inside a loop is missing only when its loop occurred
+// in the set or the loop itself is mandatory.
+TEST_F(Recognition, MandatorySegmentsOfALoopAreMissingOnlyWhenTheLoopMustOrDidOccur) {
+  const std::vector<Row> rows = {
+      {"010", "ST", "M", "1"},
+      {"020", "BEG", "M", "1"},
+      {"300", "N1", "O", "9", "", "", "L"},
+      {"310", "N1", "M", "1", "N1"},
+      {"320", "N3", "M", "1", "N1"},
+      {"400", "PO1", "M", "99", "", "", "L"},
+      {"410", "PO1", "M", "1", "PO1"},
+      {"420", "PID", "M", "1", "PO1"},
+      {"900", "SE", "M", "1"},
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> records;
+    const char* errorRecords;
+  };
+  const Case cases[] = {
+      {"no N1 loop", {"ST*850*1", "BEG*00*SA*1", "PO1*1", "PID*F", "SE*5*1"}, ""},
+      {"an N1 loop without its N3",
+       {"ST*850*1", "BEG*00*SA*1", "N1*ST*A", "PO1*1", "PID*F", "SE*6*1"},
+       "6|S3|N1|N3|||"},
+      {"no PO1 loop, which is mandatory",
+       {"ST*850*1", "BEG*00*SA*1", "SE*3*1"},
+       "3|S3|PO1|PO1|||3|S3|PO1|PID|||"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start("X12", rows);
+    FeedAll(c.records);
+    ReportMissingMandatorySegmentsAtSe(*state_);
+    EXPECT_EQ(state_->ErrorRecords, c.errorRecords);
+  }
+}
+
 // Whole runs through Translate: the result string and the error file.
 class RecognitionRun : public ::testing::Test {
  protected:

@@ -363,7 +363,7 @@ TEST_F(ShortcutElements, AnElementMetInAnotherLoopFindsThatLoopsRows) {
   Process("SG", "b", 1, "L2");
   EXPECT_EQ(collected(), "R1;R2;;");
   Process("SG", "c", 1, "L3");
-  EXPECT_FALSE(state_->target.lastElementMapped);
+  EXPECT_EQ(collected(), "R1;R2;;");
   Process("SG", "a", 1, "L1");
   EXPECT_EQ(collected(), "R1;R2;;");
   // Rows replaced by as many others: what the element found before is gone.
@@ -373,7 +373,6 @@ TEST_F(ShortcutElements, AnElementMetInAnotherLoopFindsThatLoopsRows) {
   BuildCrosswalkIndex(*state_);
   ResetTempArray(*state_);
   Process("SG", "d", 1, "L1");
-  EXPECT_FALSE(state_->target.lastElementMapped);
   EXPECT_EQ(collected(), ";");
   Process("SG", "e", 1, "L9");
   EXPECT_EQ(collected(), "R4;;");

@@ -419,7 +419,6 @@ TEST_F(TargetWriting, InnermostClosingTagBeforeTheTrailingLines) {
   state_->ClosingTags = {"", "", "</a>", "</b>"};
   state_->closingDepth = 3;
   state_->TrailingLines = {"<t>", "", "</t>"};
-  state_->target.lastElementMapped = true;
   state_->target.lastCommitFlags = "T C";
   FinishTargetRecords(*state_);
   WriteTrailer(*state_);

@@ -184,7 +184,7 @@ const Case kCases[] = {
     {"translate_x12_logged", Source::X12, true, true, true, false, "18:b2ebda64dd6ec87c",
      "6530178:989e7d003b53c10e", "5378243:5908572b650e10b5", "563021:a5b7fabd1e56ee17"},
     {"damaged_x12", Source::X12Damaged, true, true, true, false, "26153:ec611b191119eef8",
-     "6517568:4999bce0096ad96f", "5364156:42df75a219e7147b", "737442:60f0910a9fe82d58"},
+     "6517568:4999bce0096ad96f", "5364156:42df75a219e7147b", "737442:818c3ebe6cfb8c13"},
     {"damaged_x12_lenient", Source::X12Damaged, true, false, false, true, "25945:3a1bd01d1448a82d",
      "6517568:4999bce0096ad96f", "4:f92da098830dd271", "605414:abd56fb330504c88"},
     {"damaged_orders", Source::OrdersDamaged, false, true, true, false, "2306690:e6701924a6340806",
