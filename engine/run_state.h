@@ -396,8 +396,6 @@ struct RunState {
   // Error and acknowledgment texts under construction, and the results.
   std::string LogLine;
   std::string AckLine;
-  std::string ErrorText;
-  std::string ErrorLocation;
   std::string ElementLocation;
   std::string PendingErrorRecord;
   std::string ErrorRecords;
