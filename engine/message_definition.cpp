@@ -24,7 +24,7 @@ MessageDefinition ReadDefinitionFile(const std::string& path, size_t segmentColu
   try {
     return ReadMessageDefinition(path, segmentColumns);
   } catch (const base::FileError& e) {
-    throw EngineError(FileFailure(role, path, e.what()));
+    throw EngineError(FileFailure(role, path, e.what()), path);
   }
 }
 
@@ -41,7 +41,8 @@ void AdjustXmlSource(MessageDefinition& definition, bool schemaForm, int32_t& ro
       const auto limit = TryStrToInt(number);
       if (!limit) {
         throw EngineError("Source message definition \"" + path + "\": XML row limit '" + rule +
-                          "': '" + number + "' is not a valid integer value");
+                              "': '" + number + "' is not a valid integer value",
+                          path);
       }
       rowLimit = *limit;
     }
@@ -126,7 +127,7 @@ void LoadSourceMap(RunState& state) {
   try {
     format = DecodeSourceFormat(definition.formatWord);
   } catch (const std::runtime_error& e) {
-    throw EngineError("Source message definition \"" + path + "\": " + e.what());
+    throw EngineError("Source message definition \"" + path + "\": " + e.what(), path);
   }
   if (format.xml) AdjustXmlSource(definition, format.word == "XMLXSD", state.xmlRowLimit, path);
 

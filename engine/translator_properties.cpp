@@ -9,7 +9,7 @@ namespace {
 
 int32_t SwitchValue(const char* name, const std::string& value) {
   if (auto number = TryStrToInt(value)) return *number;
-  throw EngineError(std::string(name) + ": '" + value + "' is not a valid integer value");
+  throw EngineError(std::string(name) + ": '" + value + "' is not a valid integer value", name);
 }
 
 }  // namespace
