@@ -24,7 +24,7 @@ void PlaceAtElementInHand(RunState& state, TranslationError& error) {
 }
 
 std::string BuildErrorRecord(const RunState& state, const TranslationError& error) {
-  const bool named = RecordNamesSegment(error.place);
+  const RecordedSegment named = RecordedSegmentOf(error);
   // An element location without a position names no element.
   const std::string_view element = error.element;
   const size_t mark = element.find(kPositionMark);
@@ -34,10 +34,8 @@ std::string BuildErrorRecord(const RunState& state, const TranslationError& erro
   const std::string recordNumber = IntToStr(state.RecordCount);
   std::string record;
   for (const std::string_view field :
-       {std::string_view(recordNumber), ErrorInfo(error.kind).code,
-        named ? std::string_view(error.place.loop) : std::string_view(),
-        named ? std::string_view(error.place.segment) : std::string_view(), elementId,
-        std::string_view(error.value)}) {
+       {std::string_view(recordNumber), ErrorInfo(error.kind).code, std::string_view(named.loop),
+        std::string_view(named.segment), elementId, std::string_view(error.value)}) {
     record += field;
     record += '|';
   }

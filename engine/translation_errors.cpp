@@ -148,8 +148,33 @@ std::string ErrorFileLine(const TranslationError& error) {
   return line;
 }
 
-bool RecordNamesSegment(const ErrorPlace& place) {
-  return place.form == ErrorPlace::Form::InSegment || place.form == ErrorPlace::Form::SegmentRow;
+RecordedSegment RecordedSegmentOf(const TranslationError& error) {
+  const ErrorPlace& place = error.place;
+  switch (place.form) {
+    case ErrorPlace::Form::InSegment:
+    case ErrorPlace::Form::SegmentRow:
+      return {place.loop, place.segment};
+    case ErrorPlace::Form::SequenceRow:
+      return {};
+    case ErrorPlace::Form::Record:
+      break;
+  }
+  // A record no row took has no loop or segment of its own: its result
+  // record reads them off its location text the way a location names them
+  // (before " PO:", past "SEGMENT: ", split at the first "/"). A record
+  // whose text holds " PO:" is so named by what it holds before it; most
+  // records name nothing.
+  const std::string location = ErrorLocationText(error);
+  std::string_view named = location;
+  const size_t mark = named.find(" PO:");
+  if (mark == std::string_view::npos) return {};
+  named = named.substr(0, mark);
+  static constexpr std::string_view kSegmentMark = "SEGMENT: ";
+  const size_t segmentMark = named.find(kSegmentMark);
+  if (segmentMark != std::string_view::npos) named.remove_prefix(segmentMark + kSegmentMark.size());
+  const size_t slash = named.find('/');
+  if (slash == std::string_view::npos) return {std::string(), std::string(named)};
+  return {std::string(named.substr(0, slash)), std::string(named.substr(slash + 1))};
 }
 
 }  // namespace norq

@@ -145,8 +145,12 @@ std::string ErrorLocationText(const TranslationError& error);
 // " )".
 std::string ErrorFileLine(const TranslationError& error);
 
-// Whether the error record of the result names the place's loop and
-// segment: only places with a " PO: " position do.
-bool RecordNamesSegment(const ErrorPlace& place);
+// The loop and segment that the error record of the result names: a
+// place's own when it has a " PO: " position, none for a sequence row.
+struct RecordedSegment {
+  std::string loop;
+  std::string segment;
+};
+RecordedSegment RecordedSegmentOf(const TranslationError& error);
 
 }  // namespace norq

@@ -104,6 +104,9 @@ TEST_F(ErrorReporting, ErrorRecordTakesLoopSegmentAndElementFromThePlace) {
       // A place named by record or by POSITION: no loop, no segment.
       {At(ErrorKind::UnrecognizedSegment, {Form::Record, "", "XYZ*1", ""}), "2|S1|||||"},
       {At(ErrorKind::SegmentOutOfSequence, {Form::SequenceRow, "N1", "REF", "40"}), "2|S7|||||"},
+      // Unless the record's own text holds " PO:".
+      {At(ErrorKind::UnrecognizedSegment, {Form::Record, "", "MSG*SEE N1/PO PO: 45", ""}),
+       "2|S1|MSG*SEE N1|PO|||"},
       {At(ErrorKind::MandatoryElementMissing, {Form::InSegment, "N1", "N1", "10"}, "98 PO: 1"),
        "2|D1|N1|N1|98||"},
       // An element location without a position names no element.
