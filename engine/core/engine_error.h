@@ -6,12 +6,23 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace norq {
 
 class EngineError : public std::runtime_error {
  public:
   explicit EngineError(const std::string& message) : std::runtime_error(message) {}
+  EngineError(const std::string& message, std::string subject)
+      : std::runtime_error(message), subject_(std::move(subject)) {}
+
+  // The file (its path) or the property (its name) the error concerns, so
+  // that a caller can point at it without reading the message; empty when
+  // the error concerns neither.
+  const std::string& subject() const noexcept { return subject_; }
+
+ private:
+  std::string subject_;
 };
 
 }  // namespace norq

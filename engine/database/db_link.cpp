@@ -108,7 +108,7 @@ DbLink ReadDbLinkFile(const std::string& path) {
       }
     }
   } catch (const base::FileError& e) {
-    throw EngineError("DB link file \"" + path + "\": " + e.what());
+    throw EngineError("DB link file \"" + path + "\": " + e.what(), path);
   }
   return link;
 }
@@ -124,7 +124,7 @@ void WriteDbLinkFile(const std::string& path, const DbLink& link) {
   try {
     base::WriteFileAtomic(base::NormalizePath(path), content, 0600);
   } catch (const base::FileError& e) {
-    throw EngineError("DB link file \"" + path + "\": " + e.what());
+    throw EngineError("DB link file \"" + path + "\": " + e.what(), path);
   }
 }
 

@@ -44,7 +44,7 @@ void LoadFilter(RunState& state) {
   try {
     file = ParseFileCached<CrosswalkFile>("crosswalk", path, ParseCrosswalk);
   } catch (const base::FileError& e) {
-    throw EngineError("Crosswalk \"" + path + "\": " + e.what());
+    throw EngineError("Crosswalk \"" + path + "\": " + e.what(), path);
   }
   // The run marks rows in its copy (header commits fired).
   state.crosswalkWord = file->word;

@@ -6,8 +6,8 @@
 #include "engine/core/engine_error.h"
 #include "engine/definitions/definition_cache.h"
 #include "platform/base/errors.h"
-#include "platform/text/tagged_line.h"
 #include "platform/base/text.h"
+#include "platform/text/tagged_line.h"
 
 namespace norq {
 
@@ -25,7 +25,7 @@ MessageDefinition ReadDefinitionFile(const std::string& path, size_t segmentColu
   try {
     return ReadMessageDefinition(path, segmentColumns);
   } catch (const base::FileError& e) {
-    throw EngineError(FileFailure(role, path, e.what()));
+    throw EngineError(FileFailure(role, path, e.what()), path);
   }
 }
 
@@ -42,7 +42,8 @@ void AdjustXmlSource(MessageDefinition& definition, bool schemaForm, int32_t& ro
       const auto limit = TryStrToInt(number);
       if (!limit) {
         throw EngineError("Source message definition \"" + path + "\": XML row limit '" + rule +
-                          "': '" + number + "' is not a valid integer value");
+                              "': '" + number + "' is not a valid integer value",
+                          path);
       }
       rowLimit = *limit;
     }
@@ -127,7 +128,7 @@ void LoadSourceMap(RunState& state) {
   try {
     format = DecodeSourceFormat(definition.formatWord);
   } catch (const std::runtime_error& e) {
-    throw EngineError("Source message definition \"" + path + "\": " + e.what());
+    throw EngineError("Source message definition \"" + path + "\": " + e.what(), path);
   }
   if (format.xml) AdjustXmlSource(definition, format.word == "XMLXSD", state.xmlRowLimit, path);
 

@@ -62,7 +62,7 @@ std::string InterchangeNumber(RunState& state) {
     try {
       number = StrToInt(state.settings.IsaNum);
     } catch (const EngineError& e) {
-      throw EngineError(std::string("ISANO: ") + e.what());
+      throw EngineError(std::string("ISANO: ") + e.what(), "IsaNum");
     }
     state.settings.IsaNum = IntToStr(number + 1);
     state.isaNumTaken = true;

@@ -105,9 +105,7 @@ void TranslationLookup(RunState& state, const std::string& step) {
     state.SelfValue = newCode;
     return;
   }
-  ReportElementError(
-      state, "(Error Code=D7 : Invalid Code Value - Translation Error (" + state.SelfValue + ")) ",
-      7);
+  ReportElementError(state, TranslationError(ErrorKind::TranslationMiss));
 }
 
 // ---------------------------------------------------------------------------
@@ -118,12 +116,11 @@ void TranslationLookup(RunState& state, const std::string& step) {
 void BusinessRuleError(RunState& state, const std::string& message) {
   state.ConditionMessage = message;
   if (state.ConditionFlag) return;
-  state.ErrorText = "(Error Code=S8 : Business Rule Error(50) " + message + ")";
-  // CountError writes the AK3 line (code 8) of the segment in hand.
-  // The error names the segment in hand, like an element error.
-  state.ErrorLocation = state.recognition.segmentParent + "/" + state.recognition.SegmentId +
-                        " PO: " + state.recognition.segmentPosition;
-  CountError(state, 8);
+  // The error names the segment and element in hand, like an element error;
+  // CountError writes the AK3 line (code 8) of that segment.
+  TranslationError error = TranslationError::WithDetail(ErrorKind::BusinessRule, message);
+  PlaceAtElementInHand(state, error);
+  CountError(state, error);
 }
 
 // SKIP: the crosswalk row being applied does not write its record.

@@ -28,7 +28,7 @@ void OutputFile::Open(const std::string& path, std::string_view role, const char
   if (path.empty()) throw EngineError("No file name given for the " + std::string(role));
   file_ = std::fopen(path.c_str(), mode);
   if (file_ == nullptr) {
-    throw EngineError("Cannot open " + Describe(role, path) + ": " + std::strerror(errno));
+    throw EngineError("Cannot open " + Describe(role, path) + ": " + std::strerror(errno), path);
   }
 }
 
@@ -45,7 +45,7 @@ void OutputFile::Rewrite(const std::string& path, std::string_view role) {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    throw EngineError("Cannot open " + Describe(role, path) + ": " + std::strerror(errno));
+    throw EngineError("Cannot open " + Describe(role, path) + ": " + std::strerror(errno), path);
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -58,7 +58,7 @@ void OutputFile::Rewrite(const std::string& path, std::string_view role) {
   if (file_ == nullptr) {
     const int error = errno;
     ::close(fd);
-    throw EngineError("Cannot open " + Describe(role, path) + ": " + std::strerror(error));
+    throw EngineError("Cannot open " + Describe(role, path) + ": " + std::strerror(error), path);
   }
   cutAtClose_ = true;
 }
@@ -82,7 +82,7 @@ void OutputFile::UseLargeBuffer() {
 
 void OutputFile::Write(std::string_view bytes) {
   if (file_ == nullptr) {
-    throw EngineError("Cannot write " + Describe(role_, path_) + ": the file is not open");
+    throw EngineError("Cannot write " + Describe(role_, path_) + ": the file is not open", path_);
   }
   // One run writes each file from one thread: the stream needs no lock.
   if (!bytes.empty() && fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
@@ -104,7 +104,8 @@ void OutputFile::Close() {
   file_ = nullptr;
   const bool failed = std::ferror(file) != 0 || !cut;
   if (std::fclose(file) != 0 || failed) {
-    throw EngineError("Cannot write " + Describe(role_, path_) + ": " + std::strerror(errno));
+    throw EngineError("Cannot write " + Describe(role_, path_) + ": " + std::strerror(errno),
+                      path_);
   }
 }
 
@@ -119,7 +120,7 @@ void OutputFile::CloseQuietly() noexcept {
 void OutputFile::RaiseWriteError() {
   const int error = errno;
   CloseQuietly();
-  throw EngineError("Cannot write " + Describe(role_, path_) + ": " + std::strerror(error));
+  throw EngineError("Cannot write " + Describe(role_, path_) + ": " + std::strerror(error), path_);
 }
 
 }  // namespace norq

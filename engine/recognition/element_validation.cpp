@@ -20,24 +20,14 @@ namespace norq {
 
 namespace {
 
-// Detail codes of the acknowledgment's AK4 line.
-constexpr int kDetailTooShort = 4;
-constexpr int kDetailTooLong = 5;
-constexpr int kDetailInvalidCode = 7;
-constexpr int kDetailInvalidDate = 8;
-constexpr int kDetailInvalidTime = 9;
-constexpr int kDetailInvalidCharacter = 6;
-constexpr int kDetailExclusion = 10;
-constexpr int kDetailNone = 0;
-
 constexpr int kFirstKeep = 1;
 constexpr int kLastKeep = 499;
 
-void Report(RunState& state, const std::string& text, int detailCode) {
-  ReportElementError(state, text, detailCode);
-}
+void Report(RunState& state, ErrorKind kind) { ReportElementError(state, TranslationError(kind)); }
 
-std::string InParentheses(const std::string& pattern) { return " (" + pattern + "))"; }
+void Report(RunState& state, ErrorKind kind, const std::string& pattern) {
+  ReportElementError(state, TranslationError::WithPattern(kind, pattern));
+}
 
 // Ids and words are compared for every element: in place, without a
 // library call.
@@ -279,9 +269,7 @@ std::string ResolvePattern(RunState& state, const std::string& pattern) {
   if (!state.IsX12Source()) return taken;
   if (taken == "RD8") {
     if (state.SelfValue.find('-') == std::string::npos) {
-      Report(state,
-             "(Error Code=D8 : Invalid Date Range - " + state.SelfValue + InParentheses(taken),
-             kDetailInvalidDate);
+      Report(state, ErrorKind::InvalidDateRange, taken);
     }
     return "D1..35";
   }
@@ -302,8 +290,7 @@ void CheckDate(RunState& state, const std::string& pattern) {
             IsValidDate(state, std::string_view(value).substr(dash + 1), withTime);
   }
   if (!valid) {
-    Report(state, "(Error Code=D8 : Invalid Date - " + value + InParentheses(pattern),
-           kDetailInvalidDate);
+    Report(state, ErrorKind::InvalidDate, pattern);
   }
 }
 
@@ -326,13 +313,9 @@ void CheckCharacterType(RunState& state, char type, const std::string& pattern) 
   }
   if (count == static_cast<int32_t>(value.size())) return;
   if (zeroCheck && doubleZero) {
-    Report(state,
-           "(Error Code=D62 : Invalid character - Too many leading zeros" + InParentheses(pattern),
-           kDetailInvalidCharacter);
+    Report(state, ErrorKind::TooManyLeadingZeros, pattern);
   } else {
-    Report(state,
-           "(Error Code=D64 : Invalid character - Data Element Type Error" + InParentheses(pattern),
-           kDetailInvalidCharacter);
+    Report(state, ErrorKind::CharacterTypeError, pattern);
   }
 }
 
@@ -347,7 +330,7 @@ std::string CodeListPath(const RunState& state, const std::string& cell) {
 [[gnu::noinline]] void CheckCodeList(RunState& state, const ElementRow& element) {
   const std::string path = CodeListPath(state, element.codeList);
   if (path != state.stdCodesFileName && !LoadStdCodes(state, path)) {
-    Report(state, "(Error Code=35 : Standard Codes File Not Found (" + path + "))", kDetailNone);
+    ReportElementError(state, TranslationError::WithDetail(ErrorKind::CodeFileNotFound, path));
     return;
   }
 
@@ -374,10 +357,9 @@ std::string CodeListPath(const RunState& state, const std::string& cell) {
     notUsed = true;
   }
   if (notUsed) {
-    Report(state, "(Error Code=D101 : Exclusion Condition Violated - Code not used)",
-           kDetailExclusion);
+    Report(state, ErrorKind::CodeNotUsed);
   } else {
-    Report(state, "(Error Code=D7 : Invalid code value)", kDetailInvalidCode);
+    Report(state, ErrorKind::InvalidCode);
   }
 }
 
@@ -480,19 +462,17 @@ void ValidateWith(RunState& state, const ElementRow& element, const std::string&
 
   switch (type) {
     case 'X':
-      Report(state, "(Error Code=D101 : Exclusion condition violated" + InParentheses(pattern),
-             kDetailExclusion);
+      Report(state, ErrorKind::ExcludedElement, pattern);
       return;
     case 'V':
     case 'P':
       if (type == 'V' ? !MatchesWordList(value, argument) : !FitsOneShape(value, argument)) {
-        Report(state, "(Error Code=D64 : Data element type error" + InParentheses(pattern),
-               kDetailInvalidCharacter);
+        Report(state, ErrorKind::PatternTypeError, pattern);
       }
       return;
     case 'T':
       if (state.IsX12Source() && !IsValidTime(value)) {
-        Report(state, "(Error Code=D9 : Invalid Time" + InParentheses(pattern), kDetailInvalidTime);
+        Report(state, ErrorKind::InvalidTime, pattern);
       }
       break;
     case 'D':
@@ -519,19 +499,15 @@ void ValidateWith(RunState& state, const ElementRow& element, const std::string&
   if (length) {
     const auto size = static_cast<int32_t>(value.size());
     if (size < length->minimum) {
-      Report(state, "(Error Code=D4 : Data Element too short" + InParentheses(pattern),
-             kDetailTooShort);
+      Report(state, ErrorKind::ElementTooShort, pattern);
     } else if (size > length->maximum) {
-      Report(state, "(Error Code=D5 : Data Element too long" + InParentheses(pattern),
-             kDetailTooLong);
+      Report(state, ErrorKind::ElementTooLong, pattern);
     }
   }
 
   if (type == 'A' && !state.settings.ignoreTrailingBlanks && value.back() == ' ' &&
       !IsEnvelopeSegment(state.recognition.SegmentId)) {
-    Report(state,
-           "(Error Code=D63 : Invalid character - Trailing Blanks found" + InParentheses(pattern),
-           kDetailInvalidCharacter);
+    Report(state, ErrorKind::TrailingBlanks, pattern);
   }
 
   if (type == 'N' || type == 'R' || type == 'J') CheckCharacterType(state, type, pattern);
@@ -563,15 +539,12 @@ namespace {
   // A character out of range is reported before a separator, wherever each
   // of them stands.
   if ((found & kOutOfRange) != 0) {
-    Report(state,
-           "(Error Code=D61 : Invalid character in data element - Non AlphaNumeric Character)",
-           kDetailInvalidCharacter);
+    Report(state, ErrorKind::NonAlphanumericCharacter);
     return true;
   }
   // Only a separator found asks whether the source checks for them.
   if (state.IsX12Source() && !Is(state.recognition.SegmentId, "ISA")) {
-    Report(state, "(Error Code=D61 : Invalid character in data element - Unexpected Separator)",
-           kDetailInvalidCharacter);
+    Report(state, ErrorKind::UnexpectedSeparator);
     return true;
   }
   return false;

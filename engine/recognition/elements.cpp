@@ -172,7 +172,7 @@ std::shared_ptr<const SourceElementIndex> BuildSourceElementIndex(const Table& t
 }
 
 void ReportMissingElement(RunState& state) {
-  ReportElementError(state, "(Error Code=D1 : Mandatory Data Element Missing)", 1);
+  ReportElementError(state, TranslationError(ErrorKind::MandatoryElementMissing));
 }
 
 // Delimited records: the value up to the separator, which goes with it (only
@@ -199,13 +199,12 @@ void NextDelimitedElement(RunState& state, ElementCursor& cursor, std::string_vi
 // Partners read a wrong count as a broken set, so the set is rejected
 // (AK5*R*4) and its group no longer counts it as accepted.
 void ReportSegmentCountError(RunState& state) {
-  state.ErrorText = "(Error Code=T4 : Number of Included Segments Does Not Match Actual Count )";
-  state.ErrorLocation = state.recognition.segmentParent + "/" + state.recognition.SegmentId +
-                        " PO: " + state.recognition.segmentPosition;
+  TranslationError error(ErrorKind::SegmentCountMismatch);
+  PlaceAtElementInHand(state, error);
   ++state.ErrorCount;
-  WriteElementError(state);
+  WriteElementError(state, error);
   state.x12Set.setStatus = 'R';
-  state.x12Set.ak5Codes[0] = "4";
+  state.x12Set.ak5Codes[0] = IntToStr(ErrorInfo(error.kind).ackCode);
 }
 
 // After each X12 element: the HL hierarchy and the segment count of the
@@ -229,16 +228,13 @@ void CheckX12Element(RunState& state, const ElementRow& element) {
       ++set.hlNumber;
       set.hlId = value;
       if (StrToIntDef(value, 0) != set.hlNumber) {
-        ReportElementError(state,
-                           "(Error Code=D102 : HL Hierarchy Error - Expected ID Number: " +
-                               IntToStr(set.hlNumber) + ")",
-                           10);
+        ReportElementError(state, TranslationError::WithDetail(ErrorKind::UnexpectedHlNumber,
+                                                               IntToStr(set.hlNumber)));
       }
     } else if (element.position == 2) {
       if (!value.empty() && set.hlNumber > 1 &&
           std::find(set.hlParents.begin(), set.hlParents.end(), value) == set.hlParents.end()) {
-        ReportElementError(state, "(Error Code=D102 : HL Hierarchy Error - Wrong Parent ID Number)",
-                           10);
+        ReportElementError(state, TranslationError(ErrorKind::WrongHlParent));
       }
     } else if (element.position == 4 && Is(value, "1")) {
       set.hlParents.push_back(set.hlId);

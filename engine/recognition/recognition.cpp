@@ -46,14 +46,6 @@ namespace {
 
 using Index = RecognitionState::Index;
 
-constexpr char kS1Text[] = "(Error Code=S1 : Unrecognized segment ID )";
-constexpr char kS3Text[] = "(Error Code=S3 : Mandatory segment missing )";
-constexpr char kS3TextOpen[] = "(Error Code=S3 : Mandatory segment missing ";
-constexpr char kS4Text[] = "(Error Code=S4 : Loop Occurs Over Maximum Times )";
-constexpr char kS5Text[] = "(Error Code=S5 : Segment Exceeds Maximum Use )";
-constexpr char kS6Text[] = "(Error Code=S6 : Segment Not in Defined Transaction Set )";
-constexpr char kS7Text[] = "(Error Code=S7 : Segment Not in Proper Sequence )";
-
 // The loop id a segment shows after its sequence or repeat error.
 constexpr char kSequenceErrorLoop[] = "Sequence Error";
 constexpr char kRepeatErrorLoop[] = "Repeat Error";
@@ -249,23 +241,19 @@ bool CandidateCounts(const RunState& state, std::string_view record, size_t leng
   return next == (x12 ? state.separators.x12ElementSeparator : '+');
 }
 
-// A segment error: the texts in hand, counted and logged. The element
-// location and value of the element last cut belong to no segment error;
-// they are put back afterwards for whoever still uses them.
-void ReportSegmentError(RunState& state, std::string errorText, std::string errorLocation,
-                        int ak3Code, bool loopError = false) {
-  SettleElementLocation(state);
-  std::string selfValue = std::move(state.SelfValue);
-  std::string elementLocation = std::move(state.ElementLocation);
-  state.SelfValue.clear();
-  state.ElementLocation.clear();
-  state.ErrorText = std::move(errorText);
-  state.ErrorLocation = std::move(errorLocation);
-  // A loop over its maximum is a repeat error of the acknowledgment first.
-  if (loopError && state.settings.ackSwitch == 1) WriteAk3Line(state, 5);
-  CountError(state, ak3Code);
-  state.SelfValue = std::move(selfValue);
-  state.ElementLocation = std::move(elementLocation);
+// A segment error at a row of the definition, counted and logged. The
+// element last cut belongs to no segment error: the error names no element
+// and no value.
+void ReportSegmentError(RunState& state, ErrorKind kind, ErrorPlace place,
+                        std::string detail = std::string()) {
+  TranslationError error = TranslationError::WithDetail(kind, std::move(detail));
+  error.place = std::move(place);
+  CountError(state, error);
+}
+
+ErrorPlace RowPlace(ErrorPlace::Form form, const TableRow& row, std::string_view segment) {
+  return ErrorPlace(form, Cell(row, kSegmentParent), std::string(segment),
+                    Cell(row, kSegmentPosition));
 }
 
 // The condition of a "C" segment: its RULE run by the keyword evaluator
@@ -421,24 +409,26 @@ WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candi
 // line: the walks of most records find none.
 [[gnu::noinline]] void ReportWalkErrors(RunState& state, std::string_view candidate,
                                         const WalkOutcome& out) {
+  using Form = ErrorPlace::Form;
   const TableRow& row = state.Tarraysg2[out.row];
-  const std::string& position = Cell(row, kSegmentPosition);
-  const std::string place = " SEGMENT: " + Cell(row, kSegmentParent) + "/" + std::string(candidate);
-  if (out.sequenceError) ReportSegmentError(state, kS7Text, place + " POSITION: " + position, 7);
-  if (out.repeatError == WalkOutcome::Repeat::Segment) {
-    ReportSegmentError(state, kS5Text,
-                       place + " PO: " + position + " Segment count/" +
-                           IntToStr(int64_t{out.usesBefore} + 1) + " Expected segments/" +
-                           IntToStr(RepeatOf(state, *state.recognition.index, out.row)),
-                       5);
-  } else if (out.repeatError == WalkOutcome::Repeat::Loop) {
-    ReportSegmentError(state, kS4Text,
-                       place + " PO: " + position + " Loop count/" +
-                           IntToStr(int64_t{out.loopCountBefore} + 1) + " Expected Loops/" +
-                           IntToStr(out.loopMaximum),
-                       4, true);
+  if (out.sequenceError) {
+    ReportSegmentError(state, ErrorKind::SegmentOutOfSequence,
+                       RowPlace(Form::SequenceRow, row, candidate));
   }
-  if (!out.accepted) ReportSegmentError(state, kS6Text, place + " PO: " + position, 6);
+  if (out.repeatError != WalkOutcome::Repeat::None) {
+    const bool segmentRepeat = out.repeatError == WalkOutcome::Repeat::Segment;
+    ErrorPlace place = RowPlace(Form::SegmentRow, row, candidate);
+    place.count = int64_t{segmentRepeat ? out.usesBefore : out.loopCountBefore} + 1;
+    place.maximum =
+        segmentRepeat ? RepeatOf(state, *state.recognition.index, out.row) : out.loopMaximum;
+    ReportSegmentError(state,
+                       segmentRepeat ? ErrorKind::SegmentOverMaximum : ErrorKind::LoopOverMaximum,
+                       std::move(place));
+  }
+  if (!out.accepted) {
+    ReportSegmentError(state, ErrorKind::SegmentNotInSet,
+                       RowPlace(Form::SegmentRow, row, candidate));
+  }
 }
 
 void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& out) {
@@ -528,7 +518,8 @@ void ReportUnrecognized(RunState& state) {
   const std::string& record = state.SourceRecord;
   if (record.empty() || state.sourceFormat == "FORM" || state.sourceFormat == "XMLRNM") return;
   if (OnlyBlanksAndControls(record) && SourceAtEnd(state)) return;
-  ReportSegmentError(state, kS1Text, " SEGMENT: " + record + " ", 1);
+  ReportSegmentError(state, ErrorKind::UnrecognizedSegment,
+                     ErrorPlace(ErrorPlace::Form::Record, std::string(), record, std::string()));
   --state.RecordCount;
 }
 
@@ -625,10 +616,8 @@ void ReportMissingSegments(RunState& state) {
   for (size_t r = 1; r < table.size(); ++r) {
     const TableRow& row = table[r];
     if (index.isLoop[r] || Cell(row, kSegmentMoc) != "M" || recognition.totalUses[r] != 0) continue;
-    ReportSegmentError(state, kS3Text,
-                       " SEGMENT: " + Cell(row, kSegmentParent) + "/" + Cell(row, kSegmentId) +
-                           " POSITION: " + Cell(row, kSegmentPosition),
-                       3);
+    ReportSegmentError(state, ErrorKind::MandatorySegmentMissing,
+                       RowPlace(ErrorPlace::Form::SequenceRow, row, Cell(row, kSegmentId)));
   }
 }
 
@@ -644,7 +633,8 @@ void ReportMissingMandatorySegmentsAtSe(RunState& state) {
       continue;
     }
     const std::string& requirement = Cell(row, kSegmentMoc);
-    std::string text;
+    ErrorKind kind;
+    std::string message;
     if (requirement == "M") {
       // A mandatory segment of an optional loop that did not occur in this
       // set is not missing: the loop itself was allowed to be absent.
@@ -652,19 +642,18 @@ void ReportMissingMandatorySegmentsAtSe(RunState& state) {
       if (loop != 0 && recognition.totalUses[loop] == 0 && Cell(table[loop], kSegmentMoc) != "M") {
         continue;
       }
-      text = kS3Text;
+      kind = ErrorKind::MandatorySegmentMissing;
     } else if (requirement == "C" && !Cell(row, kSegmentRule).empty()) {
-      const std::optional<std::string> message =
+      std::optional<std::string> ruleMessage =
           EvaluateSegmentCondition(state, Cell(row, kSegmentRule));
-      if (!message) continue;
-      text = kS3TextOpen + *message + ")";
+      if (!ruleMessage) continue;
+      kind = ErrorKind::ConditionalSegmentMissing;
+      message = std::move(*ruleMessage);
     } else {
       continue;
     }
-    ReportSegmentError(
-        state, std::move(text),
-        " SEGMENT: " + Cell(row, kSegmentParent) + "/" + id + " PO: " + Cell(row, kSegmentPosition),
-        3);
+    ReportSegmentError(state, kind, RowPlace(ErrorPlace::Form::SegmentRow, row, id),
+                       std::move(message));
   }
   ClearCounters(recognition);
   recognition.currentRow = 1;

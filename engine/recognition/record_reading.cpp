@@ -49,7 +49,7 @@ void OpenSource(RunState& state) {
     state.sourceReader.Open(state.sourcePath, state.sourceFormatInfo, state.separators,
                             state.splitSink.get());
   } catch (const base::FileError& e) {
-    throw EngineError("Source file \"" + state.sourcePath + "\": " + e.what());
+    throw EngineError("Source file \"" + state.sourcePath + "\": " + e.what(), e.path());
   }
 }
 
@@ -64,7 +64,7 @@ bool ReadSourceRecord(RunState& state, std::string& record) {
   } catch (const base::FileError&) {
     throw;
   } catch (const std::runtime_error& e) {
-    throw EngineError(e.what());
+    throw EngineError(e.what(), state.sourcePath);
   }
   if (read) ++state.RecordCount;
   return read;

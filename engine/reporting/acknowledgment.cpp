@@ -4,46 +4,14 @@
 #include <string_view>
 
 #include "engine/core/conversions.h"
-#include "engine/reporting/error_reporting.h"
 
 namespace norq {
 
 namespace {
 
-constexpr int kUnrecognizedSegment = 1;
-constexpr int kElementError = 8;
-
 // Records of the transaction set so far, the ST record counted as 1.
 std::string RecordsSinceSt(const RunState& state) {
   return IntToStr(state.RecordCount - state.x12Set.stRecordCount + 1);
-}
-
-// A segment error's location reads " SEGMENT: loop/segment PO: position ..."
-// (" POSITION: " for a sequence error).
-struct SegmentErrorPlace {
-  std::string segment;
-  std::string position;
-};
-
-SegmentErrorPlace PlaceOf(std::string_view location) {
-  const size_t mark = location.find("SEGMENT: ");
-  if (mark != std::string_view::npos) location.remove_prefix(mark + 9);
-
-  SegmentErrorPlace place;
-  const size_t slash = location.find('/');
-  if (slash != std::string_view::npos) location.remove_prefix(slash + 1);
-  const size_t blank = location.find(' ');
-  place.segment = std::string(location.substr(0, blank));
-  if (blank == std::string_view::npos) return place;
-  location.remove_prefix(blank + 1);
-  for (const std::string_view label : {std::string_view("PO: "), std::string_view("POSITION: ")}) {
-    if (location.substr(0, label.size()) == label) {
-      location.remove_prefix(label.size());
-      place.position = std::string(location.substr(0, location.find(' ')));
-      break;
-    }
-  }
-  return place;
 }
 
 void WriteAckLine(RunState& state) { state.errorLog.WriteLine(state.AckLine); }
@@ -136,40 +104,42 @@ void GroupTrailer(RunState& state, int32_t position) {
 
 }  // namespace
 
-void WriteAk3Line(RunState& state, int errorCode) {
-  std::string segment;
-  std::string position;
-  if (errorCode == kElementError) {
-    segment = state.recognition.SegmentId;
-    position = RecordsSinceSt(state);
-  } else if (errorCode == kUnrecognizedSegment) {
+void WriteAk3Line(RunState& state, const TranslationError& error, int code) {
+  const ErrorPlace& place = error.place;
+  std::string_view segment = place.segment;
+  if (place.form == ErrorPlace::Form::Record) {
     // Nothing was recognized: the segment id is what the record begins with.
-    const std::string& record = state.SourceRecord;
-    segment = record.substr(0, record.find(state.separators.x12ElementSeparator));
-    position = RecordsSinceSt(state);
-  } else {
-    SegmentErrorPlace place = PlaceOf(state.ErrorLocation);
-    segment = std::move(place.segment);
-    // Loop and repeat errors and sequence errors name the definition's
-    // position; the others count records within the set.
-    const bool definitionPosition = errorCode == 4 || errorCode == 5 || errorCode == 7;
-    position = definitionPosition ? std::move(place.position) : RecordsSinceSt(state);
+    segment = segment.substr(0, segment.find(state.separators.x12ElementSeparator));
   }
-  state.AckLine = "AK3*" + segment + "*" + position + "**" + IntToStr(errorCode);
+  // Loop and repeat errors and sequence errors name the definition's
+  // position; the others count records within the set.
+  const bool definitionPosition = code == 4 || code == 5 || code == 7;
+  state.AckLine = "AK3*";
+  state.AckLine += segment;
+  state.AckLine += '*';
+  state.AckLine += definitionPosition ? place.position : RecordsSinceSt(state);
+  state.AckLine += "**";
+  state.AckLine += IntToStr(code);
   WriteAckLine(state);
 }
 
-void WriteAk4Line(RunState& state, int detailCode) {
-  SettleElementLocation(state);
-  const std::string_view location = state.ElementLocation;
+void WriteAk4Line(RunState& state, const TranslationError& error) {
+  const std::string_view location = error.element;
   const size_t mark = location.find(" PO: ");
   const std::string_view elementId =
       mark == std::string_view::npos ? location : location.substr(0, mark);
   const std::string_view position =
       mark == std::string_view::npos ? std::string_view() : location.substr(mark + 5);
-  state.AckLine = "AK4*" + std::string(position) + "**" + std::string(elementId) + "*" +
-                  (detailCode > 0 ? IntToStr(detailCode) : std::string()) + "*" + state.SelfValue +
-                  "*";
+  const int code = ErrorInfo(error.kind).ackCode;
+  state.AckLine = "AK4*";
+  state.AckLine += position;
+  state.AckLine += "**";
+  state.AckLine += elementId;
+  state.AckLine += '*';
+  if (code > 0) state.AckLine += IntToStr(code);
+  state.AckLine += '*';
+  state.AckLine += error.value;
+  state.AckLine += '*';
   WriteAckLine(state);
 }
 

@@ -13,17 +13,20 @@
 
 #include <cstdint>
 
+#include "engine/reporting/translation_errors.h"
 #include "engine/state/run_state.h"
 
 namespace norq {
 
-// AK3 line of a segment error with its error code (1, 3, 4, 5, 6, 7), or of
-// an element or keyword error with 8. Takes the segment and position from
-// the error in hand (ErrorLocation; for code 1 the record itself).
-void WriteAk3Line(RunState& state, int errorCode);
-// AK4 line of an element error with its detail code (0: none), from
-// ElementLocation and SelfValue.
-void WriteAk4Line(RunState& state, int detailCode);
+// AK3 line of an error with code: a segment error's own code (1, 3, 4, 5,
+// 6, 7; Ak3Code), 8 for an element or keyword error, or the repeat code
+// that goes before a loop error's own line. The segment is the one the
+// error's place names (for a record no row took, the record's first
+// field).
+void WriteAk3Line(RunState& state, const TranslationError& error, int code);
+// AK4 line of an element error: its element position and id, its AK4 code
+// (left empty when it has none) and its value.
+void WriteAk4Line(RunState& state, const TranslationError& error);
 
 // After each element of an X12 envelope segment (GS, ST, SE, GE), once the
 // element's own checks have run: the acknowledgment lines and statuses that

@@ -2,15 +2,15 @@
 // run: each is counted in ErrorCount, written to the error file as an error
 // record and kept for field 6 of the TranslationResult.
 //
-// The texts in hand when an error is reported live in the RunState:
-// ErrorText ("(Error Code=D1 : Mandatory Data Element Missing)"), ErrorLocation
-// (" SEGMENT: loop/segment PO: position" for segment errors, "loop/segment PO:
-// position" for element errors), ElementLocation ("<element id> PO: <position>")
-// and SelfValue (the value in error).
+// Every report takes the error as data (TranslationError,
+// engine/translation_errors.h): its kind, the variable part of its text and
+// the place it names. The element in hand is ElementLocation ("<element id>
+// PO: <position>") and SelfValue (the value in error).
 #pragma once
 
 #include <string>
 
+#include "engine/reporting/translation_errors.h"
 #include "engine/state/run_state.h"
 
 namespace norq {
@@ -25,24 +25,28 @@ inline void SettleElementLocation(RunState& state) {
   state.recognition.elementLocationDue = nullptr;
 }
 
-// Writes one error record from ErrorText, ErrorLocation, ElementLocation and
-// SelfValue: the error-file lines (an empty line, the text line, the
-// "RECORD #" line, an empty line) and the record of the result.
-void WriteElementError(RunState& state);
+// Places the error at the recognized segment (loop "/" segment " PO: "
+// position) and the element in hand (ElementLocation and SelfValue): the
+// place of element errors, keyword errors and T4.
+void PlaceAtElementInHand(RunState& state, TranslationError& error);
+
+// Writes one error record of the error: the error-file lines (an empty
+// line, the text line, the "RECORD #" line, an empty line) and the record
+// of the result.
+void WriteElementError(RunState& state, const TranslationError& error);
 
 // A segment or keyword error: ErrorCount + 1, WriteElementError and, with
-// acknowledgment lines on, the AK3 line with ak3Code (the segment's error
-// code of the acknowledgment).
-void CountError(RunState& state, int ak3Code);
+// acknowledgment lines on, the AK3 line with the error's code.
+void CountError(RunState& state, const TranslationError& error);
 
-// An element error found while cutting or checking an element: sets
-// ErrorText, ErrorCount + 1, WriteElementError and, with acknowledgment lines
-// on, the AK3 and AK4 lines with detailCode. ErrorLocation is built from the
-// recognized segment (loop "/" segment " PO: " position).
-void ReportElementError(RunState& state, const std::string& errorText, int detailCode);
+// An element error found while cutting or checking an element: placed at
+// the element in hand (PlaceAtElementInHand), ErrorCount + 1,
+// WriteElementError and, with acknowledgment lines on, the AK3 and AK4
+// lines.
+void ReportElementError(RunState& state, TranslationError error);
 
-// The error record of the result for the error in hand: record number, code,
-// loop, segment, element id and value, each followed by "|".
-std::string BuildErrorRecord(const RunState& state);
+// The error record of the result: record number, code, loop, segment,
+// element id and value, each followed by "|".
+std::string BuildErrorRecord(const RunState& state, const TranslationError& error);
 
 }  // namespace norq

@@ -213,9 +213,9 @@ struct TargetState {
   std::string currentDestSegment;  // DEST SEGMENT (instance numbers added) of the row in hand
   int64_t repeatCounter = 0;       // "_*" record instances handed out in this run
   HeaderState header = HeaderState::Pending;
-  int32_t flushRequests = 0;       // "KM" rows since the last flush
-  size_t lastKeptEntry = 0;        // OutputBuffer entry (from 1) of the last kept record; 0: none
-  size_t trailingFill = 0;         // TrailingLines entries filled for the source element in hand
+  int32_t flushRequests = 0;  // "KM" rows since the last flush
+  size_t lastKeptEntry = 0;   // OutputBuffer entry (from 1) of the last kept record; 0: none
+  size_t trailingFill = 0;    // TrailingLines entries filled for the source element in hand
 };
 
 // What a crosswalk row's cells say, read when the row is first applied
@@ -415,8 +415,6 @@ struct RunState {
   // Error and acknowledgment texts under construction, and the results.
   std::string LogLine;
   std::string AckLine;
-  std::string ErrorText;
-  std::string ErrorLocation;
   std::string ElementLocation;
   std::string PendingErrorRecord;
   std::string ErrorRecords;

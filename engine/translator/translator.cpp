@@ -194,7 +194,7 @@ std::string Engine::Translate(const RunSettings& settings) {
   } catch (const base::FileError& e) {
     KeepFromRun(*state);
     CloseTranslation(*state);
-    throw EngineError(e.what());
+    throw EngineError(e.what(), e.path());
   } catch (...) {
     KeepFromRun(*state);
     CloseTranslation(*state);

@@ -87,7 +87,8 @@ static_assert(std::ranges::all_of(kProperties, ReadsWhereItsUseSays));
 
 int32_t SwitchValue(std::string_view name, const std::string& value) {
   if (auto number = TryStrToInt(value)) return *number;
-  throw EngineError(std::string(name) + ": '" + value + "' is not a valid integer value");
+  throw EngineError(std::string(name) + ": '" + value + "' is not a valid integer value",
+                    std::string(name));
 }
 
 }  // namespace

@@ -262,28 +262,37 @@ class AckLines : public ::testing::Test {
 };
 
 TEST_F(AckLines, Ak3OfSegmentErrors) {
+  using Form = ErrorPlace::Form;
   struct Case {
     int code;
-    const char* location;
-    const char* record;
+    ErrorKind kind;
+    ErrorPlace place;
     const char* line;
   };
   const Case cases[] = {
       // Unknown records name their first field, whatever else they hold.
-      {1, " SEGMENT: NTE*A/B ", "NTE*A/B", "AK3*NTE*5**1"},
-      {1, " SEGMENT: XYZ ", "XYZ", "AK3*XYZ*5**1"},
-      {3, " SEGMENT: /PER PO: 060", "SE*5*1", "AK3*PER*5**3"},
-      {4, " SEGMENT: N1/N1 PO: 310 Loop count/3 Expected Loops/2", "N1*SF", "AK3*N1*310**4"},
-      {5, " SEGMENT: N1/N1 PO: 310 Loop count/3 Expected Loops/2", "N1*SF", "AK3*N1*310**5"},
-      {5, " SEGMENT: PO1/REF PO: 060 Segment count/3 Expected segments/2", "REF", "AK3*REF*060**5"},
-      {6, " SEGMENT: PO1/REF PO: 060", "REF*ZZ", "AK3*REF*5**6"},
-      {7, " SEGMENT: /REF POSITION: 40", "REF*DP", "AK3*REF*40**7"},
+      {1, ErrorKind::UnrecognizedSegment, ErrorPlace(Form::Record, "", "NTE*A/B", ""),
+       "AK3*NTE*5**1"},
+      {1, ErrorKind::UnrecognizedSegment, ErrorPlace(Form::Record, "", "XYZ", ""), "AK3*XYZ*5**1"},
+      {3, ErrorKind::MandatorySegmentMissing, ErrorPlace(Form::SegmentRow, "", "PER", "060"),
+       "AK3*PER*5**3"},
+      {4, ErrorKind::LoopOverMaximum, ErrorPlace(Form::SegmentRow, "N1", "N1", "310"),
+       "AK3*N1*310**4"},
+      // The repeat line that goes before a loop error's own.
+      {5, ErrorKind::LoopOverMaximum, ErrorPlace(Form::SegmentRow, "N1", "N1", "310"),
+       "AK3*N1*310**5"},
+      {5, ErrorKind::SegmentOverMaximum, ErrorPlace(Form::SegmentRow, "PO1", "REF", "060"),
+       "AK3*REF*060**5"},
+      {6, ErrorKind::SegmentNotInSet, ErrorPlace(Form::SegmentRow, "PO1", "REF", "060"),
+       "AK3*REF*5**6"},
+      {7, ErrorKind::SegmentOutOfSequence, ErrorPlace(Form::SequenceRow, "", "REF", "40"),
+       "AK3*REF*40**7"},
   };
   std::string expected;
   for (const Case& c : cases) {
-    state_.ErrorLocation = c.location;
-    state_.SourceRecord = c.record;
-    WriteAk3Line(state_, c.code);
+    TranslationError error(c.kind);
+    error.place = c.place;
+    WriteAk3Line(state_, error, c.code);
     EXPECT_EQ(state_.AckLine, c.line);
     expected += std::string(c.line) + "\r\n";
   }
@@ -291,15 +300,16 @@ TEST_F(AckLines, Ak3OfSegmentErrors) {
 }
 
 TEST_F(AckLines, Ak3AndAk4OfAnElementError) {
-  state_.recognition.SegmentId = "BEG";
-  state_.ElementLocation = "353 PO: 2";
-  state_.SelfValue = "";
-  WriteAk3Line(state_, 8);
-  WriteAk4Line(state_, 1);
-  state_.recognition.SegmentId = "N1";
-  state_.ElementLocation = "98 PO: 1";
-  state_.SelfValue = "XX";
-  WriteAk4Line(state_, 7);
+  TranslationError missing(ErrorKind::MandatoryElementMissing);
+  missing.place = ErrorPlace(ErrorPlace::Form::InSegment, "", "BEG", "2");
+  missing.element = "353 PO: 2";
+  WriteAk3Line(state_, missing, Ak3Code(missing.kind));
+  WriteAk4Line(state_, missing);
+  TranslationError invalid(ErrorKind::InvalidCode);
+  invalid.place = ErrorPlace(ErrorPlace::Form::InSegment, "", "N1", "3");
+  invalid.element = "98 PO: 1";
+  invalid.value = "XX";
+  WriteAk4Line(state_, invalid);
   EXPECT_EQ(Written(), "AK3*BEG*5**8\r\nAK4*2**353*1**\r\nAK4*1**98*7*XX*\r\n");
 }
 

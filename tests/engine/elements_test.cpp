@@ -609,8 +609,6 @@ TEST_F(Elements, HierarchyAndSegmentCountOfTransactionSets) {
   EXPECT_EQ(state_->ErrorRecords,
             "3|D102||HL|628|3|4|D102||HL|734|5|9|D102||HL|734|3|10|T4||SE|96|5|");
   EXPECT_EQ(state_->x12Set.ak5Codes[0], "4");
-  EXPECT_EQ(state_->ErrorText,
-            "(Error Code=T4 : Number of Included Segments Does Not Match Actual Count )");
   const std::string file = ErrorFile();
   EXPECT_NE(file.find("\r\nD102 : HL Hierarchy Error - Expected ID Number: 2 (D.E.628 PO: 1 "
                       "/HL PO: 10 )\r\nRECORD #3 : HL*3*1*O*1\r\n\r\n"),
@@ -628,7 +626,9 @@ TEST_F(Elements, ANonNumberHl01CountsAsZero) {
   Define("HL", {{"1", "628", "*"}});
   Process("HL*A", "HL", "*", 1);
   EXPECT_EQ(state_->ErrorRecords, "1|D102||HL|628|A|");
-  EXPECT_EQ(state_->ErrorText, "(Error Code=D102 : HL Hierarchy Error - Expected ID Number: 1)");
+  EXPECT_NE(
+      ErrorFile().find("\r\nD102 : HL Hierarchy Error - Expected ID Number: 1 (D.E.628 PO: 1 "),
+      std::string::npos);
 }
 
 TEST(ElementRows, SelectLoopVariant) {

@@ -17,15 +17,21 @@ TranslatorProperties Runnable() {
 TEST(TransdllSettings, SwitchesMustBeIntegersAndTheMessageNamesTheProperty) {
   struct Case {
     std::string TranslatorProperties::*field;
+    const char* property;
     const char* value;
     const char* message;
   };
   const Case cases[] = {
-      {&TranslatorProperties::AckSwitch, "", "AckSwitch: '' is not a valid integer value"},
-      {&TranslatorProperties::AckSwitch, "abc", "AckSwitch: 'abc' is not a valid integer value"},
-      {&TranslatorProperties::AckSwitch, " 1", "AckSwitch: ' 1' is not a valid integer value"},
-      {&TranslatorProperties::MapSwitch, "1.0", "MapSwitch: '1.0' is not a valid integer value"},
-      {&TranslatorProperties::MapSwitch, "", "MapSwitch: '' is not a valid integer value"},
+      {&TranslatorProperties::AckSwitch, "AckSwitch", "",
+       "AckSwitch: '' is not a valid integer value"},
+      {&TranslatorProperties::AckSwitch, "AckSwitch", "abc",
+       "AckSwitch: 'abc' is not a valid integer value"},
+      {&TranslatorProperties::AckSwitch, "AckSwitch", " 1",
+       "AckSwitch: ' 1' is not a valid integer value"},
+      {&TranslatorProperties::MapSwitch, "MapSwitch", "1.0",
+       "MapSwitch: '1.0' is not a valid integer value"},
+      {&TranslatorProperties::MapSwitch, "MapSwitch", "",
+       "MapSwitch: '' is not a valid integer value"},
   };
   for (const Case& c : cases) {
     TranslatorProperties properties = Runnable();
@@ -35,6 +41,7 @@ TEST(TransdllSettings, SwitchesMustBeIntegersAndTheMessageNamesTheProperty) {
       ADD_FAILURE() << "accepted " << c.message;
     } catch (const EngineError& e) {
       EXPECT_EQ(e.what(), std::string(c.message));
+      EXPECT_EQ(e.subject(), c.property);
     }
     // The failure comes before the counters are defaulted.
     EXPECT_EQ(properties.JobNum, "");

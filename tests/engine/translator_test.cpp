@@ -142,6 +142,7 @@ TEST_F(Translation, AFailedRunNamesTheFileClosesEverythingAndTheNextRunWorks) {
       ADD_FAILURE() << "no error";
     } catch (const EngineError& e) {
       EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+      EXPECT_EQ(e.subject(), c.path);
     }
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
     // Without a source definition nothing is recognized: every non-empty

@@ -73,9 +73,6 @@ class Validation : public ::testing::Test {
   Errors Check(const std::string& value, const ElementRow& element) {
     Start();
     Errors errors = CheckMore(value, element);
-    if (!errors.empty()) {
-      EXPECT_EQ(state_->ErrorText, errors.back());
-    }
     EXPECT_EQ(state_->ErrorCount, static_cast<int64_t>(errors.size()));
     return errors;
   }
