@@ -128,12 +128,12 @@ std::string Masked(RunState& state, const std::string& text) {
 // A failed database action is an error of the translation: one line in the
 // error file, counted, and the run goes on.
 void LogDatabaseError(RunState& state, const std::string& line) {
-  std::string pending = std::move(state.PendingErrorRecord);
-  state.PendingErrorRecord.clear();
-  state.LogLine = Masked(state, line);
-  if (state.errorLog.IsOpen()) WriteErrorLog(state);
-  state.PendingErrorRecord = std::move(pending);
-  ++state.ErrorCount;
+  std::string pending = std::move(state.reporting.PendingErrorRecord);
+  state.reporting.PendingErrorRecord.clear();
+  state.reporting.LogLine = Masked(state, line);
+  if (state.files.errorLog.IsOpen()) WriteErrorLog(state);
+  state.reporting.PendingErrorRecord = std::move(pending);
+  ++state.reporting.ErrorCount;
 }
 
 // The SQL text with its ":name" markers turned into "?" and the values of
@@ -382,21 +382,21 @@ void ReopenDatabaseSource(RunState& state) {
         form.connections.Get(form.sourceConnectionString);
     odbc::Query query = connection->Run(form.sourceSql, form.sourceParameters);
     form.sourceRows = std::make_shared<DatabaseSourceRows>(
-        state.sourcePath, state.sourceFormatInfo.titled, state.settings.SepVal,
+        state.source.sourcePath, state.definitions.sourceFormatInfo.titled, state.settings.SepVal,
         std::move(connection), std::move(query));
   } catch (const odbc::DbError& error) {
     RaiseDatabaseFailure(state, error);
   }
   std::shared_ptr<DatabaseSourceRows> rows = form.sourceRows;
-  state.sourceReader.OpenRows(state.sourceFormatInfo, state.separators,
+  state.files.sourceReader.OpenRows(state.definitions.sourceFormatInfo, state.source.separators,
                               [rows](std::string& record) { return rows->Next(record); });
 }
 
 void SaveTransDetails(RunState& state) {
   const DatabaseState& database = state.database;
   if (!state.settings.mappingLog || database.st.empty()) return;
-  if (!StartsWith(state.MapPositionsLine, "#")) return;
-  const MappedSegment segment = ReadMapLines(state.MapPositionsLine, state.MapValuesLine);
+  if (!StartsWith(state.mapping.MapPositionsLine, "#")) return;
+  const MappedSegment segment = ReadMapLines(state.mapping.MapPositionsLine, state.mapping.MapValuesLine);
   try {
     std::shared_ptr<odbc::Connection> connection =
         Form(state).connections.Get(database.connectionString);
@@ -450,7 +450,7 @@ void RunDbLinkSql(RunState& state) {
 void InsertDbRecord(RunState& state) {
   DatabaseForm& form = Form(state);
   const InsertStatement statement =
-      BuildInsertStatement(form.link.sqlLines, state.DestRecord, state.settings.SepVal);
+      BuildInsertStatement(form.link.sqlLines, state.target.DestRecord, state.settings.SepVal);
   try {
     LinkConnection(form)->ExecuteCommand(statement.sql, statement.values);
   } catch (const odbc::DbError& error) {

@@ -8,8 +8,8 @@
 namespace norq {
 
 bool LoadStdCodes(RunState& state, const std::string& path) {
-  state.stdCodesFileName = path;
-  state.Tstdcdgrid = EmptyTable(kStdCodeColumns);
+  state.definitions.stdCodesFileName = path;
+  state.definitions.Tstdcdgrid = EmptyTable(kStdCodeColumns);
   std::vector<std::string> lines;
   try {
     // Blank lines and the blanks that open a line are not part of a code.
@@ -27,7 +27,7 @@ bool LoadStdCodes(RunState& state, const std::string& path) {
       row[cell] = line.substr(start, comma - start);
       start = comma + 1;
     }
-    state.Tstdcdgrid.push_back(std::move(row));
+    state.definitions.Tstdcdgrid.push_back(std::move(row));
   }
   return true;
 }
@@ -41,8 +41,8 @@ std::string_view CodeElementId(std::string_view code) {
 
 void LoadTrCode(RunState& state, const std::string& path) {
   const std::vector<std::string> lines = tagged::ReadTaggedLines(path);
-  state.Trcodegrid = EmptyTable(kTrCodeColumns);
-  state.translationTableName = path;
+  state.definitions.Trcodegrid = EmptyTable(kTrCodeColumns);
+  state.definitions.translationTableName = path;
   // A table without a "TRCODE+" line leaves the title of the last table that
   // had one.
   size_t width = 2;
@@ -50,7 +50,7 @@ void LoadTrCode(RunState& state, const std::string& path) {
   for (const std::string& line : lines) {
     const std::string_view text(line);
     if (tagged::HasTag(text, "TRCODE+")) {
-      state.translationTableTitle = std::string(text.substr(7));
+      state.definitions.translationTableTitle = std::string(text.substr(7));
     } else if (tagged::HasTag(text, "TRCODE1+")) {
       continue;
     } else if (tagged::HasTag(text, "TRCODE2+")) {
@@ -59,7 +59,7 @@ void LoadTrCode(RunState& state, const std::string& path) {
       cells.emplace_back(text.substr(5));
       if (cells.size() == width) {
         cells.resize(kTrCodeColumns);
-        state.Trcodegrid.push_back(std::move(cells));
+        state.definitions.Trcodegrid.push_back(std::move(cells));
         cells = TableRow();
       }
     }

@@ -47,8 +47,8 @@ void LoadFilter(RunState& state) {
     throw EngineError("Crosswalk \"" + path + "\": " + e.what(), path);
   }
   // The run marks rows in its copy (header commits fired).
-  state.crosswalkWord = file->word;
-  state.Tfiltergrid = file->rows;
+  state.definitions.crosswalkWord = file->word;
+  state.definitions.Tfiltergrid = file->rows;
 }
 
 CrosswalkMode CrosswalkModeOf(const std::string& word) {

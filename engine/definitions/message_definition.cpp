@@ -130,21 +130,21 @@ void LoadSourceMap(RunState& state) {
   } catch (const std::runtime_error& e) {
     throw EngineError("Source message definition \"" + path + "\": " + e.what(), path);
   }
-  if (format.xml) AdjustXmlSource(definition, format.word == "XMLXSD", state.xmlRowLimit, path);
+  if (format.xml) AdjustXmlSource(definition, format.word == "XMLXSD", state.source.xmlRowLimit, path);
 
-  state.sourceFormat = format.word;
-  state.xmlSource = format.xml;
-  state.sourceFormatInfo = std::move(format);
-  state.Tarraysg2 = std::move(definition.segments);
-  state.Tarraysg3 = std::move(definition.elements);
+  state.definitions.sourceFormat = format.word;
+  state.definitions.xmlSource = format.xml;
+  state.definitions.sourceFormatInfo = std::move(format);
+  state.definitions.Tarraysg2 = std::move(definition.segments);
+  state.definitions.Tarraysg3 = std::move(definition.elements);
 }
 
 void LoadDestMap(RunState& state) {
   MessageDefinition definition =
       ReadDefinitionFile(state.settings.DestMapFile, kDefinitionCells, "Target message definition");
-  state.destFormat = std::move(definition.formatWord);
-  state.Tarraysg22 = std::move(definition.segments);
-  state.Tarraysg33 = std::move(definition.elements);
+  state.definitions.destFormat = std::move(definition.formatWord);
+  state.definitions.Tarraysg22 = std::move(definition.segments);
+  state.definitions.Tarraysg33 = std::move(definition.elements);
 }
 
 }  // namespace norq

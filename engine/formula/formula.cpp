@@ -271,16 +271,16 @@ std::string SubstituteVars(RunState& state, const VariableText& reading) {
     }
     switch (part.name) {
       case VariableName::Length:
-        out += IntToStr(static_cast<int64_t>(state.SelfValue.size()));
+        out += IntToStr(static_cast<int64_t>(state.source.SelfValue.size()));
         break;
       case VariableName::CountRec:
-        out += IntToStr(state.COUNTREC);
+        out += IntToStr(state.target.COUNTREC);
         break;
       case VariableName::SegCount:
         out += IntToStr(state.recognition.segmentUses);
         break;
       case VariableName::Count:
-        out += IntToStr(state.COUNT);
+        out += IntToStr(state.target.COUNT);
         break;
       case VariableName::Loop:
         out += state.recognition.lastLoop;
@@ -289,14 +289,14 @@ std::string SubstituteVars(RunState& state, const VariableText& reading) {
         out += state.recognition.SegmentId;
         break;
       case VariableName::Self:
-        out += state.SelfValue;
+        out += state.source.SelfValue;
         break;
       case VariableName::Sum:
       case VariableName::Sct:
-        out += base::FloatToText(state.accumulators[static_cast<size_t>(part.number)]);
+        out += base::FloatToText(state.formula.accumulators[static_cast<size_t>(part.number)]);
         break;
       case VariableName::Keep:
-        out += state.KeepVars[static_cast<size_t>(part.number)];
+        out += state.formula.KeepVars[static_cast<size_t>(part.number)];
         break;
     }
   }
@@ -305,7 +305,7 @@ std::string SubstituteVars(RunState& state, const VariableText& reading) {
 
 std::string SubstituteVars(RunState& state, const std::string& text) {
   // SELF alone, the commonest argument, is the value itself.
-  if (text == "SELF") return state.SelfValue;
+  if (text == "SELF") return state.source.SelfValue;
   std::shared_ptr<const VariableText> spare;
   const VariableText& reading =
       CachedReading(FormulaCacheOf(state).variables, text, ReadVariableText, spare);
@@ -313,15 +313,15 @@ std::string SubstituteVars(RunState& state, const std::string& text) {
 }
 
 FormulaCache& FormulaCacheOf(RunState& state) {
-  if (!state.formulaCache) state.formulaCache = std::make_shared<FormulaCache>();
-  return *state.formulaCache;
+  if (!state.formula.formulaCache) state.formula.formulaCache = std::make_shared<FormulaCache>();
+  return *state.formula.formulaCache;
 }
 
 std::vector<std::string> KeepVarLines(const RunState& state) {
   std::vector<std::string> lines;
   for (size_t n = 1; n <= static_cast<size_t>(kKeepCount); ++n) {
-    if (!state.KeepVars[n].empty()) {
-      lines.push_back("KEEP" + IntToStr(static_cast<int64_t>(n)) + "=" + state.KeepVars[n]);
+    if (!state.formula.KeepVars[n].empty()) {
+      lines.push_back("KEEP" + IntToStr(static_cast<int64_t>(n)) + "=" + state.formula.KeepVars[n]);
     }
   }
   return lines;
@@ -340,10 +340,10 @@ void ShowKeepVars(RunState& state) {
     return;
   }
   // Nobody to show it to: the list goes to the error log, one line.
-  if (!state.errorLog.IsOpen()) return;
+  if (!state.files.errorLog.IsOpen()) return;
   std::string logLine = "KEEP VARIABLES:";
   for (const std::string& line : lines) logLine += " " + line;
-  state.errorLog.WriteLine(logLine);
+  state.files.errorLog.WriteLine(logLine);
 }
 
 void ResetVars(RunState& state, const std::string& list) {
@@ -353,46 +353,46 @@ void ResetVars(RunState& state, const std::string& list) {
        start = comma + 1, comma = items.find(',', start)) {
     const std::string_view item(items.data() + start, comma - start);
     if (item == "CLEANTEMP") {
-      state.TempValues = Table(1, TableRow(6));
-      state.tempRowsByRecord.clear();
-      state.tempRowsIndexed = 1;
-      state.tempRowShapes.clear();
+      state.target.TempValues = Table(1, TableRow(6));
+      state.target.tempRowsByRecord.clear();
+      state.target.tempRowsIndexed = 1;
+      state.target.tempRowShapes.clear();
     } else if (base::StartsWith(item, "CLEAN-")) {
       const std::string_view field = item.substr(6);
-      for (TableRow& row : state.TempValues) {
+      for (TableRow& row : state.target.TempValues) {
         if (row.size() > 2 && row[0] == state.target.currentDestSegment && row[1] == field)
           row[2].clear();
       }
     } else if (item == "KVARS") {
-      state.OutputBuffer.clear();
-      state.OutputTags.clear();
-      state.OutputLevels.clear();
+      state.target.OutputBuffer.clear();
+      state.target.OutputTags.clear();
+      state.target.OutputLevels.clear();
       state.target.lastKeptEntry = 0;
-      state.GetIdSelection.clear();
+      state.target.GetIdSelection.clear();
     } else if (base::StartsWith(item, "KEEP")) {
       KeepVar(state, item.substr(4)).clear();
     } else if (item == "COUNT") {
-      state.COUNT = 1;
+      state.target.COUNT = 1;
     } else if (base::StartsWith(item, "SUM")) {
-      state.accumulators[static_cast<size_t>(AccumulatorNumber(item.substr(3)))] = 0.0;
+      state.formula.accumulators[static_cast<size_t>(AccumulatorNumber(item.substr(3)))] = 0.0;
     }
   }
 }
 
 FormulaSession::FormulaSession(const RunSettings& settings, const std::string& errorFile)
     : state_(std::make_unique<RunState>(settings, Separators())) {
-  state_->errorLog.Append(errorFile, "error file");
+  state_->files.errorLog.Append(errorFile, "error file");
 }
 
 FormulaSession::~FormulaSession() = default;
 
 std::string FormulaSession::Evaluate(const std::string& formula) {
   RunState& state = *state_;
-  state.SelfValue.clear();
+  state.source.SelfValue.clear();
   if (formula.empty()) return std::string();
   ProcessKeepList(state, formula);
-  if (state.SelfValue.empty()) EvalFormula(state, formula, 0);
-  return state.SelfValue;
+  if (state.source.SelfValue.empty()) EvalFormula(state, formula, 0);
+  return state.source.SelfValue;
 }
 
 }  // namespace norq

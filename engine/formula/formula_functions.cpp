@@ -73,14 +73,14 @@ const std::string& KeepVariableNamed(RunState& state, const std::string& name) {
 }
 
 double& Accumulator(RunState& state, std::string_view word, std::string_view digits) {
-  return state.accumulators[static_cast<std::size_t>(AccumulatorNumber(digits, word))];
+  return state.formula.accumulators[static_cast<std::size_t>(AccumulatorNumber(digits, word))];
 }
 
 // An argument read as a reference: SELF, or a KEEP variable, or else the
 // text itself. The reference is resolved once: a SELF that reads "KEEP7"
 // stays that text.
 std::string Resolve(RunState& state, const std::string& argument) {
-  if (StartsWith(argument, "SELF")) return state.SelfValue;
+  if (StartsWith(argument, "SELF")) return state.source.SelfValue;
   if (StartsWith(argument, "KEEP")) return KeepVar(state, From(argument, 4));
   return argument;
 }
@@ -134,11 +134,11 @@ std::string MaskDate(const std::string& text, char separator) {
 
 // DATE and FDATE: SELF is the date, written anew with format.
 void RewriteDate(RunState& state, const std::string& format) {
-  if (state.SelfValue.empty()) throw FormulaEvaluationEnded{};
+  if (state.source.SelfValue.empty()) throw FormulaEvaluationEnded{};
   const char separator = base::Regional().dateSeparator;
-  std::string text = state.SelfValue;
+  std::string text = state.source.SelfValue;
   if (text.find(separator) == std::string::npos) text = MaskDate(text, separator);
-  state.SelfValue = base::FormatDateTime(format, ReadDate(text));
+  state.source.SelfValue = base::FormatDateTime(format, ReadDate(text));
 }
 
 // DATEADD's units: a month is 30 days here, not a calendar month, and a year
@@ -156,7 +156,7 @@ std::string AccumulatorText(double value) { return base::FloatToText(value); }
 }  // namespace
 
 void KeywordParse(RunState& state, std::string& step) {
-  state.SelfValue = SubstituteVars(state, Inner(step, 6));
+  state.source.SelfValue = SubstituteVars(state, Inner(step, 6));
 }
 
 void KeywordReverse(RunState& state, std::string& step) {
@@ -167,7 +167,7 @@ void KeywordReverse(RunState& state, std::string& step) {
           ? std::string()
           : step.substr(kPrefix, close == std::string::npos ? std::string::npos : close - kPrefix);
   const std::string& value = KeepVariableNamed(state, name);
-  state.SelfValue.assign(value.rbegin(), value.rend());
+  state.source.SelfValue.assign(value.rbegin(), value.rend());
 }
 
 namespace {
@@ -199,7 +199,7 @@ void KeywordCalc(RunState& state, std::string& step) {
     throw EngineError("CALC writes at most " + std::to_string(kMaxCalcDecimals) +
                       " decimals, not " + decimalsText);
   }
-  FormatCalcResultInto(value, decimals, state.SelfValue);
+  FormatCalcResultInto(value, decimals, state.source.SelfValue);
 }
 
 std::optional<CalcArguments> ReadCalcArguments(const std::string& step) {
@@ -214,7 +214,7 @@ std::optional<CalcArguments> ReadCalcArguments(const std::string& step) {
 
 void KeywordCalc(RunState& state, const VariableText& expression, int32_t decimals) {
   const long double value = CalcExpression(SubstituteVars(state, expression));
-  FormatCalcResultInto(value, decimals, state.SelfValue);
+  FormatCalcResultInto(value, decimals, state.source.SelfValue);
 }
 
 void KeywordCopy(RunState& state, std::string& step) {
@@ -222,7 +222,7 @@ void KeywordCopy(RunState& state, std::string& step) {
   const std::string text = SubstituteVars(state, arguments.first);
   const int32_t start = StrToInt(SubstituteVars(state, arguments.second));
   const int32_t count = StrToInt(SubstituteVars(state, arguments.third));
-  state.SelfValue = CopyText(text, start, count);
+  state.source.SelfValue = CopyText(text, start, count);
 }
 
 void KeywordPos(RunState& state, std::string& step) {
@@ -230,7 +230,7 @@ void KeywordPos(RunState& state, std::string& step) {
   const std::string needle = Resolve(state, arguments.head);
   const std::string haystack = Resolve(state, arguments.tail);
   const std::size_t at = needle.empty() ? std::string::npos : haystack.find(needle);
-  state.SelfValue = at == std::string::npos ? "0" : std::to_string(at + 1);
+  state.source.SelfValue = at == std::string::npos ? "0" : std::to_string(at + 1);
 }
 
 void KeywordPart(RunState& state, std::string& step) {
@@ -262,28 +262,28 @@ void KeywordPart(RunState& state, std::string& step) {
       result = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
     }
   }
-  state.SelfValue = result;
+  state.source.SelfValue = result;
 }
 
 void KeywordPrepend(RunState& state, std::string& step) {
-  state.SelfValue = std::string(From(step, 1)) + state.SelfValue;
+  state.source.SelfValue = std::string(From(step, 1)) + state.source.SelfValue;
 }
 
-void KeywordAppend(RunState& state, std::string& step) { state.SelfValue += From(step, 1); }
+void KeywordAppend(RunState& state, std::string& step) { state.source.SelfValue += From(step, 1); }
 
 void KeywordLower(RunState& state, std::string& step) {
-  state.SelfValue = ToLowerAscii(SubstituteVars(state, Inner(step, 6)));
+  state.source.SelfValue = ToLowerAscii(SubstituteVars(state, Inner(step, 6)));
 }
 
 void KeywordUpper(RunState& state, std::string& step) {
-  state.SelfValue = ToUpperAscii(SubstituteVars(state, Inner(step, 6)));
+  state.source.SelfValue = ToUpperAscii(SubstituteVars(state, Inner(step, 6)));
 }
 
 void KeywordToday(RunState& state, std::string& step) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  state.SelfValue = base::FormatDateTime(Inner(step, 6), local);
+  state.source.SelfValue = base::FormatDateTime(Inner(step, 6), local);
 }
 
 void KeywordFdate(RunState& state, std::string& step) {
@@ -293,12 +293,12 @@ void KeywordFdate(RunState& state, std::string& step) {
   // value that holds "~" moves nothing.
   const std::size_t tilde = rest.find('~');
   if (tilde == std::string::npos) {
-    state.SelfValue.clear();
+    state.source.SelfValue.clear();
     RewriteDate(state, {});
     return;
   }
   const std::string formatText = Inner(rest, tilde + 1);
-  state.SelfValue = SubstituteVars(state, rest.substr(0, tilde));
+  state.source.SelfValue = SubstituteVars(state, rest.substr(0, tilde));
   RewriteDate(state, SubstituteVars(state, formatText));
 }
 
@@ -328,7 +328,7 @@ void KeywordDateAdd(RunState& state, std::string& step) {
 
   const std::optional<std::tm> result = base::AddDays(ReadDate(dateText), days);
   if (!result) throw EngineError("'" + step + "' gives a date outside the years 1 to 9999");
-  state.SelfValue = base::FormatDateTime(base::Regional().shortDateFormat, *result);
+  state.source.SelfValue = base::FormatDateTime(base::Regional().shortDateFormat, *result);
 }
 
 void KeywordDate(RunState& state, std::string& step) {
@@ -343,7 +343,7 @@ void KeywordDate(RunState& state, std::string& step) {
       numberText = tilde > kPrefix ? step.substr(kPrefix, tilde - kPrefix) : std::string();
       format = Inner(step, tilde + 1);
     }
-    state.SelfValue = KeepVar(state, numberText);
+    state.source.SelfValue = KeepVar(state, numberText);
     RewriteDate(state, format);
   } else {
     RewriteDate(state, Inner(step, 5));
@@ -351,11 +351,11 @@ void KeywordDate(RunState& state, std::string& step) {
 }
 
 void KeywordGetln(RunState& state, std::string& step) {
-  state.SelfValue = std::to_string(KeepVar(state, Inner(step, 11)).size());
+  state.source.SelfValue = std::to_string(KeepVar(state, Inner(step, 11)).size());
 }
 
 void KeywordKeepRef(RunState& state, std::string& step) {
-  state.SelfValue = KeepVar(state, From(step, 5));
+  state.source.SelfValue = KeepVar(state, From(step, 5));
 }
 
 void KeywordConcat(RunState& state, std::string& step) {
@@ -371,7 +371,7 @@ void KeywordConcat(RunState& state, std::string& step) {
         result += KeepVar(state, From(item, 4));
         break;
       case 'S':
-        result += state.SelfValue;
+        result += state.source.SelfValue;
         break;
       case 'V':
         result += Inner(item, 4);
@@ -388,24 +388,24 @@ void KeywordConcat(RunState& state, std::string& step) {
     if (end == std::string::npos) break;
     begin = end + 1;
   }
-  state.SelfValue = result;
+  state.source.SelfValue = result;
 }
 
 void KeywordVal(RunState& state, std::string& step) {
   const std::string value = Inner(step, 4);
   if (value == "@NULL") {
-    state.SelfValue.clear();
+    state.source.SelfValue.clear();
   } else if (value == "@SEGMENT") {
-    state.SelfValue = state.recognition.SegmentId;
+    state.source.SelfValue = state.recognition.SegmentId;
   } else if (value == "@RECORD") {
-    state.SelfValue = state.SourceRecord;
+    state.source.SelfValue = state.source.SourceRecord;
   } else if (StartsWith(value, "CHR(")) {
     const std::string codeText = Inner(value, 4);
     const int32_t code = StrToInt(codeText);
     if (code < 0 || code > 255) throw EngineError("'" + codeText + "' is not a character code");
-    state.SelfValue.assign(1, static_cast<char>(static_cast<unsigned char>(code)));
+    state.source.SelfValue.assign(1, static_cast<char>(static_cast<unsigned char>(code)));
   } else {
-    state.SelfValue = value;
+    state.source.SelfValue = value;
   }
 }
 
@@ -414,7 +414,7 @@ void KeywordSctRead(RunState& state, std::string& step) {
 }
 
 void KeywordSctRead(RunState& state, std::size_t number) {
-  state.SelfValue = AccumulatorText(state.accumulators[number]);
+  state.source.SelfValue = AccumulatorText(state.formula.accumulators[number]);
 }
 
 void KeywordSumRead(RunState& state, std::string& step) {
@@ -422,25 +422,25 @@ void KeywordSumRead(RunState& state, std::string& step) {
 }
 
 void KeywordSumRead(RunState& state, std::size_t number) {
-  double& sum = state.accumulators[number];
-  state.SelfValue = AccumulatorText(sum);
+  double& sum = state.formula.accumulators[number];
+  state.source.SelfValue = AccumulatorText(sum);
   // A row committed with T keeps a running total; any other row reads the
   // sum and starts it again.
   bool runningTotal = false;
-  if (state.currentFilterRow < state.Tfiltergrid.size()) {
-    const TableRow& row = state.Tfiltergrid[state.currentFilterRow];
+  if (state.target.currentFilterRow < state.definitions.Tfiltergrid.size()) {
+    const TableRow& row = state.definitions.Tfiltergrid[state.target.currentFilterRow];
     runningTotal = row.size() > kCrosswalkCommit && StartsWith(row[kCrosswalkCommit], "T");
   }
   if (!runningTotal) sum = 0;
 }
 
 void KeywordEval(RunState& state, std::string& step) {
-  state.SelfValue = EvalExpression(SubstituteVars(state, Inner(step, 5)));
+  state.source.SelfValue = EvalExpression(SubstituteVars(state, Inner(step, 5)));
 }
 
 void KeywordReplace(RunState& state, std::string& step) {
   const ThreeArguments arguments = CutThree(Inner(step, 8));
-  state.SelfValue = ReplaceAll(Resolve(state, arguments.first), arguments.second, arguments.third);
+  state.source.SelfValue = ReplaceAll(Resolve(state, arguments.first), arguments.second, arguments.third);
 }
 
 void KeywordTsgf(RunState& state, std::string& step) {
@@ -448,7 +448,7 @@ void KeywordTsgf(RunState& state, std::string& step) {
   if (StartsWith(x, "SUM")) {
     x = AccumulatorText(Accumulator(state, "SUM", From(x, 3)));
   } else if (StartsWith(x, "SELF")) {
-    x = state.SelfValue;
+    x = state.source.SelfValue;
   } else if (StartsWith(x, "KEEP")) {
     x = KeepVar(state, From(x, 4));
   }
@@ -465,7 +465,7 @@ void KeywordTsgf(RunState& state, std::string& step) {
   x.back() = table[static_cast<std::size_t>(digit)];
   const std::size_t point = x.find('.');
   if (point != std::string::npos) x.erase(point, 1);
-  state.SelfValue = x;
+  state.source.SelfValue = x;
 }
 
 }  // namespace norq

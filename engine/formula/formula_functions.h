@@ -1,7 +1,7 @@
 // The text, number and date functions of the formula language. Each is one
 // keyword step of a formula: the keyword evaluator finds it by its prefix (in
 // its fixed order), strips the step's wrappers first and applies them to the
-// result afterwards. Each function reads the step and SELF (state.SelfValue)
+// result afterwards. Each function reads the step and SELF (state.source.SelfValue)
 // and leaves its result in SELF. None of them changes the step: the
 // evaluator tells from a step's text alone which of its tests hold.
 #pragma once

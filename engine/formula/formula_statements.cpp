@@ -41,23 +41,23 @@ bool IsKeywordFunction(std::string_view expression) {
 // KeywordValues is a list of entries each followed by "|"; a value joins it
 // once. An empty SELF is never taken as present.
 void AddKeywordValue(RunState& state) {
-  const std::string& self = state.SelfValue;
+  const std::string& self = state.source.SelfValue;
   if (!self.empty()) {
-    const std::string_view list = state.KeywordValues;
+    const std::string_view list = state.formula.KeywordValues;
     size_t start = 0;
     for (size_t bar = list.find('|'); bar != std::string_view::npos;
          start = bar + 1, bar = list.find('|', start)) {
       if (list.substr(start, bar - start) == self) return;
     }
   }
-  state.KeywordValues += self;
-  state.KeywordValues += '|';
+  state.formula.KeywordValues += self;
+  state.formula.KeywordValues += '|';
 }
 
 // ISANO: the first use in a run raises IsaNum by one; every later use in the
 // same run gives the raised number again.
 std::string InterchangeNumber(RunState& state) {
-  if (!state.isaNumTaken) {
+  if (!state.formula.isaNumTaken) {
     int64_t number = 0;
     try {
       number = StrToInt(state.settings.IsaNum);
@@ -65,7 +65,7 @@ std::string InterchangeNumber(RunState& state) {
       throw EngineError(std::string("ISANO: ") + e.what(), "IsaNum");
     }
     state.settings.IsaNum = IntToStr(number + 1);
-    state.isaNumTaken = true;
+    state.formula.isaNumTaken = true;
   }
   return state.settings.IsaNum;
 }
@@ -103,7 +103,7 @@ void KeepAssignment(RunState& state, const std::string& step, size_t equals) {
   } else if (IsKeywordFunction(expression)) {
     // The function's result stays in SELF as well.
     EvalFormula(state, expression, 0);
-    keep = state.SelfValue;
+    keep = state.source.SelfValue;
   } else {
     keep = LiteralValue(state, expression);
   }
@@ -119,16 +119,16 @@ std::string ConditionListSide(RunState& state, const std::string& side) {
   }
   if (StartsWith(side, "LOOP")) return state.recognition.lastLoop;
   if (StartsWith(side, "SEGCOUNT")) return IntToStr(state.recognition.segmentUses);
-  if (StartsWith(side, "SELF")) return state.SelfValue;
+  if (StartsWith(side, "SELF")) return state.source.SelfValue;
   if (StartsWith(side, "TRIM(SELF)"))
-    return std::string(base::TrimBlanksAndControls(state.SelfValue));
-  if (StartsWith(side, "LENGTH")) return IntToStr(static_cast<int64_t>(state.SelfValue.size()));
+    return std::string(base::TrimBlanksAndControls(state.source.SelfValue));
+  if (StartsWith(side, "LENGTH")) return IntToStr(static_cast<int64_t>(state.source.SelfValue.size()));
   if (StartsWith(side, "SEGMENT")) return state.recognition.SegmentId;
-  if (StartsWith(side, "COUNTREC")) return IntToStr(state.COUNTREC);
+  if (StartsWith(side, "COUNTREC")) return IntToStr(state.target.COUNTREC);
   if (StartsWith(side, "KEEP")) return KeepNamed(state, side);
   if (StartsWith(side, "SCT")) {
     return base::FloatToText(
-        state.accumulators[static_cast<size_t>(AccumulatorNumber(side.substr(3), "SCT"))]);
+        state.formula.accumulators[static_cast<size_t>(AccumulatorNumber(side.substr(3), "SCT"))]);
   }
   return side;
 }
@@ -202,13 +202,13 @@ void RunReadConditionItem(RunState& state, const ConditionItem& item) {
   if (ConditionListSide(state, item.left) != item.value) return;
   switch (item.target) {
     case ConditionItem::Target::Self:
-      state.SelfValue = item.targetText;
+      state.source.SelfValue = item.targetText;
       break;
     case ConditionItem::Target::KeepText:
       KeepVar(state, item.keepDigits) = item.targetText;
       break;
     case ConditionItem::Target::KeepSelf:
-      KeepVar(state, item.keepDigits) = state.SelfValue;
+      KeepVar(state, item.keepDigits) = state.source.SelfValue;
       break;
   }
 }
@@ -225,10 +225,10 @@ void RunStatement(RunState& state, const std::string& step) {
   if (StartsWith(step, "SUM")) {
     const size_t n =
         static_cast<size_t>(AccumulatorNumber(std::string_view(step).substr(3), "SUM"));
-    state.accumulators[n] += ReadDecimal(state.SelfValue);
+    state.formula.accumulators[n] += ReadDecimal(state.source.SelfValue);
   }
   if (StartsWith(step, "SCT")) {
-    state.accumulators[static_cast<size_t>(
+    state.formula.accumulators[static_cast<size_t>(
         AccumulatorNumber(std::string_view(step).substr(3), "SCT"))] += 1.0;
   }
   if (!StartsWith(step, "KEEP")) return;
@@ -239,7 +239,7 @@ void RunStatement(RunState& state, const std::string& step) {
   }
   const size_t equals = step.find('=');
   if (equals == std::string::npos) {
-    KeepVar(state, std::string_view(step).substr(4)) = state.SelfValue;
+    KeepVar(state, std::string_view(step).substr(4)) = state.source.SelfValue;
   } else {
     KeepAssignment(state, step, equals);
   }
@@ -321,22 +321,22 @@ const StatementProgram& CachedStatements(RunState& state, std::string_view formu
 }
 
 void RunStatements(RunState& state, const StatementProgram& program) {
-  state.exitFlag = false;
+  state.formula.exitFlag = false;
   // A keyword function of a KEEP assignment may end the list with ^EXIT.
   for (const StatementProgram::Step& step : program.steps) {
-    if (state.exitFlag) break;
+    if (state.formula.exitFlag) break;
     switch (step.kind) {
       case StatementProgram::Kind::Keyword:
         AddKeywordValue(state);
         break;
       case StatementProgram::Kind::Sum:
-        state.accumulators[step.number] += ReadDecimal(state.SelfValue);
+        state.formula.accumulators[step.number] += ReadDecimal(state.source.SelfValue);
         break;
       case StatementProgram::Kind::Sct:
-        state.accumulators[step.number] += 1.0;
+        state.formula.accumulators[step.number] += 1.0;
         break;
       case StatementProgram::Kind::Keep:
-        state.KeepVars[step.number] = state.SelfValue;
+        state.formula.KeepVars[step.number] = state.source.SelfValue;
         break;
       case StatementProgram::Kind::Text:
         RunStatement(state, step.text);

@@ -88,21 +88,21 @@ void TranslationLookup(RunState& state, const std::string& step) {
   const std::string& directory = state.settings.TrnTabDir;
   const std::string file =
       directory.empty() ? base::NormalizePath(name) : base::JoinPath(directory, name);
-  if (file != state.translationTableName) LoadTrCode(state, file);
+  if (file != state.definitions.translationTableName) LoadTrCode(state, file);
 
-  if (!lookup.empty()) state.SelfValue = lookup;
+  if (!lookup.empty()) state.source.SelfValue = lookup;
   const std::string& partner = state.settings.ePartner;
   bool found = false;
   std::string newCode;
-  for (size_t row = 1; row < state.Trcodegrid.size(); ++row) {
-    const TableRow& cells = state.Trcodegrid[row];
-    if (cells[kTrOldCode] == state.SelfValue && cells[kTrPartner] == partner) {
+  for (size_t row = 1; row < state.definitions.Trcodegrid.size(); ++row) {
+    const TableRow& cells = state.definitions.Trcodegrid[row];
+    if (cells[kTrOldCode] == state.source.SelfValue && cells[kTrPartner] == partner) {
       found = true;
       newCode = cells[kTrNewCode];
     }
   }
   if (found) {
-    state.SelfValue = newCode;
+    state.source.SelfValue = newCode;
     return;
   }
   ReportElementError(state, TranslationError(ErrorKind::TranslationMiss));
@@ -114,8 +114,8 @@ void TranslationLookup(RunState& state, const std::string& step) {
 // ERROR50: while a segment RULE is checked for the mandatory-segment test the
 // message is only handed back; otherwise it is the counted error S8.
 void BusinessRuleError(RunState& state, const std::string& message) {
-  state.ConditionMessage = message;
-  if (state.ConditionFlag) return;
+  state.formula.ConditionMessage = message;
+  if (state.formula.ConditionFlag) return;
   // The error names the segment and element in hand, like an element error;
   // CountError writes the AK3 line (code 8) of that segment.
   TranslationError error = TranslationError::WithDetail(ErrorKind::BusinessRule, message);
@@ -125,9 +125,9 @@ void BusinessRuleError(RunState& state, const std::string& message) {
 
 // SKIP: the crosswalk row being applied does not write its record.
 void SkipRecord(RunState& state) {
-  const size_t row = state.currentFilterRow;
-  if (row == 0 || row >= state.Tfiltergrid.size()) return;
-  std::string& commit = state.Tfiltergrid[row][kCommitCell];
+  const size_t row = state.target.currentFilterRow;
+  if (row == 0 || row >= state.definitions.Tfiltergrid.size()) return;
+  std::string& commit = state.definitions.Tfiltergrid[row][kCommitCell];
   if (commit.empty()) {
     commit = "X";
   } else {
@@ -190,8 +190,8 @@ CopyOutcome CopyNewFile(const std::string& from, const std::string& to, std::str
 // A copy that fails is written to the error file and counted; the run goes
 // on.
 void ReportCopyFailure(RunState& state, const std::string& error) {
-  ++state.ErrorCount;
-  state.LogLine = "COPYSOURCEFILE ERROR " + error;
+  ++state.reporting.ErrorCount;
+  state.reporting.LogLine = "COPYSOURCEFILE ERROR " + error;
   WriteErrorLog(state);
 }
 
@@ -220,23 +220,23 @@ int CopyNumbered(RunState& state, const std::string& from, const std::string& di
 // COPYSOURCEFILE(<directory>): the XML source, the part of a split X12
 // source written so far, or the source file.
 void CopySourceFile(RunState& state, const std::string& directory) {
-  const std::string& source = state.sourceFileName;
+  const std::string& source = state.source.sourceFileName;
   const std::string sourceName = base::FileNamePart(source);
-  if (StartsWith(state.sourceFormat, "XML") || state.sourceFormatInfo.xml) {
+  if (StartsWith(state.definitions.sourceFormat, "XML") || state.definitions.sourceFormatInfo.xml) {
     CopyNumbered(state, base::NormalizePath(source), directory, sourceName, 0);
     return;
   }
-  if (state.sourceFormatInfo.x12Split) {
-    ++state.splitCount;
-    std::string written = state.splitFile.path();
+  if (state.definitions.sourceFormatInfo.x12Split) {
+    ++state.target.splitCount;
+    std::string written = state.files.splitFile.path();
     if (written.empty())
       written = base::NormalizePath(base::DirectoryPart(source)) + kSplitFileName;
-    state.splitFile.Close();
+    state.files.splitFile.Close();
     // A number already taken in the directory moves this copy, and the
     // ones after it, on to the next free number.
-    const int used = CopyNumbered(state, written, directory, sourceName, state.splitCount);
-    if (used > state.splitCount) state.splitCount = used;
-    RunTargetAction(state, state.targetActions.openSplitFile);
+    const int used = CopyNumbered(state, written, directory, sourceName, state.target.splitCount);
+    if (used > state.target.splitCount) state.target.splitCount = used;
+    RunTargetAction(state, state.target.targetActions.openSplitFile);
     return;
   }
   CopyNumbered(state, base::NormalizePath(source), directory, sourceName, 0);
@@ -248,14 +248,14 @@ void CopySourceFile(RunState& state, const std::string& directory) {
 std::string ConditionSide(RunState& state, const std::string& side, bool left) {
   if (left && StartsWith(side, "EVAL"))
     return EvalExpression(SubstituteVars(state, Argument(side, 4)));
-  if (StartsWith(side, "LENGTH")) return IntToStr(static_cast<int64_t>(state.SelfValue.size()));
+  if (StartsWith(side, "LENGTH")) return IntToStr(static_cast<int64_t>(state.source.SelfValue.size()));
   if (StartsWith(side, "SEGMENT")) return state.recognition.SegmentId;
   if (StartsWith(side, "LOOP")) return state.recognition.lastLoop;
-  if (StartsWith(side, "COUNTREC")) return IntToStr(state.COUNTREC);
+  if (StartsWith(side, "COUNTREC")) return IntToStr(state.target.COUNTREC);
   if (StartsWith(side, "SEGCOUNT")) return IntToStr(state.recognition.segmentUses);
   if (StartsWith(side, "TRIM(SELF)"))
-    return std::string(base::TrimBlanksAndControls(state.SelfValue));
-  if (StartsWith(side, "SELF")) return state.SelfValue;
+    return std::string(base::TrimBlanksAndControls(state.source.SelfValue));
+  if (StartsWith(side, "SELF")) return state.source.SelfValue;
   if (StartsWith(side, "KEEP")) return KeepNamed(state, side);
   return side;
 }
@@ -265,19 +265,19 @@ std::string ConditionSide(RunState& state, const std::string& side, bool left) {
 void TakeExit(RunState& state, std::string& branch) {
   if (!Contains(branch, "^EXIT^")) return;
   branch.erase(branch.find("^EXIT"));
-  state.exitFlag = true;
+  state.formula.exitFlag = true;
 }
 
 void RunThenBranch(RunState& state, std::string branch) {
   if (StartsWith(branch, "ERROR50")) BusinessRuleError(state, branch.substr(7));
   if (StartsWith(branch, "COPYSOURCEFILE")) CopySourceFile(state, Argument(branch, 14));
   if (branch == "SKIP") SkipRecord(state);
-  if (branch == "FLUSH") RunTargetAction(state, state.targetActions.flushOutputBuffer);
+  if (branch == "FLUSH") RunTargetAction(state, state.target.targetActions.flushOutputBuffer);
   TakeExit(state, branch);
   // The branch text becomes SELF, the word SKIP included; SELF itself is
   // not resolved here.
   if (Contains(branch, "ERROR50")) return;
-  state.SelfValue = StartsWith(branch, "KEEP") ? KeepNamed(state, branch) : branch;
+  state.source.SelfValue = StartsWith(branch, "KEEP") ? KeepNamed(state, branch) : branch;
 }
 
 void RunElseBranch(RunState& state, std::string branch) {
@@ -285,18 +285,18 @@ void RunElseBranch(RunState& state, std::string branch) {
   if (branch == "SELF") {
     // SELF stays as it is.
   } else if (StartsWith(branch, "KEEP")) {
-    state.SelfValue = KeepNamed(state, branch);
+    state.source.SelfValue = KeepNamed(state, branch);
   } else if (!Contains(branch, "ERROR50")) {
-    state.SelfValue = branch;
+    state.source.SelfValue = branch;
   }
   if (branch == "SKIP") SkipRecord(state);
-  if (branch == "FLUSH") RunTargetAction(state, state.targetActions.flushOutputBuffer);
+  if (branch == "FLUSH") RunTargetAction(state, state.target.targetActions.flushOutputBuffer);
   if (StartsWith(branch, "ERROR50")) BusinessRuleError(state, branch.substr(7));
 }
 
 // IF@<left>=<right>:<then>@ELSE<else>
 void RunCondition(RunState& state, const std::string& step) {
-  state.exitFlag = false;
+  state.formula.exitFlag = false;
   const std::string text = step.substr(3);
   const size_t equals = text.find('=');
   const size_t colon = equals == std::string::npos ? equals : text.find(':', equals + 1);
@@ -340,12 +340,12 @@ void ReplaceInDestRecord(RunState& state, const std::string& step) {
   std::string newText = step.substr(second + 1);
   if (!newText.empty()) newText.pop_back();
   if (oldText == "NULL" && newText == "NULL") {
-    state.DestRecord.clear();
+    state.target.DestRecord.clear();
     return;
   }
   if (StartsWith(newText, "KEEP")) newText = KeepNamed(state, newText);
   if (oldText.empty()) return;
-  std::string& record = state.DestRecord;
+  std::string& record = state.target.DestRecord;
   for (size_t at = record.find(oldText); at != std::string::npos;
        at = record.find(oldText, at + newText.size())) {
     record.replace(at, oldText.size(), newText);
@@ -355,29 +355,29 @@ void ReplaceInDestRecord(RunState& state, const std::string& step) {
 // SETID(<tag>): tags the last kept record, and for XML targets its closing
 // tag, which is kept right after it.
 void SetOutputTag(RunState& state, const std::string& step) {
-  const size_t count = state.OutputBuffer.size();
+  const size_t count = state.target.OutputBuffer.size();
   if (count == 0) return;
   size_t entry = state.target.lastKeptEntry > 0 ? state.target.lastKeptEntry - 1 : count - 1;
   if (entry >= count) entry = count - 1;
-  if (state.OutputTags.size() < count) state.OutputTags.resize(count);
+  if (state.target.OutputTags.size() < count) state.target.OutputTags.resize(count);
   const std::string tag = TagOf(step);
-  state.OutputTags[entry] = tag;
-  if (StartsWith(state.destFormat, "XML") && entry + 1 < count) state.OutputTags[entry + 1] = tag;
+  state.target.OutputTags[entry] = tag;
+  if (StartsWith(state.definitions.destFormat, "XML") && entry + 1 < count) state.target.OutputTags[entry + 1] = tag;
 }
 
 // GETLEVEL: the level marker of a flattened XML record, or the record
 // without its last character.
 void TakeLevel(RunState& state) {
-  const std::string& record = state.SourceRecord;
-  state.SelfValue = record.empty() ? std::string() : record.substr(0, record.size() - 1);
+  const std::string& record = state.source.SourceRecord;
+  state.source.SelfValue = record.empty() ? std::string() : record.substr(0, record.size() - 1);
   const size_t marker = record.find(">:HL:==");
-  if (marker != std::string::npos) state.SelfValue = record.substr(marker + 1);
+  if (marker != std::string::npos) state.source.SelfValue = record.substr(marker + 1);
 }
 
 // <marker>@KEEP<n>: the marker and KEEP n become field 4 of the result.
 void SetAckMarker(RunState& state, const std::string& step, std::string_view marker) {
   const size_t digits = marker.size() + 5;
-  state.AckMarkers = std::string(marker) + "_" +
+  state.reporting.AckMarkers = std::string(marker) + "_" +
                      KeepVar(state, step.size() > digits ? std::string_view(step).substr(digits)
                                                          : std::string_view());
 }
@@ -625,7 +625,7 @@ void RunKeywordCall(RunState& state, const KeywordCall& call, const std::string&
       KeywordKeepRef(state, step);
       break;
     case A::SourceFileName:
-      state.SelfValue = base::FileNamePart(state.sourceFileName);
+      state.source.SelfValue = base::FileNamePart(state.source.sourceFileName);
       break;
     case A::SctRead:
       KeywordSctRead(state, step);
@@ -640,17 +640,17 @@ void RunKeywordCall(RunState& state, const KeywordCall& call, const std::string&
       KeywordCopy(state, step);
       break;
     case A::LineEnds:
-      state.noLineEnd = false;
+      state.target.noLineEnd = false;
       break;
     case A::Concat:
       KeywordConcat(state, step);
       break;
     case A::CountRec:
-      state.SelfValue = IntToStr(state.COUNTREC);
+      state.source.SelfValue = IntToStr(state.target.COUNTREC);
       break;
     case A::Count:
-      state.SelfValue = IntToStr(state.COUNT);
-      state.COUNT = 0;
+      state.source.SelfValue = IntToStr(state.target.COUNT);
+      state.target.COUNT = 0;
       break;
     case A::DateAdd:
       KeywordDateAdd(state, step);
@@ -665,7 +665,7 @@ void RunKeywordCall(RunState& state, const KeywordCall& call, const std::string&
       KeywordEval(state, step);
       break;
     case A::Partner:
-      state.SelfValue = state.settings.ePartner;
+      state.source.SelfValue = state.settings.ePartner;
       break;
     case A::ExecSql:
       ExecSqlAction(state, step);
@@ -677,7 +677,7 @@ void RunKeywordCall(RunState& state, const KeywordCall& call, const std::string&
       KeywordGetln(state, step);
       break;
     case A::GetId:
-      state.GetIdSelection = TagOf(step);
+      state.target.GetIdSelection = TagOf(step);
       break;
     case A::GetLevel:
       TakeLevel(state);
@@ -692,10 +692,10 @@ void RunKeywordCall(RunState& state, const KeywordCall& call, const std::string&
       KeywordLower(state, step);
       break;
     case A::NoLineEnds:
-      state.noLineEnd = true;
+      state.target.noLineEnd = true;
       break;
     case A::NoEmptyTags:
-      state.noEmptyTags = true;
+      state.target.noEmptyTags = true;
       break;
     case A::Parse:
       KeywordParse(state, step);
@@ -707,7 +707,7 @@ void RunKeywordCall(RunState& state, const KeywordCall& call, const std::string&
       KeywordPart(state, step);
       break;
     case A::ProjectCode:
-      state.SelfValue = state.settings.ProjectCode;
+      state.source.SelfValue = state.settings.ProjectCode;
       break;
     case A::Reverse:
       KeywordReverse(state, step);
@@ -731,16 +731,16 @@ void RunKeywordCall(RunState& state, const KeywordCall& call, const std::string&
       SetAckMarker(state, step, "SENTMSGACK");
       break;
     case A::SegCount:
-      state.SelfValue = IntToStr(state.recognition.segmentUses);
+      state.source.SelfValue = IntToStr(state.recognition.segmentUses);
       break;
     case A::Stop:
-      state.STOP = true;
+      state.formula.STOP = true;
       break;
     case A::Sql:
       SqlAction(state, step);
       break;
     case A::StoredProc:
-      state.SelfValue = StoredProcAction(state, step);
+      state.source.SelfValue = StoredProcAction(state, step);
       break;
     case A::SetId:
       SetOutputTag(state, step);
@@ -749,7 +749,7 @@ void RunKeywordCall(RunState& state, const KeywordCall& call, const std::string&
       KeywordToday(state, step);
       break;
     case A::TableName:
-      state.SelfValue = state.translationTableTitle;
+      state.source.SelfValue = state.definitions.translationTableTitle;
       break;
     case A::Tsgf:
       KeywordTsgf(state, step);
@@ -767,13 +767,13 @@ void RunKeywordCall(RunState& state, const KeywordCall& call, const std::string&
       KeywordAppend(state, step);
       break;
     case A::UpperSelf:
-      state.SelfValue = base::ToUpperAscii(state.SelfValue);
+      state.source.SelfValue = base::ToUpperAscii(state.source.SelfValue);
       break;
     case A::LowerSelf:
-      state.SelfValue = base::ToLowerAscii(state.SelfValue);
+      state.source.SelfValue = base::ToLowerAscii(state.source.SelfValue);
       break;
     case A::KeepRefNumber:
-      state.SelfValue = state.KeepVars[call.number];
+      state.source.SelfValue = state.formula.KeepVars[call.number];
       break;
     case A::SctReadNumber:
       KeywordSctRead(state, call.number);
@@ -902,17 +902,17 @@ void RunKeywordSteps(RunState& state, const KeywordProgram& program, int padLeng
   Wrappers wrappers;
   try {
     for (const KeywordProgram::Step& step : program.steps) {
-      if (state.exitFlag) break;
+      if (state.formula.exitFlag) break;
       if (step.quote) wrappers.quote = true;
       if (!step.pad.empty()) wrappers.pad = step.pad;
       if (!step.trim.empty()) wrappers.trim = step.trim;
       for (const KeywordCall& call : step.calls) RunKeywordCall(state, call, step.text);
-      if (!wrappers.trim.empty()) ApplyTrim(state.SelfValue, wrappers.trim);
+      if (!wrappers.trim.empty()) ApplyTrim(state.source.SelfValue, wrappers.trim);
       if (!wrappers.pad.empty() && padLength > 0)
-        ApplyPad(state.SelfValue, wrappers.pad, padLength);
+        ApplyPad(state.source.SelfValue, wrappers.pad, padLength);
       if (wrappers.quote) {
-        state.SelfValue.insert(0, 1, '\'');
-        state.SelfValue += '\'';
+        state.source.SelfValue.insert(0, 1, '\'');
+        state.source.SelfValue += '\'';
       }
     }
   } catch (const FormulaEvaluationEnded&) {
@@ -923,11 +923,11 @@ void RunKeywordSteps(RunState& state, const KeywordProgram& program, int padLeng
 }  // namespace
 
 void EvalFormula(RunState& state, std::string_view currentFormula, int padLength) {
-  state.exitFlag = false;
+  state.formula.exitFlag = false;
   // A bare pad word (the commonest formula of a fixed-length field) pads in
   // code: no keyword test holds for it, and no other step follows.
   if (const std::string_view pad = PadWordOf(currentFormula); !pad.empty()) {
-    ApplyPad(state.SelfValue, pad, padLength);
+    ApplyPad(state.source.SelfValue, pad, padLength);
     return;
   }
   // The program is read before any step runs: a step may change what the
@@ -938,7 +938,7 @@ void EvalFormula(RunState& state, std::string_view currentFormula, int padLength
 
 void EvalFormula(RunState& state, const KeywordProgram& program, int padLength) {
   // A bare pad word reads as one step that only pads: the same as above.
-  state.exitFlag = false;
+  state.formula.exitFlag = false;
   RunKeywordSteps(state, program, padLength);
 }
 

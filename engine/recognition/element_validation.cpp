@@ -265,10 +265,10 @@ std::string ResolvePattern(RunState& state, const std::string& pattern) {
   if (number < kFirstKeep || number > kLastKeep) {
     throw EngineError("Pattern " + pattern + " names a variable beyond KEEP1 to KEEP499");
   }
-  std::string taken = state.KeepVars[static_cast<size_t>(number)];
+  std::string taken = state.formula.KeepVars[static_cast<size_t>(number)];
   if (!state.IsX12Source()) return taken;
   if (taken == "RD8") {
-    if (state.SelfValue.find('-') == std::string::npos) {
+    if (state.source.SelfValue.find('-') == std::string::npos) {
       Report(state, ErrorKind::InvalidDateRange, taken);
     }
     return "D1..35";
@@ -279,7 +279,7 @@ std::string ResolvePattern(RunState& state, const std::string& pattern) {
 }
 
 void CheckDate(RunState& state, const std::string& pattern) {
-  const std::string& value = state.SelfValue;
+  const std::string& value = state.source.SelfValue;
   const bool withTime = value.size() == 12 && pattern == "D12";
   bool valid;
   const size_t dash = value.find('-');
@@ -295,7 +295,7 @@ void CheckDate(RunState& state, const std::string& pattern) {
 }
 
 void CheckCharacterType(RunState& state, char type, const std::string& pattern) {
-  const std::string& value = state.SelfValue;
+  const std::string& value = state.source.SelfValue;
   int32_t count = 0;
   for (size_t i = 0; i < value.size(); ++i) {
     if (FitsType(type, value[i], i == 0)) ++count;
@@ -329,7 +329,7 @@ std::string CodeListPath(const RunState& state, const std::string& cell) {
 
 [[gnu::noinline]] void CheckCodeList(RunState& state, const ElementRow& element) {
   const std::string path = CodeListPath(state, element.codeList);
-  if (path != state.stdCodesFileName && !LoadStdCodes(state, path)) {
+  if (path != state.definitions.stdCodesFileName && !LoadStdCodes(state, path)) {
     ReportElementError(state, TranslationError::WithDetail(ErrorKind::CodeFileNotFound, path));
     return;
   }
@@ -338,11 +338,11 @@ std::string CodeListPath(const RunState& state, const std::string& cell) {
   if (state.IsX12Source() || state.IsEdifactSource()) {
     elementId = elementId.substr(0, elementId.find('_'));
   }
-  const std::string& value = state.SelfValue;
+  const std::string& value = state.source.SelfValue;
   const std::string place = state.recognition.segmentParent + "/" + state.recognition.SegmentId;
   bool notUsed = false;
-  for (size_t row = 1; row < state.Tstdcdgrid.size(); ++row) {
-    const TableRow& code = state.Tstdcdgrid[row];
+  for (size_t row = 1; row < state.definitions.Tstdcdgrid.size(); ++row) {
+    const TableRow& code = state.definitions.Tstdcdgrid[row];
     if (CodeElementId(code[kStdCode]) != elementId) continue;
     std::string listed = code[kStdValue];
     if (listed != value && value[0] == '0' && listed.size() < value.size()) {
@@ -399,8 +399,8 @@ uint32_t ClassesKey(char element, char component, bool extended) {
 
 const CharacterClasses& ClassesFor(RunState& state) {
   CharacterClasses& classes = state.recognition.characterClasses;
-  const char element = state.separators.x12ElementSeparator;
-  const char component = state.separators.componentSeparator;
+  const char element = state.source.separators.x12ElementSeparator;
+  const char component = state.source.separators.componentSeparator;
   const bool extended = state.settings.extendedCharacters;
   if (classes.key != ClassesKey(element, component, extended)) {
     BuildClasses(classes, element, component, extended);
@@ -434,9 +434,9 @@ bool PatternSurelyPasses(const RunState& state, const ElementRow& element, const
 // The row's formula acts on a copy of the value: only what it leaves in KEEP
 // variables and the like counts.
 [[gnu::noinline]] void RunElementFormula(RunState& state, const std::string& formula) {
-  const std::string value = state.SelfValue;
+  const std::string value = state.source.SelfValue;
   ProcessKeepList(state, formula);
-  state.SelfValue = value;
+  state.source.SelfValue = value;
 }
 
 }  // namespace
@@ -456,7 +456,7 @@ namespace {
 void ValidateWith(RunState& state, const ElementRow& element, const std::string& pattern,
                   bool keepPattern) {
   if (pattern.empty()) return;
-  const std::string& value = state.SelfValue;
+  const std::string& value = state.source.SelfValue;
   const char type = pattern[0];
   const std::string_view argument = std::string_view(pattern).substr(1);
 
@@ -516,7 +516,7 @@ void ValidateWith(RunState& state, const ElementRow& element, const std::string&
 }  // namespace
 
 void ValidateElement(RunState& state, const ElementRow& element) {
-  if (state.SelfValue.empty()) return;
+  if (state.source.SelfValue.empty()) return;
   // A pattern of the row's own is used as read; a "KEEP" one is taken from
   // its variable.
   if (!IsKeepPattern(element.pattern)) {
@@ -535,7 +535,7 @@ namespace {
 [[gnu::noinline, gnu::cold]] bool ReportedBadCharacter(RunState& state,
                                                        const CharacterClasses& classes) {
   uint8_t found = 0;
-  for (const char c : state.SelfValue) found |= classes.of[static_cast<unsigned char>(c)];
+  for (const char c : state.source.SelfValue) found |= classes.of[static_cast<unsigned char>(c)];
   // A character out of range is reported before a separator, wherever each
   // of them stands.
   if ((found & kOutOfRange) != 0) {
@@ -554,7 +554,7 @@ namespace {
 
 void CheckElementValue(RunState& state, const ElementRow& element) {
   if (!element.formula.empty()) RunElementFormula(state, element.formula);
-  const std::string& value = state.SelfValue;
+  const std::string& value = state.source.SelfValue;
   if (value.empty()) return;
 
   // One pass over the bytes; the first bad character leaves the rest to the

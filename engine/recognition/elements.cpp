@@ -58,7 +58,7 @@ bool IsCharacter(std::string_view text, char c) { return text.size() == 1 && tex
 using run_text::Same;
 
 bool IsTabFormat(const RunState& state) {
-  const std::string_view format = state.sourceFormat;
+  const std::string_view format = state.definitions.sourceFormat;
   return Is(format, "TAB") || Is(format, "TABNSI");
 }
 
@@ -114,15 +114,15 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
                                           size_t separatorSize) {
   std::string& data = cursor.data;
   if (found == std::string::npos) {
-    state.SelfValue.assign(data, cursor.at, std::string::npos);
+    state.source.SelfValue.assign(data, cursor.at, std::string::npos);
     data.clear();
     cursor.at = 0;
     return;
   }
   // The value's storage is kept from element to element: an append into it
   // asks fewer questions than a general assignment.
-  state.SelfValue.clear();
-  state.SelfValue.append(data.data() + cursor.at, found);
+  state.source.SelfValue.clear();
+  state.source.SelfValue.append(data.data() + cursor.at, found);
   cursor.at += found + separatorSize;
 }
 
@@ -185,12 +185,12 @@ void NextDelimitedElement(RunState& state, ElementCursor& cursor, std::string_vi
   const size_t at = separator.empty() ? std::string::npos : FindText(rest, separator);
   if (at == std::string::npos) {
     if (cursor.uniformRest && !separator.empty()) {
-      state.SelfValue.assign(rest);
+      state.source.SelfValue.assign(rest);
       cursor.at = cursor.data.size();
     }
     return;
   }
-  state.SelfValue.assign(rest.substr(0, at));
+  state.source.SelfValue.assign(rest.substr(0, at));
   cursor.at += at + 1;
 }
 
@@ -201,7 +201,7 @@ void NextDelimitedElement(RunState& state, ElementCursor& cursor, std::string_vi
 void ReportSegmentCountError(RunState& state) {
   TranslationError error(ErrorKind::SegmentCountMismatch);
   PlaceAtElementInHand(state, error);
-  ++state.ErrorCount;
+  ++state.reporting.ErrorCount;
   WriteElementError(state, error);
   state.x12Set.setStatus = 'R';
   state.x12Set.ak5Codes[0] = IntToStr(ErrorInfo(error.kind).ackCode);
@@ -216,10 +216,10 @@ void CheckX12Element(RunState& state, const ElementRow& element) {
   if (segment.size() != 2 || (segment[0] != 'S' && segment[0] != 'H' && segment[0] != 'G')) {
     return;
   }
-  const std::string& value = state.SelfValue;
+  const std::string& value = state.source.SelfValue;
   X12SetState& set = state.x12Set;
   if (Is(segment, "ST") && element.position == 1) {
-    set.stRecordCount = state.RecordCount;
+    set.stRecordCount = state.source.RecordCount;
     set.hlNumber = 0;
     set.hlId.clear();
     set.hlParents.clear();
@@ -240,7 +240,7 @@ void CheckX12Element(RunState& state, const ElementRow& element) {
       set.hlParents.push_back(set.hlId);
     }
   } else if (Is(segment, "SE") && element.position == 1) {
-    const int64_t count = state.RecordCount - set.stRecordCount + 1;
+    const int64_t count = state.source.RecordCount - set.stRecordCount + 1;
     const std::optional<int32_t> stated = TryStrToInt(value);
     if (!stated || *stated != count) ReportSegmentCountError(state);
     // The set is complete: what it lacks is reported, and the next set
@@ -258,7 +258,7 @@ void CheckX12Element(RunState& state, const ElementRow& element) {
 // x12 and edifact: what the source is, asked once by the caller.
 std::string_view EffectiveSeparator(const RunState& state, const ElementRow& element, bool last,
                                     bool x12, bool edifact) {
-  const Separators& separators = state.separators;
+  const Separators& separators = state.source.separators;
   const std::string_view cell = element.separator;
   const auto cellIs = [&cell](char c) { return IsCharacter(cell, c); };
   if (IsTabFormat(state)) return "\t";
@@ -278,7 +278,7 @@ std::string_view EffectiveSeparator(const RunState& state, const ElementRow& ele
 // where the rest holds none; one search serves both. Then the checks of
 // the element.
 void CutX12Value(RunState& state, ElementCursor& cursor, const ElementRow& element) {
-  const char elementSeparator = state.separators.x12ElementSeparator;
+  const char elementSeparator = state.source.separators.x12ElementSeparator;
   size_t found = FindByte(cursor.Rest(), elementSeparator);
   if (found == std::string::npos) {
     found = cursor.data.size() - cursor.at;
@@ -294,10 +294,10 @@ void CutX12Value(RunState& state, ElementCursor& cursor, const ElementRow& eleme
 // the first terminator. Then the checks of the element.
 void CutLastX12Value(RunState& state, ElementCursor& cursor, const ElementRow& element) {
   std::string& data = cursor.data;
-  const char terminator = state.separators.segmentTerminator;
+  const char terminator = state.source.separators.segmentTerminator;
   data += terminator;
   if (data.size() - cursor.at >= 2 &&
-      data[data.size() - 2] == state.separators.x12ElementSeparator) {
+      data[data.size() - 2] == state.source.separators.x12ElementSeparator) {
     data.erase(data.size() - 2, 1);
   }
   const size_t found = FindByte(cursor.Rest(), terminator);  // there is one: it was put there
@@ -315,7 +315,7 @@ void CutLastX12Value(RunState& state, ElementCursor& cursor, const ElementRow& e
 bool CutPlainEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& element,
                           bool componentEnds) {
   const std::string_view rest = cursor.Rest();
-  const char terminator = state.separators.segmentTerminator;
+  const char terminator = state.source.separators.segmentTerminator;
   const size_t plusAt = FindByte(rest, '+');
   if (componentEnds) {
     size_t headEnd = plusAt;
@@ -326,7 +326,7 @@ bool CutPlainEdifactValue(RunState& state, ElementCursor& cursor, const ElementR
     }
     const std::string_view head = rest.substr(0, headEnd);
     const size_t componentAt =
-        head.empty() ? std::string::npos : FindByte(head, state.separators.componentSeparator);
+        head.empty() ? std::string::npos : FindByte(head, state.source.separators.componentSeparator);
     if (!head.empty() && componentAt == std::string::npos) return false;
     if (insertPlus) cursor.data.insert(cursor.at + headEnd, 1, '+');
     if (componentAt == std::string::npos) {
@@ -351,11 +351,11 @@ bool CutPlainEdifactValue(RunState& state, ElementCursor& cursor, const ElementR
       if (terminatorAt != std::string::npos) value.remove_suffix(1);
     }
     if (value.empty() && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
-    state.SelfValue.assign(value);
+    state.source.SelfValue.assign(value);
     cursor.data.clear();
     cursor.at = 0;
   }
-  if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.SelfValue);
+  if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.source.SelfValue);
   return true;
 }
 
@@ -365,13 +365,13 @@ bool CutPlainEdifactValue(RunState& state, ElementCursor& cursor, const ElementR
 void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& element) {
   size_t found = FindByte(cursor.Rest(), '+');
   if (found == std::string::npos) {
-    found = FindByte(cursor.Rest(), state.separators.segmentTerminator);
+    found = FindByte(cursor.Rest(), state.source.separators.segmentTerminator);
     if (found != std::string::npos) cursor.data.insert(cursor.at + found, 1, '+');
   }
   const bool empty = found == 0 || (found == std::string::npos && cursor.Rest().empty());
   if (empty && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
   TakeAt(state, cursor, found, 1);
-  if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.SelfValue);
+  if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.source.SelfValue);
 }
 
 // The segment's RULE once its last element has been cut, checked and
@@ -383,11 +383,11 @@ void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& e
 void RunSegmentRule(RunState& state) {
   const std::string rule = state.recognition.segmentRule;
   if (rule.empty()) return;
-  if (state.xmlSource && base::StartsWith(rule, "XMLREC")) return;
-  const std::string value = state.SelfValue;
+  if (state.definitions.xmlSource && base::StartsWith(rule, "XMLREC")) return;
+  const std::string value = state.source.SelfValue;
   ProcessKeepList(state, rule);
   EvalFormula(state, rule, 0);
-  state.SelfValue = value;
+  state.source.SelfValue = value;
 }
 
 }  // namespace
@@ -438,8 +438,8 @@ ElementRow ReadElementRow(const TableRow& row, std::string_view loopId) {
 void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& element,
                  std::string_view separator) {
   std::string& data = cursor.data;
-  const char component = state.separators.componentSeparator;
-  const char terminator = state.separators.segmentTerminator;
+  const char component = state.source.separators.componentSeparator;
+  const char terminator = state.source.separators.segmentTerminator;
   const bool componentEnds = IsCharacter(separator, component);
   const bool terminatorEnds = IsCharacter(separator, terminator);
 
@@ -472,7 +472,7 @@ void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& eleme
   if (head.empty() && componentEnds) {
     // Every component of an absent composite is empty.
   } else if (terminatorEnds) {
-    state.SelfValue.assign(head);
+    state.source.SelfValue.assign(head);
     data.clear();
     cursor.at = 0;
   } else {
@@ -491,13 +491,13 @@ void NextElement(RunState& state, ElementCursor& cursor, const ElementRow& eleme
       TakeUpTo(state, cursor, separator);
     }
   }
-  if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.SelfValue);
+  if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.source.SelfValue);
 }
 
 void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& element,
                     std::string_view separator) {
   std::string& data = cursor.data;
-  const Separators& separators = state.separators;
+  const Separators& separators = state.source.separators;
   const char elementSeparator = separators.x12ElementSeparator;
   const char component = separators.componentSeparator;
   const char terminator = separators.segmentTerminator;
@@ -558,11 +558,11 @@ namespace {
 // CutElement with the source syntax asked by the caller.
 void CutElementOf(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last,
                   bool x12, bool edifact) {
-  state.SelfValue.clear();
+  state.source.SelfValue.clear();
   // An element that ends at the element separator, as most do: what
   // NextX12Element or NextElement would do with it, without asking again.
   // (An X12 or EDIFACT source is no TAB format.)
-  const Separators& separators = state.separators;
+  const Separators& separators = state.source.separators;
   if (x12 && !last && IsCharacter(element.separator, '*') &&
       separators.x12ElementSeparator != separators.componentSeparator &&
       separators.x12ElementSeparator != separators.segmentTerminator) {
@@ -596,7 +596,7 @@ void CutElementOf(RunState& state, ElementCursor& cursor, const ElementRow& elem
     // Positional data: a short rest gives a short value.
     const std::string_view rest = cursor.Rest();
     const size_t length = std::min(static_cast<size_t>(element.length), rest.size());
-    state.SelfValue.assign(rest.substr(0, length));
+    state.source.SelfValue.assign(rest.substr(0, length));
     cursor.at += length;
     return;
   }
@@ -617,7 +617,7 @@ void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& elemen
 }
 
 void IndexSourceElements(RunState& state) {
-  state.sourceElementIndex = BuildSourceElementIndex(state.Tarraysg3);
+  state.sourceElementIndex = BuildSourceElementIndex(state.definitions.Tarraysg3);
 }
 
 void ProcessSegmentElements(RunState& state) {
@@ -633,7 +633,7 @@ void ProcessSegmentElements(RunState& state) {
     }
   } hold{state, std::move(state.sourceElementIndex)};
   std::shared_ptr<const SourceElementIndex> fresh;
-  if (!hold.held) fresh = BuildSourceElementIndex(state.Tarraysg3);
+  if (!hold.held) fresh = BuildSourceElementIndex(state.definitions.Tarraysg3);
   const SourceElementIndex* index = hold.held ? hold.held.get() : fresh.get();
   const std::string_view segmentId = state.recognition.SegmentId;
   const std::vector<SourceElementIndex::Entry>* entries = nullptr;
@@ -662,7 +662,7 @@ void ProcessSegmentElements(RunState& state) {
   // someone asks for it; whatever ends the loop leaves it in place.
   struct SettleOnExit {
     RunState& state;
-    ~SettleOnExit() { SettleElementLocation(state); }
+    ~SettleOnExit() { state.reporting.ElementLocation(); }
   } settle{state};
   // The source syntax does not change while a segment's elements are cut.
   const bool x12 = state.IsX12Source();
@@ -682,10 +682,9 @@ void ProcessSegmentElements(RunState& state) {
     }
     const ElementRow& element = entry.ready ? entry.element : *variant;
     if (entry.ready) {
-      state.recognition.elementLocationDue = &entry.location;
+      state.reporting.PointElementLocationAt(&entry.location);
     } else {
-      state.recognition.elementLocationDue = nullptr;
-      state.ElementLocation = LocationOf(element);
+      state.reporting.SetElementLocation(LocationOf(element));
     }
     if (Is(element.kind, "C")) {
       // A composite header has no value of its own; it says whether its
@@ -694,22 +693,22 @@ void ProcessSegmentElements(RunState& state) {
       continue;
     }
     const bool last = element.position == state.recognition.elementCount;
-    const Separators& separators = state.separators;
+    const Separators& separators = state.source.separators;
     if (x12 && !last && IsCharacter(element.separator, '*') &&
         separators.x12ElementSeparator != separators.componentSeparator &&
         separators.x12ElementSeparator != separators.segmentTerminator) {
       // What CutElementOf does first for most X12 elements, without the call.
-      state.SelfValue.clear();
+      state.source.SelfValue.clear();
       CutX12Value(state, cursor, element);
     } else if (x12 && last && separators.segmentTerminator != separators.x12ElementSeparator &&
                separators.segmentTerminator != separators.componentSeparator) {
       // And for the last one, which ends at the terminator.
-      state.SelfValue.clear();
+      state.source.SelfValue.clear();
       CutLastX12Value(state, cursor, element);
     } else if (edifact && IsCharacter(element.separator, '+') &&
                separators.componentSeparator != '+' && separators.segmentTerminator != '+') {
       // The same for most EDIFACT elements.
-      state.SelfValue.clear();
+      state.source.SelfValue.clear();
       CutEdifactValue(state, cursor, element);
     } else if (edifact && separators.componentSeparator != '+' &&
                separators.segmentTerminator != '+' &&
@@ -717,7 +716,7 @@ void ProcessSegmentElements(RunState& state) {
                (IsCharacter(element.separator, ':') || IsCharacter(element.separator, '\''))) {
       // And for EDIFACT components and last elements. Where the short cut
       // declines it has changed nothing, and the general cut asks it again.
-      state.SelfValue.clear();
+      state.source.SelfValue.clear();
       if (!CutPlainEdifactValue(state, cursor, element, IsCharacter(element.separator, ':'))) {
         CutElementOf(state, cursor, element, last, x12, edifact);
       }
@@ -727,7 +726,7 @@ void ProcessSegmentElements(RunState& state) {
     }
     CheckElementValue(state, element);
     if (state.settings.mappingLog) {
-      AddMapElement(state, element.id, element.separator, state.SelfValue);
+      AddMapElement(state, element.id, element.separator, state.source.SelfValue);
       if (last) CloseMapValues(state, loopId);
     }
     if (state.settings.mapSwitch == 1) {

@@ -88,7 +88,7 @@ bool IsEnvelopeFormat(const RunState& state) {
 }
 
 bool IsTabFormat(const RunState& state) {
-  const std::string_view format = state.sourceFormat;
+  const std::string_view format = state.definitions.sourceFormat;
   return Same(format, "TAB") || Same(format, "TABNSI");
 }
 
@@ -113,7 +113,7 @@ std::vector<std::string> ValueList(std::string_view level) {
 
 void BuildIndex(RunState& state) {
   RecognitionState& recognition = state.recognition;
-  const Table& table = state.Tarraysg2;
+  const Table& table = state.definitions.Tarraysg2;
   const size_t rows = table.size();
   const bool envelope = IsEnvelopeFormat(state);
 
@@ -183,7 +183,7 @@ void ClearCounters(RecognitionState& recognition) {
 // run, as every number of a definition does.
 int32_t RepeatOf(const RunState& state, const Index& index, size_t row) {
   if (index.repeatIsNumber[row]) return index.repeat[row];
-  return StrToInt(Cell(state.Tarraysg2[row], kSegmentRepeat));
+  return StrToInt(Cell(state.definitions.Tarraysg2[row], kSegmentRepeat));
 }
 
 // Whether value occurs in the record; in an X12 value "*" stands for the
@@ -205,24 +205,24 @@ bool Occurs(std::string_view record, std::string_view value, bool x12, char elem
 
 bool AnyValueOccurs(const RunState& state, const std::vector<std::string>& values) {
   const bool x12 = state.IsX12Source();
-  const char separator = state.separators.x12ElementSeparator;
+  const char separator = state.source.separators.x12ElementSeparator;
   return std::any_of(values.begin(), values.end(), [&](const std::string& value) {
-    return Occurs(state.SourceRecord, value, x12, separator);
+    return Occurs(state.source.SourceRecord, value, x12, separator);
   });
 }
 
 // HL03, the level code: the text after the third element separator up to
 // the next separator or the segment terminator.
 std::string_view HlLevelCode(const RunState& state) {
-  const std::string_view record = state.SourceRecord;
-  const char separator = state.separators.x12ElementSeparator;
+  const std::string_view record = state.source.SourceRecord;
+  const char separator = state.source.separators.x12ElementSeparator;
   size_t at = 0;
   for (int element = 0; element < 3; ++element) {
     at = record.find(separator, at);
     if (at == std::string_view::npos) return {};
     ++at;
   }
-  const char ends[] = {separator, state.separators.segmentTerminator};
+  const char ends[] = {separator, state.source.separators.segmentTerminator};
   const size_t end = record.find_first_of(std::string_view(ends, 2), at);
   return record.substr(at, end == std::string_view::npos ? record.npos : end - at);
 }
@@ -237,8 +237,8 @@ bool CandidateCounts(const RunState& state, std::string_view record, size_t leng
   if (length == record.size()) return true;
   if (!x12 && length == 3 && StartsWith(record, "UNA")) return true;
   const char next = record[length];
-  if (next == state.separators.segmentTerminator) return true;
-  return next == (x12 ? state.separators.x12ElementSeparator : '+');
+  if (next == state.source.separators.segmentTerminator) return true;
+  return next == (x12 ? state.source.separators.x12ElementSeparator : '+');
 }
 
 // A segment error at a row of the definition, counted and logged. The
@@ -266,15 +266,15 @@ std::optional<std::string> EvaluateSegmentCondition(RunState& state, const std::
     RunState& state;
     std::string selfValue;
     ~Restore() {
-      state.ConditionFlag = false;
-      state.SelfValue = std::move(selfValue);
+      state.formula.ConditionFlag = false;
+      state.source.SelfValue = std::move(selfValue);
     }
-  } restore{state, state.SelfValue};
-  state.ConditionMessage.clear();
-  state.ConditionFlag = true;
+  } restore{state, state.source.SelfValue};
+  state.formula.ConditionMessage.clear();
+  state.formula.ConditionFlag = true;
   EvalFormula(state, rule, 0);
-  if (state.ConditionMessage.empty()) return std::nullopt;
-  return state.ConditionMessage;
+  if (state.formula.ConditionMessage.empty()) return std::nullopt;
+  return state.formula.ConditionMessage;
 }
 
 // How the walk over the rows of one candidate ended.
@@ -296,7 +296,7 @@ struct WalkOutcome {
 WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candidate,
                      const Index::Segment& segment, bool x12) {
   RecognitionState& recognition = state.recognition;
-  const Table& table = state.Tarraysg2;
+  const Table& table = state.definitions.Tarraysg2;
   // A new group (X12) or message (EDIFACT) starts its sequence anew.
   const bool startsMessage = x12 ? Same(candidate, "GS") : Same(candidate, "UNH");
   const bool hlSegment = x12 && Same(candidate, "HL");
@@ -410,7 +410,7 @@ WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candi
 [[gnu::noinline]] void ReportWalkErrors(RunState& state, std::string_view candidate,
                                         const WalkOutcome& out) {
   using Form = ErrorPlace::Form;
-  const TableRow& row = state.Tarraysg2[out.row];
+  const TableRow& row = state.definitions.Tarraysg2[out.row];
   if (out.sequenceError) {
     ReportSegmentError(state, ErrorKind::SegmentOutOfSequence,
                        RowPlace(Form::SequenceRow, row, candidate));
@@ -441,7 +441,7 @@ void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& 
 // tab: the source is a TAB format (an X12 or EDIFACT source never is).
 void TakeRow(RunState& state, const Index& index, std::string_view segmentId, size_t r, bool tab) {
   RecognitionState& recognition = state.recognition;
-  const TableRow& row = state.Tarraysg2[r];
+  const TableRow& row = state.definitions.Tarraysg2[r];
   AssignCell(recognition.SegmentId, segmentId);
   AssignCell(recognition.segmentSeparator,
              tab ? std::string_view("\t") : Cell(row, kSegmentSeparator));
@@ -457,7 +457,7 @@ void TakeRow(RunState& state, const Index& index, std::string_view segmentId, si
 // one that matches a row names the segment.
 void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   RecognitionState& recognition = state.recognition;
-  const std::string_view record = state.SourceRecord;
+  const std::string_view record = state.source.SourceRecord;
   const size_t longest = std::min(record.size(), index.longestId);
   for (size_t length = 1; length <= longest; ++length) {
     if (!CandidateCounts(state, record, length, x12)) continue;
@@ -485,7 +485,7 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
 // each of its rows counts a use and the last one is taken.
 void RecognizeById(RunState& state, const Index& index) {
   RecognitionState& recognition = state.recognition;
-  const std::string_view record = state.SourceRecord;
+  const std::string_view record = state.source.SourceRecord;
   const size_t longest = std::min(record.size(), index.longestId);
   const bool tab = IsTabFormat(state);
   for (size_t length = 1; length <= longest; ++length) {
@@ -497,7 +497,7 @@ void RecognizeById(RunState& state, const Index& index) {
       TakeRow(state, index, candidate, r, tab);
       recognition.segmentUses = recognition.loopUses[r];
       recognition.currentRow = r;
-      recognition.lastLoop = Cell(state.Tarraysg2[r], kSegmentParent);
+      recognition.lastLoop = Cell(state.definitions.Tarraysg2[r], kSegmentParent);
     }
     recognition.loopCount = 0;
     recognition.loopMaximum = 1;
@@ -515,12 +515,12 @@ bool OnlyBlanksAndControls(std::string_view record) {
 // A record no row took. FORM and XMLRNM sources hold lines that are no
 // segment; a blank tail after the last record is no record either.
 void ReportUnrecognized(RunState& state) {
-  const std::string& record = state.SourceRecord;
-  if (record.empty() || state.sourceFormat == "FORM" || state.sourceFormat == "XMLRNM") return;
+  const std::string& record = state.source.SourceRecord;
+  if (record.empty() || state.definitions.sourceFormat == "FORM" || state.definitions.sourceFormat == "XMLRNM") return;
   if (OnlyBlanksAndControls(record) && SourceAtEnd(state)) return;
   ReportSegmentError(state, ErrorKind::UnrecognizedSegment,
                      ErrorPlace(ErrorPlace::Form::Record, std::string(), record, std::string()));
-  --state.RecordCount;
+  --state.source.RecordCount;
 }
 
 // Picks four bytes that neither occur in the data nor serve as a separator,
@@ -589,11 +589,11 @@ bool RecognizeSegment(RunState& state) {
     return false;
   }
 
-  std::string_view data = state.SourceRecord;
+  std::string_view data = state.source.SourceRecord;
   data.remove_prefix(
       std::min(data.size(), recognition.SegmentId.size() + recognition.segmentSeparator.size()));
   if (edifact && data.find('?') != std::string_view::npos) {
-    recognition.releasePlaceholders = ChoosePlaceholders(data, state.separators);
+    recognition.releasePlaceholders = ChoosePlaceholders(data, state.source.separators);
     recognition.elementData = ProtectWith(data, recognition.releasePlaceholders);
   } else {
     // No release pair: nothing to protect, and nothing to restore. The
@@ -609,7 +609,7 @@ void ReportMissingSegments(RunState& state) {
   const RecognitionState& recognition = state.recognition;
   if (!recognition.index || recognition.lastRecognizedRow == 0) return;
   const Index& index = *recognition.index;
-  const Table& table = state.Tarraysg2;
+  const Table& table = state.definitions.Tarraysg2;
   const size_t last = recognition.lastRecognizedRow;
   if (!index.loopFirst[last] || Cell(table[last - 1], kSegmentMoc).empty()) return;
 
@@ -624,7 +624,7 @@ void ReportMissingSegments(RunState& state) {
 void ReportMissingMandatorySegmentsAtSe(RunState& state) {
   const Index& index = EnsureIndex(state);
   RecognitionState& recognition = state.recognition;
-  const Table& table = state.Tarraysg2;
+  const Table& table = state.definitions.Tarraysg2;
   for (size_t r = 1; r < table.size(); ++r) {
     const TableRow& row = table[r];
     if (index.isLoop[r] || recognition.totalUses[r] != 0) continue;

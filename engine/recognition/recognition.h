@@ -67,7 +67,7 @@ class SegmentIdMemo {
 // this call and the first record loses nothing.
 void PrepareRecognition(RunState& state);
 
-// Matches state.SourceRecord against Tarraysg2, counts uses, reports segment
+// Matches state.source.SourceRecord against Tarraysg2, counts uses, reports segment
 // errors and fills state.recognition: SegmentId, the cells of the chosen row
 // and elementData, the record after the segment id and the row's separator
 // (for EDIFACT with its release pairs protected). True when a segment was

@@ -28,50 +28,50 @@ class SplitFileSink : public SplitSink {
 void DecodeSourceFormatWord(RunState& state) {
   // The word was taken apart when the definition was read; a run without a
   // source definition reads plain lines.
-  if (state.settings.SourceMapFile.empty()) state.sourceFormatInfo = SourceFormat();
+  if (state.settings.SourceMapFile.empty()) state.definitions.sourceFormatInfo = SourceFormat();
 }
 
 void OpenSource(RunState& state) {
-  if (state.sourceFormatInfo.x12Split && !state.splitSink)
-    state.splitSink = std::make_unique<SplitFileSink>(state.splitFile);
+  if (state.definitions.sourceFormatInfo.x12Split && !state.files.splitSink)
+    state.files.splitSink = std::make_unique<SplitFileSink>(state.files.splitFile);
   // A FORM marker "^start^length^formula^" numbers its lines by a formula
   // evaluated on the marked slice of the line.
-  state.sourceReader.SetFormulaEvaluator(
+  state.files.sourceReader.SetFormulaEvaluator(
       [&state](const std::string& self, const std::string& formula) {
-        const std::string saved = std::move(state.SelfValue);
-        state.SelfValue = self;
+        const std::string saved = std::move(state.source.SelfValue);
+        state.source.SelfValue = self;
         EvalFormula(state, formula, 0);
-        std::string lineNumber = std::move(state.SelfValue);
-        state.SelfValue = saved;
+        std::string lineNumber = std::move(state.source.SelfValue);
+        state.source.SelfValue = saved;
         return lineNumber;
       });
   try {
-    state.sourceReader.Open(state.sourcePath, state.sourceFormatInfo, state.separators,
-                            state.splitSink.get());
+    state.files.sourceReader.Open(state.source.sourcePath, state.definitions.sourceFormatInfo, state.source.separators,
+                            state.files.splitSink.get());
   } catch (const base::FileError& e) {
-    throw EngineError("Source file \"" + state.sourcePath + "\": " + e.what(), e.path());
+    throw EngineError("Source file \"" + state.source.sourcePath + "\": " + e.what(), e.path());
   }
 }
 
 void SetSourceSeparators(RunState& state) {
-  SetEdifactSeparators(state.separators, state.sourceFormatInfo);
+  SetEdifactSeparators(state.source.separators, state.definitions.sourceFormatInfo);
 }
 
 bool ReadSourceRecord(RunState& state, std::string& record) {
   bool read = false;
   try {
-    read = state.sourceReader.ReadRecord(record);
+    read = state.files.sourceReader.ReadRecord(record);
   } catch (const base::FileError&) {
     throw;
   } catch (const std::runtime_error& e) {
-    throw EngineError(e.what(), state.sourcePath);
+    throw EngineError(e.what(), state.source.sourcePath);
   }
-  if (read) ++state.RecordCount;
+  if (read) ++state.source.RecordCount;
   return read;
 }
 
-bool SourceAtEnd(RunState& state) { return state.sourceReader.AtEnd(); }
+bool SourceAtEnd(RunState& state) { return state.files.sourceReader.AtEnd(); }
 
-void CloseSource(RunState& state) noexcept { state.sourceReader.Close(); }
+void CloseSource(RunState& state) noexcept { state.files.sourceReader.Close(); }
 
 }  // namespace norq

@@ -13,7 +13,7 @@ namespace norq {
 // Takes the separator characters after "EDIFACT" and the "X12_SPLIT" word
 // apart from sourceFormat.
 void DecodeSourceFormatWord(RunState& state);
-// Prepares and opens state.sourcePath for reading.
+// Prepares and opens state.source.sourcePath for reading.
 void OpenSource(RunState& state);
 // Sets the separators a source starts with.
 void SetSourceSeparators(RunState& state);

@@ -11,16 +11,16 @@ namespace {
 
 // Records of the transaction set so far, the ST record counted as 1.
 std::string RecordsSinceSt(const RunState& state) {
-  return IntToStr(state.RecordCount - state.x12Set.stRecordCount + 1);
+  return IntToStr(state.source.RecordCount - state.x12Set.stRecordCount + 1);
 }
 
-void WriteAckLine(RunState& state) { state.errorLog.WriteLine(state.AckLine); }
+void WriteAckLine(RunState& state) { state.files.errorLog.WriteLine(state.reporting.AckLine); }
 
 // An empty line, the frame text with the record that opens or closes the
 // set, an empty line. Written for every set: the three lines (each ended
 // by CR LF, as WriteLine ends them) go out in one write.
 void WriteFrameLines(RunState& state, std::string_view frame) {
-  const std::string recordNumber = IntToStr(state.RecordCount);
+  const std::string recordNumber = IntToStr(state.source.RecordCount);
   std::string& lines = state.x12Set.frameLines;
   lines.clear();
   lines += "\r\n";
@@ -28,9 +28,9 @@ void WriteFrameLines(RunState& state, std::string_view frame) {
   lines += "RECORD #";
   lines += recordNumber;
   lines += " : ";
-  lines += state.SourceRecord;
+  lines += state.source.SourceRecord;
   lines += "\r\n\r\n";
-  state.errorLog.Write(lines);
+  state.files.errorLog.Write(lines);
 }
 
 // Put into the line's own storage, which is kept from set to set.
@@ -48,13 +48,13 @@ void PutAk5Line(std::string& line, const X12SetState& set) {
 void GroupHeader(RunState& state, int32_t position) {
   X12SetState& set = state.x12Set;
   if (position == 1) {
-    set.openEnvelopeLine = "AK1*" + state.SelfValue + "*";
+    set.openEnvelopeLine = "AK1*" + state.source.SelfValue + "*";
   } else if (position == 6) {
     set.groupStatus = 'A';
     set.setsIncluded = 0;
     set.setsReceived = 0;
     set.setsAccepted = 0;
-    state.AckLine = set.openEnvelopeLine + state.SelfValue;
+    state.reporting.AckLine = set.openEnvelopeLine + state.source.SelfValue;
     WriteAckLine(state);
   }
 }
@@ -65,9 +65,9 @@ void SetHeader(RunState& state, int32_t position, bool acknowledge) {
   X12SetState& set = state.x12Set;
   if (position == 1) {
     WriteFrameLines(state, "** START OF TRANSACTION SET ");
-    if (acknowledge) set.openEnvelopeLine = "AK2*" + state.SelfValue + "*";
+    if (acknowledge) set.openEnvelopeLine = "AK2*" + state.source.SelfValue + "*";
   } else if (position == 2 && acknowledge) {
-    state.AckLine = set.openEnvelopeLine + state.SelfValue;
+    state.reporting.AckLine = set.openEnvelopeLine + state.source.SelfValue;
     WriteAckLine(state);
     set.setStatus = 'A';
     set.ak5Codes.fill(std::string());
@@ -80,7 +80,7 @@ void SetHeader(RunState& state, int32_t position, bool acknowledge) {
 void SetTrailer(RunState& state, int32_t position, bool acknowledge) {
   X12SetState& set = state.x12Set;
   if (position == 1) {
-    PutAk5Line(state.AckLine, set);
+    PutAk5Line(state.reporting.AckLine, set);
     // One rejected set rejects the group; the sets accepted are those whose
     // own status stayed A.
     if (set.setStatus == 'R') set.groupStatus = 'R';
@@ -95,9 +95,9 @@ void SetTrailer(RunState& state, int32_t position, bool acknowledge) {
 void GroupTrailer(RunState& state, int32_t position) {
   if (position != 2) return;
   const X12SetState& set = state.x12Set;
-  state.AckLine = "AK9*";
-  state.AckLine += set.groupStatus;
-  state.AckLine += "*" + IntToStr(set.setsIncluded) + "*" + IntToStr(set.setsReceived) + "*" +
+  state.reporting.AckLine = "AK9*";
+  state.reporting.AckLine += set.groupStatus;
+  state.reporting.AckLine += "*" + IntToStr(set.setsIncluded) + "*" + IntToStr(set.setsReceived) + "*" +
                    IntToStr(set.setsAccepted) + "*";
   WriteAckLine(state);
 }
@@ -109,17 +109,17 @@ void WriteAk3Line(RunState& state, const TranslationError& error, int code) {
   std::string_view segment = place.segment;
   if (place.form == ErrorPlace::Form::Record) {
     // Nothing was recognized: the segment id is what the record begins with.
-    segment = segment.substr(0, segment.find(state.separators.x12ElementSeparator));
+    segment = segment.substr(0, segment.find(state.source.separators.x12ElementSeparator));
   }
   // Loop and repeat errors and sequence errors name the definition's
   // position; the others count records within the set.
   const bool definitionPosition = code == 4 || code == 5 || code == 7;
-  state.AckLine = "AK3*";
-  state.AckLine += segment;
-  state.AckLine += '*';
-  state.AckLine += definitionPosition ? place.position : RecordsSinceSt(state);
-  state.AckLine += "**";
-  state.AckLine += IntToStr(code);
+  state.reporting.AckLine = "AK3*";
+  state.reporting.AckLine += segment;
+  state.reporting.AckLine += '*';
+  state.reporting.AckLine += definitionPosition ? place.position : RecordsSinceSt(state);
+  state.reporting.AckLine += "**";
+  state.reporting.AckLine += IntToStr(code);
   WriteAckLine(state);
 }
 
@@ -131,15 +131,15 @@ void WriteAk4Line(RunState& state, const TranslationError& error) {
   const std::string_view position =
       mark == std::string_view::npos ? std::string_view() : location.substr(mark + 5);
   const int code = ErrorInfo(error.kind).ackCode;
-  state.AckLine = "AK4*";
-  state.AckLine += position;
-  state.AckLine += "**";
-  state.AckLine += elementId;
-  state.AckLine += '*';
-  if (code > 0) state.AckLine += IntToStr(code);
-  state.AckLine += '*';
-  state.AckLine += error.value;
-  state.AckLine += '*';
+  state.reporting.AckLine = "AK4*";
+  state.reporting.AckLine += position;
+  state.reporting.AckLine += "**";
+  state.reporting.AckLine += elementId;
+  state.reporting.AckLine += '*';
+  if (code > 0) state.reporting.AckLine += IntToStr(code);
+  state.reporting.AckLine += '*';
+  state.reporting.AckLine += error.value;
+  state.reporting.AckLine += '*';
   WriteAckLine(state);
 }
 

@@ -3,9 +3,9 @@
 namespace norq {
 
 void WriteErrorLog(RunState& state) {
-  state.errorLog.WriteLine(state.LogLine);
-  state.ErrorRecords += state.PendingErrorRecord;
-  state.PendingErrorRecord.clear();
+  state.files.errorLog.WriteLine(state.reporting.LogLine);
+  state.reporting.ErrorRecords += state.reporting.PendingErrorRecord;
+  state.reporting.PendingErrorRecord.clear();
 }
 
 }  // namespace norq

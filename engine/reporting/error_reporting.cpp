@@ -18,9 +18,8 @@ void PlaceAtElementInHand(RunState& state, TranslationError& error) {
   const RecognitionState& recognition = state.recognition;
   error.place = ErrorPlace(ErrorPlace::Form::InSegment, recognition.segmentParent,
                            recognition.SegmentId, recognition.segmentPosition);
-  SettleElementLocation(state);
-  error.element = state.ElementLocation;
-  error.value = state.SelfValue;
+  error.element = state.reporting.ElementLocation();
+  error.value = state.source.SelfValue;
 }
 
 std::string BuildErrorRecord(const RunState& state, const TranslationError& error) {
@@ -31,7 +30,7 @@ std::string BuildErrorRecord(const RunState& state, const TranslationError& erro
   const std::string_view elementId =
       mark == std::string_view::npos ? std::string_view() : element.substr(0, mark);
 
-  const std::string recordNumber = IntToStr(state.RecordCount);
+  const std::string recordNumber = IntToStr(state.source.RecordCount);
   std::string record;
   for (const std::string_view field :
        {std::string_view(recordNumber), ErrorInfo(error.kind).code, std::string_view(named.loop),
@@ -43,16 +42,16 @@ std::string BuildErrorRecord(const RunState& state, const TranslationError& erro
 }
 
 void WriteElementError(RunState& state, const TranslationError& error) {
-  state.PendingErrorRecord = BuildErrorRecord(state, error);
-  state.errorLog.WriteLine("");
-  state.LogLine = ErrorFileLine(error);
+  state.reporting.PendingErrorRecord = BuildErrorRecord(state, error);
+  state.files.errorLog.WriteLine("");
+  state.reporting.LogLine = ErrorFileLine(error);
   WriteErrorLog(state);
-  state.errorLog.WriteLine("RECORD #" + IntToStr(state.RecordCount) + " : " + state.SourceRecord);
-  state.errorLog.WriteLine("");
+  state.files.errorLog.WriteLine("RECORD #" + IntToStr(state.source.RecordCount) + " : " + state.source.SourceRecord);
+  state.files.errorLog.WriteLine("");
 }
 
 void CountError(RunState& state, const TranslationError& error) {
-  ++state.ErrorCount;
+  ++state.reporting.ErrorCount;
   const bool acknowledge = state.settings.ackSwitch == 1;
   // A loop over its maximum is a repeat error of the acknowledgment first.
   if (acknowledge && error.kind == ErrorKind::LoopOverMaximum) {
@@ -67,7 +66,7 @@ void CountError(RunState& state, const TranslationError& error) {
 
 void ReportElementError(RunState& state, TranslationError error) {
   PlaceAtElementInHand(state, error);
-  ++state.ErrorCount;
+  ++state.reporting.ErrorCount;
   WriteElementError(state, error);
   if (state.settings.ackSwitch == 1) {
     state.x12Set.setStatus = 'R';

@@ -15,16 +15,6 @@
 
 namespace norq {
 
-// Copies the element location that processing a segment's elements left
-// due (RecognitionState::elementLocationDue) into ElementLocation. Every
-// reader of ElementLocation calls it first: most elements are cut and
-// checked without anyone asking where they are.
-inline void SettleElementLocation(RunState& state) {
-  if (state.recognition.elementLocationDue == nullptr) return;
-  state.ElementLocation = *state.recognition.elementLocationDue;
-  state.recognition.elementLocationDue = nullptr;
-}
-
 // Places the error at the recognized segment (loop "/" segment " PO: "
 // position) and the element in hand (ElementLocation and SelfValue): the
 // place of element errors, keyword errors and T4.

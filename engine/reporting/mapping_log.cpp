@@ -20,22 +20,22 @@ void AppendMapCell(std::string& line, std::string_view id, std::string_view sepa
 }  // namespace
 
 void StartMapLines(RunState& state) {
-  state.mapLinesPending = true;
+  state.mapping.mapLinesPending = true;
   if (!state.settings.mappingLog) return;
   // Built in place: the line keeps its storage from segment to segment.
-  state.MapPositionsLine.assign(1, '#');
-  state.MapPositionsLine += IntToStr(state.RecordCount);
-  AppendMapCell(state.MapPositionsLine, state.recognition.SegmentId,
+  state.mapping.MapPositionsLine.assign(1, '#');
+  state.mapping.MapPositionsLine += IntToStr(state.source.RecordCount);
+  AppendMapCell(state.mapping.MapPositionsLine, state.recognition.SegmentId,
                 state.recognition.segmentSeparator);
-  state.MapValuesLine.clear();
+  state.mapping.MapValuesLine.clear();
 }
 
 void AddMapElement(RunState& state, std::string_view elementId, std::string_view separator,
                    std::string_view value) {
   if (!state.settings.mappingLog) return;
-  AppendMapCell(state.MapPositionsLine, elementId, separator);
-  state.MapValuesLine += '\t';
-  state.MapValuesLine += value;
+  AppendMapCell(state.mapping.MapPositionsLine, elementId, separator);
+  state.mapping.MapValuesLine += '\t';
+  state.mapping.MapValuesLine += value;
 }
 
 void CloseMapValues(RunState& state, std::string_view loopId) {
@@ -45,12 +45,12 @@ void CloseMapValues(RunState& state, std::string_view loopId) {
     front +=
         ' ' + IntToStr(state.recognition.loopCount) + '.' + IntToStr(state.recognition.segmentUses);
   }
-  state.MapValuesLine.insert(0, front);
+  state.mapping.MapValuesLine.insert(0, front);
 }
 
 void WriteMapLines(RunState& state) {
-  state.mapFile.WriteLine(state.MapPositionsLine);
-  state.mapFile.WriteLine(state.MapValuesLine);
+  state.files.mapFile.WriteLine(state.mapping.MapPositionsLine);
+  state.files.mapFile.WriteLine(state.mapping.MapValuesLine);
 }
 
 }  // namespace norq

@@ -17,8 +17,8 @@ void RunTargetAction(RunState& state, void (*action)(RunState&)) {
 }
 
 void ApplyTargetCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* memo) {
-  if (state.targetActions.applyCrosswalk == nullptr) NoTargetWriter();
-  state.targetActions.applyCrosswalk(state, elementRow, memo);
+  if (state.target.targetActions.applyCrosswalk == nullptr) NoTargetWriter();
+  state.target.targetActions.applyCrosswalk(state, elementRow, memo);
 }
 
 }  // namespace norq

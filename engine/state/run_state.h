@@ -135,10 +135,6 @@ struct RecognitionState {
   // ProcessSegmentElements cuts them in place: afterwards they hold what the
   // cut left, until the next record.
   std::string elementData;
-  // While a segment's elements are processed: the text RunState::ElementLocation
-  // is to hold, not copied there yet; null when it holds it. Whoever reads
-  // ElementLocation settles it first (SettleElementLocation, error_reporting.h).
-  const std::string* elementLocationDue = nullptr;
   using ReleasePlaceholders = std::array<char, 4>;
   ReleasePlaceholders releasePlaceholders{};
 
@@ -207,16 +203,6 @@ struct DatabaseState {
 // Where the crosswalk and the target writer stand between source elements.
 enum class HeaderState { Pending, Written, None };  // None: the target has no header record
 
-struct TargetState {
-  std::string recordSuffix;        // from the target format word: appended to "Y" and "K" records
-  std::string lastCommitFlags;     // COMMIT cell of the last row that built records
-  std::string currentDestSegment;  // DEST SEGMENT (instance numbers added) of the row in hand
-  int64_t repeatCounter = 0;       // "_*" record instances handed out in this run
-  HeaderState header = HeaderState::Pending;
-  int32_t flushRequests = 0;  // "KM" rows since the last flush
-  size_t lastKeptEntry = 0;   // OutputBuffer entry (from 1) of the last kept record; 0: none
-  size_t trailingFill = 0;    // TrailingLines entries filled for the source element in hand
-};
 
 // What a crosswalk row's cells say, read when the row is first applied
 // (engine/crosswalk.cpp).
@@ -305,58 +291,23 @@ struct TargetActions {
 void RunTargetAction(RunState& state, void (*action)(RunState&));
 void ApplyTargetCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* memo);
 
-struct RunState {
-  RunState(const RunSettings& runSettings, const Separators& previousSeparators)
-      : settings(runSettings), separators(previousSeparators) {}
-  RunState(const RunState&) = delete;
-  RunState& operator=(const RunState&) = delete;
-
-  RunSettings settings;
-
-  // Formats of the two message definitions, and what the source word's
-  // modifiers said.
-  std::string sourceFormat;       // FORMAT6+ of the source without its modifiers
-  std::string destFormat;         // FORMAT6+ of the target as written
-  SourceFormat sourceFormatInfo;  // the source word taken apart, modifiers and all
-  bool xmlSource = false;         // format word beginning "XML"
-  int32_t xmlRowLimit = 0;
-  std::string sourceFileName;  // SourceFile as passed in (keyword SFNAME)
-  std::string sourcePath;      // the file actually read (xmlfile.out for XML sources)
-
-  DatabaseState database;
-
-  // Crosswalk.
-  std::string crosswalkWord;  // FILTER+ value
-  CrosswalkMode crosswalkMode = CrosswalkMode::NoEdit;
-
-  // Definition and crosswalk tables, code tables last read.
-  Table Tarraysg2 = EmptyTable(13);   // source segments: 11 cells, loop uses, total uses
-  Table Tarraysg3 = EmptyTable(11);   // source elements
-  Table Tarraysg22 = EmptyTable(11);  // target segments
-  Table Tarraysg33 = EmptyTable(11);  // target elements
-  Table Tfiltergrid = EmptyTable(9);  // crosswalk rows: 8 cells and the header marker
-  Table Trcodegrid;
-  Table Tstdcdgrid;
-  std::string translationTableName;   // name of the table in Trcodegrid
-  std::string translationTableTitle;  // its "TRCODE+" value (keyword TNAME)
-  std::string stdCodesFileName;       // name of the list in Tstdcdgrid
-
-  // The record in hand.
-  std::string SourceRecord;
-  std::string SelfValue;
-  std::string DestRecord;
-  RecognitionState recognition;
-  Separators separators;  // the separators of the previous source until this one sets its own
-
-  X12SetState x12Set;
-
-  // Counters.
-  int64_t RecordCount = 0;  // records read, less those reported as S1
-  int64_t ErrorCount = 0;
-  int64_t COUNTREC = 1;  // committed target records
+// Where the crosswalk and the target writer stand: the record being built,
+// the values collected for it, the records kept and the lookups of the
+// target definition.
+struct TargetState {
+  std::string DestRecord;      // the target record being built
+  int64_t COUNTREC = 1;        // committed target records
   int64_t COUNT = 1;
+  std::string recordSuffix;        // from the target format word: appended to "Y" and "K" records
+  std::string lastCommitFlags;     // COMMIT cell of the last row that built records
+  std::string currentDestSegment;  // DEST SEGMENT (instance numbers added) of the row in hand
+  int64_t repeatCounter = 0;       // "_*" record instances handed out in this run
+  HeaderState header = HeaderState::Pending;
+  int32_t flushRequests = 0;  // "KM" rows since the last flush
+  size_t lastKeptEntry = 0;   // OutputBuffer entry (from 1) of the last kept record; 0: none
+  size_t trailingFill = 0;    // TrailingLines entries filled for the source element in hand
 
-  // Target building.
+  // Collected values.
   Table TempValues = Table(1, TableRow(6));  // always ends with one empty row
   // The TempValues rows of each record name, in table order, so that building
   // one record does not walk the rows of every other record and instance.
@@ -364,10 +315,12 @@ struct RunState {
   size_t tempRowsIndexed = 1;  // TempValues.size() when the index was last in step
   Table spareTempRows;         // rows taken off TempValues, reused for the rows to come
   // For each TempValues row collected by a crosswalk row read once, how its
-  // fields and formulas are laid out (engine/target_writing.h); null for
-  // others. A row whose cells no longer read as the shape's is read afresh.
-  // The shapes live as long as the run's crosswalk plans.
+  // fields and formulas are laid out (engine/target/target_writing.h); null
+  // for others. A row whose cells no longer read as the shape's is read
+  // afresh. The shapes live as long as the run's crosswalk plans.
   std::vector<const CollectedShape*> tempRowShapes;
+
+  // Kept records and what is written after them.
   std::vector<std::string> OutputBuffer;   // kept target records
   std::vector<std::string> OutputTags;     // their SETID tags
   std::vector<std::string> OutputLevels;   // their XML levels
@@ -379,28 +332,65 @@ struct RunState {
   bool noLineEnd = false;       // NOCRLF: target records are written without a line end
   size_t currentFilterRow = 0;  // the crosswalk row being applied (SKIP changes its COMMIT)
   int32_t splitCount = 0;       // COPYSOURCEFILE pieces of a split source
-  TargetState target;           // crosswalk application and record writing
+
   CrosswalkIndex crosswalkIndex;
   TargetActions targetActions;  // installed by the translator
 
-  // Lookups read from the definition tables once they are loaded, so that
-  // no segment or record costs a pass over a whole table or a number
-  // conversion: the source element rows by segment id (engine/elements.cpp)
-  // and the target segments with their element rows
-  // (engine/target_writing.cpp). A run builds them after reading its
-  // definitions; without them (a table filled by hand) each call reads the
-  // tables afresh. Whoever changes those tables afterwards drops them.
-  struct SourceElementIndex;
+  // The target segments with their element rows, read once the definitions
+  // are loaded (engine/target/target_writing.cpp); without it each call
+  // reads the tables afresh.
   struct TargetIndex;
-  std::shared_ptr<const SourceElementIndex> sourceElementIndex;
   std::shared_ptr<const TargetIndex> targetIndex;
-  // Working storage of the record builder (engine/target_writing.cpp), kept
-  // from record to record so that building one costs no allocation.
+  // Working storage of the record builder, kept from record to record so
+  // that building one costs no allocation.
   struct PlaceBuffers;
   std::shared_ptr<PlaceBuffers> placeBuffers;
+};
 
-  // Formula state.
-  std::shared_ptr<FormulaCache> formulaCache;  // formulas read so far (engine/formula.h)
+// What the message definitions and the crosswalk say, read at the start of
+// the run: the formats of the two messages and the tables of their rows.
+// The names of the tables are those of the stored files' readers:
+// Tarraysg2 holds the source message's segment rows (its "RECDIC+" lines),
+// Tarraysg3 its element rows ("RECDATA+"), Tarraysg22 and Tarraysg33 the
+// same of the target message, Tfiltergrid the crosswalk's rows ("MAP+"),
+// Trcodegrid the translation table last read and Tstdcdgrid the
+// validation code list last read.
+struct DefinitionTables {
+  std::string sourceFormat;       // FORMAT6+ of the source without its modifiers
+  std::string destFormat;         // FORMAT6+ of the target as written
+  SourceFormat sourceFormatInfo;  // the source word taken apart, modifiers and all
+  bool xmlSource = false;         // format word beginning "XML"
+
+  std::string crosswalkWord;  // FILTER+ value
+  CrosswalkMode crosswalkMode = CrosswalkMode::NoEdit;
+
+  Table Tarraysg2 = EmptyTable(13);   // source segments: 11 cells, loop uses, total uses
+  Table Tarraysg3 = EmptyTable(11);   // source elements
+  Table Tarraysg22 = EmptyTable(11);  // target segments
+  Table Tarraysg33 = EmptyTable(11);  // target elements
+  Table Tfiltergrid = EmptyTable(9);  // crosswalk rows: 8 cells and the header marker
+  Table Trcodegrid;
+  Table Tstdcdgrid;
+  std::string translationTableName;   // name of the table in Trcodegrid
+  std::string translationTableTitle;  // its "TRCODE+" value (keyword TNAME)
+  std::string stdCodesFileName;       // name of the list in Tstdcdgrid
+};
+
+// The source being read and the record in hand.
+struct SourceState {
+  std::string sourceFileName;  // SourceFile as passed in (keyword SFNAME)
+  std::string sourcePath;      // the file actually read (xmlfile.out for XML sources)
+  int32_t xmlRowLimit = 0;
+  Separators separators;  // the separators of the previous source until this one sets its own
+  std::string SourceRecord;
+  // The value of the element in hand; the formulas' SELF.
+  std::string SelfValue;
+  int64_t RecordCount = 0;  // records read, less those reported as S1
+};
+
+// The formula language's variables and what its keywords leave for the run.
+struct FormulaState {
+  std::shared_ptr<FormulaCache> formulaCache;  // formulas read so far (engine/formula/formula.h)
   std::array<std::string, 500> KeepVars;       // KEEP1 .. KEEP499; entry 0 unused
   std::array<double, 100> accumulators{};      // SUM/SCT 1 .. 99; entry 0 unused
   std::string KeywordValues;
@@ -411,41 +401,96 @@ struct RunState {
   // only leaves its message in ConditionMessage instead of counting S8.
   bool ConditionFlag = false;
   std::string ConditionMessage;
+};
 
-  // Error and acknowledgment texts under construction, and the results.
+// Translation errors and acknowledgment lines: the texts under
+// construction, and the run's results.
+struct ReportingState {
+  int64_t ErrorCount = 0;
   std::string LogLine;
   std::string AckLine;
-  std::string ElementLocation;
   std::string PendingErrorRecord;
   std::string ErrorRecords;
   std::string AckMarkers;
 
-  // Mapping file lines of the last recognized segment.
+  // "<element id> PO: <position>" of the element in hand. Processing a
+  // segment's elements only points at the text it is to hold (most
+  // elements are cut and checked without anyone asking where they are);
+  // reading it copies the text in first.
+  const std::string& ElementLocation() {
+    if (elementLocationDue_ != nullptr) {
+      elementLocation_ = *elementLocationDue_;
+      elementLocationDue_ = nullptr;
+    }
+    return elementLocation_;
+  }
+  void SetElementLocation(std::string_view location) {
+    elementLocation_.assign(location);
+    elementLocationDue_ = nullptr;
+  }
+  // The text stays where it is until the next element or the next read.
+  void PointElementLocationAt(const std::string* location) { elementLocationDue_ = location; }
+
+ private:
+  std::string elementLocation_;
+  const std::string* elementLocationDue_ = nullptr;
+};
+
+// The mapping file's two lines of the last recognized segment.
+struct MappingLog {
   std::string MapPositionsLine;
   std::string MapValuesLine;
   bool mapLinesPending = false;  // a segment's lines wait to be written
+};
 
-  // Files the run has open.
+// The files the run has open.
+struct OpenFiles {
   SourceReader sourceReader;
   std::unique_ptr<SplitSink> splitSink;  // X12_SPLIT: where the reader copies the source
   OutputFile targetFile;
   OutputFile splitFile;
   OutputFile errorLog;
   OutputFile mapFile;
+};
+
+// One translation's state, in slices, each changed by the subsystem that
+// owns it: the settings by the caller, the definitions by their readers,
+// the source by record reading, recognition and the X12 set by recognition,
+// the target by the crosswalk and the target writer, the formula state by
+// the formula language, reporting and the mapping log by error reporting,
+// the database state by the database layer.
+struct RunState {
+  RunState(const RunSettings& runSettings, const Separators& previousSeparators)
+      : settings(runSettings) {
+    source.separators = previousSeparators;
+  }
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
+  RunSettings settings;
+  DefinitionTables definitions;
+  SourceState source;
+  RecognitionState recognition;
+  X12SetState x12Set;
+  TargetState target;
+  FormulaState formula;
+  ReportingState reporting;
+  MappingLog mapping;
+  OpenFiles files;
+  DatabaseState database;
+
+  // Lookups read from the definition tables once they are loaded, so that
+  // no segment or record costs a pass over a whole table or a number
+  // conversion: the source element rows by segment id
+  // (engine/recognition/elements.cpp). A run builds it after reading its
+  // definitions; without it (a table filled by hand) each call reads the
+  // tables afresh.
+  struct SourceElementIndex;
+  std::shared_ptr<const SourceElementIndex> sourceElementIndex;
 
   // Asked several times for every element: compared in place.
-  bool IsX12Source() const { return IsText(sourceFormat, "X12"); }
-  bool IsEdifactSource() const { return IsText(sourceFormat, "EDIFACT"); }
-
- private:
-  template <size_t N>
-  static bool IsText(const std::string& text, const char (&literal)[N]) {
-    if (text.size() != N - 1) return false;
-    for (size_t i = 0; i + 1 < N; ++i) {
-      if (text[i] != literal[i]) return false;
-    }
-    return true;
-  }
+  bool IsX12Source() const { return run_text::Is(definitions.sourceFormat, "X12"); }
+  bool IsEdifactSource() const { return run_text::Is(definitions.sourceFormat, "EDIFACT"); }
 };
 
 }  // namespace norq

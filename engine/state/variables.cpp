@@ -38,7 +38,7 @@ int AccumulatorNumber(std::string_view digits, std::string_view word) {
 }
 
 std::string& KeepVar(RunState& state, std::string_view digits) {
-  return state.KeepVars[static_cast<size_t>(KeepNumber(digits))];
+  return state.formula.KeepVars[static_cast<size_t>(KeepNumber(digits))];
 }
 
 const std::string& KeepNamed(RunState& state, std::string_view name) {

@@ -75,7 +75,7 @@ std::string IndexKey(std::string_view loop, std::string_view segment, std::strin
 // shape: how fields and formula are laid out, when the row was read once.
 void AddTempValue(RunState& state, const std::string& record, const std::string& fields,
                   const std::string& formula, const CollectedShape* shape) {
-  Table& temp = state.TempValues;
+  Table& temp = state.target.TempValues;
   const auto names = [&](const TableRow& row) {
     return SameText(row[kTempRecord], record) && SameText(row[kTempFields], fields);
   };
@@ -85,14 +85,14 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
     TempRowsOf(state, record);  // keeps the index in step before the table grows
     for (TableRow& row : temp) {
       if (!names(row)) continue;
-      row[kTempValue] = state.SelfValue;
+      row[kTempValue] = state.source.SelfValue;
       named = true;
     }
   } else {
     rows = &TempRowsFor(state, record);
     for (const size_t at : *rows) {
       if (!SameText(temp[at][kTempFields], fields)) continue;
-      temp[at][kTempValue] = state.SelfValue;
+      temp[at][kTempValue] = state.source.SelfValue;
       named = true;
     }
   }
@@ -104,13 +104,13 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
                 kTempValue < kTempFormula);  // the cells behind the formula stay empty
   const size_t filled = temp.size() - 1;
   if (rows != nullptr) rows->push_back(filled);
-  state.tempRowsIndexed = temp.size() + 1;  // with the new empty row below
-  if (!state.spareTempRows.empty() && IsEmptyTempRow(temp.back())) {
+  state.target.tempRowsIndexed = temp.size() + 1;  // with the new empty row below
+  if (!state.target.spareTempRows.empty() && IsEmptyTempRow(temp.back())) {
     // The same table, built the other way round: a spare row is filled and
     // put in front of the empty last row, which stays as it is. Spare rows
     // are handed out in the order they had in the table, so the row mostly
     // holds these very names already and only its value is copied.
-    Table& spare = state.spareTempRows;
+    Table& spare = state.target.spareTempRows;
     temp.push_back(std::move(spare.back()));
     spare.pop_back();
     TableRow& row = temp.back();
@@ -118,7 +118,7 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
     if (!SameText(row[kTempRecord], record)) row[kTempRecord] = record;
     if (!SameText(row[kTempFields], fields)) row[kTempFields] = fields;
     if (!SameText(row[kTempFormula], formula)) row[kTempFormula] = formula;
-    row[kTempValue] = state.SelfValue;
+    row[kTempValue] = state.source.SelfValue;
     for (size_t cell = kTempFormula + 1; cell < kTempValueColumns; ++cell) {
       if (!row[cell].empty()) row[cell].clear();
     }
@@ -128,12 +128,12 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
     last[kTempRecord] = record;
     last[kTempFields] = fields;
     last[kTempFormula] = formula;
-    last[kTempValue] = state.SelfValue;
+    last[kTempValue] = state.source.SelfValue;
     AddEmptyTempRow(state);
   }
-  if (state.tempRowShapes.size() <= filled) state.tempRowShapes.resize(filled + 1);
-  state.tempRowShapes[filled] = shape;
-  if (names(temp.back())) temp.back()[kTempValue] = state.SelfValue;
+  if (state.target.tempRowShapes.size() <= filled) state.target.tempRowShapes.resize(filled + 1);
+  state.target.tempRowShapes[filled] = shape;
+  if (names(temp.back())) temp.back()[kTempValue] = state.source.SelfValue;
 }
 
 // Builds one record of a committing NOEDIT row and writes, keeps or stores
@@ -152,23 +152,23 @@ void CommitRecord(RunState& state, const std::string& recordName, size_t listInd
   if (Flag(commit, 3) == 'D' || state.settings.stepDialogs) ShowStepDialog(state, nullptr);
   if (Flag(commit, 3) == 'S') {
     const std::string prefix = placed.segmentId + placed.separator;
-    if (StartsWith(state.DestRecord, prefix)) state.DestRecord.erase(0, prefix.size());
+    if (StartsWith(state.target.DestRecord, prefix)) state.target.DestRecord.erase(0, prefix.size());
   }
   switch (kind) {
     case 'T':
       StoreTrailingLine(state, placed);
       break;
     case 'K':
-      state.DestRecord += state.target.recordSuffix;
+      state.target.DestRecord += state.target.recordSuffix;
       if (TrimTrailingEmpty(state, beforeCommit, placed.segmentId)) KeepRecord(state, placed);
       break;
     case 'Y':
       if (state.target.header == HeaderState::Pending) WriteHeader(state);
-      state.DestRecord += state.target.recordSuffix;
+      state.target.DestRecord += state.target.recordSuffix;
       if (TrimTrailingEmpty(state, beforeCommit, placed.segmentId)) {
-        ++state.COUNTREC;
-        ++state.COUNT;
-        if (Flag(commit, 3) != 'N') WriteTargetRecord(state, state.DestRecord);
+        ++state.target.COUNTREC;
+        ++state.target.COUNT;
+        if (Flag(commit, 3) != 'N') WriteTargetRecord(state, state.target.DestRecord);
         RunRecordAction(state, afterCommit);
       }
       break;
@@ -188,7 +188,7 @@ std::vector<int64_t> RepeatedInstances(const RunState& state,
     return {};
   }
   std::set<int64_t> instances;
-  for (const TableRow& row : state.TempValues) {
+  for (const TableRow& row : state.target.TempValues) {
     const std::string& record = row[kTempRecord];
     for (const std::string& name : names) {
       if (!EndsWith(name, "_*") || !StartsWith(record, name) || record.size() == name.size()) {
@@ -231,7 +231,7 @@ void CommitRecords(RunState& state, const std::vector<std::string>& names,
   }
   if (Flag(commit, 1) == 'Y' && Flag(commit, 2) != 'X') ResetTempArray(state);
   if (Flag(commit, 1) == 'K' && Flag(commit, 2) == 'M') {
-    state.GetIdSelection.clear();
+    state.target.GetIdSelection.clear();
     ++state.target.flushRequests;
   }
 }
@@ -313,9 +313,9 @@ void ApplyNoEditRow(RunState& state, size_t row, const NoEditCells& cells) {
     }
   }
 
-  const std::string& cell = state.Tfiltergrid[row][kCrosswalkCommit];
+  const std::string& cell = state.definitions.Tfiltergrid[row][kCrosswalkCommit];
   if (cell.empty()) {
-    if (!state.OutputBuffer.empty() && state.target.flushRequests > 0) {
+    if (!state.target.OutputBuffer.empty() && state.target.flushRequests > 0) {
       state.target.flushRequests = 0;
       FlushRequestedRecords(state);
     }
@@ -327,7 +327,7 @@ void ApplyNoEditRow(RunState& state, size_t row, const NoEditCells& cells) {
   if (first != 'H' && first != 'Y' && first != 'K' && first != 'T') return;
   std::string commit = cell;
   if (Flag(commit, 1) == 'H') {
-    std::string& marker = state.Tfiltergrid[row][kCrosswalkHeaderMarker];
+    std::string& marker = state.definitions.Tfiltergrid[row][kCrosswalkHeaderMarker];
     if (marker == "1") return;  // fired once already: acts as written
     marker = "1";
     commit[0] = 'Y';
@@ -341,60 +341,60 @@ void ApplyNoEditRow(RunState& state, size_t row, const NoEditCells& cells) {
 void ApplyEditRow(RunState& state, size_t row, const TableRow& elementRow,
                   const std::string& destSegment, const std::string& destElement,
                   const std::string& formula) {
-  const bool simple = state.crosswalkWord == "SIMPLE";
+  const bool simple = state.definitions.crosswalkWord == "SIMPLE";
   const int sourceLength = StrToIntDef(elementRow[kElementLength], 0);
   const std::string& segmentSeparator = state.recognition.segmentSeparator;
   const std::string& elementSeparator = elementRow[kElementSeparator];
 
   EvalFormula(state, formula, sourceLength);
   if (!simple && destElement.find("@MEM") == std::string::npos) {
-    if (state.DestRecord.empty()) {
-      state.DestRecord = state.recognition.SegmentId + segmentSeparator;
+    if (state.target.DestRecord.empty()) {
+      state.target.DestRecord = state.recognition.SegmentId + segmentSeparator;
     }
-    state.DestRecord += state.SelfValue;
-    state.DestRecord += elementSeparator;
+    state.target.DestRecord += state.source.SelfValue;
+    state.target.DestRecord += elementSeparator;
   }
 
-  const std::string commit = state.Tfiltergrid[row][kCrosswalkCommit];
+  const std::string commit = state.definitions.Tfiltergrid[row][kCrosswalkCommit];
   if (Flag(commit, 1) != 'Y') return;
   const std::string prefix =
       (simple ? destSegment : state.recognition.SegmentId) + segmentSeparator;
   if (simple) {
-    state.DestRecord = prefix;
-    const std::string self = state.SelfValue;
+    state.target.DestRecord = prefix;
+    const std::string self = state.source.SelfValue;
     if (!formula.empty()) {
       for (const std::string& field : SplitList(formula, ',')) {
-        state.SelfValue = self;
+        state.source.SelfValue = self;
         EvalFormula(state, field, sourceLength);
-        state.DestRecord += state.SelfValue;
-        state.DestRecord += elementSeparator;
+        state.target.DestRecord += state.source.SelfValue;
+        state.target.DestRecord += elementSeparator;
       }
     }
-    state.SelfValue = self;
+    state.source.SelfValue = self;
   }
   if (state.settings.stepDialogs) ShowStepDialog(state, &elementRow);
-  if (Flag(commit, 3) == 'S' && StartsWith(state.DestRecord, prefix)) {
-    state.DestRecord.erase(0, prefix.size());
+  if (Flag(commit, 3) == 'S' && StartsWith(state.target.DestRecord, prefix)) {
+    state.target.DestRecord.erase(0, prefix.size());
   }
   if (AsksReset(commit)) ResetVars(state, ResetListOf(commit));
-  ++state.COUNTREC;
-  ++state.COUNT;
-  if (Flag(commit, 3) != 'N') WriteTargetRecord(state, state.DestRecord);
-  state.DestRecord.clear();
+  ++state.target.COUNTREC;
+  ++state.target.COUNT;
+  if (Flag(commit, 3) != 'N') WriteTargetRecord(state, state.target.DestRecord);
+  state.target.DestRecord.clear();
 }
 
 void ApplyRow(RunState& state, size_t row, const TableRow& elementRow) {
-  state.currentFilterRow = row;
+  state.target.currentFilterRow = row;
   const std::string destSegment =
-      ResolveKeepReference(state, state.Tfiltergrid[row][kCrosswalkDestSegment]);
+      ResolveKeepReference(state, state.definitions.Tfiltergrid[row][kCrosswalkDestSegment]);
   const std::string destElement =
-      ResolveKeepReference(state, state.Tfiltergrid[row][kCrosswalkDestElement]);
+      ResolveKeepReference(state, state.definitions.Tfiltergrid[row][kCrosswalkDestElement]);
   // SKIP inside the formulas changes this row's COMMIT for this one
   // application; the cell is put back afterwards.
-  const std::string commit = state.Tfiltergrid[row][kCrosswalkCommit];
+  const std::string commit = state.definitions.Tfiltergrid[row][kCrosswalkCommit];
   SetCurrentDestSegment(state, destSegment);
 
-  std::string formula = state.Tfiltergrid[row][kCrosswalkFormula];
+  std::string formula = state.definitions.Tfiltergrid[row][kCrosswalkFormula];
   if (!formula.empty()) {
     const bool statementsOnly = formula[0] == '!';
     if (statementsOnly) formula.erase(0, 1);
@@ -402,10 +402,10 @@ void ApplyRow(RunState& state, size_t row, const TableRow& elementRow) {
     if (statementsOnly) formula.clear();
   }
 
-  if (state.crosswalkMode == CrosswalkMode::Edit) {
+  if (state.definitions.crosswalkMode == CrosswalkMode::Edit) {
     ApplyEditRow(state, row, elementRow, destSegment, destElement, formula);
   } else {
-    const TableRow& cells = state.Tfiltergrid[row];
+    const TableRow& cells = state.definitions.Tfiltergrid[row];
     const std::string beforeCommit = cells[kCrosswalkBeforeCommit];
     const std::string afterCommit = cells[kCrosswalkAfterCommit];
     const std::vector<std::string> names = SplitList(destSegment, ',');
@@ -413,7 +413,7 @@ void ApplyRow(RunState& state, size_t row, const TableRow& elementRow) {
                    {destSegment, names, HasInstanceMark(destSegment), AnyRepeated(names),
                     destElement, formula, beforeCommit, afterCommit, nullptr});
   }
-  if (row < state.Tfiltergrid.size()) state.Tfiltergrid[row][kCrosswalkCommit] = commit;
+  if (row < state.definitions.Tfiltergrid.size()) state.definitions.Tfiltergrid[row][kCrosswalkCommit] = commit;
 }
 
 }  // namespace
@@ -453,11 +453,11 @@ namespace {
 // changed; null when the row is for the general path (a DEST cell that
 // names a KEEP variable).
 const CrosswalkRowPlan* PlanOf(RunState& state, size_t row) {
-  std::vector<std::shared_ptr<const CrosswalkRowPlan>>& plans = state.crosswalkIndex.plans;
-  if (plans.size() < state.Tfiltergrid.size()) plans.resize(state.Tfiltergrid.size());
-  const TableRow& cells = state.Tfiltergrid[row];
+  std::vector<std::shared_ptr<const CrosswalkRowPlan>>& plans = state.target.crosswalkIndex.plans;
+  if (plans.size() < state.definitions.Tfiltergrid.size()) plans.resize(state.definitions.Tfiltergrid.size());
+  const TableRow& cells = state.definitions.Tfiltergrid[row];
   if (plans[row] && plans[row]->ReadsAs(cells)) return plans[row].get();
-  if (plans[row]) state.crosswalkIndex.retiredPlans.push_back(std::move(plans[row]));
+  if (plans[row]) state.target.crosswalkIndex.retiredPlans.push_back(std::move(plans[row]));
   plans[row].reset();
   if (cells.size() < kCrosswalkColumns || StartsWith(cells[kCrosswalkDestSegment], "@KEEP") ||
       StartsWith(cells[kCrosswalkDestElement], "@KEEP")) {
@@ -490,21 +490,21 @@ const CrosswalkRowPlan* PlanOf(RunState& state, size_t row) {
 void ApplyPlannedRow(RunState& state, size_t row, const CrosswalkRowPlan& plan) {
   // SKIP inside the formulas changes this row's COMMIT for this one
   // application; the cell is put back afterwards.
-  const std::string commit = state.Tfiltergrid[row][kCrosswalkCommit];
+  const std::string commit = state.definitions.Tfiltergrid[row][kCrosswalkCommit];
   SetCurrentDestSegment(state, plan.destSegment, plan.names, plan.instanceMarks);
   if (plan.statements != nullptr) RunStatements(state, *plan.statements);
   ApplyNoEditRow(state, row,
                  {plan.destSegment, plan.names, plan.instanceMarks, plan.repeated, plan.destElement,
                   plan.collectedFormula, plan.beforeCommit, plan.afterCommit, plan.shape.get()});
-  if (row < state.Tfiltergrid.size()) {
-    std::string& cell = state.Tfiltergrid[row][kCrosswalkCommit];
+  if (row < state.definitions.Tfiltergrid.size()) {
+    std::string& cell = state.definitions.Tfiltergrid[row][kCrosswalkCommit];
     if (!SameText(cell, commit)) cell = commit;
   }
 }
 
 void ApplyCrosswalkRow(RunState& state, size_t row, const TableRow& elementRow) {
-  if (state.crosswalkMode == CrosswalkMode::NoEdit) {
-    state.currentFilterRow = row;
+  if (state.definitions.crosswalkMode == CrosswalkMode::NoEdit) {
+    state.target.currentFilterRow = row;
     // A plan replaced meanwhile is kept with the retired ones: the pointer
     // stays valid for the whole run.
     if (const CrosswalkRowPlan* plan = PlanOf(state, row)) {
@@ -518,10 +518,10 @@ void ApplyCrosswalkRow(RunState& state, size_t row, const TableRow& elementRow) 
 }  // namespace
 
 void BuildCrosswalkIndex(RunState& state) {
-  CrosswalkIndex& index = state.crosswalkIndex;
+  CrosswalkIndex& index = state.target.crosswalkIndex;
   index.rows.clear();
-  for (size_t row = 1; row < state.Tfiltergrid.size(); ++row) {
-    const TableRow& cells = state.Tfiltergrid[row];
+  for (size_t row = 1; row < state.definitions.Tfiltergrid.size(); ++row) {
+    const TableRow& cells = state.definitions.Tfiltergrid[row];
     const std::string& source = cells[kCrosswalkSourceSegment];
     const size_t slash = source.find('/');
     const std::string_view loop =
@@ -531,7 +531,7 @@ void BuildCrosswalkIndex(RunState& state) {
                                          : std::string_view(source).substr(slash + 1);
     index.rows[IndexKey(loop, segment, cells[kCrosswalkSourceElement])].push_back(row);
   }
-  index.builtForRows = state.Tfiltergrid.size();
+  index.builtForRows = state.definitions.Tfiltergrid.size();
   ++index.generation;
   for (auto& plan : index.plans) {
     if (plan) index.retiredPlans.push_back(std::move(plan));
@@ -549,8 +549,8 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
   // Trailing lines are refilled from the first by each element that stores any.
   state.target.trailingFill = 0;
   if (state.settings.mapSwitch != 1) return;
-  CrosswalkIndex& index = state.crosswalkIndex;
-  if (index.builtForRows != state.Tfiltergrid.size()) BuildCrosswalkIndex(state);
+  CrosswalkIndex& index = state.target.crosswalkIndex;
+  if (index.builtForRows != state.definitions.Tfiltergrid.size()) BuildCrosswalkIndex(state);
 
   const std::string& loop = CurrentLoopId(state);
   const std::string& segment = state.recognition.SegmentId;
@@ -584,14 +584,14 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
     rows = many;
   }
   for (const size_t row : rows) {
-    if (row < state.Tfiltergrid.size()) ApplyCrosswalkRow(state, row, elementRow);
+    if (row < state.definitions.Tfiltergrid.size()) ApplyCrosswalkRow(state, row, elementRow);
   }
-  state.currentFilterRow = 0;
+  state.target.currentFilterRow = 0;
 }
 
 std::string ResolveKeepReference(const RunState& state, const std::string& cell) {
   if (!StartsWith(cell, "@KEEP")) return cell;
-  return state.KeepVars[static_cast<size_t>(KeepNumber(std::string_view(cell).substr(5)))];
+  return state.formula.KeepVars[static_cast<size_t>(KeepNumber(std::string_view(cell).substr(5)))];
 }
 
 void RunRecordAction(RunState& state, const std::string& afterCommit) {
@@ -602,7 +602,7 @@ void RunRecordAction(RunState& state, const std::string& afterCommit) {
   } else if (StartsWith(afterCommit, "STP")) {
     StoredProcAction(state, afterCommit);
   } else if (StartsWith(afterCommit, "SCT")) {
-    state.accumulators[static_cast<size_t>(
+    state.formula.accumulators[static_cast<size_t>(
         AccumulatorNumber(std::string_view(afterCommit).substr(3), "SCT"))] += 1.0;
   }
 }
@@ -610,7 +610,7 @@ void RunRecordAction(RunState& state, const std::string& afterCommit) {
 std::string BuildKeepListText(const RunState& state) {
   std::string text;
   for (int32_t n = 1; n <= kKeepCount; ++n) {
-    const std::string& value = state.KeepVars[static_cast<size_t>(n)];
+    const std::string& value = state.formula.KeepVars[static_cast<size_t>(n)];
     if (value.empty()) continue;
     text += "KEEP" + IntToStr(n) + " = " + value + "\n";
   }
@@ -621,13 +621,13 @@ void ShowStepDialog(RunState& state, const TableRow* elementRow) {
   base::BoxRequest request;
   request.kind = "step";
   request.caption = "Step";
-  request.text = state.DestRecord + " = Show Memory Variables ?";
+  request.text = state.target.DestRecord + " = Show Memory Variables ?";
   request.buttons = {base::BoxAnswer::Yes, base::BoxAnswer::No, base::BoxAnswer::Cancel,
                      base::BoxAnswer::Abort};
   if (!base::HasUiHook()) {
     // Nobody can answer: the run goes on as if No had been chosen.
-    if (state.errorLog.IsOpen()) {
-      state.errorLog.WriteLine("STEP: " + request.text + " (no dialog shown: answered No)");
+    if (state.files.errorLog.IsOpen()) {
+      state.files.errorLog.WriteLine("STEP: " + request.text + " (no dialog shown: answered No)");
     }
     return;
   }
@@ -637,9 +637,9 @@ void ShowStepDialog(RunState& state, const TableRow* elementRow) {
         base::BoxRequest details;
         details.kind = "step details";
         details.caption = "Step";
-        details.text = "Source Segment = " + state.SourceRecord + "\n" +
+        details.text = "Source Segment = " + state.source.SourceRecord + "\n" +
                        "Source Data Element = " + (*elementRow)[kElementId] + "\n" +
-                       "Destination Record = " + state.DestRecord + "\n" + BuildKeepListText(state);
+                       "Destination Record = " + state.target.DestRecord + "\n" + BuildKeepListText(state);
         details.buttons = {base::BoxAnswer::Ok};
         base::AskUser(details);
       } else {

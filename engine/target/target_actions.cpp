@@ -6,12 +6,12 @@
 namespace norq {
 
 void InstallTargetActions(RunState& state) {
-  state.targetActions.applyCrosswalk = [](RunState& run, const TableRow& elementRow,
+  state.target.targetActions.applyCrosswalk = [](RunState& run, const TableRow& elementRow,
                                           CrosswalkMemo* memo) {
     ApplyCrosswalk(run, elementRow, memo);
   };
-  state.targetActions.flushOutputBuffer = FlushOutputBuffer;
-  state.targetActions.openSplitFile = OpenSplitFile;
+  state.target.targetActions.flushOutputBuffer = FlushOutputBuffer;
+  state.target.targetActions.openSplitFile = OpenSplitFile;
 }
 
 }  // namespace norq

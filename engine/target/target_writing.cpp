@@ -20,7 +20,7 @@ namespace norq {
 
 // The target segments by id (the first row of an id that is no loop row)
 // with their numbers read and their element rows in position order.
-struct RunState::TargetIndex {
+struct TargetState::TargetIndex {
   struct Element {
     const TableRow* row = nullptr;
     int length = 0;  // LENGTH cell as a number; 0 when it is none
@@ -35,7 +35,7 @@ struct RunState::TargetIndex {
 
 namespace {
 
-using TargetIndex = RunState::TargetIndex;
+using TargetIndex = TargetState::TargetIndex;
 
 constexpr char kSplitFileName[] = "x12_temp_split.txt";
 constexpr char kHeaderRule[] = "@HEADER@";
@@ -45,7 +45,7 @@ using base::StartsWith;
 
 // The format word without the options after its comma.
 std::string_view TargetWord(const RunState& state) {
-  std::string_view word(state.destFormat);
+  std::string_view word(state.definitions.destFormat);
   return word.substr(0, word.find(','));
 }
 
@@ -111,7 +111,7 @@ bool IsBlankOnly(const std::string& value) {
 
 OutputFile& TargetOutput(RunState& state) {
   // In split mode the split file stands in for the target.
-  return state.splitFile.IsOpen() ? state.splitFile : state.targetFile;
+  return state.files.splitFile.IsOpen() ? state.files.splitFile : state.files.targetFile;
 }
 
 // Header and trailer records always end with a line end.
@@ -121,16 +121,16 @@ void WriteTargetLine(RunState& state, std::string_view record) {
 }
 
 void CountCommittedRecord(RunState& state) {
-  ++state.COUNTREC;
-  ++state.COUNT;
+  ++state.target.COUNTREC;
+  ++state.target.COUNT;
 }
 
 // Writes and clears the closing tags from depth `from` down to level `to`;
 // tags of the XML declaration are never written.
 void WriteClosingTags(RunState& state, int from, int to) {
   for (int level = from; level >= to && level >= 0; --level) {
-    if (static_cast<size_t>(level) >= state.ClosingTags.size()) continue;
-    std::string& tag = state.ClosingTags[level];
+    if (static_cast<size_t>(level) >= state.target.ClosingTags.size()) continue;
+    std::string& tag = state.target.ClosingTags[level];
     if (!tag.empty() && tag.find("xml") == std::string::npos) WriteTargetRecord(state, tag);
     tag.clear();
   }
@@ -138,10 +138,10 @@ void WriteClosingTags(RunState& state, int from, int to) {
 
 void OpenClosingTag(RunState& state, int level, const std::string& segmentId) {
   if (level < 0) level = 0;
-  if (state.closingDepth >= level) WriteClosingTags(state, state.closingDepth, level);
-  state.closingDepth = level;
-  if (state.ClosingTags.size() <= static_cast<size_t>(level)) state.ClosingTags.resize(level + 1);
-  state.ClosingTags[level] = ClosingTagOf(segmentId);
+  if (state.target.closingDepth >= level) WriteClosingTags(state, state.target.closingDepth, level);
+  state.target.closingDepth = level;
+  if (state.target.ClosingTags.size() <= static_cast<size_t>(level)) state.target.ClosingTags.resize(level + 1);
+  state.target.ClosingTags[level] = ClosingTagOf(segmentId);
 }
 
 // The element rows of a target segment, composite headers left out, in
@@ -149,8 +149,8 @@ void OpenClosingTag(RunState& state, int level, const std::string& segmentId) {
 std::vector<const TableRow*> TargetElements(const RunState& state, const std::string& segmentId,
                                             int elementCount) {
   std::vector<std::pair<int, const TableRow*>> found;
-  for (size_t row = 1; row < state.Tarraysg33.size(); ++row) {
-    const TableRow& cells = state.Tarraysg33[row];
+  for (size_t row = 1; row < state.definitions.Tarraysg33.size(); ++row) {
+    const TableRow& cells = state.definitions.Tarraysg33[row];
     if (cells[kElementSegment] != segmentId || cells[kElementComposite] == "C") continue;
     const int position = CellNumber(cells[kElementPosition]);
     if (position >= 1 && position <= elementCount) found.emplace_back(position, &cells);
@@ -166,8 +166,8 @@ std::vector<const TableRow*> TargetElements(const RunState& state, const std::st
 // Each id's segment is the first of its rows that is no loop row.
 std::shared_ptr<const TargetIndex> BuildTargetIndex(const RunState& state) {
   auto index = std::make_shared<TargetIndex>();
-  for (size_t row = 1; row < state.Tarraysg22.size(); ++row) {
-    const TableRow& cells = state.Tarraysg22[row];
+  for (size_t row = 1; row < state.definitions.Tarraysg22.size(); ++row) {
+    const TableRow& cells = state.definitions.Tarraysg22[row];
     if (cells[kSegmentKind] == "L" || index->segments.count(cells[kSegmentId]) != 0) continue;
     TargetIndex::Segment& segment = index->segments[cells[kSegmentId]];
     segment.row = row;
@@ -188,7 +188,7 @@ void PlaceElementValue(RunState& state, bool xmlTarget, const TableRow& element,
   // Padding and cutting never look at the bytes of the value.
   const std::string& separator = element[kElementSeparator];
   if (!xmlTarget) {
-    std::string& record = state.DestRecord;
+    std::string& record = state.target.DestRecord;
     if (length <= 0) {
       record += text;
     } else if (text.size() >= static_cast<size_t>(length)) {
@@ -204,41 +204,41 @@ void PlaceElementValue(RunState& state, bool xmlTarget, const TableRow& element,
   if (length > 0) value.resize(static_cast<size_t>(length), ' ');
 
   const std::string& id = element[kElementId];
-  const bool empty = value.empty() || (state.noEmptyTags && IsBlankOnly(value));
+  const bool empty = value.empty() || (state.target.noEmptyTags && IsBlankOnly(value));
   if (id.find('<') != std::string::npos) {
-    if (empty && state.noEmptyTags) return;
+    if (empty && state.target.noEmptyTags) return;
     if (id == "<Value>") {
-      state.DestRecord += EscapeXml(value);
+      state.target.DestRecord += EscapeXml(value);
     } else {
-      state.DestRecord += id;
-      state.DestRecord += EscapeXml(value);
-      state.DestRecord += ClosingTagOf(id);
+      state.target.DestRecord += id;
+      state.target.DestRecord += EscapeXml(value);
+      state.target.DestRecord += ClosingTagOf(id);
     }
-    state.DestRecord += separator;
+    state.target.DestRecord += separator;
     return;
   }
   // An attribute goes inside the record's opening tag.
   if (empty) return;
   const std::string attribute = " " + id + "=\"" + EscapeXml(value) + "\"";
-  const size_t bracket = state.DestRecord.find('>');
+  const size_t bracket = state.target.DestRecord.find('>');
   if (bracket == std::string::npos) {
-    state.DestRecord += attribute;
+    state.target.DestRecord += attribute;
   } else {
-    state.DestRecord.insert(bracket, attribute);
+    state.target.DestRecord.insert(bracket, attribute);
   }
-  state.DestRecord += separator;
+  state.target.DestRecord += separator;
 }
 
 // The header or trailer record of the target definition; false when the
 // definition has none.
 bool BuildTitleRecord(const RunState& state, const char* rule, std::string& record) {
   size_t found = 0;
-  for (size_t row = 1; row < state.Tarraysg22.size(); ++row) {
-    const TableRow& cells = state.Tarraysg22[row];
+  for (size_t row = 1; row < state.definitions.Tarraysg22.size(); ++row) {
+    const TableRow& cells = state.definitions.Tarraysg22[row];
     if (cells[kSegmentRule] == rule && cells[kSegmentKind] != "L") found = row;
   }
   if (found == 0) return false;
-  const TableRow& segment = state.Tarraysg22[found];
+  const TableRow& segment = state.definitions.Tarraysg22[found];
   const std::string prefix = segment[kSegmentId] + segment[kSegmentSeparator];
   record = prefix;
   for (const TableRow* element :
@@ -259,8 +259,8 @@ void WriteTitleRecord(RunState& state, const std::string& record) {
 }
 
 const TableRow& CurrentCrosswalkRow(const RunState& state) {
-  const size_t row = state.currentFilterRow < state.Tfiltergrid.size() ? state.currentFilterRow : 0;
-  return state.Tfiltergrid[row];
+  const size_t row = state.target.currentFilterRow < state.definitions.Tfiltergrid.size() ? state.target.currentFilterRow : 0;
+  return state.definitions.Tfiltergrid[row];
 }
 
 void FlushEntries(RunState& state, bool honourNoWrite) {
@@ -268,18 +268,18 @@ void FlushEntries(RunState& state, bool honourNoWrite) {
   const TableRow row = CurrentCrosswalkRow(state);
   const std::string& commit = row[kCrosswalkCommit];
   const bool noWrite = honourNoWrite && commit.size() >= 3 && commit[2] == 'N';
-  const std::string savedRecord = state.DestRecord;
-  for (size_t entry = 0; entry < state.OutputBuffer.size(); ++entry) {
-    if (state.OutputBuffer[entry].empty()) continue;
-    if (!state.GetIdSelection.empty() && state.OutputTags[entry] != state.GetIdSelection) continue;
-    state.DestRecord = state.OutputBuffer[entry];
+  const std::string savedRecord = state.target.DestRecord;
+  for (size_t entry = 0; entry < state.target.OutputBuffer.size(); ++entry) {
+    if (state.target.OutputBuffer[entry].empty()) continue;
+    if (!state.target.GetIdSelection.empty() && state.target.OutputTags[entry] != state.target.GetIdSelection) continue;
+    state.target.DestRecord = state.target.OutputBuffer[entry];
     RunRecordFormula(state, row[kCrosswalkBeforeCommit]);
-    if (entry < state.OutputBuffer.size()) state.OutputBuffer[entry] = state.DestRecord;
+    if (entry < state.target.OutputBuffer.size()) state.target.OutputBuffer[entry] = state.target.DestRecord;
     CountCommittedRecord(state);
-    if (!noWrite) WriteTargetRecord(state, state.DestRecord);
+    if (!noWrite) WriteTargetRecord(state, state.target.DestRecord);
     RunRecordAction(state, row[kCrosswalkAfterCommit]);
   }
-  state.DestRecord = savedRecord;
+  state.target.DestRecord = savedRecord;
 }
 
 }  // namespace
@@ -292,41 +292,41 @@ bool IsEdifactTarget(const RunState& state) { return StartsWith(TargetWord(state
 
 void DecodeTargetOptions(RunState& state) {
   state.target.recordSuffix.clear();
-  state.noLineEnd = false;
-  const std::string& word = state.destFormat;
+  state.target.noLineEnd = false;
+  const std::string& word = state.definitions.destFormat;
   const size_t comma = word.find(',');
   if (comma == std::string::npos || word.find("FORM") != std::string::npos) return;
   const std::string options = word.substr(comma + 1);
   if (!options.empty() && options[0] != ' ') state.target.recordSuffix = options.substr(0, 1);
-  if (options.size() >= 3) state.noLineEnd = true;
+  if (options.size() >= 3) state.target.noLineEnd = true;
 }
 
 void OpenSplitFile(RunState& state) {
   const std::string path =
       base::NormalizePath(base::DirectoryPart(state.settings.SourceFile)) + kSplitFileName;
   state.settings.DestFile = path;
-  state.splitFile.Create(path, "split file");
+  state.files.splitFile.Create(path, "split file");
 }
 
 void WriteTargetRecord(RunState& state, std::string_view record) {
   OutputFile& out = TargetOutput(state);
   if (!out.IsOpen()) return;
-  if (state.noLineEnd) {
+  if (state.target.noLineEnd) {
     out.Write(record);
   } else {
     out.WriteLine(record);
   }
 }
 
-void IndexTargetDefinition(RunState& state) { state.targetIndex = BuildTargetIndex(state); }
+void IndexTargetDefinition(RunState& state) { state.target.targetIndex = BuildTargetIndex(state); }
 
 void IndexTempRowsAfresh(RunState& state) {
-  state.tempRowsByRecord.clear();
-  for (size_t at = 0; at < state.TempValues.size(); ++at) {
-    const std::string& name = state.TempValues[at][kTempRecord];
-    if (!name.empty()) state.tempRowsByRecord[name].push_back(at);
+  state.target.tempRowsByRecord.clear();
+  for (size_t at = 0; at < state.target.TempValues.size(); ++at) {
+    const std::string& name = state.target.TempValues[at][kTempRecord];
+    if (!name.empty()) state.target.tempRowsByRecord[name].push_back(at);
   }
-  state.tempRowsIndexed = state.TempValues.size();
+  state.target.tempRowsIndexed = state.target.TempValues.size();
 }
 
 namespace {
@@ -340,24 +340,24 @@ constexpr size_t kSpareTempRows = 256;
 }  // namespace
 
 void AddSpareTempRow(RunState& state) {
-  Table& spare = state.spareTempRows;
+  Table& spare = state.target.spareTempRows;
   // A row used before: its cells keep their storage.
   TableRow row = std::move(spare.back());
   spare.pop_back();
   row.resize(kTempValueColumns);
   for (std::string& cell : row) cell.clear();
-  state.TempValues.push_back(std::move(row));
+  state.target.TempValues.push_back(std::move(row));
 }
 
 void ResetTempArray(RunState& state) {
-  if (state.tempRowsByRecord.size() <= kKeptTempRecords) {
-    state.tempRowsByRecord.EmptyAll();
+  if (state.target.tempRowsByRecord.size() <= kKeptTempRecords) {
+    state.target.tempRowsByRecord.EmptyAll();
   } else {
-    state.tempRowsByRecord.clear();
+    state.target.tempRowsByRecord.clear();
   }
-  state.tempRowsIndexed = 1;
-  state.tempRowShapes.clear();
-  Table& temp = state.TempValues;
+  state.target.tempRowsIndexed = 1;
+  state.target.tempRowShapes.clear();
+  Table& temp = state.target.TempValues;
   if (temp.empty()) {
     temp.emplace_back(kTempValueColumns);
     return;
@@ -366,7 +366,7 @@ void ResetTempArray(RunState& state) {
   // front of it are kept for the rows to come, pushed last first so that
   // they are taken again in table order (as many as there is room for, from
   // the first).
-  Table& spare = state.spareTempRows;
+  Table& spare = state.target.spareTempRows;
   const size_t room = kSpareTempRows > spare.size() ? kSpareTempRows - spare.size() : 0;
   for (size_t at = std::min(temp.size() - 1, room); at-- > 0;) {
     spare.push_back(std::move(temp[at]));
@@ -428,7 +428,7 @@ std::unique_ptr<CollectedShape> ReadCollectedShape(RunState& state, const std::s
 // groups of its field and formula cells that belong to the record, and its
 // value, all into one text; the items of the groups, cut at ",", are views
 // into it.
-struct RunState::PlaceBuffers {
+struct TargetState::PlaceBuffers {
   struct Candidate {
     std::optional<std::string_view> fields;  // as found in the row; replaced by their copies
     std::optional<std::string_view> formulas;
@@ -486,18 +486,18 @@ namespace {
 class BorrowedPlaceBuffers {
  public:
   explicit BorrowedPlaceBuffers(RunState& state)
-      : state_(state), buffers_(std::move(state.placeBuffers)) {
-    if (!buffers_) buffers_ = std::make_shared<RunState::PlaceBuffers>();
+      : state_(state), buffers_(std::move(state.target.placeBuffers)) {
+    if (!buffers_) buffers_ = std::make_shared<TargetState::PlaceBuffers>();
   }
-  ~BorrowedPlaceBuffers() { state_.placeBuffers = std::move(buffers_); }
+  ~BorrowedPlaceBuffers() { state_.target.placeBuffers = std::move(buffers_); }
   BorrowedPlaceBuffers(const BorrowedPlaceBuffers&) = delete;
   BorrowedPlaceBuffers& operator=(const BorrowedPlaceBuffers&) = delete;
 
-  RunState::PlaceBuffers& operator*() const { return *buffers_; }
+  TargetState::PlaceBuffers& operator*() const { return *buffers_; }
 
  private:
   RunState& state_;
-  std::shared_ptr<RunState::PlaceBuffers> buffers_;
+  std::shared_ptr<TargetState::PlaceBuffers> buffers_;
 };
 
 }  // namespace
@@ -535,7 +535,7 @@ RecordNameParts ReadRecordName(const RunState& state, std::string_view recordNam
 // Plans kept at most: names with instance numbers could be many.
 constexpr size_t kMaxRecordPlans = 64;
 
-using RecordPlan = RunState::PlaceBuffers::RecordPlan;
+using RecordPlan = TargetState::PlaceBuffers::RecordPlan;
 
 // The plan of recordName for the shapes in buffers.groups, worked out as the
 // general placement below would pair elements and rows.
@@ -580,12 +580,12 @@ enum class PlanOutcome { NoPlan, NotBuilt, Built };
 // PlaceValue by a record plan, when every row of the record has a shape
 // that reads as its cells and the run's target index is there; NoPlan
 // otherwise, with nothing done.
-PlanOutcome PlaceByPlan(RunState& state, RunState::PlaceBuffers& buffers,
+PlanOutcome PlaceByPlan(RunState& state, TargetState::PlaceBuffers& buffers,
                         const std::string& recordName, size_t listIndex, PlacedRecord& placed) {
-  if (!state.targetIndex) return PlanOutcome::NoPlan;
+  if (!state.target.targetIndex) return PlanOutcome::NoPlan;
   const std::vector<size_t>& rows = TempRowsOf(state, recordName);
   if (rows.empty()) return PlanOutcome::NotBuilt;
-  const std::vector<const CollectedShape*>& shapes = state.tempRowShapes;
+  const std::vector<const CollectedShape*>& shapes = state.target.tempRowShapes;
   std::vector<const CollectedShape::Group*>& groups = buffers.groups;
   groups.clear();
   for (const size_t at : rows) {
@@ -593,14 +593,14 @@ PlanOutcome PlaceByPlan(RunState& state, RunState::PlaceBuffers& buffers,
     if (shape == nullptr || listIndex < 1 || listIndex > shape->groups.size()) {
       return PlanOutcome::NoPlan;
     }
-    const TableRow& row = state.TempValues[at];
+    const TableRow& row = state.target.TempValues[at];
     if (!SameText(row[kTempFields], shape->fields) ||
         !SameText(row[kTempFormula], shape->formula)) {
       return PlanOutcome::NoPlan;
     }
     groups.push_back(&shape->groups[listIndex - 1]);
   }
-  const std::shared_ptr<const TargetIndex> index = state.targetIndex;
+  const std::shared_ptr<const TargetIndex> index = state.target.targetIndex;
   const bool xmlTarget = IsXmlTarget(state);
 
   std::vector<RecordPlan>& plans = buffers.plans;
@@ -627,7 +627,7 @@ PlanOutcome PlaceByPlan(RunState& state, RunState::PlaceBuffers& buffers,
   if (plan->segment == nullptr) return PlanOutcome::NotBuilt;
   const TargetIndex::Segment& target = *plan->segment;
 
-  const TableRow& segment = state.Tarraysg22[target.row];
+  const TableRow& segment = state.definitions.Tarraysg22[target.row];
   placed.segmentId = segment[kSegmentId];
   placed.separator = segment[kSegmentSeparator];
   placed.level = plan->prefixLevel ? *plan->prefixLevel : target.level;
@@ -635,24 +635,24 @@ PlanOutcome PlaceByPlan(RunState& state, RunState::PlaceBuffers& buffers,
   // The values are copied first: a field formula may reset TempValues.
   std::string& copies = buffers.copies;
   copies.clear();
-  for (const size_t at : rows) copies += state.TempValues[at][kTempValue];
+  for (const size_t at : rows) copies += state.target.TempValues[at][kTempValue];
   std::vector<std::string_view>& values = buffers.values;
   values.clear();
   size_t from = 0;
   for (const size_t at : rows) {
-    const size_t size = state.TempValues[at][kTempValue].size();
+    const size_t size = state.target.TempValues[at][kTempValue].size();
     values.emplace_back(copies.data() + from, size);
     from += size;
   }
 
-  state.DestRecord.assign(placed.segmentId);
-  state.DestRecord += placed.separator;
-  buffers.savedSelf.assign(state.SelfValue);
+  state.target.DestRecord.assign(placed.segmentId);
+  state.target.DestRecord += placed.separator;
+  buffers.savedSelf.assign(state.source.SelfValue);
   const std::vector<TargetIndex::Element>& elements = target.elements;
   if (!xmlTarget) {
     // PlaceElementValue's padding and cutting, with the blanks and the
     // separator behind a value appended at once.
-    std::string& record = state.DestRecord;
+    std::string& record = state.target.DestRecord;
     for (size_t e = 0; e < elements.size(); ++e) {
       const TargetIndex::Element& element = elements[e];
       const std::string& blank = plan->blanks[e];
@@ -667,9 +667,9 @@ PlanOutcome PlaceByPlan(RunState& state, RunState::PlaceBuffers& buffers,
         const RecordPlan::Use& use = plan->uses[u];
         std::string_view text = values[use.row];
         if (use.program != nullptr) {
-          state.SelfValue.assign(text);
+          state.source.SelfValue.assign(text);
           EvalFormula(state, *use.program, element.length);
-          text = state.SelfValue;
+          text = state.source.SelfValue;
         }
         if (length == 0) {
           record += text;
@@ -681,7 +681,7 @@ PlanOutcome PlaceByPlan(RunState& state, RunState::PlaceBuffers& buffers,
         }
       }
     }
-    state.SelfValue.assign(buffers.savedSelf);
+    state.source.SelfValue.assign(buffers.savedSelf);
     return PlanOutcome::Built;
   }
   for (size_t e = 0; e < elements.size(); ++e) {
@@ -695,15 +695,15 @@ PlanOutcome PlaceByPlan(RunState& state, RunState::PlaceBuffers& buffers,
     for (size_t u = first; u < end; ++u) {
       const RecordPlan::Use& use = plan->uses[u];
       if (use.program != nullptr) {
-        state.SelfValue.assign(values[use.row]);
+        state.source.SelfValue.assign(values[use.row]);
         EvalFormula(state, *use.program, element.length);
-        PlaceElementValue(state, xmlTarget, *element.row, element.length, state.SelfValue);
+        PlaceElementValue(state, xmlTarget, *element.row, element.length, state.source.SelfValue);
       } else {
         PlaceElementValue(state, xmlTarget, *element.row, element.length, values[use.row]);
       }
     }
   }
-  state.SelfValue.assign(buffers.savedSelf);
+  state.source.SelfValue.assign(buffers.savedSelf);
   return PlanOutcome::Built;
 }
 
@@ -712,10 +712,10 @@ PlanOutcome PlaceByPlan(RunState& state, RunState::PlaceBuffers& buffers,
 PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t listIndex,
                         bool closeTags) {
   PlacedRecord placed;
-  state.DestRecord.clear();
+  state.target.DestRecord.clear();
 
   const BorrowedPlaceBuffers borrowed(state);
-  RunState::PlaceBuffers& buffers = *borrowed;
+  TargetState::PlaceBuffers& buffers = *borrowed;
   switch (PlaceByPlan(state, buffers, recordName, listIndex, placed)) {
     case PlanOutcome::NotBuilt:
       return placed;
@@ -734,13 +734,13 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
   const std::string_view name = parts.name;
   const std::optional<int>& prefixLevel = parts.prefixLevel;
 
-  using Candidate = RunState::PlaceBuffers::Candidate;
+  using Candidate = TargetState::PlaceBuffers::Candidate;
   std::vector<Candidate>& candidates = buffers.candidates;
   candidates.clear();
   size_t copySize = 0;
-  const std::vector<const CollectedShape*>& shapes = state.tempRowShapes;
+  const std::vector<const CollectedShape*>& shapes = state.target.tempRowShapes;
   for (const size_t at : TempRowsOf(state, recordName)) {
-    const TableRow& row = state.TempValues[at];
+    const TableRow& row = state.target.TempValues[at];
     Candidate& candidate = candidates.emplace_back();
     const CollectedShape* shape = at < shapes.size() ? shapes[at] : nullptr;
     if (shape != nullptr && listIndex >= 1 && listIndex <= shape->groups.size() &&
@@ -760,12 +760,12 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
   if (candidates.empty()) return placed;
   // Without the run's index the tables are read afresh: they may have changed.
   const std::shared_ptr<const TargetIndex> index =
-      state.targetIndex ? state.targetIndex : BuildTargetIndex(state);
+      state.target.targetIndex ? state.target.targetIndex : BuildTargetIndex(state);
   const auto found = index->segments.find(name);
   if (found == index->segments.end()) return placed;
   const TargetIndex::Segment& target = found->second;
 
-  const TableRow& segment = state.Tarraysg22[target.row];
+  const TableRow& segment = state.definitions.Tarraysg22[target.row];
   placed.segmentId = segment[kSegmentId];
   placed.separator = segment[kSegmentSeparator];
   placed.level = prefixLevel ? *prefixLevel : target.level;
@@ -826,10 +826,10 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
     candidate.formulaItems = allItems.subspan(ranges[2 * i + 1].first, ranges[2 * i + 1].second);
   }
 
-  state.DestRecord.assign(placed.segmentId);
-  state.DestRecord += placed.separator;
+  state.target.DestRecord.assign(placed.segmentId);
+  state.target.DestRecord += placed.separator;
   const bool xmlTarget = IsXmlTarget(state);
-  buffers.savedSelf.assign(state.SelfValue);
+  buffers.savedSelf.assign(state.source.SelfValue);
   for (const TargetIndex::Element& element : target.elements) {
     const std::string& id = (*element.row)[kElementId];
     bool placedAny = false;
@@ -839,13 +839,13 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
       while (at < fieldItems.size() && !SameText(fieldItems[at], id)) ++at;
       if (at == fieldItems.size()) continue;
       if (at < candidate.formulaItems.size() && !candidate.formulaItems[at].empty()) {
-        state.SelfValue.assign(candidate.value);
+        state.source.SelfValue.assign(candidate.value);
         if (candidate.group != nullptr) {
           EvalFormula(state, *candidate.group->programs[at], element.length);
         } else {
           EvalFormula(state, candidate.formulaItems[at], element.length);
         }
-        PlaceElementValue(state, xmlTarget, *element.row, element.length, state.SelfValue);
+        PlaceElementValue(state, xmlTarget, *element.row, element.length, state.source.SelfValue);
       } else {
         PlaceElementValue(state, xmlTarget, *element.row, element.length, candidate.value);
       }
@@ -853,7 +853,7 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
     }
     if (!placedAny) PlaceElementValue(state, xmlTarget, *element.row, element.length, {});
   }
-  state.SelfValue.assign(buffers.savedSelf);
+  state.source.SelfValue.assign(buffers.savedSelf);
 
   if (closeTags && IsXmlTarget(state)) {
     // Closing tags go out before the record itself is written.
@@ -865,20 +865,20 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
 
 void RunRecordFormula(RunState& state, const std::string& formula) {
   if (formula.empty()) return;
-  const std::string savedSelf = state.SelfValue;
-  const std::string record = state.DestRecord;
-  state.SelfValue = record;
+  const std::string savedSelf = state.source.SelfValue;
+  const std::string record = state.target.DestRecord;
+  state.source.SelfValue = record;
   ProcessKeepList(state, formula);
   // A statement that changed SELF changed the record; otherwise the record
   // stays as the formula left it (DREPLACE works on it directly).
-  if (state.SelfValue != record) state.DestRecord = state.SelfValue;
-  state.SelfValue = savedSelf;
+  if (state.source.SelfValue != record) state.target.DestRecord = state.source.SelfValue;
+  state.source.SelfValue = savedSelf;
 }
 
 bool TrimTrailingEmpty(RunState& state, const std::string& beforeCommit,
                        const std::string& recordId) {
   RunRecordFormula(state, beforeCommit);
-  std::string& record = state.DestRecord;
+  std::string& record = state.target.DestRecord;
   const bool x12 = IsX12Target(state) && !StartsWith(record, "ISA");
   if ((x12 || IsEdifactTarget(state)) && !record.empty()) {
     const char separator = x12 ? '*' : '+';
@@ -909,42 +909,42 @@ void WriteHeader(RunState& state) {
 }
 
 void WriteTrailer(RunState& state) {
-  if (state.crosswalkMode != CrosswalkMode::NoEdit) return;
-  if (IsXmlTarget(state)) WriteClosingTags(state, state.closingDepth, 2);
+  if (state.definitions.crosswalkMode != CrosswalkMode::NoEdit) return;
+  if (IsXmlTarget(state)) WriteClosingTags(state, state.target.closingDepth, 2);
   std::string record;
   if (BuildTitleRecord(state, kTrailerRule, record)) WriteTitleRecord(state, record);
 }
 
 void WriteInnermostClosingTag(RunState& state) {
-  WriteClosingTags(state, state.closingDepth, state.closingDepth);
+  WriteClosingTags(state, state.target.closingDepth, state.target.closingDepth);
 }
 
 void FinishTargetRecords(RunState& state) {
   // A run that built no record has no trailing line and no open tag, so
   // nothing here depends on what the last element was.
-  if (state.crosswalkMode != CrosswalkMode::NoEdit) return;
+  if (state.definitions.crosswalkMode != CrosswalkMode::NoEdit) return;
   const std::string& flags = state.target.lastCommitFlags;
   if (IsXmlTarget(state) && flags.size() >= 3 && flags[2] == 'C') WriteInnermostClosingTag(state);
-  for (const std::string& line : state.TrailingLines) {
+  for (const std::string& line : state.target.TrailingLines) {
     if (!line.empty()) WriteTargetRecord(state, line);
   }
 }
 
 void KeepRecord(RunState& state, const PlacedRecord& record) {
-  size_t pair = state.OutputBuffer.size();
-  state.OutputBuffer.push_back(state.DestRecord);
-  state.OutputTags.emplace_back();
-  state.OutputLevels.emplace_back();
+  size_t pair = state.target.OutputBuffer.size();
+  state.target.OutputBuffer.push_back(state.target.DestRecord);
+  state.target.OutputTags.emplace_back();
+  state.target.OutputLevels.emplace_back();
   if (IsXmlTarget(state)) {
-    state.OutputBuffer.push_back(ClosingTagOf(record.segmentId));
-    state.OutputTags.emplace_back();
-    state.OutputLevels.push_back(IntToStr(record.level));
+    state.target.OutputBuffer.push_back(ClosingTagOf(record.segmentId));
+    state.target.OutputTags.emplace_back();
+    state.target.OutputLevels.push_back(IntToStr(record.level));
     // Nest inside the record before: move the pair in front of every closing
     // tag of a lower level directly before it (record entries stop the move).
     while (pair > 0) {
-      const int level = CellNumber(state.OutputLevels[pair - 1]);
+      const int level = CellNumber(state.target.OutputLevels[pair - 1]);
       if (level <= 0 || level >= record.level) break;
-      for (auto* table : {&state.OutputBuffer, &state.OutputTags, &state.OutputLevels}) {
+      for (auto* table : {&state.target.OutputBuffer, &state.target.OutputTags, &state.target.OutputLevels}) {
         std::rotate(table->begin() + static_cast<std::ptrdiff_t>(pair - 1),
                     table->begin() + static_cast<std::ptrdiff_t>(pair),
                     table->begin() + static_cast<std::ptrdiff_t>(pair + 2));
@@ -958,10 +958,10 @@ void KeepRecord(RunState& state, const PlacedRecord& record) {
 void StoreTrailingLine(RunState& state, const PlacedRecord& record) {
   auto store = [&state](const std::string& line) {
     size_t& fill = state.target.trailingFill;
-    if (state.TrailingLines.size() <= fill) state.TrailingLines.resize(fill + 1);
-    state.TrailingLines[fill++] = line;
+    if (state.target.TrailingLines.size() <= fill) state.target.TrailingLines.resize(fill + 1);
+    state.target.TrailingLines[fill++] = line;
   };
-  store(state.DestRecord);
+  store(state.target.DestRecord);
   if (IsXmlTarget(state)) store(ClosingTagOf(record.segmentId));
 }
 
@@ -969,7 +969,7 @@ void FlushOutputBuffer(RunState& state) { FlushEntries(state, true); }
 
 void FlushRequestedRecords(RunState& state) {
   const std::string& flags = state.target.lastCommitFlags;
-  if (IsXmlTarget(state) && flags.size() >= 3 && flags[2] == 'C' && state.closingDepth != 2) {
+  if (IsXmlTarget(state) && flags.size() >= 3 && flags[2] == 'C' && state.target.closingDepth != 2) {
     WriteInnermostClosingTag(state);
   }
   FlushEntries(state, false);

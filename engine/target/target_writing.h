@@ -46,7 +46,7 @@ void OpenSplitFile(RunState& state);
 // set (NOCRLF). Nothing is written when the run has no target file.
 void WriteTargetRecord(RunState& state, std::string_view record);
 
-// Reads Tarraysg22 and Tarraysg33 into state.targetIndex: each target
+// Reads Tarraysg22 and Tarraysg33 into state.target.targetIndex: each target
 // segment with its numbers and its element rows in position order, so that
 // building a record reads neither table. PlaceValue reads the tables afresh
 // when the index is missing.
@@ -56,21 +56,21 @@ void IndexTargetDefinition(RunState& state);
 // fills it whole) bring the index of its rows back in step first.
 void IndexTempRowsAfresh(RunState& state);
 inline void IndexTempRows(RunState& state) {
-  if (state.tempRowsIndexed != state.TempValues.size()) IndexTempRowsAfresh(state);
+  if (state.target.tempRowsIndexed != state.target.TempValues.size()) IndexTempRowsAfresh(state);
 }
 
 // The rows of TempValues that name a record, in table order.
 inline const std::vector<size_t>& TempRowsOf(RunState& state, const std::string& record) {
   IndexTempRows(state);
   static const std::vector<size_t> kNoRows;
-  const std::vector<size_t>* rows = state.tempRowsByRecord.Find(record);
+  const std::vector<size_t>* rows = state.target.tempRowsByRecord.Find(record);
   return rows == nullptr ? kNoRows : *rows;
 }
 // The same, for a record that is about to get a row: the list its new rows
 // join (empty when it has none yet).
 inline std::vector<size_t>& TempRowsFor(RunState& state, const std::string& record) {
   IndexTempRows(state);
-  return state.tempRowsByRecord[record];
+  return state.target.tempRowsByRecord[record];
 }
 // Whether two texts hold the same bytes, compared in place when short.
 [[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b) {
@@ -81,8 +81,8 @@ inline std::vector<size_t>& TempRowsFor(RunState& state, const std::string& reco
 // one (AddSpareTempRow).
 void AddSpareTempRow(RunState& state);
 inline void AddEmptyTempRow(RunState& state) {
-  if (state.spareTempRows.empty()) {
-    state.TempValues.emplace_back(kTempValueColumns);
+  if (state.target.spareTempRows.empty()) {
+    state.target.TempValues.emplace_back(kTempValueColumns);
   } else {
     AddSpareTempRow(state);
   }

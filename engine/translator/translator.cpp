@@ -61,36 +61,36 @@ bool RunFilesStandApart(const RunSettings& settings) {
 // (reading definitions, flattening, database set-up) carries into the pass.
 void ResetSegmentState(RunState& state) {
   state.recognition = RecognitionState();
-  state.DestRecord.clear();
+  state.target.DestRecord.clear();
 }
 
 void ResetRecordState(RunState& state) {
-  state.ClosingTags.clear();
-  state.closingDepth = 0;
-  state.KeepVars.fill(std::string());
-  state.TrailingLines.clear();
-  state.accumulators.fill(0.0);
-  state.OutputBuffer.clear();
-  state.OutputTags.clear();
-  state.OutputLevels.clear();
-  state.TempValues = Table(1, TableRow(6));
-  state.tempRowsByRecord.clear();
-  state.tempRowsIndexed = 1;
-  state.RecordCount = 0;
-  state.COUNTREC = 1;
-  state.COUNT = 1;
+  state.target.ClosingTags.clear();
+  state.target.closingDepth = 0;
+  state.formula.KeepVars.fill(std::string());
+  state.target.TrailingLines.clear();
+  state.formula.accumulators.fill(0.0);
+  state.target.OutputBuffer.clear();
+  state.target.OutputTags.clear();
+  state.target.OutputLevels.clear();
+  state.target.TempValues = Table(1, TableRow(6));
+  state.target.tempRowsByRecord.clear();
+  state.target.tempRowsIndexed = 1;
+  state.source.RecordCount = 0;
+  state.target.COUNTREC = 1;
+  state.target.COUNT = 1;
 }
 
 void ReadDefinitions(RunState& state) {
   const RunSettings& settings = state.settings;
-  state.xmlSource = false;
-  state.STOP = false;
+  state.definitions.xmlSource = false;
+  state.formula.STOP = false;
   if (!settings.SourceMapFile.empty()) LoadSourceMap(state);
 
-  state.sourceFileName = settings.SourceFile;
-  state.sourcePath = settings.SourceFile;
+  state.source.sourceFileName = settings.SourceFile;
+  state.source.sourcePath = settings.SourceFile;
   // The flattened lines are read instead of the XML file itself.
-  if (state.xmlSource) state.sourcePath = FlattenXmlSource(state);
+  if (state.definitions.xmlSource) state.source.sourcePath = FlattenXmlSource(state);
 
   if (!settings.DestMapFile.empty()) LoadDestMap(state);
   if (!settings.FilterFile.empty()) {
@@ -98,18 +98,18 @@ void ReadDefinitions(RunState& state) {
     BuildCrosswalkIndex(state);
   }
 
-  for (size_t row = 1; row < state.Tarraysg2.size(); ++row) {
-    state.Tarraysg2[row][kSegmentLoopUses] = "0";
-    state.Tarraysg2[row][kSegmentTotalUses] = "0";
+  for (size_t row = 1; row < state.definitions.Tarraysg2.size(); ++row) {
+    state.definitions.Tarraysg2[row][kSegmentLoopUses] = "0";
+    state.definitions.Tarraysg2[row][kSegmentTotalUses] = "0";
   }
   // Read and validate only: no crosswalk row applies.
-  if (settings.mapSwitch == 0) state.Tfiltergrid.resize(1);
+  if (settings.mapSwitch == 0) state.definitions.Tfiltergrid.resize(1);
 }
 
 void ReadSource(RunState& state) {
-  while (!state.STOP && ReadSourceRecord(state, state.SourceRecord)) {
+  while (!state.formula.STOP && ReadSourceRecord(state, state.source.SourceRecord)) {
     if (!RecognizeSegment(state)) continue;
-    if (state.mapLinesPending) {
+    if (state.mapping.mapLinesPending) {
       if (state.settings.mappingLog) WriteMapLines(state);
       SaveTransDetails(state);
     }
@@ -123,26 +123,26 @@ void RunTranslation(RunState& state) {
 
   // The run's holders and result parts come with the fresh state.
   state.database.partner = settings.SaveEMemo;
-  state.xmlRowLimit = 0;
+  state.source.xmlRowLimit = 0;
   SetUpDatabaseEnds(state);
 
   const bool filesApart = RunFilesStandApart(settings);
   if (filesApart) {
-    state.mapFile.Rewrite(settings.AutoMapFile, "mapping file");
-    state.mapFile.UseLargeBuffer();
+    state.files.mapFile.Rewrite(settings.AutoMapFile, "mapping file");
+    state.files.mapFile.UseLargeBuffer();
   } else {
-    state.mapFile.Create(settings.AutoMapFile, "mapping file");
+    state.files.mapFile.Create(settings.AutoMapFile, "mapping file");
   }
-  state.errorLog.Append(settings.ErrorFile, "error file");
-  if (filesApart) state.errorLog.UseLargeBuffer();
-  state.errorLog.WriteLine("START: " + base::NowText());
+  state.files.errorLog.Append(settings.ErrorFile, "error file");
+  if (filesApart) state.files.errorLog.UseLargeBuffer();
+  state.files.errorLog.WriteLine("START: " + base::NowText());
 
   ReadDefinitions(state);
   // The definitions stay as read for the rest of the run.
   IndexSourceElements(state);
   IndexTargetDefinition(state);
 
-  state.crosswalkMode = CrosswalkModeOf(state.crosswalkWord);
+  state.definitions.crosswalkMode = CrosswalkModeOf(state.definitions.crosswalkWord);
   DecodeSourceFormatWord(state);
   // The segment state is cleared first so that the HL anchor list built from
   // the definition survives into the run.
@@ -152,10 +152,10 @@ void RunTranslation(RunState& state) {
 
   OpenSource(state);
   if (!settings.DestFile.empty()) {
-    state.targetFile.Create(settings.DestFile, "target file");
-    if (filesApart) state.targetFile.UseLargeBuffer();
+    state.files.targetFile.Create(settings.DestFile, "target file");
+    if (filesApart) state.files.targetFile.UseLargeBuffer();
   }
-  if (state.sourceFormatInfo.x12Split) OpenSplitFile(state);
+  if (state.definitions.sourceFormatInfo.x12Split) OpenSplitFile(state);
 
   ResetRecordState(state);
   SetSourceSeparators(state);
@@ -166,21 +166,21 @@ void RunTranslation(RunState& state) {
   FinishTargetRecords(state);
   WriteTrailer(state);
   CloseSource(state);
-  state.targetFile.Close();
+  state.files.targetFile.Close();
 
   if (!state.IsX12Source() && !state.IsEdifactSource()) ReportMissingSegments(state);
 
-  state.LogLine = "ERRORS = " + IntToStr(state.ErrorCount);
-  state.PendingErrorRecord.clear();
+  state.reporting.LogLine = "ERRORS = " + IntToStr(state.reporting.ErrorCount);
+  state.reporting.PendingErrorRecord.clear();
   WriteErrorLog(state);
 
   // With the mapping log off the lines are empty: the file gets two empty lines.
   WriteMapLines(state);
-  if (state.mapLinesPending) SaveTransDetails(state);
-  state.mapFile.Close();
+  if (state.mapping.mapLinesPending) SaveTransDetails(state);
+  state.files.mapFile.Close();
 
-  state.errorLog.WriteLine("END: " + base::NowText());
-  state.errorLog.Close();
+  state.files.errorLog.WriteLine("END: " + base::NowText());
+  state.files.errorLog.Close();
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ void RunTranslation(RunState& state) {
 std::string Engine::Translate(const RunSettings& settings) {
   auto state = std::make_unique<RunState>(settings, separators_);
   InstallTargetActions(*state);
-  state->translationTableTitle = tableTitle_;
+  state->definitions.translationTableTitle = tableTitle_;
   try {
     RunTranslation(*state);
   } catch (const base::FileError& e) {
@@ -207,24 +207,24 @@ std::string Engine::Translate(const RunSettings& settings) {
 }
 
 void Engine::KeepFromRun(const RunState& state) {
-  separators_ = state.separators;
-  tableTitle_ = state.translationTableTitle;
+  separators_ = state.source.separators;
+  tableTitle_ = state.definitions.translationTableTitle;
 }
 
 void CloseTranslation(RunState& state) noexcept {
   CloseSource(state);
-  state.targetFile.CloseQuietly();
-  state.splitFile.CloseQuietly();
-  state.errorLog.CloseQuietly();
-  state.mapFile.CloseQuietly();
+  state.files.targetFile.CloseQuietly();
+  state.files.splitFile.CloseQuietly();
+  state.files.errorLog.CloseQuietly();
+  state.files.mapFile.CloseQuietly();
   ReleaseDatabase(state);
 }
 
 std::string TranslationResult(const RunState& state) {
   std::string result;
   for (const std::string& field :
-       {IntToStr(state.ErrorCount), IntToStr(state.RecordCount), state.settings.IsaNum,
-        state.AckMarkers, state.KeywordValues, state.ErrorRecords}) {
+       {IntToStr(state.reporting.ErrorCount), IntToStr(state.source.RecordCount), state.settings.IsaNum,
+        state.reporting.AckMarkers, state.formula.KeywordValues, state.reporting.ErrorRecords}) {
     result += field;
     result += '/';
   }

@@ -248,12 +248,12 @@ class AckLines : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = OwnDirectory();
-    state_.errorLog.Create((dir_ / "error.log").string(), "error file");
-    state_.RecordCount = 7;
+    state_.files.errorLog.Create((dir_ / "error.log").string(), "error file");
+    state_.source.RecordCount = 7;
     state_.x12Set.stRecordCount = 3;
   }
   std::string Written() {
-    state_.errorLog.Close();
+    state_.files.errorLog.Close();
     return ReadFile(dir_ / "error.log");
   }
 
@@ -293,7 +293,7 @@ TEST_F(AckLines, Ak3OfSegmentErrors) {
     TranslationError error(c.kind);
     error.place = c.place;
     WriteAk3Line(state_, error, c.code);
-    EXPECT_EQ(state_.AckLine, c.line);
+    EXPECT_EQ(state_.reporting.AckLine, c.line);
     expected += std::string(c.line) + "\r\n";
   }
   EXPECT_EQ(Written(), expected);

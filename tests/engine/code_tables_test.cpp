@@ -77,8 +77,8 @@ TEST_F(CodeTableFiles, TranslationTableRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoadTable(c.text);
-    EXPECT_EQ(state_.Trcodegrid, c.rows);
-    EXPECT_EQ(state_.translationTableName, Path("table.tra"));
+    EXPECT_EQ(state_.definitions.Trcodegrid, c.rows);
+    EXPECT_EQ(state_.definitions.translationTableName, Path("table.tra"));
   }
 }
 
@@ -102,16 +102,16 @@ TEST_F(CodeTableFiles, TranslationTableTitle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoadTable(c.text);
-    EXPECT_EQ(state_.translationTableTitle, c.title);
+    EXPECT_EQ(state_.definitions.translationTableTitle, c.title);
   }
 }
 
 TEST_F(CodeTableFiles, MissingTranslationTableRaisesAndKeepsTheTableInHand) {
   LoadTable("TRCODE+kept\nCODE+A\nCODE+B\n");
   EXPECT_THROW(LoadTrCode(state_, Path("none.tra")), base::FileError);
-  EXPECT_EQ(state_.Trcodegrid, Rows({{"A", "B", "", ""}}));
-  EXPECT_EQ(state_.translationTableName, Path("table.tra"));
-  EXPECT_EQ(state_.translationTableTitle, "kept");
+  EXPECT_EQ(state_.definitions.Trcodegrid, Rows({{"A", "B", "", ""}}));
+  EXPECT_EQ(state_.definitions.translationTableName, Path("table.tra"));
+  EXPECT_EQ(state_.definitions.translationTableTitle, "kept");
 }
 
 TEST_F(CodeTableFiles, ValidationCodeRows) {
@@ -138,7 +138,7 @@ TEST_F(CodeTableFiles, ValidationCodeRows) {
     expected.push_back(c.row);
   }
   LoadCodes("  " + text);
-  EXPECT_EQ(state_.Tstdcdgrid, expected);
+  EXPECT_EQ(state_.definitions.Tstdcdgrid, expected);
 }
 
 // A code list is as long as its file: the codes beyond the 29999th line are
@@ -150,8 +150,8 @@ TEST_F(CodeTableFiles, LongValidationCodeFileIsReadWhole) {
     text += "CD.355." + std::to_string(line) + ",V" + std::to_string(line) + ",,,\n";
   }
   LoadCodes(text);
-  ASSERT_EQ(state_.Tstdcdgrid.size(), static_cast<size_t>(kLines + 1));
-  EXPECT_EQ(state_.Tstdcdgrid.back(), (TableRow{"CD.355.30010", "V30010", "", ""}));
+  ASSERT_EQ(state_.definitions.Tstdcdgrid.size(), static_cast<size_t>(kLines + 1));
+  EXPECT_EQ(state_.definitions.Tstdcdgrid.back(), (TableRow{"CD.355.30010", "V30010", "", ""}));
 
   // Through the element check of a whole translation.
   base::Regional() = base::RegionalSettings();
@@ -179,8 +179,8 @@ TEST_F(CodeTableFiles, LongValidationCodeFileIsReadWhole) {
 TEST_F(CodeTableFiles, MissingValidationCodeFileLeavesAnEmptyListUnderItsName) {
   LoadCodes("CD.1.1,A,,,\n");
   EXPECT_FALSE(LoadStdCodes(state_, Path("none.csv")));
-  EXPECT_EQ(state_.Tstdcdgrid, EmptyTable(kStdCodeColumns));
-  EXPECT_EQ(state_.stdCodesFileName, Path("none.csv"));
+  EXPECT_EQ(state_.definitions.Tstdcdgrid, EmptyTable(kStdCodeColumns));
+  EXPECT_EQ(state_.definitions.stdCodesFileName, Path("none.csv"));
 }
 
 // The table-lookup keyword reads a table when another file is named, and

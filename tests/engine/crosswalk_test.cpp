@@ -32,8 +32,8 @@ class Crosswalk : public ::testing::Test {
     RunSettings settings;
     settings.mapSwitch = 1;
     state_ = std::make_unique<RunState>(settings, Separators());
-    state_->errorLog.Create(Path("error.log"), "error file");
-    state_->targetFile.Create(Path("target.txt"), "target file");
+    state_->files.errorLog.Create(Path("error.log"), "error file");
+    state_->files.targetFile.Create(Path("target.txt"), "target file");
     TargetFormat("X12,~");
     // N1 with three elements, NX with two.
     Segment("N1", "*", 3);
@@ -49,28 +49,28 @@ class Crosswalk : public ::testing::Test {
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   void TargetFormat(const std::string& word) {
-    state_->destFormat = word;
+    state_->definitions.destFormat = word;
     DecodeTargetOptions(*state_);
   }
   void Mode(const std::string& word) {
-    state_->crosswalkWord = word;
-    state_->crosswalkMode = CrosswalkModeOf(word);
+    state_->definitions.crosswalkWord = word;
+    state_->definitions.crosswalkMode = CrosswalkModeOf(word);
   }
   void Segment(const std::string& id, const std::string& separator, int count,
                const std::string& rule = "", const std::string& level = "") {
-    state_->Tarraysg22.push_back(
+    state_->definitions.Tarraysg22.push_back(
         {"", id, separator, "", "", "", std::to_string(count), rule, "", level, ""});
   }
   void Element(const std::string& segment, int position, const std::string& id,
                const std::string& separator = "*") {
-    state_->Tarraysg33.push_back(
+    state_->definitions.Tarraysg33.push_back(
         {segment, std::to_string(position), id, "", separator, "", "", "", "", "", ""});
   }
   void Row(const std::string& source, const std::string& element, const std::string& destSegment,
            const std::string& destElement, const std::string& formula = "",
            const std::string& commit = "", const std::string& before = "",
            const std::string& after = "") {
-    state_->Tfiltergrid.push_back(
+    state_->definitions.Tfiltergrid.push_back(
         {source, element, destSegment, destElement, formula, commit, before, after, ""});
   }
   // One source element of the segment `segment` in loop `loop`.
@@ -79,17 +79,17 @@ class Crosswalk : public ::testing::Test {
     state_->recognition.segmentParent = loop;
     state_->recognition.SegmentId = segment;
     state_->recognition.segmentSeparator = "*";
-    state_->SourceRecord = segment + "*" + value;
-    state_->SelfValue = value;
+    state_->source.SourceRecord = segment + "*" + value;
+    state_->source.SelfValue = value;
     const TableRow row{segment, "1", element, "", "*", "", "", "", "", "", ""};
     ApplyCrosswalk(*state_, row);
   }
   std::string Target() {
-    state_->targetFile.Close();
+    state_->files.targetFile.Close();
     return ReadFile(Path("target.txt"));
   }
   std::string ErrorFile() {
-    state_->errorLog.Close();
+    state_->files.errorLog.Close();
     return ReadFile(Path("error.log"));
   }
 
@@ -110,12 +110,12 @@ TEST_F(Crosswalk, RowAppliesOnlyInItsLoopAndSegment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source) + " in " + c.loop + "/" + c.segment);
-    state_->Tfiltergrid = EmptyTable(kCrosswalkColumns);
+    state_->definitions.Tfiltergrid = EmptyTable(kCrosswalkColumns);
     ResetTempArray(*state_);
     Row(c.source, "E1", "REC", "F1");
     BuildCrosswalkIndex(*state_);  // the rows were replaced by as many
     Map(c.loop, c.segment, "E1", "v");
-    EXPECT_EQ(state_->TempValues.size(), c.applies ? 2u : 1u);
+    EXPECT_EQ(state_->target.TempValues.size(), c.applies ? 2u : 1u);
   }
 }
 
@@ -131,7 +131,7 @@ TEST_F(Crosswalk, RowsOfOneElementApplyInRowOrder) {
 TEST_F(Crosswalk, MoreRowsThanIndexedAreIndexedAgain) {
   Row("N1/N1", "N101", "N1", "N101", "", "Y");
   Map("N1", "N1", "N101", "a");
-  state_->Tfiltergrid = EmptyTable(kCrosswalkColumns);
+  state_->definitions.Tfiltergrid = EmptyTable(kCrosswalkColumns);
   Row("N1/N1", "N102", "N1", "N102", "", "Y");
   Row("N1/N1", "N101", "NX", "NX01", "", "Y");
   Map("N1", "N1", "N101", "b");
@@ -142,7 +142,7 @@ TEST_F(Crosswalk, NothingIsMappedWithTheSwitchOff) {
   state_->settings.mapSwitch = 0;
   Row("N1/N1", "N101", "N1", "N101", "", "Y");
   Map("N1", "N1", "N101", "a");
-  EXPECT_EQ(state_->TempValues.size(), 1u);
+  EXPECT_EQ(state_->target.TempValues.size(), 1u);
   EXPECT_EQ(Target(), "");
 }
 
@@ -167,10 +167,10 @@ TEST_F(Crosswalk, CommitBuildsOnlyTheRecordsItNames) {
     Row("N1/N1", "N101", "NX", "NX01");
     Row("N1/N1", "N102", c.destSegment, c.destElement, "", "Y");
     Map("N1", "N1", "N101", "a");
-    EXPECT_EQ(state_->TempValues.size(), 3u);
+    EXPECT_EQ(state_->target.TempValues.size(), 3u);
     Map("N1", "N1", "N102", "b");
     EXPECT_EQ(Target(), c.target);
-    EXPECT_EQ(state_->TempValues.size(), 1u) << "a Y row empties the temporary values";
+    EXPECT_EQ(state_->target.TempValues.size(), 1u) << "a Y row empties the temporary values";
   }
 }
 
@@ -183,17 +183,17 @@ TEST_F(Crosswalk, TemporaryRowsUsedAgainHoldOnlyTheirNewValues) {
   Row("N1/N1", "N103", "N1,NX", "(N102),(NX02)", "", "Y");
   Map("N1", "N1", "N101", "a");
   Map("N1", "N1", "N102", "b");
-  state_->TempValues[0][4] = "set by hand";
-  state_->TempValues[1][5] = "set by hand";
+  state_->target.TempValues[0][4] = "set by hand";
+  state_->target.TempValues[1][5] = "set by hand";
   Map("N1", "N1", "N103", "c");
-  EXPECT_EQ(state_->TempValues, Table(1, TableRow(kTempValueColumns)));
+  EXPECT_EQ(state_->target.TempValues, Table(1, TableRow(kTempValueColumns)));
   Map("N1", "N1", "N102", "d");
   Map("N1", "N1", "N101", "e");
-  EXPECT_EQ(state_->TempValues, (Table{{"NX", "NX01", "d", "UPPER(SELF)", "", ""},
+  EXPECT_EQ(state_->target.TempValues, (Table{{"NX", "NX01", "d", "UPPER(SELF)", "", ""},
                                        {"N1", "N101", "e", "", "", ""},
                                        {"", "", "", "", "", ""}}));
   Map("N1", "N1", "N103", "f");
-  EXPECT_EQ(state_->TempValues, Table(1, TableRow(kTempValueColumns)));
+  EXPECT_EQ(state_->target.TempValues, Table(1, TableRow(kTempValueColumns)));
   // NX is the second name of the committing list: the plain field cell of
   // its own row belongs to the first, so only NX02 is placed.
   EXPECT_EQ(Target(), "N1*a*c~\r\nNX**c~\r\nN1*e*f~\r\nNX**f~\r\n");
@@ -230,9 +230,9 @@ TEST_F(Crosswalk, NoWriteFlagStillCountsAndRunsThePostAction) {
     Row("N1/N1", "N101", "N1", "N101", "", c.commit, "", "SCT5");
     Map("N1", "N1", "N101", "a");
     EXPECT_EQ(Target(), c.target);
-    EXPECT_EQ(state_->COUNTREC, 2);
-    EXPECT_EQ(state_->COUNT, 2);
-    EXPECT_EQ(state_->accumulators[5], 1.0);
+    EXPECT_EQ(state_->target.COUNTREC, 2);
+    EXPECT_EQ(state_->target.COUNT, 2);
+    EXPECT_EQ(state_->formula.accumulators[5], 1.0);
   }
 }
 
@@ -240,11 +240,11 @@ TEST_F(Crosswalk, KeptRecordsWaitForAFlushAndStayInTheBuffer) {
   Row("N1/N1", "N101", "N1", "N101", "", "K");
   Map("N1", "N1", "N101", "a");
   Map("N1", "N1", "N101", "b");
-  EXPECT_EQ(state_->COUNTREC, 1) << "keeping does not count";
-  ASSERT_EQ(state_->OutputBuffer, (std::vector<std::string>{"N1*a~", "N1*b~"}));
+  EXPECT_EQ(state_->target.COUNTREC, 1) << "keeping does not count";
+  ASSERT_EQ(state_->target.OutputBuffer, (std::vector<std::string>{"N1*a~", "N1*b~"}));
   FlushOutputBuffer(*state_);
   FlushOutputBuffer(*state_);
-  EXPECT_EQ(state_->COUNTREC, 5);
+  EXPECT_EQ(state_->target.COUNTREC, 5);
   EXPECT_EQ(Target(), "N1*a~\r\nN1*b~\r\nN1*a~\r\nN1*b~\r\n");
 }
 
@@ -252,12 +252,12 @@ TEST_F(Crosswalk, KeepWithMFlushesAtTheNextEmptyCommit) {
   Row("N1/N1", "N101", "N1", "N101", "", "KM");
   Row("N1/N1", "N102", "", "", "", "X");
   Row("N1/N1", "N103", "", "", "", "");
-  state_->GetIdSelection = "OTHER";
+  state_->target.GetIdSelection = "OTHER";
   Map("N1", "N1", "N101", "a");
-  EXPECT_EQ(state_->GetIdSelection, "") << "KM clears the GETID selection";
+  EXPECT_EQ(state_->target.GetIdSelection, "") << "KM clears the GETID selection";
   Map("N1", "N1", "N102", "b");
   EXPECT_EQ(Target(), "") << "an X commit is not an empty one";
-  state_->targetFile.Append(Path("target.txt"), "target file");
+  state_->files.targetFile.Append(Path("target.txt"), "target file");
   Map("N1", "N1", "N103", "c");
   Map("N1", "N1", "N103", "c");
   EXPECT_EQ(Target(), "N1*a~\r\n") << "one request, one flush";
@@ -269,7 +269,7 @@ TEST_F(Crosswalk, TrailingLinesAreRefilledPerElementAndWrittenAfterTheLastRecord
   Row("N1/N1", "N102", "N1", "N102", "", "T");
   Map("N1", "N1", "N101", "a");
   Map("N1", "N1", "N102", "b");
-  EXPECT_EQ(state_->TrailingLines, (std::vector<std::string>{"N1*a*b**", "NX*a**"}));
+  EXPECT_EQ(state_->target.TrailingLines, (std::vector<std::string>{"N1*a*b**", "NX*a**"}));
   FinishTargetRecords(*state_);
   EXPECT_EQ(Target(), "N1*a*b**\r\nNX*a**\r\n");
 }
@@ -285,10 +285,10 @@ TEST_F(Crosswalk, TrailingLinesAreWrittenAfterAnUnmappedLastElement) {
 TEST_F(Crosswalk, HeaderRowWritesOnlyTheFirstTime) {
   Row("N1/N1", "N101", "N1", "N101", "", "H");
   Map("N1", "N1", "N101", "a");
-  EXPECT_EQ(state_->Tfiltergrid[1][kCrosswalkHeaderMarker], "1");
+  EXPECT_EQ(state_->definitions.Tfiltergrid[1][kCrosswalkHeaderMarker], "1");
   Map("N1", "N1", "N101", "b");
   EXPECT_EQ(Target(), "N1*a~\r\n");
-  EXPECT_EQ(state_->Tfiltergrid[1][kCrosswalkCommit], "H");
+  EXPECT_EQ(state_->definitions.Tfiltergrid[1][kCrosswalkCommit], "H");
 }
 
 TEST_F(Crosswalk, XOrEmptyCommitOnlyCollects) {
@@ -298,8 +298,8 @@ TEST_F(Crosswalk, XOrEmptyCommitOnlyCollects) {
     Row("N1/N1", "N101", "N1", "N101", "", commit);
     Map("N1", "N1", "N101", "a");
     EXPECT_EQ(Target(), "");
-    ASSERT_EQ(state_->TempValues.size(), 2u);
-    EXPECT_EQ(state_->TempValues[0][2], "a");
+    ASSERT_EQ(state_->target.TempValues.size(), 2u);
+    EXPECT_EQ(state_->target.TempValues[0][2], "a");
   }
 }
 
@@ -333,18 +333,18 @@ TEST_F(Crosswalk, ThirdPositionSStripsTheSegmentId) {
 
 TEST_F(Crosswalk, ResetListRunsAfterTheRecord) {
   Row("N1/N1", "N101", "N1", "N101", "", "Y  RESET(KEEP7,COUNT,SUM2)");
-  state_->KeepVars[7] = "kept";
-  state_->KeepVars[8] = "other";
-  state_->accumulators[2] = 5;
-  state_->accumulators[3] = 6;
-  state_->COUNT = 9;
+  state_->formula.KeepVars[7] = "kept";
+  state_->formula.KeepVars[8] = "other";
+  state_->formula.accumulators[2] = 5;
+  state_->formula.accumulators[3] = 6;
+  state_->target.COUNT = 9;
   Map("N1", "N1", "N101", "a");
-  EXPECT_EQ(state_->KeepVars[7], "");
-  EXPECT_EQ(state_->KeepVars[8], "other");
-  EXPECT_EQ(state_->accumulators[2], 0.0);
-  EXPECT_EQ(state_->accumulators[3], 6.0);
-  EXPECT_EQ(state_->COUNT, 1);
-  EXPECT_EQ(state_->COUNTREC, 2);
+  EXPECT_EQ(state_->formula.KeepVars[7], "");
+  EXPECT_EQ(state_->formula.KeepVars[8], "other");
+  EXPECT_EQ(state_->formula.accumulators[2], 0.0);
+  EXPECT_EQ(state_->formula.accumulators[3], 6.0);
+  EXPECT_EQ(state_->target.COUNT, 1);
+  EXPECT_EQ(state_->target.COUNTREC, 2);
   EXPECT_EQ(Target(), "N1*a~\r\n");
 }
 
@@ -363,18 +363,18 @@ TEST_F(Crosswalk, ResetKvarsEmptiesTheOutputBuffer) {
   Row("N1/N1", "N101", "N1", "N101", "", "K");
   Row("N1/N1", "N102", "N1", "N102", "", "K  RESET(KVARS)");
   Map("N1", "N1", "N101", "a");
-  ASSERT_EQ(state_->OutputBuffer.size(), 1u);
+  ASSERT_EQ(state_->target.OutputBuffer.size(), 1u);
   Map("N1", "N1", "N102", "b");
-  EXPECT_TRUE(state_->OutputBuffer.empty());
+  EXPECT_TRUE(state_->target.OutputBuffer.empty());
 }
 
 TEST_F(Crosswalk, KeepReferencesNameTheDestination) {
   Row("N1/N1", "N101", "@KEEP3", "@KEEP4", "", "Y");
-  state_->KeepVars[3] = "NX";
-  state_->KeepVars[4] = "NX02";
+  state_->formula.KeepVars[3] = "NX";
+  state_->formula.KeepVars[4] = "NX02";
   Map("N1", "N1", "N101", "a");
-  state_->KeepVars[3] = "N1";
-  state_->KeepVars[4] = "N101";
+  state_->formula.KeepVars[3] = "N1";
+  state_->formula.KeepVars[4] = "N101";
   Map("N1", "N1", "N101", "b");
   EXPECT_EQ(Target(), "NX**a~\r\nN1*b~\r\n");
 }
@@ -389,16 +389,16 @@ TEST_F(Crosswalk, FormulaStatementsRunBeforeTheValueIsCollected) {
   Row("N1/N1", "N102", "N1", "N102", "!KEEP2", "Y");
   Map("N1", "N1", "N101", "a");
   Map("N1", "N1", "N102", "b");
-  EXPECT_EQ(state_->KeepVars[1], "a");
-  EXPECT_EQ(state_->KeepVars[2], "b");
+  EXPECT_EQ(state_->formula.KeepVars[1], "a");
+  EXPECT_EQ(state_->formula.KeepVars[2], "b");
   EXPECT_EQ(Target(), "N1*a*b~\r\n");
 }
 
 TEST_F(Crosswalk, FormulaWithBangIsStoredWithoutItsFieldFormulas) {
   Row("N1/N1", "N101", "N1", "N101", "!KEEP2");
   Map("N1", "N1", "N101", "a");
-  ASSERT_EQ(state_->TempValues.size(), 2u);
-  EXPECT_EQ(state_->TempValues[0][kTempFormula], "");
+  ASSERT_EQ(state_->target.TempValues.size(), 2u);
+  EXPECT_EQ(state_->target.TempValues[0][kTempFormula], "");
 }
 
 // SKIP stops the record of this one application; the row writes again for
@@ -406,7 +406,7 @@ TEST_F(Crosswalk, FormulaWithBangIsStoredWithoutItsFieldFormulas) {
 TEST_F(Crosswalk, SkipHoldsForOneApplication) {
   Row("N1/N1", "N101", "N1", "N101", "KEEP1=IF@SELF=NULL:SKIP", "Y");
   Map("N1", "N1", "N101", "");
-  EXPECT_EQ(state_->Tfiltergrid[1][kCrosswalkCommit], "Y");
+  EXPECT_EQ(state_->definitions.Tfiltergrid[1][kCrosswalkCommit], "Y");
   Map("N1", "N1", "N101", "a");
   EXPECT_EQ(Target(), "N1*a~\r\n");
 }
@@ -428,9 +428,9 @@ TEST_F(Crosswalk, EditModeAppendsEveryValueUnlessMem) {
     Map("N1", "N1", "N102", "b");
     Map("N1", "N1", "N103", "c");
     EXPECT_EQ(Target(), c.target) << "no suffix, no header, no post-action";
-    EXPECT_EQ(state_->COUNTREC, 2);
-    EXPECT_EQ(state_->accumulators[1], 0.0);
-    EXPECT_EQ(state_->DestRecord, "");
+    EXPECT_EQ(state_->target.COUNTREC, 2);
+    EXPECT_EQ(state_->formula.accumulators[1], 0.0);
+    EXPECT_EQ(state_->target.DestRecord, "");
   }
 }
 
@@ -485,7 +485,7 @@ TEST_F(Crosswalk, StepDialogAnswers) {
       return request.kind == "step" ? c.answer : base::BoxAnswer::Ok;
     });
     state_->settings.stepDialogs = true;
-    state_->KeepVars[2] = "k";
+    state_->formula.KeepVars[2] = "k";
     Row("N1/N1", "N101", "N1", "N101", "", "Y");
     Map("N1", "N1", "N101", "a");
     EXPECT_EQ(Target(), "N1*a~\r\n");
@@ -513,8 +513,8 @@ TEST_F(Crosswalk, StepDialogOfEditModeShowsRecordsAndKeepVariables) {
   });
   Mode("EDIT");
   state_->settings.stepDialogs = true;
-  state_->KeepVars[3] = "three";
-  state_->KeepVars[12] = "twelve";
+  state_->formula.KeepVars[3] = "three";
+  state_->formula.KeepVars[12] = "twelve";
   Row("N1/N1", "N101", "X", "F1", "", "Y");
   Map("N1", "N1", "N101", "a");
   ASSERT_EQ(shown.size(), 2u);
@@ -544,9 +544,9 @@ TEST_F(Crosswalk, LoadFilterReadsTheRowsThatTheIndexFinds) {
   state_->settings.FilterFile = Path("x.fil");
   LoadFilter(*state_);
   BuildCrosswalkIndex(*state_);
-  EXPECT_EQ(state_->crosswalkWord, "NOEDIT");
-  ASSERT_EQ(state_->Tfiltergrid.size(), 2u) << "the incomplete last row is dropped";
-  EXPECT_EQ(state_->crosswalkIndex.builtForRows, 2u);
+  EXPECT_EQ(state_->definitions.crosswalkWord, "NOEDIT");
+  ASSERT_EQ(state_->definitions.Tfiltergrid.size(), 2u) << "the incomplete last row is dropped";
+  EXPECT_EQ(state_->target.crosswalkIndex.builtForRows, 2u);
   Map("N1", "N1", "N101", "a");
   EXPECT_EQ(Target(), "N1*a~\r\n");
 }
@@ -577,11 +577,11 @@ TEST_F(Crosswalk, ACellChangedBetweenApplicationsIsReadAgain) {
     SetUp();
     Row("N1/N1", "N101", "N1", "N101", "", "Y");
     Map("N1", "N1", "N101", "a");
-    state_->Tfiltergrid[1][c.cell] = c.text;
+    state_->definitions.Tfiltergrid[1][c.cell] = c.text;
     Map("N1", "N1", "N101", "b");
     EXPECT_EQ(Target(), std::string("N1*a~\r\n") + c.second);
-    EXPECT_EQ(state_->KeepVars[1], c.cell == kCrosswalkFormula && c.text[0] == '!' ? "b" : "");
-    EXPECT_EQ(state_->accumulators[3], c.cell == kCrosswalkAfterCommit ? 1.0 : 0.0);
+    EXPECT_EQ(state_->formula.KeepVars[1], c.cell == kCrosswalkFormula && c.text[0] == '!' ? "b" : "");
+    EXPECT_EQ(state_->formula.accumulators[3], c.cell == kCrosswalkAfterCommit ? 1.0 : 0.0);
   }
 }
 
@@ -602,11 +602,11 @@ TEST_F(Crosswalk, ACollectedRowChangedByHandIsReadAsItStands) {
     Row("N1/N1", "N101", "N1", "N101", "+x");
     Map("N1", "N1", "N101", "a");
     ASSERT_TRUE(PlaceValue(*state_, "N1", 1, false).built);
-    EXPECT_EQ(state_->DestRecord, "N1*ax***");
-    state_->TempValues[0][c.cell] = c.text;
-    if (c.cell == kTempFields) state_->TempValues[0][kTempFormula].clear();
+    EXPECT_EQ(state_->target.DestRecord, "N1*ax***");
+    state_->target.TempValues[0][c.cell] = c.text;
+    if (c.cell == kTempFields) state_->target.TempValues[0][kTempFormula].clear();
     ASSERT_TRUE(PlaceValue(*state_, "N1", 1, false).built);
-    EXPECT_EQ(state_->DestRecord, c.record);
+    EXPECT_EQ(state_->target.DestRecord, c.record);
   }
 }
 
@@ -622,28 +622,28 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
   const Case cases[] = {
       {"nothing", [](RunState&) {}},
       {"a crosswalk row's fields",
-       [](RunState& s) { s.Tfiltergrid[1][kCrosswalkDestElement] = "N103"; }},
+       [](RunState& s) { s.definitions.Tfiltergrid[1][kCrosswalkDestElement] = "N103"; }},
       {"a crosswalk row's formula",
-       [](RunState& s) { s.Tfiltergrid[2][kCrosswalkFormula] = "LOWER(SELF)"; }},
+       [](RunState& s) { s.definitions.Tfiltergrid[2][kCrosswalkFormula] = "LOWER(SELF)"; }},
       {"the list of names",
        [](RunState& s) {
-         s.Tfiltergrid[1][kCrosswalkDestSegment] = "NX,N1";
-         s.Tfiltergrid[1][kCrosswalkDestElement] = "(NX01),(N102)";
+         s.definitions.Tfiltergrid[1][kCrosswalkDestSegment] = "NX,N1";
+         s.definitions.Tfiltergrid[1][kCrosswalkDestElement] = "(NX01),(N102)";
        }},
       {"a target element, indexed again",
        [](RunState& s) {
-         s.Tarraysg33[2][kElementId] = "N1X";
-         if (s.targetIndex) IndexTargetDefinition(s);
+         s.definitions.Tarraysg33[2][kElementId] = "N1X";
+         if (s.target.targetIndex) IndexTargetDefinition(s);
        }},
       {"lengths, indexed again",
        [](RunState& s) {
-         s.Tarraysg33[1][kElementLength] = "3";
-         s.Tarraysg33[3][kElementLength] = "1";
-         if (s.targetIndex) IndexTargetDefinition(s);
+         s.definitions.Tarraysg33[1][kElementLength] = "3";
+         s.definitions.Tarraysg33[3][kElementLength] = "1";
+         if (s.target.targetIndex) IndexTargetDefinition(s);
        }},
-      {"the target format", [](RunState& s) { s.destFormat = "XML,~"; }},
+      {"the target format", [](RunState& s) { s.definitions.destFormat = "XML,~"; }},
       {"a collected row by hand",
-       [](RunState& s) { s.tempRowShapes.assign(s.tempRowShapes.size(), nullptr); }},
+       [](RunState& s) { s.target.tempRowShapes.assign(s.target.tempRowShapes.size(), nullptr); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);

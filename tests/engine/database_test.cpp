@@ -257,7 +257,7 @@ class DatabaseActions : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   RunState& state() { return session_->state(); }
-  std::string& Keep(int n) { return state().KeepVars[static_cast<size_t>(n)]; }
+  std::string& Keep(int n) { return state().formula.KeepVars[static_cast<size_t>(n)]; }
 
   std::string Link(const std::string& name, const std::vector<std::string>& sqlLines,
                    const std::string& connection = "") {
@@ -288,9 +288,9 @@ TEST_F(DatabaseActions, InsertStoresTheTargetRecordsFieldsVerbatim) {
   for (const auto& [record, file] :
        {std::pair<std::string, std::string>{"O'Brien|12|x'); DROP TABLE partners; --", link},
         {"Smith|||", windowsLink}}) {
-    state().DestRecord = record;
+    state().target.DestRecord = record;
     session_->Evaluate("INS(" + file + ")");
-    EXPECT_EQ(state().ErrorCount, 0) << state().LogLine;
+    EXPECT_EQ(state().reporting.ErrorCount, 0) << state().reporting.LogLine;
   }
   EXPECT_EQ(Select(*db_, "SELECT name, qty, typeof(qty), note FROM partners ORDER BY rowid"),
             (Rows{{"O'Brien", "12", "integer", "x'); DROP TABLE partners; --"},
@@ -320,7 +320,7 @@ TEST_F(DatabaseActions, SqlBindsParValuesAndMovesTheFirstRowIntoKeepVariables) {
   EXPECT_EQ(Keep(3), "");
   EXPECT_EQ(Keep(5), "");
   EXPECT_EQ(Form(state()).DbResultMsg, "No records matched your criteria");
-  EXPECT_EQ(state().ErrorCount, 0);
+  EXPECT_EQ(state().reporting.ErrorCount, 0);
 }
 
 TEST_F(DatabaseActions, SqlRunsStatementsWithParValues) {
@@ -330,7 +330,7 @@ TEST_F(DatabaseActions, SqlRunsStatementsWithParValues) {
   Keep(1) = "O'Brien";
   Keep(2) = "Dublin's";
   session_->Evaluate("SQL(KEEP1~KEEP2@" + link + "@)");
-  EXPECT_EQ(state().ErrorCount, 0);
+  EXPECT_EQ(state().reporting.ErrorCount, 0);
   EXPECT_EQ(Select(*db_, "SELECT note FROM partners"), (Rows{{"Dublin's"}}));
 }
 
@@ -351,7 +351,7 @@ TEST_F(DatabaseActions, TheConnectionIsReusedWhileItsStringStaysTheSame) {
   session_->Evaluate("EXECSQL(KEEP1~KEEP2)");
   session_->Evaluate("SQL(@" + Link("count.sql", {"SELECT count(*) FROM scratch"}) + "@KEEP9)");
   EXPECT_EQ(Keep(9), "1");
-  EXPECT_EQ(state().ErrorCount, 0);
+  EXPECT_EQ(state().reporting.ErrorCount, 0);
 }
 
 TEST_F(DatabaseActions, FailedActionsAreLoggedAndCountedWithoutThePassword) {
@@ -361,7 +361,7 @@ TEST_F(DatabaseActions, FailedActionsAreLoggedAndCountedWithoutThePassword) {
     std::string formula;
     std::string linePrefix;
   };
-  state().DestRecord = "A|B";
+  state().target.DestRecord = "A|B";
   Keep(7) = "unchanged";
   const Case cases[] = {
       {"insert",
@@ -382,12 +382,12 @@ TEST_F(DatabaseActions, FailedActionsAreLoggedAndCountedWithoutThePassword) {
   int64_t errors = 0;
   for (const Case& c : cases) {
     EXPECT_EQ(session_->Evaluate(c.formula), "") << c.name;
-    EXPECT_EQ(state().ErrorCount, ++errors) << c.name;
-    EXPECT_EQ(state().LogLine.rfind(c.linePrefix, 0), 0u) << c.name << ": " << state().LogLine;
-    EXPECT_EQ(state().LogLine.find("s3cret"), std::string::npos) << c.name;
+    EXPECT_EQ(state().reporting.ErrorCount, ++errors) << c.name;
+    EXPECT_EQ(state().reporting.LogLine.rfind(c.linePrefix, 0), 0u) << c.name << ": " << state().reporting.LogLine;
+    EXPECT_EQ(state().reporting.LogLine.find("s3cret"), std::string::npos) << c.name;
   }
   EXPECT_EQ(Keep(7), "unchanged");
-  EXPECT_EQ(state().ErrorRecords, "");
+  EXPECT_EQ(state().reporting.ErrorRecords, "");
   const std::string log = ErrorFileText();
   EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
   EXPECT_NE(log.find("PWD=***"), std::string::npos) << log;
@@ -401,7 +401,7 @@ TEST_F(DatabaseActions, StoredProceduresNeedADatabaseThatHasThem) {
   const std::string link = Link("proc.sql", {"EXECUTE PROCEDURE calctax (KEEP1)"});
   Keep(1) = "5";
   EXPECT_EQ(session_->Evaluate("STP(" + link + "@KEEP3)"), "");
-  EXPECT_EQ(state().ErrorCount, 1);
+  EXPECT_EQ(state().reporting.ErrorCount, 1);
   EXPECT_EQ(Form(state()).DbResultMsg.rfind("STORED PROCEDURE ERROR: ", 0), 0u);
 }
 

@@ -52,23 +52,23 @@ class Elements : public ::testing::Test {
   void Start(const std::string& format) {
     state_ = std::make_unique<RunState>(settings_, Separators());
     format_ = format;
-    state_->sourceFormat = format;
-    state_->separators.x12ElementSeparator = '*';
-    state_->separators.componentSeparator = ':';
-    state_->separators.segmentTerminator = format == "X12" ? '~' : '\'';
-    state_->errorLog.Append((dir_ / "error.log").string(), "error file");
+    state_->definitions.sourceFormat = format;
+    state_->source.separators.x12ElementSeparator = '*';
+    state_->source.separators.componentSeparator = ':';
+    state_->source.separators.segmentTerminator = format == "X12" ? '~' : '\'';
+    state_->files.errorLog.Append((dir_ / "error.log").string(), "error file");
   }
 
   void Define(const std::string& segment, const std::vector<RowCells>& rows) {
-    for (const RowCells& row : rows) state_->Tarraysg3.push_back(MakeRow(segment, row));
+    for (const RowCells& row : rows) state_->definitions.Tarraysg3.push_back(MakeRow(segment, row));
   }
 
   // One record of a recognized segment: returns the values in element order.
   Values Process(const std::string& record, const std::string& segment,
                  const std::string& separator, int elementCount, const std::string& loop = "",
                  const std::string& position = "10") {
-    state_->SourceRecord = record;
-    ++state_->RecordCount;
+    state_->source.SourceRecord = record;
+    ++state_->source.RecordCount;
     state_->recognition.SegmentId = segment;
     state_->recognition.segmentSeparator = separator;
     state_->recognition.elementCount = elementCount;
@@ -80,11 +80,11 @@ class Elements : public ::testing::Test {
     state_->recognition.elementData =
         format_ == "EDIFACT" ? ProtectReleasePairs(data, state_->recognition.releasePlaceholders)
                              : data;
-    state_->MapValuesLine.clear();
+    state_->mapping.MapValuesLine.clear();
     ProcessSegmentElements(*state_);
     // "\t(loop)\tvalue\tvalue..."
     Values values;
-    std::string line = state_->MapValuesLine;
+    std::string line = state_->mapping.MapValuesLine;
     const std::string front = "\t(" + loop + ")";
     EXPECT_EQ(line.compare(0, front.size(), front), 0) << line;
     line.erase(0, front.size());
@@ -99,7 +99,7 @@ class Elements : public ::testing::Test {
   }
 
   std::string ErrorFile() {
-    state_->errorLog.Close();
+    state_->files.errorLog.Close();
     return ReadFile(dir_ / "error.log");
   }
 
@@ -134,7 +134,7 @@ TEST_F(Elements, EdifactCompositeComponents) {
     Start("EDIFACT");
     Define("NAD", kNad);
     EXPECT_EQ(Process(c.record, "NAD", "+", 5), c.values);
-    EXPECT_EQ(state_->ErrorRecords, c.errorRecords);
+    EXPECT_EQ(state_->reporting.ErrorRecords, c.errorRecords);
   }
 }
 
@@ -175,17 +175,17 @@ TEST_F(Elements, EdifactComponentsAndLastElementsCutAsTheGeneralCutterCutsThem) 
           element.kind = "DC";
           const bool last = position == static_cast<int>(sequence.size());
           CutElement(*shortWay, shortCursor, element, last);
-          const Separators& separators = generalWay->separators;
+          const Separators& separators = generalWay->source.separators;
           const std::string separator =
               std::string(cell) == ":"   ? std::string(1, separators.componentSeparator)
               : std::string(cell) == "'" ? std::string(1, separators.segmentTerminator)
                                          : std::string(cell);
-          generalWay->SelfValue.clear();
+          generalWay->source.SelfValue.clear();
           NextElement(*generalWay, generalCursor, element, separator);
-          EXPECT_EQ(shortWay->SelfValue, generalWay->SelfValue) << position;
+          EXPECT_EQ(shortWay->source.SelfValue, generalWay->source.SelfValue) << position;
           EXPECT_EQ(shortCursor.data, generalCursor.data) << position;
           EXPECT_EQ(shortCursor.at, generalCursor.at) << position;
-          EXPECT_EQ(shortWay->ErrorCount, generalWay->ErrorCount) << position;
+          EXPECT_EQ(shortWay->reporting.ErrorCount, generalWay->reporting.ErrorCount) << position;
         }
       }
     }
@@ -222,14 +222,14 @@ TEST_F(Elements, X12LastElementCutAsTheGeneralCutterCutsIt) {
         element.requirement = requirement;
         element.kind = kind;
         CutElement(*shortWay, shortCursor, element, true);
-        generalWay->SelfValue.clear();
-        generalCursor.data += generalWay->separators.segmentTerminator;
+        generalWay->source.SelfValue.clear();
+        generalCursor.data += generalWay->source.separators.segmentTerminator;
         NextX12Element(*generalWay, generalCursor, element,
-                       std::string(1, generalWay->separators.segmentTerminator));
-        EXPECT_EQ(shortWay->SelfValue, generalWay->SelfValue);
+                       std::string(1, generalWay->source.separators.segmentTerminator));
+        EXPECT_EQ(shortWay->source.SelfValue, generalWay->source.SelfValue);
         EXPECT_EQ(shortCursor.data, generalCursor.data);
         EXPECT_EQ(shortCursor.at, generalCursor.at);
-        EXPECT_EQ(shortWay->ErrorCount, generalWay->ErrorCount);
+        EXPECT_EQ(shortWay->reporting.ErrorCount, generalWay->reporting.ErrorCount);
       }
     }
   }
@@ -252,14 +252,14 @@ TEST_F(Elements, EdifactReleasePairsAreRestoredInTheValues) {
     Start("EDIFACT");
     Define("FTX", {{"1", "4440", "+"}, {"2", "4441", "'"}});
     EXPECT_EQ(Process(c.record, "FTX", "+", 2), c.values);
-    EXPECT_EQ(state_->ErrorCount, 0);
+    EXPECT_EQ(state_->reporting.ErrorCount, 0);
   }
 }
 
 TEST_F(Elements, EdifactSeparatorCellsStandForTheDeclaredSeparators) {
   Start("EDIFACT");
-  state_->separators.componentSeparator = '!';
-  state_->separators.segmentTerminator = '#';
+  state_->source.separators.componentSeparator = '!';
+  state_->source.separators.segmentTerminator = '#';
   Define("NAD", kNad);
   EXPECT_EQ(Process("NAD+BY+123!!9#", "NAD", "+", 5), (Values{"BY", "123", "", "9"}));
 }
@@ -276,7 +276,7 @@ TEST_F(Elements, EdifactMissingMandatoryElement) {
     Start("EDIFACT");
     Define("DTM", {{"1", "C507", "+", c.requirement}, {"2", "2379", "'"}});
     EXPECT_EQ(Process("DTM++102'", "DTM", "+", 2), (Values{"", "102"}));
-    EXPECT_EQ(state_->ErrorRecords, c.missing ? "1|D1||DTM|C507||" : "");
+    EXPECT_EQ(state_->reporting.ErrorRecords, c.missing ? "1|D1||DTM|C507||" : "");
   }
 }
 
@@ -290,7 +290,7 @@ TEST_F(Elements, X12MissingMandatoryElementIsReportedWithItsPlace) {
   Define("BEG", kBeg);
   EXPECT_EQ(Process("BEG*00**PO1*1*20240101", "BEG", "*", 5, "", "3"),
             (Values{"00", "", "PO1", "1", "20240101"}));
-  EXPECT_EQ(state_->ErrorRecords, "1|D1||BEG|353||");
+  EXPECT_EQ(state_->reporting.ErrorRecords, "1|D1||BEG|353||");
   EXPECT_EQ(ErrorFile(),
             "\r\n"
             "D1 : Mandatory Data Element Missing (D.E.353 PO: 2 /BEG PO: 3 )\r\n"
@@ -321,8 +321,8 @@ TEST_F(Elements, ElementLocationNamesTheLastElementRowAfterTheSegment) {
     Define("BEG", c.rows);
     IndexSourceElements(*state_);
     Process(c.record, "BEG", "*", static_cast<int>(c.rows.size()));
-    EXPECT_EQ(state_->ElementLocation, c.location);
-    EXPECT_EQ(state_->ErrorCount, c.errors);
+    EXPECT_EQ(state_->reporting.ElementLocation(), c.location);
+    EXPECT_EQ(state_->reporting.ErrorCount, c.errors);
   }
 }
 
@@ -383,15 +383,15 @@ TEST_F(Elements, ElementSeparatorSharedWithAnotherSeparator) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + c.record + " " + c.component + c.terminator);
     Start(c.format);
-    state_->separators.x12ElementSeparator = c.element;
-    state_->separators.componentSeparator = c.component;
-    state_->separators.segmentTerminator = c.terminator;
+    state_->source.separators.x12ElementSeparator = c.element;
+    state_->source.separators.componentSeparator = c.component;
+    state_->source.separators.segmentTerminator = c.terminator;
     Define(c.format == std::string("X12") ? "BEG" : "DTM", c.rows);
     const Values values =
         Process(c.record, c.format == std::string("X12") ? "BEG" : "DTM",
                 c.format == std::string("X12") ? "*" : "+", static_cast<int>(c.rows.size()));
     EXPECT_EQ(values, c.values);
-    EXPECT_EQ(state_->ErrorRecords, c.errors);
+    EXPECT_EQ(state_->reporting.ErrorRecords, c.errors);
   }
 }
 
@@ -399,8 +399,8 @@ TEST_F(Elements, X12FewerElementsGiveEmptyValuesAndD1ForEachMissingMandatoryOne)
   Start("X12");
   Define("BEG", kBeg);
   EXPECT_EQ(Process("BEG*00", "BEG", "*", 5), (Values{"00", "", "", "", ""}));
-  EXPECT_EQ(state_->ErrorRecords, "1|D1||BEG|353||1|D1||BEG|324||1|D1||BEG|373||");
-  EXPECT_EQ(state_->ErrorCount, 3);
+  EXPECT_EQ(state_->reporting.ErrorRecords, "1|D1||BEG|353||1|D1||BEG|324||1|D1||BEG|373||");
+  EXPECT_EQ(state_->reporting.ErrorCount, 3);
 }
 
 TEST_F(Elements, X12Cutting) {
@@ -420,7 +420,7 @@ TEST_F(Elements, X12Cutting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
     Start("X12");
-    state_->separators.x12ElementSeparator = c.elementSeparator;
+    state_->source.separators.x12ElementSeparator = c.elementSeparator;
     Define("N1", {{"1", "98", "*"}, {"2", "93", "*"}, {"3", "67", "*"}});
     EXPECT_EQ(Process(c.record, "N1", "*", 3), c.values);
   }
@@ -450,7 +450,7 @@ TEST_F(Elements, X12Composites) {
                    {"3", "234", "*", "M", "DC"},
                    {"4", "782", "*", "O"}});
     EXPECT_EQ(Process(c.record, "SV1", "*", 4), c.values);
-    EXPECT_EQ(state_->ErrorRecords, c.errorRecords);
+    EXPECT_EQ(state_->reporting.ErrorRecords, c.errorRecords);
   }
 }
 
@@ -475,7 +475,7 @@ TEST_F(Elements, X12InterchangeHeaderLastElement) {
   Start("X12");
   Define("ISA", {{"1", "I01", "*"}, {"2", "I15", "*"}, {"3", "I16", "*"}});
   EXPECT_EQ(Process("ISA*00*P*:~", "ISA", "*", 3), (Values{"00", "P", ":"}));
-  EXPECT_EQ(state_->ErrorCount, 0);
+  EXPECT_EQ(state_->reporting.ErrorCount, 0);
 }
 
 // A TAB record with fewer fields than elements: every element ends at TAB,
@@ -498,7 +498,7 @@ TEST_F(Elements, TabRecordWithFewerFields) {
     // TAB formats cut at TAB whatever the cells say.
     Define("REC", {{"1", "F1", "\t", "M"}, {"2", "F2", ","}, {"3", "F3", "\t"}, {"4", "F4", ""}});
     EXPECT_EQ(Process(c.record, "REC", "\t", 4), c.values);
-    EXPECT_EQ(state_->ErrorCount, 0);
+    EXPECT_EQ(state_->reporting.ErrorCount, 0);
   }
 }
 
@@ -559,15 +559,15 @@ TEST_F(Elements, MappingLinesListEveryElement) {
                 {"2", "C0", "*", "O", "C"},
                 {"3", "93", ":", "O", "DC"},
                 {"4", "67", "*", "O", "DC"}});
-  state_->RecordCount = 6;
+  state_->source.RecordCount = 6;
   state_->recognition.SegmentId = "N1";
   state_->recognition.segmentSeparator = "*";
   StartMapLines(*state_);
   EXPECT_EQ(Process("N1*ST*A:B", "N1", "*", 4, "N1"), (Values{"ST", "A", "B"}));
   // The positions line shows the SEPARATOR cells as the definition holds
   // them, also for the last element.
-  EXPECT_EQ(state_->MapPositionsLine, "#6\tN1\t*\t98\t*\t93\t:\t67\t*");
-  EXPECT_EQ(state_->MapValuesLine, "\t(N1)\tST\tA\tB");
+  EXPECT_EQ(state_->mapping.MapPositionsLine, "#6\tN1\t*\t98\t*\t93\t:\t67\t*");
+  EXPECT_EQ(state_->mapping.MapValuesLine, "\t(N1)\tST\tA\tB");
 }
 
 TEST_F(Elements, PerLoopVariantsOfRequirementAndPattern) {
@@ -582,7 +582,7 @@ TEST_F(Elements, PerLoopVariantsOfRequirementAndPattern) {
     Define("N1",
            {{"1", "98", "*", "O|N2/O|N1/M"}, {"2", "93", "*", "O", "", "", "A1..5|N1/A1..3"}});
     Process("N1**ABCD", "N1", "*", 2, c.loop);
-    EXPECT_EQ(state_->ErrorRecords, c.errorRecords);
+    EXPECT_EQ(state_->reporting.ErrorRecords, c.errorRecords);
   }
 }
 
@@ -606,7 +606,7 @@ TEST_F(Elements, HierarchyAndSegmentCountOfTransactionSets) {
     const std::string record = r.record;
     Process(record, record.substr(0, 2), "*", r.elements);
   }
-  EXPECT_EQ(state_->ErrorRecords,
+  EXPECT_EQ(state_->reporting.ErrorRecords,
             "3|D102||HL|628|3|4|D102||HL|734|5|9|D102||HL|734|3|10|T4||SE|96|5|");
   EXPECT_EQ(state_->x12Set.ak5Codes[0], "4");
   const std::string file = ErrorFile();
@@ -625,7 +625,7 @@ TEST_F(Elements, ANonNumberHl01CountsAsZero) {
   Start("X12");
   Define("HL", {{"1", "628", "*"}});
   Process("HL*A", "HL", "*", 1);
-  EXPECT_EQ(state_->ErrorRecords, "1|D102||HL|628|A|");
+  EXPECT_EQ(state_->reporting.ErrorRecords, "1|D102||HL|628|A|");
   EXPECT_NE(
       ErrorFile().find("\r\nD102 : HL Hierarchy Error - Expected ID Number: 1 (D.E.628 PO: 1 "),
       std::string::npos);

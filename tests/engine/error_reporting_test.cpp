@@ -38,15 +38,15 @@ class ErrorReporting : public ::testing::Test {
 
   void Open(const RunSettings& settings) {
     state_ = std::make_unique<RunState>(settings, Separators());
-    state_->errorLog.Append(path_, "error file");
+    state_->files.errorLog.Append(path_, "error file");
     state_->recognition.SegmentId = "BEG";
     state_->recognition.segmentPosition = "3";
-    state_->SourceRecord = "BEG*00**X";
-    state_->RecordCount = 2;
+    state_->source.SourceRecord = "BEG*00**X";
+    state_->source.RecordCount = 2;
   }
 
   std::string ErrorFile() {
-    state_->errorLog.Close();
+    state_->files.errorLog.Close();
     return ReadFile(path_);
   }
 
@@ -55,13 +55,13 @@ class ErrorReporting : public ::testing::Test {
 };
 
 TEST_F(ErrorReporting, ElementErrorWritesItsLinesAndRecord) {
-  state_->ElementLocation = "353 PO: 2";
-  state_->SelfValue = "";
+  state_->reporting.SetElementLocation("353 PO: 2");
+  state_->source.SelfValue = "";
   ReportElementError(*state_, kMissingElement);
 
-  EXPECT_EQ(state_->ErrorCount, 1);
-  EXPECT_EQ(state_->ErrorRecords, "2|D1||BEG|353||");
-  EXPECT_TRUE(state_->PendingErrorRecord.empty());
+  EXPECT_EQ(state_->reporting.ErrorCount, 1);
+  EXPECT_EQ(state_->reporting.ErrorRecords, "2|D1||BEG|353||");
+  EXPECT_TRUE(state_->reporting.PendingErrorRecord.empty());
   EXPECT_EQ(ErrorFile(),
             "\r\n"
             "D1 : Mandatory Data Element Missing (D.E.353 PO: 2 /BEG PO: 3 )\r\n"
@@ -71,14 +71,14 @@ TEST_F(ErrorReporting, ElementErrorWritesItsLinesAndRecord) {
 
 TEST_F(ErrorReporting, ErrorRecordsFollowOneAnotherInTheResult) {
   state_->recognition.segmentParent = "N1";
-  state_->ElementLocation = "353 PO: 2";
+  state_->reporting.SetElementLocation("353 PO: 2");
   ReportElementError(*state_, kMissingElement);
-  state_->RecordCount = 3;
-  state_->ElementLocation = "324 PO: 3";
-  state_->SelfValue = "A/B|C";  // kept as it is
+  state_->source.RecordCount = 3;
+  state_->reporting.SetElementLocation("324 PO: 3");
+  state_->source.SelfValue = "A/B|C";  // kept as it is
   ReportElementError(*state_, TranslationError::WithPattern(ErrorKind::ElementTooLong, "A1..3"));
-  EXPECT_EQ(state_->ErrorCount, 2);
-  EXPECT_EQ(state_->ErrorRecords, "2|D1|N1|BEG|353||3|D5|N1|BEG|324|A/B|C|");
+  EXPECT_EQ(state_->reporting.ErrorCount, 2);
+  EXPECT_EQ(state_->reporting.ErrorRecords, "2|D1|N1|BEG|353||3|D5|N1|BEG|324|A/B|C|");
 }
 
 // The result's record for the places that segment, keyword and element
@@ -132,16 +132,16 @@ TEST_F(ErrorReporting, RecordAndAcknowledgmentComeFromTheDataNotFromTheTexts) {
                                                        "(Error Code=S7 : SEGMENT: XX/YY PO: 99");
   rule.place = ErrorPlace(Form::SegmentRow, "N1", "N3", "60");
   CountError(*state_, rule);
-  EXPECT_EQ(state_->AckLine, "AK3*N3*2**3");
+  EXPECT_EQ(state_->reporting.AckLine, "AK3*N3*2**3");
 
   state_->recognition.segmentParent = "N1";
   state_->recognition.SegmentId = "N1";
-  state_->ElementLocation = "98 PO: 1";
-  state_->SelfValue = "(Error Code=D1 : x) PO: 7";
+  state_->reporting.SetElementLocation("98 PO: 1");
+  state_->source.SelfValue = "(Error Code=D1 : x) PO: 7";
   ReportElementError(*state_, TranslationError(ErrorKind::TranslationMiss));
-  EXPECT_EQ(state_->AckLine, "AK4*1**98*7*(Error Code=D1 : x) PO: 7*");
+  EXPECT_EQ(state_->reporting.AckLine, "AK4*1**98*7*(Error Code=D1 : x) PO: 7*");
 
-  EXPECT_EQ(state_->ErrorRecords, "2|S3|N1|N3|||2|D7|N1|N1|98|(Error Code=D1 : x) PO: 7|");
+  EXPECT_EQ(state_->reporting.ErrorRecords, "2|S3|N1|N3|||2|D7|N1|N1|98|(Error Code=D1 : x) PO: 7|");
   const std::string file = ErrorFile();
   EXPECT_NE(file.find("\r\nS3 : Mandatory segment missing (Error Code=S7 : SEGMENT: XX/YY PO: 99 "
                       "(D.E.  SEGMENT: N1/N3 PO: 60 )\r\n"),
@@ -154,9 +154,9 @@ TEST_F(ErrorReporting, RecordAndAcknowledgmentComeFromTheDataNotFromTheTexts) {
 }
 
 TEST_F(ErrorReporting, SegmentErrorIsCountedAndWrittenWithoutAcknowledgment) {
-  state_->SourceRecord = "XYZ*1";
+  state_->source.SourceRecord = "XYZ*1";
   CountError(*state_, At(ErrorKind::UnrecognizedSegment, {Form::Record, "", "XYZ*1", ""}));
-  EXPECT_EQ(state_->ErrorCount, 1);
+  EXPECT_EQ(state_->reporting.ErrorCount, 1);
   EXPECT_EQ(state_->x12Set.setStatus, 'A');
   EXPECT_EQ(ErrorFile(),
             "\r\n"
@@ -201,11 +201,11 @@ TEST_F(ErrorReporting, SegmentErrorsWriteTheirAk3Lines) {
     SCOPED_TRACE(c.ak3);
     Open(settings);
     state_->x12Set.stRecordCount = 7;
-    state_->RecordCount = 10;
-    state_->SourceRecord = c.record;
+    state_->source.RecordCount = 10;
+    state_->source.SourceRecord = c.record;
     CountError(*state_, At(c.kind, c.place));
     EXPECT_EQ(state_->x12Set.setStatus, 'R');
-    EXPECT_EQ(state_->AckLine, c.ak3);
+    EXPECT_EQ(state_->reporting.AckLine, c.ak3);
     const std::string file = ErrorFile();
     EXPECT_EQ(file.substr(file.size() - std::string(c.ak3).size() - 6),
               "\r\n\r\n" + std::string(c.ak3) + "\r\n");
@@ -219,8 +219,8 @@ TEST_F(ErrorReporting, LoopErrorWritesARepeatLineBeforeItsOwn) {
   settings.ackSwitch = 1;
   Open(settings);
   state_->x12Set.stRecordCount = 7;
-  state_->RecordCount = 10;
-  state_->SourceRecord = "N1*ST*X";
+  state_->source.RecordCount = 10;
+  state_->source.SourceRecord = "N1*ST*X";
   TranslationError loop = At(ErrorKind::LoopOverMaximum, {Form::SegmentRow, "N1", "N1", "30"});
   loop.place.count = 3;
   loop.place.maximum = 2;
@@ -240,7 +240,7 @@ TEST_F(ErrorReporting, ElementErrorWritesAk3AndAk4AfterItsLines) {
   settings.ackSwitch = 1;
   Open(settings);
   state_->x12Set.stRecordCount = 1;
-  state_->ElementLocation = "353 PO: 2";
+  state_->reporting.SetElementLocation("353 PO: 2");
   ReportElementError(*state_, kMissingElement);
   EXPECT_EQ(state_->x12Set.setStatus, 'R');
   EXPECT_EQ(ErrorFile(),
@@ -255,9 +255,9 @@ TEST_F(ErrorReporting, ElementErrorWritesAk3AndAk4AfterItsLines) {
 TEST_F(ErrorReporting, Ak4CarriesTheValueAndLeavesAMissingDetailCodeEmpty) {
   const ErrorPlace place(Form::InSegment, "", "BEG", "3");
   WriteAk4Line(*state_, At(ErrorKind::InvalidCode, place, "355 PO: 3", "XX"));
-  EXPECT_EQ(state_->AckLine, "AK4*3**355*7*XX*");
+  EXPECT_EQ(state_->reporting.AckLine, "AK4*3**355*7*XX*");
   WriteAk4Line(*state_, At(ErrorKind::CodeFileNotFound, place, "355 PO: 3", "XX"));
-  EXPECT_EQ(state_->AckLine, "AK4*3**355**XX*");
+  EXPECT_EQ(state_->reporting.AckLine, "AK4*3**355**XX*");
 }
 
 }  // namespace

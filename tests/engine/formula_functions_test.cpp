@@ -46,29 +46,29 @@ class FormulaFunctionsTest : public ::testing::Test {
   void SetUp() override {
     savedRegional_ = base::Regional();
     base::Regional() = base::RegionalSettings();
-    state_.KeepVars[1] = "ABCDEF";
-    state_.KeepVars[2] = "CD";
-    state_.KeepVars[3] = "31/01/2024";
-    state_.KeepVars[4] = "311224";
-    state_.KeepVars[5] = "X,Y";
-    state_.KeepVars[6] = "yyyy-mm-dd";
-    state_.KeepVars[7] = "10";
-    state_.KeepVars[8] = "01/01/9999";
-    state_.KeepVars[499] = "last";
-    state_.accumulators[1] = 12.5;
-    state_.accumulators[2] = -7;
-    state_.accumulators[3] = 0.1 + 0.2;
-    state_.accumulators[99] = 1e20;
+    state_.formula.KeepVars[1] = "ABCDEF";
+    state_.formula.KeepVars[2] = "CD";
+    state_.formula.KeepVars[3] = "31/01/2024";
+    state_.formula.KeepVars[4] = "311224";
+    state_.formula.KeepVars[5] = "X,Y";
+    state_.formula.KeepVars[6] = "yyyy-mm-dd";
+    state_.formula.KeepVars[7] = "10";
+    state_.formula.KeepVars[8] = "01/01/9999";
+    state_.formula.KeepVars[499] = "last";
+    state_.formula.accumulators[1] = 12.5;
+    state_.formula.accumulators[2] = -7;
+    state_.formula.accumulators[3] = 0.1 + 0.2;
+    state_.formula.accumulators[99] = 1e20;
     state_.recognition.SegmentId = "N1";
-    state_.SourceRecord = "N1*ST*ACME";
+    state_.source.SourceRecord = "N1*ST*ACME";
   }
   void TearDown() override { base::Regional() = savedRegional_; }
 
   std::string Run(KeywordFunction function, const std::string& step, const std::string& self) {
-    state_.SelfValue = self;
+    state_.source.SelfValue = self;
     std::string text = step;
     function(state_, text);
-    return state_.SelfValue;
+    return state_.source.SelfValue;
   }
 
   void ExpectCases(const std::vector<StepCase>& cases) {
@@ -91,9 +91,9 @@ class FormulaFunctionsTest : public ::testing::Test {
 
   // Sets the COMMIT cell of the crosswalk row being applied.
   void SetCommitCell(const std::string& commit) {
-    state_.Tfiltergrid.assign(2, TableRow(kCrosswalkColumns));
-    state_.Tfiltergrid[1][kCrosswalkCommit] = commit;
-    state_.currentFilterRow = 1;
+    state_.definitions.Tfiltergrid.assign(2, TableRow(kCrosswalkColumns));
+    state_.definitions.Tfiltergrid[1][kCrosswalkCommit] = commit;
+    state_.target.currentFilterRow = 1;
   }
 
   RunSettings settings_;
@@ -254,21 +254,21 @@ TEST_F(FormulaFunctionsTest, SumReadStartsTheSumAgainUnlessTheRowKeepsARunningTo
   EXPECT_EQ(Run(KeywordSumRead, "@SUM1", ""), "12.5");
   EXPECT_EQ(Run(KeywordSumRead, "@SUM1", ""), "0");
 
-  state_.accumulators[1] = 4;
+  state_.formula.accumulators[1] = 4;
   SetCommitCell("T");
   EXPECT_EQ(Run(KeywordSumRead, "@SUM1", ""), "4");
-  state_.accumulators[1] += 1;
+  state_.formula.accumulators[1] += 1;
   EXPECT_EQ(Run(KeywordSumRead, "@SUM1", ""), "5");
 
   SetCommitCell("");
   EXPECT_EQ(Run(KeywordSumRead, "@SUM1", ""), "5");
-  EXPECT_EQ(state_.accumulators[1], 0);
+  EXPECT_EQ(state_.formula.accumulators[1], 0);
 
   // Outside any crosswalk row (the workbench's evaluator) the sum starts again too.
-  state_.accumulators[2] = 3;
-  state_.Tfiltergrid.clear();
+  state_.formula.accumulators[2] = 3;
+  state_.definitions.Tfiltergrid.clear();
   EXPECT_EQ(Run(KeywordSumRead, "@SUM2", ""), "3");
-  EXPECT_EQ(state_.accumulators[2], 0);
+  EXPECT_EQ(state_.formula.accumulators[2], 0);
 }
 
 TEST_F(FormulaFunctionsTest, SignOverpunch) {
@@ -382,7 +382,7 @@ TEST_F(FormulaFunctionsTest, AnEmptyDateEndsTheEvaluation) {
   };
   for (const StepCase& c : cases) {
     EXPECT_THROW(Run(c.function, c.step, c.self), FormulaEvaluationEnded) << c.step;
-    EXPECT_EQ(state_.SelfValue, "") << c.step;
+    EXPECT_EQ(state_.source.SelfValue, "") << c.step;
   }
 }
 
@@ -397,7 +397,7 @@ TEST_F(FormulaFunctionsTest, DateAddCountsMonthsAsThirtyDaysAndYearsAs365) {
       {KeywordDateAdd, "DATEADD(KEEP3+400D)", "", "06/03/2025"},
       {KeywordDateAdd, "DATEADD(KEEP3+3Q)", "", "31/01/2024"},  // no such unit: nothing added
   });
-  EXPECT_EQ(state_.KeepVars[3], "31/01/2024");
+  EXPECT_EQ(state_.formula.KeepVars[3], "31/01/2024");
   ExpectFailures({
       {KeywordDateAdd, "DATEADD(KEEP3+xD)", "", "'x' is not a valid integer value"},
       {KeywordDateAdd, "DATEADD(SELF+1D)", "", "'SELF' is not a KEEP variable"},
@@ -412,7 +412,7 @@ TEST_F(FormulaFunctionsTest, DatesFollowTheRegionalSettings) {
   base::Regional().dateOrder = base::DateOrder::MonthDayYear;
   base::Regional().dateSeparator = '-';
   base::Regional().shortDateFormat = "mm-dd-yyyy";
-  state_.KeepVars[10] = "12-31-2024";
+  state_.formula.KeepVars[10] = "12-31-2024";
   ExpectCases({
       {KeywordDateAdd, "DATEADD(KEEP10+1D)", "", "01-01-2025"},
       {KeywordDate, "DATE(yyyymmdd)", "123124", "20241231"},
@@ -423,7 +423,7 @@ TEST_F(FormulaFunctionsTest, DatesFollowTheRegionalSettings) {
   base::Regional().dateOrder = base::DateOrder::YearMonthDay;
   base::Regional().dateSeparator = '/';
   base::Regional().shortDateFormat = "yyyy/mm/dd";
-  state_.KeepVars[10] = "2024/12/31";
+  state_.formula.KeepVars[10] = "2024/12/31";
   ExpectCases({{KeywordDateAdd, "DATEADD(KEEP10+1D)", "", "2025/01/01"}});
 }
 
@@ -530,9 +530,9 @@ TEST_F(FormulaFunctionsTest, WrappersAroundFunctions) {
       {"DATE(yyyymmdd)|+X", 0, "311224", "20241231X"},
   };
   for (const FormulaCase& c : cases) {
-    state_.SelfValue = c.self;
+    state_.source.SelfValue = c.self;
     EvalFormula(state_, c.formula, c.padLength);
-    EXPECT_EQ(state_.SelfValue, c.expected) << "formula " << c.formula;
+    EXPECT_EQ(state_.source.SelfValue, c.expected) << "formula " << c.formula;
   }
 }
 
@@ -550,7 +550,7 @@ TEST_F(FormulaFunctionsTest, FailuresEndTheEvaluationWithTheirMessage) {
       {"@KEEP500", "KEEP500 names no variable of the formula language (KEEP1 to KEEP499)"},
   };
   for (const Case& c : cases) {
-    state_.SelfValue = "32/01/2024";
+    state_.source.SelfValue = "32/01/2024";
     try {
       EvalFormula(state_, c.formula, 4);
       ADD_FAILURE() << "formula " << c.formula << " did not fail";
@@ -558,7 +558,7 @@ TEST_F(FormulaFunctionsTest, FailuresEndTheEvaluationWithTheirMessage) {
       EXPECT_STREQ(e.what(), c.message) << "formula " << c.formula;
     }
   }
-  state_.SelfValue = "x";
+  state_.source.SelfValue = "x";
   EXPECT_THROW(ProcessKeepList(state_, "KEEP1=CALC@1/0@0"), EngineError);
 }
 

@@ -32,7 +32,7 @@ class FormulaTest : public ::testing::Test {
     base::Regional() = base::RegionalSettings();
     dir_ = OwnDirectory();
     errorFile_ = (dir_ / "errors.txt").string();
-    state_.errorLog.Append(errorFile_, "error file");
+    state_.files.errorLog.Append(errorFile_, "error file");
     state_.settings.ProjectCode = "AB";
     state_.settings.JobNum = "J77";
     state_.settings.IsaNum = "41";
@@ -41,12 +41,12 @@ class FormulaTest : public ::testing::Test {
     state_.recognition.segmentUses = 3;
     state_.recognition.segmentParent = "2000";
     state_.recognition.segmentPosition = "7";
-    state_.SourceRecord = "N1*ST*ACME";
-    state_.RecordCount = 12;
+    state_.source.SourceRecord = "N1*ST*ACME";
+    state_.source.RecordCount = 12;
     state_.x12Set.stRecordCount = 10;
-    state_.ElementLocation = "98 PO: 1";
-    state_.COUNTREC = 5;
-    state_.COUNT = 9;
+    state_.reporting.SetElementLocation("98 PO: 1");
+    state_.target.COUNTREC = 5;
+    state_.target.COUNT = 9;
   }
   void TearDown() override {
     base::Regional() = savedRegional_;
@@ -54,19 +54,19 @@ class FormulaTest : public ::testing::Test {
   }
 
   std::string Statements(const std::string& formula, const std::string& self) {
-    state_.SelfValue = self;
+    state_.source.SelfValue = self;
     ProcessKeepList(state_, formula);
-    return state_.SelfValue;
+    return state_.source.SelfValue;
   }
   std::string Keywords(const std::string& formula, const std::string& self, int padLength = 0) {
-    state_.SelfValue = self;
+    state_.source.SelfValue = self;
     EvalFormula(state_, formula, padLength);
-    return state_.SelfValue;
+    return state_.source.SelfValue;
   }
   std::string ErrorFileText() {
-    state_.errorLog.Close();
+    state_.files.errorLog.Close();
     std::string text = ReadFile(errorFile_);
-    state_.errorLog.Append(errorFile_, "error file");
+    state_.files.errorLog.Append(errorFile_, "error file");
     return text;
   }
 
@@ -135,52 +135,52 @@ TEST_F(FormulaTest, StatementForms) {
   };
   for (const StatementCase& c : cases) {
     SCOPED_TRACE(c.name);
-    state_.KeepVars.fill(std::string());
-    state_.accumulators.fill(0.0);
+    state_.formula.KeepVars.fill(std::string());
+    state_.formula.accumulators.fill(0.0);
     EXPECT_EQ(Statements(c.formula, c.self), c.expectedSelf);
     if (c.keep > 0) {
-      EXPECT_EQ(state_.KeepVars[c.keep], c.expectedKeep);
+      EXPECT_EQ(state_.formula.KeepVars[c.keep], c.expectedKeep);
     }
   }
 }
 
 TEST_F(FormulaTest, StatementsLeaveOtherVariablesAlone) {
   Statements("KEEP5", "v");
-  for (size_t n = 1; n < state_.KeepVars.size(); ++n) {
+  for (size_t n = 1; n < state_.formula.KeepVars.size(); ++n) {
     if (n != 5) {
-      EXPECT_EQ(state_.KeepVars[n], "") << n;
+      EXPECT_EQ(state_.formula.KeepVars[n], "") << n;
     }
   }
 }
 
 TEST_F(FormulaTest, KeywordStoresWholeEntriesOnce) {
   for (const char* self : {"123", "123", "12", "", "", "3", "12"}) Statements("KEYWORD", self);
-  EXPECT_EQ(state_.KeywordValues, "123|12|||3|");
+  EXPECT_EQ(state_.formula.KeywordValues, "123|12|||3|");
 }
 
 TEST_F(FormulaTest, SumAndSctShareTheAccumulator) {
   Statements("SUM3|SCT3", "2.5");
   Statements("SUM3", "-0.25");
-  EXPECT_DOUBLE_EQ(state_.accumulators[3], 3.25);
+  EXPECT_DOUBLE_EQ(state_.formula.accumulators[3], 3.25);
   Statements("SCT99", "");
-  EXPECT_DOUBLE_EQ(state_.accumulators[99], 1.0);
+  EXPECT_DOUBLE_EQ(state_.formula.accumulators[99], 1.0);
 }
 
 TEST_F(FormulaTest, SumReadsTheRegionalDecimalSeparator) {
   base::Regional().decimalSeparator = ',';
   Statements("SUM1", "1,5");
-  EXPECT_DOUBLE_EQ(state_.accumulators[1], 1.5);
+  EXPECT_DOUBLE_EQ(state_.formula.accumulators[1], 1.5);
   EXPECT_THROW(Statements("SUM1", "1.5"), EngineError);
 }
 
 TEST_F(FormulaTest, IsanoRaisesTheInterchangeNumberOncePerRun) {
   Statements("KEEP2=ISANO", "");
-  EXPECT_EQ(state_.KeepVars[2], "42");
+  EXPECT_EQ(state_.formula.KeepVars[2], "42");
   Statements("KEEP2=ISANO|KEEP3=ISANO", "");
-  EXPECT_EQ(state_.KeepVars[2], "42");
-  EXPECT_EQ(state_.KeepVars[3], "42");
+  EXPECT_EQ(state_.formula.KeepVars[2], "42");
+  EXPECT_EQ(state_.formula.KeepVars[3], "42");
   EXPECT_EQ(state_.settings.IsaNum, "42");
-  EXPECT_TRUE(state_.isaNumTaken);
+  EXPECT_TRUE(state_.formula.isaNumTaken);
 }
 
 TEST_F(FormulaTest, ValueWordsApplyOnlyToTheWrittenExpression) {
@@ -188,17 +188,17 @@ TEST_F(FormulaTest, ValueWordsApplyOnlyToTheWrittenExpression) {
   // stays JOBNO.
   state_.settings.ProjectCode = "JOBNO";
   Statements("KEEP1=PCODE", "");
-  EXPECT_EQ(state_.KeepVars[1], "JOBNO");
+  EXPECT_EQ(state_.formula.KeepVars[1], "JOBNO");
 }
 
 TEST_F(FormulaTest, BothProcessorsOnOneFormula) {
   // As the crosswalk runs a FORMULA cell: statements, then keywords.
   const std::string formula = "KEEP1|IF@SELF=abc:ABC";
-  state_.SelfValue = "abc";
+  state_.source.SelfValue = "abc";
   ProcessKeepList(state_, formula);
   EvalFormula(state_, formula, 0);
-  EXPECT_EQ(state_.KeepVars[1], "abc");
-  EXPECT_EQ(state_.SelfValue, "ABC");
+  EXPECT_EQ(state_.formula.KeepVars[1], "abc");
+  EXPECT_EQ(state_.source.SelfValue, "ABC");
 }
 
 struct FailureCase {
@@ -309,12 +309,12 @@ struct SubstituteCase {
 };
 
 TEST_F(FormulaTest, SubstituteVarsReplacesNamesOnce) {
-  state_.KeepVars[1] = "one";
-  state_.KeepVars[12] = "twelve";
-  state_.KeepVars[499] = "last";
-  state_.accumulators[1] = 12.5;
-  state_.accumulators[2] = 1e20;
-  state_.accumulators[3] = 0.1 + 0.2;
+  state_.formula.KeepVars[1] = "one";
+  state_.formula.KeepVars[12] = "twelve";
+  state_.formula.KeepVars[499] = "last";
+  state_.formula.accumulators[1] = 12.5;
+  state_.formula.accumulators[2] = 1e20;
+  state_.formula.accumulators[3] = 0.1 + 0.2;
   const SubstituteCase cases[] = {
       {"", "v", ""},
       {"no names here", "v", "no names here"},
@@ -343,7 +343,7 @@ TEST_F(FormulaTest, SubstituteVarsReplacesNamesOnce) {
   };
   for (const SubstituteCase& c : cases) {
     SCOPED_TRACE(c.text);
-    state_.SelfValue = c.self;
+    state_.source.SelfValue = c.self;
     EXPECT_EQ(SubstituteVars(state_, c.text), c.expected);
   }
 }
@@ -399,14 +399,14 @@ TEST_F(FormulaTest, AFormulaReadBeforeActsOnTheValuesOfItsTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.formula) + " " + c.keep1);
-    state_.KeepVars[1] = c.keep1;
+    state_.formula.KeepVars[1] = c.keep1;
     EXPECT_EQ(Keywords(c.formula, c.self), c.result);
   }
   for (int i = 0; i < 5000; ++i) {
     const std::string tail = std::to_string(i);
     ASSERT_EQ(Keywords("+" + tail, "v"), "v" + tail);
     ASSERT_EQ(Statements("KEEP2|SUM1", tail), tail);
-    ASSERT_EQ(state_.KeepVars[2], tail);
+    ASSERT_EQ(state_.formula.KeepVars[2], tail);
   }
 }
 
@@ -477,14 +477,14 @@ TEST_F(FormulaTest, WrappersAroundTheTextFunctions) {
 
 TEST_F(FormulaTest, KeepAssignmentWithAFunctionChangesSelfToo) {
   EXPECT_EQ(Statements("KEEP2=UPPER(SELF)", "abc"), "ABC");
-  EXPECT_EQ(state_.KeepVars[2], "ABC");
+  EXPECT_EQ(state_.formula.KeepVars[2], "ABC");
 
   const std::string formula = "KEEP1|UPPER(SELF)";
-  state_.SelfValue = "abc";
+  state_.source.SelfValue = "abc";
   ProcessKeepList(state_, formula);
   EvalFormula(state_, formula, 0);
-  EXPECT_EQ(state_.KeepVars[1], "abc");
-  EXPECT_EQ(state_.SelfValue, "ABC");
+  EXPECT_EQ(state_.formula.KeepVars[1], "abc");
+  EXPECT_EQ(state_.source.SelfValue, "ABC");
 }
 
 // ---------------------------------------------------------------------------
@@ -492,8 +492,8 @@ TEST_F(FormulaTest, KeepAssignmentWithAFunctionChangesSelfToo) {
 
 TEST_F(FormulaTest, EngineValues) {
   state_.settings.ePartner = "ACME";
-  state_.sourceFileName = "C:\\in\\orders.x12";
-  state_.translationTableTitle = "Countries";
+  state_.source.sourceFileName = "C:\\in\\orders.x12";
+  state_.definitions.translationTableTitle = "Countries";
   const std::vector<KeywordCase> cases = {
       {"COUNTREC", "COUNTREC", "v", 0, "5"},
       {"PCODE", "PCODE", "v", 0, "AB"},
@@ -508,33 +508,33 @@ TEST_F(FormulaTest, EngineValues) {
 }
 
 TEST_F(FormulaTest, GetlevelFindsTheFlattenedXmlLevel) {
-  state_.SourceRecord = "<order>>7>42>:HL:==2>";
+  state_.source.SourceRecord = "<order>>7>42>:HL:==2>";
   EXPECT_EQ(Keywords("GETLEVEL", ""), ":HL:==2>");
-  state_.SourceRecord = "";
+  state_.source.SourceRecord = "";
   EXPECT_EQ(Keywords("GETLEVEL", "v"), "");
 }
 
 TEST_F(FormulaTest, CountGivesTheCounterAndClearsIt) {
   EXPECT_EQ(Keywords("COUNT", ""), "9");
-  EXPECT_EQ(state_.COUNT, 0);
+  EXPECT_EQ(state_.target.COUNT, 0);
   EXPECT_EQ(Keywords("COUNT", ""), "0");
 }
 
 TEST_F(FormulaTest, ControlWords) {
   Keywords("NOCRLF", "v");
-  EXPECT_TRUE(state_.noLineEnd);
+  EXPECT_TRUE(state_.target.noLineEnd);
   Keywords("CRLF", "v");
-  EXPECT_FALSE(state_.noLineEnd);
+  EXPECT_FALSE(state_.target.noLineEnd);
   EXPECT_EQ(Keywords("NOEMTAG|STOP", "v"), "v");
-  EXPECT_TRUE(state_.noEmptyTags);
-  EXPECT_TRUE(state_.STOP);
+  EXPECT_TRUE(state_.target.noEmptyTags);
+  EXPECT_TRUE(state_.formula.STOP);
 }
 
 TEST_F(FormulaTest, AcknowledgmentMarkers) {
-  state_.KeepVars[3] = "000123";
-  state_.KeepVars[4] = "77";
+  state_.formula.KeepVars[3] = "000123";
+  state_.formula.KeepVars[4] = "77";
   EXPECT_EQ(Keywords("SENTACK@KEEP3", "v"), "v");
-  EXPECT_EQ(state_.AckMarkers, "SENTACK_000123");
+  EXPECT_EQ(state_.reporting.AckMarkers, "SENTACK_000123");
   const std::pair<const char*, const char*> markers[] = {
       {"RCVDACK@KEEP4", "RCVDACK_77"},
       {"SENTMSGACK@KEEP4", "SENTMSGACK_77"},
@@ -542,39 +542,39 @@ TEST_F(FormulaTest, AcknowledgmentMarkers) {
   };
   for (const auto& [step, expected] : markers) {
     Keywords(step, "v");
-    EXPECT_EQ(state_.AckMarkers, expected);
+    EXPECT_EQ(state_.reporting.AckMarkers, expected);
   }
   EXPECT_THROW(Keywords("SENTACK@KEEP500", "v"), EngineError);
 }
 
 TEST_F(FormulaTest, SetidTagsTheLastKeptRecordAndGetidSelects) {
-  state_.OutputBuffer = {"R1", "R2"};
+  state_.target.OutputBuffer = {"R1", "R2"};
   Keywords("SETID(A)", "v");
-  ASSERT_EQ(state_.OutputTags.size(), 2u);
-  EXPECT_EQ(state_.OutputTags[0], "");
-  EXPECT_EQ(state_.OutputTags[1], "A)");
+  ASSERT_EQ(state_.target.OutputTags.size(), 2u);
+  EXPECT_EQ(state_.target.OutputTags[0], "");
+  EXPECT_EQ(state_.target.OutputTags[1], "A)");
   Keywords("GETID(A)", "v");
-  EXPECT_EQ(state_.GetIdSelection, "A)");
+  EXPECT_EQ(state_.target.GetIdSelection, "A)");
 }
 
 TEST_F(FormulaTest, SetidOnAnXmlTargetTagsTheRecordAndItsClosingTag) {
-  state_.destFormat = "XML";
+  state_.definitions.destFormat = "XML";
   // Record 2 nested inside record 1: its pair stands before record 1's
   // closing tag.
-  state_.OutputBuffer = {"<a>", "<b>", "</b>", "</a>"};
-  state_.OutputTags.assign(4, "");
+  state_.target.OutputBuffer = {"<a>", "<b>", "</b>", "</a>"};
+  state_.target.OutputTags.assign(4, "");
   state_.target.lastKeptEntry = 2;
   Keywords("SETID(B)", "v");
-  EXPECT_EQ(state_.OutputTags, (std::vector<std::string>{"", "B)", "B)", ""}));
+  EXPECT_EQ(state_.target.OutputTags, (std::vector<std::string>{"", "B)", "B)", ""}));
 }
 
 TEST_F(FormulaTest, SetidWithoutKeptRecordsDoesNothing) {
   Keywords("SETID(A)", "v");
-  EXPECT_TRUE(state_.OutputTags.empty());
+  EXPECT_TRUE(state_.target.OutputTags.empty());
 }
 
 TEST_F(FormulaTest, Dreplace) {
-  state_.KeepVars[1] = "yy";
+  state_.formula.KeepVars[1] = "yy";
   const struct {
     const char* step;
     const char* record;
@@ -587,33 +587,33 @@ TEST_F(FormulaTest, Dreplace) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
-    state_.DestRecord = c.record;
+    state_.target.DestRecord = c.record;
     EXPECT_EQ(Keywords(c.step, "v"), "v");
-    EXPECT_EQ(state_.DestRecord, c.expected);
+    EXPECT_EQ(state_.target.DestRecord, c.expected);
   }
   EXPECT_THROW(Keywords("DREPLACE(x/B)", "v"), EngineError);
 }
 
 TEST_F(FormulaTest, ResetListsInStepsAndCells) {
-  state_.KeepVars[1] = "a";
-  state_.KeepVars[2] = "b";
-  state_.accumulators[2] = 5;
-  state_.accumulators[3] = 6;
-  state_.OutputBuffer = {"R1"};
-  state_.OutputTags = {"T"};
-  state_.OutputLevels = {"2"};
-  state_.GetIdSelection = "T";
+  state_.formula.KeepVars[1] = "a";
+  state_.formula.KeepVars[2] = "b";
+  state_.formula.accumulators[2] = 5;
+  state_.formula.accumulators[3] = 6;
+  state_.target.OutputBuffer = {"R1"};
+  state_.target.OutputTags = {"T"};
+  state_.target.OutputLevels = {"2"};
+  state_.target.GetIdSelection = "T";
   state_.target.lastKeptEntry = 1;
   Keywords("RESET(KEEP1,SUM2,COUNT,KVARS,unknown)", "v");
-  EXPECT_EQ(state_.KeepVars[1], "");
-  EXPECT_EQ(state_.KeepVars[2], "b");
-  EXPECT_EQ(state_.accumulators[2], 0.0);
-  EXPECT_EQ(state_.accumulators[3], 6.0);
-  EXPECT_EQ(state_.COUNT, 1);
-  EXPECT_TRUE(state_.OutputBuffer.empty());
-  EXPECT_TRUE(state_.OutputTags.empty());
-  EXPECT_TRUE(state_.OutputLevels.empty());
-  EXPECT_EQ(state_.GetIdSelection, "");
+  EXPECT_EQ(state_.formula.KeepVars[1], "");
+  EXPECT_EQ(state_.formula.KeepVars[2], "b");
+  EXPECT_EQ(state_.formula.accumulators[2], 0.0);
+  EXPECT_EQ(state_.formula.accumulators[3], 6.0);
+  EXPECT_EQ(state_.target.COUNT, 1);
+  EXPECT_TRUE(state_.target.OutputBuffer.empty());
+  EXPECT_TRUE(state_.target.OutputTags.empty());
+  EXPECT_TRUE(state_.target.OutputLevels.empty());
+  EXPECT_EQ(state_.target.GetIdSelection, "");
   EXPECT_EQ(state_.target.lastKeptEntry, 0u);
 
   EXPECT_THROW(ResetVars(state_, "KEEP500"), EngineError);
@@ -622,16 +622,16 @@ TEST_F(FormulaTest, ResetListsInStepsAndCells) {
 
 TEST_F(FormulaTest, ResetCleansTemporaryValues) {
   state_.target.currentDestSegment = "N1";
-  state_.TempValues = {{"N1", "N102", "ACME", "", "", ""},
+  state_.target.TempValues = {{"N1", "N102", "ACME", "", "", ""},
                        {"N1", "N101", "ST", "", "", ""},
                        {"N3", "N102", "X", "", "", ""},
                        TableRow(6)};
   ResetVars(state_, "CLEAN-N102");
-  EXPECT_EQ(state_.TempValues[0][2], "");
-  EXPECT_EQ(state_.TempValues[1][2], "ST");
-  EXPECT_EQ(state_.TempValues[2][2], "X");
+  EXPECT_EQ(state_.target.TempValues[0][2], "");
+  EXPECT_EQ(state_.target.TempValues[1][2], "ST");
+  EXPECT_EQ(state_.target.TempValues[2][2], "X");
   ResetVars(state_, "CLEANTEMP");
-  EXPECT_EQ(state_.TempValues, Table(1, TableRow(6)));
+  EXPECT_EQ(state_.target.TempValues, Table(1, TableRow(6)));
 }
 
 // ---------------------------------------------------------------------------
@@ -646,9 +646,9 @@ struct ConditionCase {
 };
 
 TEST_F(FormulaTest, ConditionBranches) {
-  state_.KeepVars[1] = "abc";
-  state_.KeepVars[2] = "KEEPSAKE";
-  state_.KeepVars[3] = "kept";
+  state_.formula.KeepVars[1] = "abc";
+  state_.formula.KeepVars[2] = "KEEPSAKE";
+  state_.formula.KeepVars[3] = "kept";
   const ConditionCase cases[] = {
       {"NULL right side, equal", "IF@SELF=NULL:0@ELSE1", "", "0", false},
       {"NULL right side, not equal", "IF@SELF=NULL:0@ELSE1", "x", "1", false},
@@ -684,17 +684,17 @@ TEST_F(FormulaTest, ConditionBranches) {
   for (const ConditionCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Keywords(c.formula, c.self), c.expected);
-    EXPECT_EQ(state_.exitFlag, c.exits);
+    EXPECT_EQ(state_.formula.exitFlag, c.exits);
   }
 }
 
 TEST_F(FormulaTest, ExitInAnEvaluationStopsTheCallingStatementList) {
   Statements("KEEP1=IF@LOOP=2000:ABC^EXIT^|KEEP2=later", "v");
-  EXPECT_EQ(state_.KeepVars[1], "ABC");
-  EXPECT_EQ(state_.KeepVars[2], "");
+  EXPECT_EQ(state_.formula.KeepVars[1], "ABC");
+  EXPECT_EQ(state_.formula.KeepVars[2], "");
   // The next evaluation starts with the flag clear.
   EXPECT_EQ(Keywords("PCODE", "v"), "AB");
-  EXPECT_FALSE(state_.exitFlag);
+  EXPECT_FALSE(state_.formula.exitFlag);
 }
 
 TEST_F(FormulaTest, MalformedConditionsFail) {
@@ -706,19 +706,19 @@ TEST_F(FormulaTest, MalformedConditionsFail) {
 }
 
 TEST_F(FormulaTest, SkipMarksTheCrosswalkRowsCommitCell) {
-  state_.Tfiltergrid = {TableRow(9), TableRow(9), TableRow(9)};
-  state_.Tfiltergrid[1][5] = "YN";
-  state_.currentFilterRow = 1;
+  state_.definitions.Tfiltergrid = {TableRow(9), TableRow(9), TableRow(9)};
+  state_.definitions.Tfiltergrid[1][5] = "YN";
+  state_.target.currentFilterRow = 1;
   Keywords("IF@SELF=x:SKIP", "x");
-  EXPECT_EQ(state_.Tfiltergrid[1][5], "XN");
-  state_.currentFilterRow = 2;
+  EXPECT_EQ(state_.definitions.Tfiltergrid[1][5], "XN");
+  state_.target.currentFilterRow = 2;
   Keywords("IF@SELF=y:a@ELSESKIP", "x");
-  EXPECT_EQ(state_.Tfiltergrid[2][5], "X");
-  EXPECT_EQ(state_.SelfValue, "SKIP");
+  EXPECT_EQ(state_.definitions.Tfiltergrid[2][5], "X");
+  EXPECT_EQ(state_.source.SelfValue, "SKIP");
   // Outside a crosswalk row there is nothing to mark.
-  state_.currentFilterRow = 0;
+  state_.target.currentFilterRow = 0;
   Keywords("IF@SELF=x:SKIP", "x");
-  EXPECT_EQ(state_.Tfiltergrid[0][5], "");
+  EXPECT_EQ(state_.definitions.Tfiltergrid[0][5], "");
 }
 
 // ---------------------------------------------------------------------------
@@ -726,9 +726,9 @@ TEST_F(FormulaTest, SkipMarksTheCrosswalkRowsCommitCell) {
 
 TEST_F(FormulaTest, Error50IsCountedAsS8) {
   EXPECT_EQ(Keywords("IF@SELF=ST:ERROR50Ship-to not allowed", "ST"), "ST");
-  EXPECT_EQ(state_.ErrorCount, 1);
-  EXPECT_EQ(state_.ConditionMessage, "Ship-to not allowed");
-  EXPECT_EQ(state_.ErrorRecords, "12|S8|2000|N1|98|ST|");
+  EXPECT_EQ(state_.reporting.ErrorCount, 1);
+  EXPECT_EQ(state_.formula.ConditionMessage, "Ship-to not allowed");
+  EXPECT_EQ(state_.reporting.ErrorRecords, "12|S8|2000|N1|98|ST|");
   const std::string log = ErrorFileText();
   EXPECT_NE(
       log.find("S8 : Business Rule Error(50) Ship-to not allowed (D.E.98 PO: 1 2000/N1 PO: 7 )"),
@@ -740,26 +740,26 @@ TEST_F(FormulaTest, Error50IsCountedAsS8) {
 
 TEST_F(FormulaTest, Error50InTheElseBranch) {
   EXPECT_EQ(Keywords("IF@SELF=BT:ok@ELSEERROR50not BT", "ST"), "ST");
-  EXPECT_EQ(state_.ErrorCount, 1);
-  EXPECT_EQ(state_.ConditionMessage, "not BT");
+  EXPECT_EQ(state_.reporting.ErrorCount, 1);
+  EXPECT_EQ(state_.formula.ConditionMessage, "not BT");
   EXPECT_EQ(Keywords("IF@SELF=BT:ok@ELSEERROR50not BT", "BT"), "ok");
-  EXPECT_EQ(state_.ErrorCount, 1);
+  EXPECT_EQ(state_.reporting.ErrorCount, 1);
 }
 
 TEST_F(FormulaTest, Error50WritesTheAk3LineWithAcknowledgmentsOn) {
   state_.settings.ackSwitch = 1;
   Keywords("IF@SELF=ST:ERROR50bad", "ST");
-  EXPECT_EQ(state_.AckLine, "AK3*N1*3**8");
+  EXPECT_EQ(state_.reporting.AckLine, "AK3*N1*3**8");
   EXPECT_NE(ErrorFileText().find("AK3*N1*3**8\r\n"), std::string::npos);
   EXPECT_EQ(state_.x12Set.setStatus, 'R');
 }
 
 TEST_F(FormulaTest, Error50UnderTheConditionFlagOnlyLeavesItsMessage) {
-  state_.ConditionFlag = true;
+  state_.formula.ConditionFlag = true;
   EXPECT_EQ(Keywords("IF@SEGMENT=N1:ERROR50N1 needs N3", "v"), "v");
-  EXPECT_EQ(state_.ConditionMessage, "N1 needs N3");
-  EXPECT_EQ(state_.ErrorCount, 0);
-  EXPECT_EQ(state_.ErrorRecords, "");
+  EXPECT_EQ(state_.formula.ConditionMessage, "N1 needs N3");
+  EXPECT_EQ(state_.reporting.ErrorCount, 0);
+  EXPECT_EQ(state_.reporting.ErrorRecords, "");
 }
 
 // ---------------------------------------------------------------------------
@@ -767,7 +767,7 @@ TEST_F(FormulaTest, Error50UnderTheConditionFlagOnlyLeavesItsMessage) {
 
 TEST_F(FormulaTest, TranslationTableLookups) {
   state_.settings.TrnTabDir = engine_test::DataFile("formula");
-  state_.KeepVars[3] = "US";
+  state_.formula.KeepVars[3] = "US";
   struct LookupCase {
     const char* name;
     const char* partner;
@@ -788,7 +788,7 @@ TEST_F(FormulaTest, TranslationTableLookups) {
     state_.settings.ePartner = c.partner;
     EXPECT_EQ(Keywords(c.formula, c.self), c.expected);
   }
-  EXPECT_EQ(state_.ErrorCount, 0);
+  EXPECT_EQ(state_.reporting.ErrorCount, 0);
 }
 
 TEST_F(FormulaTest, TranslationMissIsCountedAsD7AndTheFormulaGoesOn) {
@@ -796,8 +796,8 @@ TEST_F(FormulaTest, TranslationMissIsCountedAsD7AndTheFormulaGoesOn) {
   state_.settings.ePartner = "ACME";
   // The two-column table's rows name no partner.
   EXPECT_EQ(Keywords("@ctry.tra|+X|PCODE", "FR"), "AB");
-  EXPECT_EQ(state_.ErrorCount, 1);
-  EXPECT_EQ(state_.ErrorRecords, "12|D7|2000|N1|98|FR|");
+  EXPECT_EQ(state_.reporting.ErrorCount, 1);
+  EXPECT_EQ(state_.reporting.ErrorRecords, "12|D7|2000|N1|98|FR|");
   const std::string log = ErrorFileText();
   EXPECT_NE(
       log.find("D7 : Invalid Code Value - Translation Error (FR)) (D.E.98 PO: 1 2000/N1 PO: 7 )"),
@@ -821,10 +821,10 @@ TEST_F(FormulaTest, TranslationTableStaysLoadedAndTnameKeepsItsValue) {
   fs::copy_file(engine_test::DataFile("formula/ctry.tra"), tables + "/ctry.tra");
   // Stored directories may use "\".
   state_.settings.TrnTabDir = tables + "\\";
-  state_.translationTableTitle = "from an earlier run";
+  state_.definitions.translationTableTitle = "from an earlier run";
 
   EXPECT_EQ(Keywords("@countries.tra|TNAME", "US"), "C:\\tables\\Countries.tra");
-  EXPECT_EQ(state_.translationTableName, tables + "/countries.tra");
+  EXPECT_EQ(state_.definitions.translationTableName, tables + "/countries.tra");
   // The table in memory serves the next lookup of the same file.
   fs::remove(tables + "/countries.tra");
   EXPECT_EQ(Keywords("@countries.tra", "US"), "U.S.");
@@ -838,7 +838,7 @@ TEST_F(FormulaTest, TranslationTableWithoutDirectoryIsTheNameItself) {
   fs::current_path(engine_test::DataFile("formula"));
   EXPECT_EQ(Keywords("@ctry.tra", "DE"), "GER");
   fs::current_path(cwd);
-  EXPECT_EQ(state_.translationTableName, "ctry.tra");
+  EXPECT_EQ(state_.definitions.translationTableName, "ctry.tra");
 }
 
 // ---------------------------------------------------------------------------
@@ -851,7 +851,7 @@ class CopySourceFileTest : public FormulaTest {
     InstallTargetActions(state_);
     source_ = (dir_ / "orders.x12").string();
     WriteFile(source_, "ISA*00~");
-    state_.sourceFileName = source_;
+    state_.source.sourceFileName = source_;
     state_.settings.SourceFile = source_;
     out_ = dir_ / "copies";
     fs::create_directories(out_);
@@ -871,13 +871,13 @@ TEST_F(CopySourceFileTest, CopiesTheSourceWithoutOverwriting) {
   EXPECT_EQ(ReadFile(out_ / "orders.x12"), "ISA*00~");
   EXPECT_EQ(ReadFile(out_ / "1_orders.x12"), "second");
   EXPECT_EQ(ReadFile(out_ / "2_orders.x12"), "second");
-  EXPECT_EQ(state_.ErrorCount, 0);
+  EXPECT_EQ(state_.reporting.ErrorCount, 0);
 }
 
 TEST_F(CopySourceFileTest, AFailedCopyIsLoggedAndCounted) {
   out_ = dir_ / "missing";
   Copy();
-  EXPECT_EQ(state_.ErrorCount, 1);
+  EXPECT_EQ(state_.reporting.ErrorCount, 1);
   EXPECT_NE(ErrorFileText().find("COPYSOURCEFILE ERROR cannot create \"" +
                                  (out_ / "orders.x12").string()),
             std::string::npos);
@@ -886,31 +886,31 @@ TEST_F(CopySourceFileTest, AFailedCopyIsLoggedAndCounted) {
 TEST_F(CopySourceFileTest, XmlSourcesCopyTheXmlFile) {
   const std::string xml = (dir_ / "order.xml").string();
   WriteFile(xml, "<order/>");
-  state_.sourceFileName = xml;
-  state_.sourceFormat = "XMLDTD";
+  state_.source.sourceFileName = xml;
+  state_.definitions.sourceFormat = "XMLDTD";
   Copy();
   EXPECT_EQ(ReadFile(out_ / "order.xml"), "<order/>");
 }
 
 TEST_F(CopySourceFileTest, SplitSourcesCopyEachSplitFileUnderItsNumber) {
-  state_.sourceFormatInfo.x12Split = true;
+  state_.definitions.sourceFormatInfo.x12Split = true;
   const fs::path split = dir_ / "x12_temp_split.txt";
-  state_.splitFile.Create(split.string(), "split file");
-  state_.splitFile.Write("ISA*first~");
+  state_.files.splitFile.Create(split.string(), "split file");
+  state_.files.splitFile.Write("ISA*first~");
   WriteFile(out_ / "2_orders.x12", "taken");
 
   Copy();
-  EXPECT_EQ(state_.splitCount, 1);
+  EXPECT_EQ(state_.target.splitCount, 1);
   EXPECT_EQ(ReadFile(out_ / "1_orders.x12"), "ISA*first~");
 
-  state_.splitFile.Create(split.string(), "split file");
-  state_.splitFile.Write("ISA*second~");
+  state_.files.splitFile.Create(split.string(), "split file");
+  state_.files.splitFile.Write("ISA*second~");
   Copy();
   // 2_ is taken: the copy moves on to 3_, and so does the count.
-  EXPECT_EQ(state_.splitCount, 3);
+  EXPECT_EQ(state_.target.splitCount, 3);
   EXPECT_EQ(ReadFile(out_ / "2_orders.x12"), "taken");
   EXPECT_EQ(ReadFile(out_ / "3_orders.x12"), "ISA*second~");
-  EXPECT_EQ(state_.ErrorCount, 0);
+  EXPECT_EQ(state_.reporting.ErrorCount, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -925,8 +925,8 @@ TEST_F(FormulaTest, ShowKeepVarsGoesThroughTheUiHook) {
   ShowKeepVars(state_);
   EXPECT_TRUE(shown.empty());
 
-  state_.KeepVars[7] = "b";
-  state_.KeepVars[1] = "a";
+  state_.formula.KeepVars[7] = "b";
+  state_.formula.KeepVars[1] = "a";
   ShowKeepVars(state_);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "KEEP1=a\nKEEP7=b\n");
@@ -934,8 +934,8 @@ TEST_F(FormulaTest, ShowKeepVarsGoesThroughTheUiHook) {
 }
 
 TEST_F(FormulaTest, ShowKeepVarsWithoutAHookWritesTheErrorLog) {
-  state_.KeepVars[2] = "x";
-  state_.KeepVars[499] = "y";
+  state_.formula.KeepVars[2] = "x";
+  state_.formula.KeepVars[499] = "y";
   ShowKeepVars(state_);
   EXPECT_EQ(ErrorFileText(), "KEEP VARIABLES: KEEP2=x KEEP499=y\r\n");
 }
@@ -964,7 +964,7 @@ TEST(FormulaSessionTest, CountsErrorsWithoutAnErrorFileOfItsOwn) {
   settings.ePartner = "ACME";
   FormulaSession session(settings);
   EXPECT_EQ(session.Evaluate("@ctry.tra"), "");
-  EXPECT_EQ(session.state().ErrorCount, 1);
+  EXPECT_EQ(session.state().reporting.ErrorCount, 1);
   EXPECT_THROW(session.Evaluate("KEEP500"), EngineError);
 }
 

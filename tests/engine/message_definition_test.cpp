@@ -137,8 +137,8 @@ TEST_F(DefinitionFile, BothRowKindsShareOneRunOfCellsAndTheEleventhLineDecides) 
 
 TEST_F(DefinitionFile, WithoutRecdicRowsTheSegmentTableHasOnlyRowZero) {
   const auto state = LoadSource("FORMAT6+TAB\r\n" + RowLines("RECDATA+", "e"));
-  EXPECT_EQ(state->Tarraysg2.size(), 1u);
-  EXPECT_EQ(state->Tarraysg3.size(), 2u);
+  EXPECT_EQ(state->definitions.Tarraysg2.size(), 1u);
+  EXPECT_EQ(state->definitions.Tarraysg3.size(), 2u);
 }
 
 TEST_F(DefinitionFile, TablesGrowPastTenThousandRows) {
@@ -147,8 +147,8 @@ TEST_F(DefinitionFile, TablesGrowPastTenThousandRows) {
     for (int cell = 0; cell < 11; ++cell) text += "RECDATA+" + std::to_string(row) + "\n";
   }
   const auto state = LoadSource(text);
-  ASSERT_EQ(state->Tarraysg3.size(), 10051u);
-  EXPECT_EQ(state->Tarraysg3[10050][0], "10049");
+  ASSERT_EQ(state->definitions.Tarraysg3.size(), 10051u);
+  EXPECT_EQ(state->definitions.Tarraysg3[10050][0], "10049");
 }
 
 struct FormatCase {
@@ -192,10 +192,10 @@ TEST(SourceFormatWord, ModifiersAreTakenOutOfTheWord) {
 
 TEST_F(DefinitionFile, SourceSideSetsTheFormatAndItsFlags) {
   const auto state = LoadSource("FORMAT6+TITLED_FORM\r\n");
-  EXPECT_EQ(state->sourceFormat, "FORM");
-  EXPECT_EQ(state->sourceFormatInfo.formParameters, "FORM,,2000,1");
-  EXPECT_TRUE(state->sourceFormatInfo.titled);
-  EXPECT_FALSE(state->xmlSource);
+  EXPECT_EQ(state->definitions.sourceFormat, "FORM");
+  EXPECT_EQ(state->definitions.sourceFormatInfo.formParameters, "FORM,,2000,1");
+  EXPECT_TRUE(state->definitions.sourceFormatInfo.titled);
+  EXPECT_FALSE(state->definitions.xmlSource);
 }
 
 // A segment row "id" with separator "sep" and the given RULE cell.
@@ -219,34 +219,34 @@ TEST_F(DefinitionFile, XmlSourcesEndSegmentIdsAndElementsWithAngleBracket) {
                            ElementRow("<order", ",");
 
   const auto dtd = LoadSource("FORMAT6+XMLDTD\r\n" + rows);
-  EXPECT_TRUE(dtd->xmlSource);
-  EXPECT_EQ(dtd->xmlRowLimit, 25);
-  EXPECT_EQ(dtd->Tarraysg2[1][kSegmentSeparator], ">");
-  EXPECT_EQ(dtd->Tarraysg2[2][kSegmentSeparator], ">");
-  EXPECT_EQ(dtd->Tarraysg3[1][kElementSeparator], ">");
+  EXPECT_TRUE(dtd->definitions.xmlSource);
+  EXPECT_EQ(dtd->source.xmlRowLimit, 25);
+  EXPECT_EQ(dtd->definitions.Tarraysg2[1][kSegmentSeparator], ">");
+  EXPECT_EQ(dtd->definitions.Tarraysg2[2][kSegmentSeparator], ">");
+  EXPECT_EQ(dtd->definitions.Tarraysg3[1][kElementSeparator], ">");
 
   // The schema form keeps the segment separators it was given.
   const auto xsd = LoadSource("FORMAT6+XMLXSD\r\n" + rows);
-  EXPECT_EQ(xsd->Tarraysg2[1][kSegmentSeparator], "");
-  EXPECT_EQ(xsd->Tarraysg2[2][kSegmentSeparator], "*");
-  EXPECT_EQ(xsd->Tarraysg3[1][kElementSeparator], ">");
+  EXPECT_EQ(xsd->definitions.Tarraysg2[1][kSegmentSeparator], "");
+  EXPECT_EQ(xsd->definitions.Tarraysg2[2][kSegmentSeparator], "*");
+  EXPECT_EQ(xsd->definitions.Tarraysg3[1][kElementSeparator], ">");
 
   // Other formats and the target side are read as written.
   const auto tab = LoadSource("FORMAT6+TAB\r\n" + rows);
-  EXPECT_EQ(tab->xmlRowLimit, 0);
-  EXPECT_EQ(tab->Tarraysg2[2][kSegmentSeparator], "*");
-  EXPECT_EQ(tab->Tarraysg3[1][kElementSeparator], ",");
+  EXPECT_EQ(tab->source.xmlRowLimit, 0);
+  EXPECT_EQ(tab->definitions.Tarraysg2[2][kSegmentSeparator], "*");
+  EXPECT_EQ(tab->definitions.Tarraysg3[1][kElementSeparator], ",");
 
   RunSettings settings;
   settings.DestMapFile = Write("FORMAT6+XMLDTD\r\n" + rows, "dest.for");
   RunState target(settings, Separators());
   LoadDestMap(target);
-  EXPECT_EQ(target.destFormat, "XMLDTD");
-  EXPECT_EQ(target.xmlRowLimit, 0);
-  ASSERT_EQ(target.Tarraysg22.size(), 3u);
-  EXPECT_EQ(target.Tarraysg22[1].size(), 11u);
-  EXPECT_EQ(target.Tarraysg22[2][kSegmentSeparator], "*");
-  EXPECT_EQ(target.Tarraysg33[1][kElementSeparator], ",");
+  EXPECT_EQ(target.definitions.destFormat, "XMLDTD");
+  EXPECT_EQ(target.source.xmlRowLimit, 0);
+  ASSERT_EQ(target.definitions.Tarraysg22.size(), 3u);
+  EXPECT_EQ(target.definitions.Tarraysg22[1].size(), 11u);
+  EXPECT_EQ(target.definitions.Tarraysg22[2][kSegmentSeparator], "*");
+  EXPECT_EQ(target.definitions.Tarraysg33[1][kElementSeparator], ",");
 }
 
 TEST_F(DefinitionFile, TargetFormatKeepsItsModifiers) {
@@ -254,7 +254,7 @@ TEST_F(DefinitionFile, TargetFormatKeepsItsModifiers) {
   settings.DestMapFile = Write("FORMAT6+X12,~\r\n");
   RunState state(settings, Separators());
   LoadDestMap(state);
-  EXPECT_EQ(state.destFormat, "X12,~");
+  EXPECT_EQ(state.definitions.destFormat, "X12,~");
 }
 
 TEST_F(DefinitionFile, AnXmlRowLimitThatIsNoNumberEndsTheRun) {

@@ -59,17 +59,17 @@ class Recognition : public ::testing::Test {
   void Start(const std::string& format, const std::vector<Row>& rows, int ackSwitch = 0) {
     settings_.ackSwitch = ackSwitch;
     state_ = std::make_unique<RunState>(settings_, Separators());
-    state_->sourceFormat = format;
-    state_->Tarraysg2 = SegmentTable(rows);
-    if (format == "X12") state_->separators.segmentTerminator = '~';
+    state_->definitions.sourceFormat = format;
+    state_->definitions.Tarraysg2 = SegmentTable(rows);
+    if (format == "X12") state_->source.separators.segmentTerminator = '~';
     // The transaction set began with the first record.
     state_->x12Set.stRecordCount = 1;
-    state_->errorLog.Create((dir_ / "error.log").string(), "error file");
+    state_->files.errorLog.Create((dir_ / "error.log").string(), "error file");
   }
 
   bool Feed(const std::string& record) {
-    ++state_->RecordCount;
-    state_->SourceRecord = record;
+    ++state_->source.RecordCount;
+    state_->source.SourceRecord = record;
     return RecognizeSegment(*state_);
   }
 
@@ -78,7 +78,7 @@ class Recognition : public ::testing::Test {
   }
 
   std::string ErrorFile() {
-    state_->errorLog.Close();
+    state_->files.errorLog.Close();
     return ReadFile(dir_ / "error.log");
   }
 
@@ -127,10 +127,10 @@ TEST_F(Recognition, CandidateCountsOnlyWhereTheSegmentIdEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format + " " + c.record);
     Start(c.format, rows);
-    state_->separators.x12ElementSeparator = c.elementSeparator;
+    state_->source.separators.x12ElementSeparator = c.elementSeparator;
     EXPECT_EQ(Feed(c.record), !c.segmentId.empty());
     EXPECT_EQ(recognition().SegmentId, c.segmentId);
-    EXPECT_EQ(state_->ErrorRecords, c.segmentId.empty() ? "1|S1|||||" : "");
+    EXPECT_EQ(state_->reporting.ErrorRecords, c.segmentId.empty() ? "1|S1|||||" : "");
   }
 }
 
@@ -225,8 +225,8 @@ TEST_F(Recognition, EdifactUnhStartsEachMessageAnew) {
   ASSERT_TRUE(Feed("BGM+220+2'"));
   EXPECT_EQ(recognition().segmentUses, 1);
   FeedAll({"NAD+BY'", "UNT+4+2'"});
-  EXPECT_EQ(state_->ErrorCount, 0);
-  EXPECT_EQ(state_->ErrorRecords, "");
+  EXPECT_EQ(state_->reporting.ErrorCount, 0);
+  EXPECT_EQ(state_->reporting.ErrorRecords, "");
 }
 
 TEST_F(Recognition, SameSegmentIdInTwoLoopsTakesTheRowAfterTheCurrentOne) {
@@ -252,7 +252,7 @@ TEST_F(Recognition, SameSegmentIdInTwoLoopsTakesTheRowAfterTheCurrentOne) {
     EXPECT_EQ(recognition().loopCount, step.loopCount);
   }
   EXPECT_EQ(recognition().segmentUses, 1);  // the new pass counts its uses anew
-  EXPECT_EQ(state_->ErrorRecords, "");
+  EXPECT_EQ(state_->reporting.ErrorRecords, "");
 }
 
 TEST_F(Recognition, SegmentOverItsMaximumIsS5AndThenS6) {
@@ -263,9 +263,9 @@ TEST_F(Recognition, SegmentOverItsMaximumIsS5AndThenS6) {
   EXPECT_EQ(recognition().SegmentId, "REF");
   EXPECT_EQ(recognition().segmentParent, "Repeat Error");
   EXPECT_EQ(recognition().elementData, "ZZ*3");
-  EXPECT_EQ(state_->ErrorCount, 2);
-  EXPECT_EQ(state_->ErrorRecords, "6|S5|PO1|REF|||6|S6|PO1|REF|||");
-  EXPECT_EQ(state_->RecordCount, 6);
+  EXPECT_EQ(state_->reporting.ErrorCount, 2);
+  EXPECT_EQ(state_->reporting.ErrorRecords, "6|S5|PO1|REF|||6|S6|PO1|REF|||");
+  EXPECT_EQ(state_->source.RecordCount, 6);
   EXPECT_EQ(ErrorFile(),
             ErrorLines("S5 : Segment Exceeds Maximum Use  (D.E.  SEGMENT: PO1/REF PO: 060 "
                        "Segment count/3 Expected segments/2 )",
@@ -286,10 +286,10 @@ TEST_F(Recognition, LoopOverItsMaximumIsS4AndThenS6) {
          {"900", "SE", "M", "1"}},
         1);
   FeedAll({"ST*850*1", "N1*ST*A", "N1*BT*B"});
-  EXPECT_EQ(state_->ErrorCount, 0);
+  EXPECT_EQ(state_->reporting.ErrorCount, 0);
   EXPECT_TRUE(Feed("N1*SF*C"));
   EXPECT_EQ(recognition().segmentParent, "Repeat Error");
-  EXPECT_EQ(state_->ErrorRecords, "4|S4|N1|N1|||4|S6|N1|N1|||");
+  EXPECT_EQ(state_->reporting.ErrorRecords, "4|S4|N1|N1|||4|S6|N1|N1|||");
   EXPECT_EQ(ErrorFile(),
             "AK3*N1*310**5\r\n" +
                 ErrorLines("S4 : Loop Occurs Over Maximum Times  (D.E.  SEGMENT: N1/N1 PO: 310 "
@@ -317,7 +317,7 @@ TEST_F(Recognition, SegmentBeforeTheCurrentOneNeverSeenIsS7) {
   EXPECT_EQ(recognition().lastLoop, "");
   EXPECT_EQ(recognition().currentRow, 3u);
   // Its location has no " PO:", so the result names no loop or segment.
-  EXPECT_EQ(state_->ErrorRecords, "4|S7|||||");
+  EXPECT_EQ(state_->reporting.ErrorRecords, "4|S7|||||");
   EXPECT_EQ(ErrorFile(),
             ErrorLines("S7 : Segment Not in Proper Sequence  (D.E.  SEGMENT: /REF POSITION: 050 )",
                        4, "REF*ZZ*1") +
@@ -328,7 +328,7 @@ TEST_F(Recognition, SegmentBeforeTheCurrentOneNeverSeenIsS7) {
                 {"050", "REF", "O", "9"},
                 {"150", "DTM", "O", "9"}});
   FeedAll({"ST*850*1", "BEG*00*SA*1", "REF*ZZ*1", "DTM*002*20240131", "REF*ZZ*2"});
-  EXPECT_EQ(state_->ErrorRecords, "");
+  EXPECT_EQ(state_->reporting.ErrorRecords, "");
 }
 
 TEST_F(Recognition, UnknownSegmentIsS1AndLeavesTheRecordCount) {
@@ -336,9 +336,9 @@ TEST_F(Recognition, UnknownSegmentIsS1AndLeavesTheRecordCount) {
   Feed("ST*850*1");
   EXPECT_FALSE(Feed("XYZ*1"));
   EXPECT_EQ(recognition().SegmentId, "");
-  EXPECT_EQ(state_->RecordCount, 1);
-  EXPECT_EQ(state_->ErrorCount, 1);
-  EXPECT_EQ(state_->ErrorRecords, "2|S1|||||");
+  EXPECT_EQ(state_->source.RecordCount, 1);
+  EXPECT_EQ(state_->reporting.ErrorCount, 1);
+  EXPECT_EQ(state_->reporting.ErrorRecords, "2|S1|||||");
   EXPECT_EQ(ErrorFile(),
             ErrorLines("S1 : Unrecognized segment ID  (D.E.  SEGMENT: XYZ*1  )", 2, "XYZ*1") +
                 "AK3*XYZ*2**1\r\n");
@@ -349,19 +349,19 @@ TEST_F(Recognition, UnknownLinesOfFormAndXmlrnmSourcesAreNoErrors) {
     SCOPED_TRACE(format);
     Start(format, {{"1", "L001~", "", "", "", "", "", "", ""}});
     EXPECT_FALSE(Feed("free text"));
-    EXPECT_EQ(state_->ErrorCount, 0);
-    EXPECT_EQ(state_->RecordCount, 1);
+    EXPECT_EQ(state_->reporting.ErrorCount, 0);
+    EXPECT_EQ(state_->source.RecordCount, 1);
   }
 }
 
 TEST_F(Recognition, SegmentErrorsKeepTheElementInHand) {
   Start("X12", {{"010", "ST", "M", "1"}});
-  state_->SelfValue = "last value";
-  state_->ElementLocation = "353 PO: 2";
+  state_->source.SelfValue = "last value";
+  state_->reporting.SetElementLocation("353 PO: 2");
   Feed("XYZ*1");
-  EXPECT_EQ(state_->ErrorRecords, "1|S1|||||");
-  EXPECT_EQ(state_->SelfValue, "last value");
-  EXPECT_EQ(state_->ElementLocation, "353 PO: 2");
+  EXPECT_EQ(state_->reporting.ErrorRecords, "1|S1|||||");
+  EXPECT_EQ(state_->source.SelfValue, "last value");
+  EXPECT_EQ(state_->reporting.ElementLocation(), "353 PO: 2");
 }
 
 // An 856-like hierarchy: HL rows chosen by their level code, and N1 rows
@@ -400,22 +400,22 @@ TEST_F(Recognition, HlChoiceByLevelCodeAndByAnchoredValues) {
     EXPECT_TRUE(Feed(step.record));
     if (step.row != 0) {
       EXPECT_EQ(recognition().currentRow, step.row);
-      EXPECT_EQ(recognition().segmentParent, state_->Tarraysg2[step.row][kSegmentParent]);
+      EXPECT_EQ(recognition().segmentParent, state_->definitions.Tarraysg2[step.row][kSegmentParent]);
     }
   }
   EXPECT_EQ(recognition().HlAnchorList, "N1*N1*");
-  EXPECT_EQ(state_->ErrorRecords, "11|S6|HLI|HL|||");
+  EXPECT_EQ(state_->reporting.ErrorRecords, "11|S6|HLI|HL|||");
 }
 
 TEST_F(Recognition, AnchoredValuesUseTheSourceElementSeparator) {
   Start("X12", kShipmentRows);
-  state_->separators.x12ElementSeparator = '|';
+  state_->source.separators.x12ElementSeparator = '|';
   FeedAll({"ST|856|1", "HL|1||S", "HL|2|1|O"});
   ASSERT_TRUE(Feed("N1|BY|BUYER"));
   EXPECT_EQ(recognition().currentRow, 7u);
   ASSERT_TRUE(Feed("N1|ST|SHIP TO"));
   EXPECT_EQ(recognition().currentRow, 4u);
-  EXPECT_EQ(state_->ErrorRecords, "");
+  EXPECT_EQ(state_->reporting.ErrorRecords, "");
 }
 
 TEST_F(Recognition, AtMarkerBarsEarlierRowsUntilMinusAtEndsIt) {
@@ -449,7 +449,7 @@ TEST_F(Recognition, AtMarkerBarsEarlierRowsUntilMinusAtEndsIt) {
     if (c.row != 0) {
       EXPECT_EQ(recognition().currentRow, c.row);
     }
-    EXPECT_EQ(state_->ErrorRecords, c.errors);
+    EXPECT_EQ(state_->reporting.ErrorRecords, c.errors);
   }
 }
 
@@ -475,7 +475,7 @@ TEST_F(Recognition, OtherFormatsTakeTheLastMatchingRowWithoutChecks) {
     EXPECT_EQ(recognition().segmentUses, uses);
   }
   ASSERT_TRUE(Feed("HD\tY"));  // far out of sequence: no check here
-  EXPECT_EQ(state_->ErrorCount, 0);
+  EXPECT_EQ(state_->reporting.ErrorCount, 0);
 }
 
 TEST_F(Recognition, OtherFormatsReportMissingSegmentsAfterALoopStart) {
@@ -487,7 +487,7 @@ TEST_F(Recognition, OtherFormatsReportMissingSegmentsAfterALoopStart) {
   Start("TAB", rows);
   FeedAll({"HDR\t1", "LIN\tA"});
   ReportMissingSegments(*state_);
-  EXPECT_EQ(state_->ErrorRecords, "2|S3|||||2|S3|||||");
+  EXPECT_EQ(state_->reporting.ErrorRecords, "2|S3|||||2|S3|||||");
   EXPECT_EQ(ErrorFile(),
             ErrorLines("S3 : Mandatory segment missing  (D.E.  SEGMENT: DET/QTY POSITION: 22 )", 2,
                        "LIN\tA") +
@@ -498,13 +498,13 @@ TEST_F(Recognition, OtherFormatsReportMissingSegmentsAfterALoopStart) {
   Start("TAB", rows);
   FeedAll({"HDR\t1", "LIN\tA", "QTY\t2"});
   ReportMissingSegments(*state_);
-  EXPECT_EQ(state_->ErrorCount, 0);
+  EXPECT_EQ(state_->reporting.ErrorCount, 0);
   std::vector<Row> optionalLoop = rows;
   optionalLoop[1].moc = "";
   Start("TAB", optionalLoop);
   FeedAll({"HDR\t1", "LIN\tA"});
   ReportMissingSegments(*state_);
-  EXPECT_EQ(state_->ErrorCount, 0);
+  EXPECT_EQ(state_->reporting.ErrorCount, 0);
 }
 
 TEST_F(Recognition, X12ReportsMissingMandatorySegmentsAtSe) {
@@ -523,18 +523,18 @@ TEST_F(Recognition, X12ReportsMissingMandatorySegmentsAtSe) {
   };
   Start("X12", rows, 1);
   FeedAll({"ST*850*1", "BEG*00*SA*1", "SE*3*1"});
-  state_->SelfValue = "3";
-  state_->ElementLocation = "96 PO: 1";
+  state_->source.SelfValue = "3";
+  state_->reporting.SetElementLocation("96 PO: 1");
   ReportMissingMandatorySegmentsAtSe(*state_);
-  EXPECT_EQ(state_->ErrorRecords, "3|S3||DTM|||");
-  EXPECT_EQ(state_->SelfValue, "3");
-  EXPECT_EQ(state_->ElementLocation, "96 PO: 1");
+  EXPECT_EQ(state_->reporting.ErrorRecords, "3|S3||DTM|||");
+  EXPECT_EQ(state_->source.SelfValue, "3");
+  EXPECT_EQ(state_->reporting.ElementLocation(), "96 PO: 1");
   EXPECT_EQ(recognition().currentRow, 1u);
 
   // The next set starts its sequence anew: no S7 for its ST.
   FeedAll({"ST*850*2", "BEG*00*SA*2", "DTM*002*1", "SE*4*2"});
   ReportMissingMandatorySegmentsAtSe(*state_);
-  EXPECT_EQ(state_->ErrorCount, 1);
+  EXPECT_EQ(state_->reporting.ErrorCount, 1);
   EXPECT_EQ(
       ErrorFile(),
       ErrorLines("S3 : Mandatory segment missing  (D.E.  SEGMENT: /DTM PO: 040 )", 3, "SE*3*1") +
@@ -574,7 +574,7 @@ TEST_F(Recognition, MandatorySegmentsOfALoopAreMissingOnlyWhenTheLoopMustOrDidOc
     Start("X12", rows);
     FeedAll(c.records);
     ReportMissingMandatorySegmentsAtSe(*state_);
-    EXPECT_EQ(state_->ErrorRecords, c.errorRecords);
+    EXPECT_EQ(state_->reporting.ErrorRecords, c.errorRecords);
   }
 }
 

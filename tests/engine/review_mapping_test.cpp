@@ -27,32 +27,32 @@ class MappingReview : public ::testing::Test {
     RunSettings settings;
     settings.mapSwitch = 1;
     state_ = std::make_unique<RunState>(settings, Separators());
-    state_->errorLog.Create((dir_ / "error.log").string(), "error file");
-    state_->targetFile.Create((dir_ / "target.txt").string(), "target file");
-    state_->destFormat = "X12,~";
+    state_->files.errorLog.Create((dir_ / "error.log").string(), "error file");
+    state_->files.targetFile.Create((dir_ / "target.txt").string(), "target file");
+    state_->definitions.destFormat = "X12,~";
     DecodeTargetOptions(*state_);
-    state_->Tarraysg22.push_back({"", "N1", "*", "", "", "", "2", "", "", "", ""});
-    state_->Tarraysg33.push_back({"N1", "1", "N101", "", "*", "", "", "", "", "", ""});
-    state_->Tarraysg33.push_back({"N1", "2", "N102", "", "*", "", "", "", "", "", ""});
+    state_->definitions.Tarraysg22.push_back({"", "N1", "*", "", "", "", "2", "", "", "", ""});
+    state_->definitions.Tarraysg33.push_back({"N1", "1", "N101", "", "*", "", "", "", "", "", ""});
+    state_->definitions.Tarraysg33.push_back({"N1", "2", "N102", "", "*", "", "", "", "", "", ""});
   }
 
   void Row(const std::string& source, const std::string& element, const std::string& destSegment,
            const std::string& destElement, const std::string& formula = "",
            const std::string& commit = "") {
-    state_->Tfiltergrid.push_back(
+    state_->definitions.Tfiltergrid.push_back(
         {source, element, destSegment, destElement, formula, commit, "", "", ""});
   }
   void Map(const std::string& segment, const std::string& element, const std::string& value) {
     state_->recognition.segmentParent.clear();
     state_->recognition.SegmentId = segment;
     state_->recognition.segmentSeparator = "*";
-    state_->SourceRecord = segment + "*" + value;
-    state_->SelfValue = value;
+    state_->source.SourceRecord = segment + "*" + value;
+    state_->source.SelfValue = value;
     const TableRow row{segment, "1", element, "", "*", "", "", "", "", "", ""};
     ApplyCrosswalk(*state_, row);
   }
   std::string Target() {
-    state_->targetFile.Close();
+    state_->files.targetFile.Close();
     return ReadFile(dir_ / "target.txt");
   }
 
@@ -66,13 +66,13 @@ class MappingReview : public ::testing::Test {
 // resets there must not carry their old values into later records.
 TEST_F(MappingReview, CommitResetRunsWhenTheRowBuildsNoRecord) {
   Row("BEG", "BEG01", "NOREC", "F1", "", "Y  RESET(KEEP7,COUNT,SUM2)");
-  state_->KeepVars[7] = "from the previous order";
-  state_->accumulators[2] = 5;
-  state_->COUNT = 9;
+  state_->formula.KeepVars[7] = "from the previous order";
+  state_->formula.accumulators[2] = 5;
+  state_->target.COUNT = 9;
   Map("BEG", "BEG01", "x");
-  EXPECT_EQ(state_->KeepVars[7], "");
-  EXPECT_EQ(state_->accumulators[2], 0.0);
-  EXPECT_EQ(state_->COUNT, 1);
+  EXPECT_EQ(state_->formula.KeepVars[7], "");
+  EXPECT_EQ(state_->formula.accumulators[2], 0.0);
+  EXPECT_EQ(state_->target.COUNT, 1);
 }
 
 // The acknowledgment of a functional group: an element error found inside
@@ -83,27 +83,27 @@ TEST(AcknowledgmentReview, ElementErrorInsideGsKeepsTheAk1LineWhole) {
   RunSettings settings;
   settings.ackSwitch = 1;
   RunState state(settings, Separators());
-  state.sourceFormat = "X12";
-  state.separators.x12ElementSeparator = '*';
-  state.separators.componentSeparator = ':';
-  state.separators.segmentTerminator = '~';
-  state.errorLog.Create((dir / "error.log").string(), "error file");
+  state.definitions.sourceFormat = "X12";
+  state.source.separators.x12ElementSeparator = '*';
+  state.source.separators.componentSeparator = ':';
+  state.source.separators.segmentTerminator = '~';
+  state.files.errorLog.Create((dir / "error.log").string(), "error file");
   const char* ids[] = {"479", "142", "124", "373", "337", "28"};
   for (int position = 1; position <= 6; ++position) {
-    state.Tarraysg3.push_back(
+    state.definitions.Tarraysg3.push_back(
         {"GS", std::to_string(position), ids[position - 1], "", "*", "M", "name", "", "", "", ""});
   }
-  state.SourceRecord = "GS*PO**RCV*20240101*1200*5";
-  state.RecordCount = 2;
+  state.source.SourceRecord = "GS*PO**RCV*20240101*1200*5";
+  state.source.RecordCount = 2;
   state.recognition.SegmentId = "GS";
   state.recognition.segmentSeparator = "*";
   state.recognition.elementCount = 6;
   state.recognition.segmentPosition = "2";
   state.recognition.elementData = "PO**RCV*20240101*1200*5";
   ProcessSegmentElements(state);
-  state.errorLog.Close();
+  state.files.errorLog.Close();
   const std::string log = ReadFile(dir / "error.log");
-  EXPECT_EQ(state.ErrorCount, 1);
+  EXPECT_EQ(state.reporting.ErrorCount, 1);
   EXPECT_NE(log.find("AK4*2**142*1**\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\r\nAK1*PO*5\r\n"), std::string::npos) << log;
 }

@@ -34,15 +34,15 @@ class Shortcuts : public ::testing::Test {
     settings.mapSwitch = 1;
     state_ = std::make_unique<RunState>(settings, Separators());
     InstallTargetActions(*state_);
-    state_->errorLog.Create((dir_ / "error.log").string(), "error file");
+    state_->files.errorLog.Create((dir_ / "error.log").string(), "error file");
   }
 
   std::string Eval(const std::string& formula, const std::string& self, int padLength) {
-    state_->SelfValue = self;
-    state_->exitFlag = true;
+    state_->source.SelfValue = self;
+    state_->formula.exitFlag = true;
     EvalFormula(*state_, formula, padLength);
-    EXPECT_FALSE(state_->exitFlag) << formula;
-    return state_->SelfValue;
+    EXPECT_FALSE(state_->formula.exitFlag) << formula;
+    return state_->source.SelfValue;
   }
 
   std::filesystem::path dir_;
@@ -120,8 +120,8 @@ TEST_F(Shortcuts, StepsThatBeginLikeOtherKeywordsRunTheirOwnTestsOnly) {
     int64_t count;     // COUNT afterwards
     const char* ackMarkers;
   };
-  state_->KeepVars[1] = "k1";
-  state_->accumulators[1] = 5;
+  state_->formula.KeepVars[1] = "k1";
+  state_->formula.accumulators[1] = 5;
   const Case cases[] = {
       {"COUNTREC", "1", 7, ""},  // not COUNT: the counter stays
       {"COUNT", "7", 0, ""},
@@ -139,27 +139,27 @@ TEST_F(Shortcuts, StepsThatBeginLikeOtherKeywordsRunTheirOwnTestsOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
-    state_->COUNT = 7;
-    state_->COUNTREC = 1;
-    state_->AckMarkers.clear();
-    state_->accumulators[1] = 5;
+    state_->target.COUNT = 7;
+    state_->target.COUNTREC = 1;
+    state_->reporting.AckMarkers.clear();
+    state_->formula.accumulators[1] = 5;
     EXPECT_EQ(Eval(c.step, "in", 0), c.self);
-    EXPECT_EQ(state_->COUNT, c.count);
-    EXPECT_EQ(state_->AckMarkers, c.ackMarkers);
+    EXPECT_EQ(state_->target.COUNT, c.count);
+    EXPECT_EQ(state_->reporting.AckMarkers, c.ackMarkers);
   }
 }
 
 TEST_F(Shortcuts, DateAddIsNoDateAndDreplaceNoReplace) {
-  state_->KeepVars[2] = "01/02/2024";
+  state_->formula.KeepVars[2] = "01/02/2024";
   EXPECT_EQ(Eval("DATEADD(KEEP2+1D)", "", 0), "02/02/2024");
-  state_->DestRecord = "AxA";
+  state_->target.DestRecord = "AxA";
   EXPECT_EQ(Eval("DREPLACE(x/A/B)", "self", 0), "self");
-  EXPECT_EQ(state_->DestRecord, "BxB");
-  state_->noLineEnd = false;
+  EXPECT_EQ(state_->target.DestRecord, "BxB");
+  state_->target.noLineEnd = false;
   Eval("NOCRLF", "", 0);
-  EXPECT_TRUE(state_->noLineEnd);
+  EXPECT_TRUE(state_->target.noLineEnd);
   Eval("CRLF", "", 0);
-  EXPECT_FALSE(state_->noLineEnd);
+  EXPECT_FALSE(state_->target.noLineEnd);
 }
 
 // ---------------------------------------------------------------------------
@@ -288,9 +288,9 @@ class ShortcutElements : public Shortcuts {
  protected:
   void SetUp() override {
     Shortcuts::SetUp();
-    state_->sourceFormat = "X12";
-    state_->separators.x12ElementSeparator = '*';
-    state_->separators.segmentTerminator = '~';
+    state_->definitions.sourceFormat = "X12";
+    state_->source.separators.x12ElementSeparator = '*';
+    state_->source.separators.segmentTerminator = '~';
     state_->settings.mappingLog = true;
   }
 
@@ -302,19 +302,19 @@ class ShortcutElements : public Shortcuts {
     state_->recognition.segmentParent = loop;
     state_->recognition.elementCount = elementCount;
     state_->recognition.elementData = data;
-    state_->SourceRecord = segment + "*" + data;
-    state_->MapValuesLine.clear();
+    state_->source.SourceRecord = segment + "*" + data;
+    state_->mapping.MapValuesLine.clear();
     ProcessSegmentElements(*state_);
-    return state_->MapValuesLine;
+    return state_->mapping.MapValuesLine;
   }
 };
 
 TEST_F(ShortcutElements, RowsOfASegmentKeepTableOrderWithOrWithoutTheIndex) {
-  state_->Tarraysg3.push_back(SourceElement("AA", "1", "A1"));
-  state_->Tarraysg3.push_back(SourceElement("BB", "1", "B1"));
-  state_->Tarraysg3.push_back(SourceElement("AA", "2", "A2"));
-  state_->Tarraysg3.push_back(SourceElement("BB", "2", "B2"));
-  state_->Tarraysg3.push_back(SourceElement("AA", "3", "A3"));
+  state_->definitions.Tarraysg3.push_back(SourceElement("AA", "1", "A1"));
+  state_->definitions.Tarraysg3.push_back(SourceElement("BB", "1", "B1"));
+  state_->definitions.Tarraysg3.push_back(SourceElement("AA", "2", "A2"));
+  state_->definitions.Tarraysg3.push_back(SourceElement("BB", "2", "B2"));
+  state_->definitions.Tarraysg3.push_back(SourceElement("AA", "3", "A3"));
   const std::string unindexed = Process("AA", "x*y*z", 3);
   EXPECT_EQ(unindexed, "\t()\tx\ty\tz");
   IndexSourceElements(*state_);
@@ -325,37 +325,37 @@ TEST_F(ShortcutElements, RowsOfASegmentKeepTableOrderWithOrWithoutTheIndex) {
 
 TEST_F(ShortcutElements, LoopVariantsAreReadInTheLoopOfEachRecord) {
   // Mandatory in loop N1 only.
-  state_->Tarraysg3.push_back(SourceElement("NM", "1", "E1", "O|N1/M"));
-  state_->Tarraysg3.push_back(SourceElement("NM", "2", "E2"));
+  state_->definitions.Tarraysg3.push_back(SourceElement("NM", "1", "E1", "O|N1/M"));
+  state_->definitions.Tarraysg3.push_back(SourceElement("NM", "2", "E2"));
   IndexSourceElements(*state_);
   Process("NM", "*b", 2, "N2");
-  EXPECT_EQ(state_->ErrorCount, 0);
+  EXPECT_EQ(state_->reporting.ErrorCount, 0);
   Process("NM", "*b", 2, "N1");
-  EXPECT_EQ(state_->ErrorCount, 1);
+  EXPECT_EQ(state_->reporting.ErrorCount, 1);
   Process("NM", "*b", 2, "N2");
-  EXPECT_EQ(state_->ErrorCount, 1);
+  EXPECT_EQ(state_->reporting.ErrorCount, 1);
 }
 
 TEST_F(ShortcutElements, ABadNumberEndsTheRunOnlyWhenItsSegmentComes) {
-  state_->Tarraysg3.push_back(SourceElement("OK", "1", "E1"));
-  state_->Tarraysg3.push_back(SourceElement("BAD", "first", "E1"));
+  state_->definitions.Tarraysg3.push_back(SourceElement("OK", "1", "E1"));
+  state_->definitions.Tarraysg3.push_back(SourceElement("BAD", "first", "E1"));
   EXPECT_NO_THROW(IndexSourceElements(*state_));
   EXPECT_EQ(Process("OK", "a", 1), "\t()\ta");
   EXPECT_THROW(Process("BAD", "a", 1), EngineError);
 }
 
 TEST_F(ShortcutElements, AnElementMetInAnotherLoopFindsThatLoopsRows) {
-  state_->destFormat = "TAB";
-  state_->Tarraysg22.push_back({"", "R1", "", "", "", "", "1", "", "", "", ""});
-  state_->Tarraysg33.push_back({"R1", "1", "F", "", "", "", "", "", "", "", ""});
-  state_->Tfiltergrid.push_back({"L1/SG", "E1", "R1", "F", "", "", "", "", ""});
-  state_->Tfiltergrid.push_back({"L2/SG", "E1", "R2", "F", "", "", "", "", ""});
+  state_->definitions.destFormat = "TAB";
+  state_->definitions.Tarraysg22.push_back({"", "R1", "", "", "", "", "1", "", "", "", ""});
+  state_->definitions.Tarraysg33.push_back({"R1", "1", "F", "", "", "", "", "", "", "", ""});
+  state_->definitions.Tfiltergrid.push_back({"L1/SG", "E1", "R1", "F", "", "", "", "", ""});
+  state_->definitions.Tfiltergrid.push_back({"L2/SG", "E1", "R2", "F", "", "", "", "", ""});
   BuildCrosswalkIndex(*state_);
-  state_->Tarraysg3.push_back(SourceElement("SG", "1", "E1"));
+  state_->definitions.Tarraysg3.push_back(SourceElement("SG", "1", "E1"));
   IndexSourceElements(*state_);
   const auto collected = [this] {
     std::string records;
-    for (const TableRow& row : state_->TempValues) records += row[kTempRecord] + ";";
+    for (const TableRow& row : state_->target.TempValues) records += row[kTempRecord] + ";";
     return records;
   };
   Process("SG", "a", 1, "L1");
@@ -367,9 +367,9 @@ TEST_F(ShortcutElements, AnElementMetInAnotherLoopFindsThatLoopsRows) {
   Process("SG", "a", 1, "L1");
   EXPECT_EQ(collected(), "R1;R2;;");
   // Rows replaced by as many others: what the element found before is gone.
-  state_->Tfiltergrid = EmptyTable(kCrosswalkColumns);
-  state_->Tfiltergrid.push_back({"L8/SG", "E1", "R3", "F", "", "", "", "", ""});
-  state_->Tfiltergrid.push_back({"L9/SG", "E1", "R4", "F", "", "", "", "", ""});
+  state_->definitions.Tfiltergrid = EmptyTable(kCrosswalkColumns);
+  state_->definitions.Tfiltergrid.push_back({"L8/SG", "E1", "R3", "F", "", "", "", "", ""});
+  state_->definitions.Tfiltergrid.push_back({"L9/SG", "E1", "R4", "F", "", "", "", "", ""});
   BuildCrosswalkIndex(*state_);
   ResetTempArray(*state_);
   Process("SG", "d", 1, "L1");
@@ -379,29 +379,29 @@ TEST_F(ShortcutElements, AnElementMetInAnotherLoopFindsThatLoopsRows) {
 }
 
 TEST_F(Shortcuts, TargetRecordsUseTheFirstSegmentRowThatIsNoLoopRow) {
-  state_->destFormat = "TAB";
-  state_->Tarraysg22.push_back({"", "R", "", "", "", "", "1", "", "", "", "L"});
-  state_->Tarraysg22.push_back({"", "R", "+", "", "", "", "3", "", "", "", ""});
-  state_->Tarraysg22.push_back({"", "R", "-", "", "", "", "1", "", "", "", ""});
+  state_->definitions.destFormat = "TAB";
+  state_->definitions.Tarraysg22.push_back({"", "R", "", "", "", "", "1", "", "", "", "L"});
+  state_->definitions.Tarraysg22.push_back({"", "R", "+", "", "", "", "3", "", "", "", ""});
+  state_->definitions.Tarraysg22.push_back({"", "R", "-", "", "", "", "1", "", "", "", ""});
   // Out of position order, a composite header, one beyond the count.
-  state_->Tarraysg33.push_back({"R", "2", "F2", "4", "|", "", "", "", "", "", ""});
-  state_->Tarraysg33.push_back({"R", "1", "F1", "", "|", "", "", "", "", "", ""});
-  state_->Tarraysg33.push_back({"R", "3", "C3", "", "|", "", "", "", "", "", "C"});
-  state_->Tarraysg33.push_back({"R", "3", "F3", "", "|", "", "", "", "", "", ""});
-  state_->Tarraysg33.push_back({"R", "4", "F4", "", "|", "", "", "", "", "", ""});
-  TableRow& row = state_->TempValues.back();
+  state_->definitions.Tarraysg33.push_back({"R", "2", "F2", "4", "|", "", "", "", "", "", ""});
+  state_->definitions.Tarraysg33.push_back({"R", "1", "F1", "", "|", "", "", "", "", "", ""});
+  state_->definitions.Tarraysg33.push_back({"R", "3", "C3", "", "|", "", "", "", "", "", "C"});
+  state_->definitions.Tarraysg33.push_back({"R", "3", "F3", "", "|", "", "", "", "", "", ""});
+  state_->definitions.Tarraysg33.push_back({"R", "4", "F4", "", "|", "", "", "", "", "", ""});
+  TableRow& row = state_->target.TempValues.back();
   row[kTempRecord] = "R";
   row[kTempFields] = "F1,F2,F3,F4";
   row[kTempValue] = "v";
   row[kTempFormula] = ",LZP";
-  state_->TempValues.emplace_back(kTempValueColumns);
+  state_->target.TempValues.emplace_back(kTempValueColumns);
 
   ASSERT_TRUE(PlaceValue(*state_, "R", 1, false).built);
-  const std::string unindexed = state_->DestRecord;
+  const std::string unindexed = state_->target.DestRecord;
   EXPECT_EQ(unindexed, "R+v|000v|v|");
   IndexTargetDefinition(*state_);
   ASSERT_TRUE(PlaceValue(*state_, "R", 1, false).built);
-  EXPECT_EQ(state_->DestRecord, unindexed);
+  EXPECT_EQ(state_->target.DestRecord, unindexed);
   EXPECT_FALSE(PlaceValue(*state_, "S", 1, false).built);
 }
 

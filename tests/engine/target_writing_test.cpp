@@ -25,45 +25,45 @@ class TargetWriting : public ::testing::Test {
     RunSettings settings;
     settings.mapSwitch = 1;
     state_ = std::make_unique<RunState>(settings, Separators());
-    state_->errorLog.Create(Path("error.log"), "error file");
-    state_->targetFile.Create(Path("target.txt"), "target file");
+    state_->files.errorLog.Create(Path("error.log"), "error file");
+    state_->files.targetFile.Create(Path("target.txt"), "target file");
     Format("TAB");
   }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   void Format(const std::string& word) {
-    state_->destFormat = word;
+    state_->definitions.destFormat = word;
     DecodeTargetOptions(*state_);
   }
   void Segment(const std::string& id, const std::string& separator, int count,
                const std::string& rule = "", const std::string& level = "",
                const std::string& kind = "") {
-    state_->Tarraysg22.push_back(
+    state_->definitions.Tarraysg22.push_back(
         {"", id, separator, "", "", "", std::to_string(count), rule, "", level, kind});
   }
   void Element(const std::string& segment, int position, const std::string& id,
                const std::string& length = "", const std::string& separator = "|",
                const std::string& kind = "") {
-    state_->Tarraysg33.push_back(
+    state_->definitions.Tarraysg33.push_back(
         {segment, std::to_string(position), id, length, separator, "", "", "", "", "", kind});
   }
   // A collected value, as a crosswalk row leaves it.
   void Value(const std::string& record, const std::string& fields, const std::string& value,
              const std::string& formula = "") {
-    TableRow& last = state_->TempValues.back();
+    TableRow& last = state_->target.TempValues.back();
     last[kTempRecord] = record;
     last[kTempFields] = fields;
     last[kTempValue] = value;
     last[kTempFormula] = formula;
-    state_->TempValues.emplace_back(kTempValueColumns);
+    state_->target.TempValues.emplace_back(kTempValueColumns);
   }
   std::string Build(const std::string& name, size_t listIndex = 1, bool closeTags = false) {
     PlaceValue(*state_, name, listIndex, closeTags);
-    return state_->DestRecord;
+    return state_->target.DestRecord;
   }
   std::string Target() {
-    state_->targetFile.Close();
+    state_->files.targetFile.Close();
     return ReadFile(Path("target.txt"));
   }
 
@@ -84,10 +84,10 @@ TEST_F(TargetWriting, TargetFormatWordGivesSuffixAndLineEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
-    state_->noLineEnd = true;
+    state_->target.noLineEnd = true;
     Format(c.word);
     EXPECT_EQ(state_->target.recordSuffix, c.suffix);
-    EXPECT_EQ(state_->noLineEnd, c.noLineEnd);
+    EXPECT_EQ(state_->target.noLineEnd, c.noLineEnd);
   }
 }
 
@@ -112,8 +112,8 @@ TEST_F(TargetWriting, ValuesArePaddedOrCutToTheirLength) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.length) + " " + c.value);
-    state_->Tarraysg22 = EmptyTable(11);
-    state_->Tarraysg33 = EmptyTable(11);
+    state_->definitions.Tarraysg22 = EmptyTable(11);
+    state_->definitions.Tarraysg33 = EmptyTable(11);
     ResetTempArray(*state_);
     Segment("R", "", 1);
     Element("R", 1, "F", c.length, "");
@@ -170,7 +170,7 @@ TEST_F(TargetWriting, RecordNamesWithPrefixOrInstance) {
     Value(c.name, "F", "a");
     const PlacedRecord placed = PlaceValue(*state_, c.name, 1, false);
     EXPECT_EQ(placed.built, c.built);
-    EXPECT_EQ(state_->DestRecord, c.record);
+    EXPECT_EQ(state_->target.DestRecord, c.record);
   }
   ResetTempArray(*state_);
   Value("R", "F", "a");
@@ -202,7 +202,7 @@ TEST_F(TargetWriting, NoEmptyTagsLeavesOutBlankElementsAndAttributes) {
   Value("<r>", "at,<a>", "   ");
   Value("<r>", "<b>", "x");
   EXPECT_EQ(Build("<r>"), "<r at=\"   \"><a>   </a><b>x</b>");
-  state_->noEmptyTags = true;
+  state_->target.noEmptyTags = true;
   EXPECT_EQ(Build("<r>"), "<r><b>x</b>");
 }
 
@@ -226,7 +226,7 @@ TEST_F(TargetWriting, ClosingTagsFollowTheRecordLevels) {
     ResetTempArray(*state_);
     Value(name, "<x>", value);
     PlaceValue(*state_, name, 1, true);
-    WriteTargetRecord(*state_, state_->DestRecord);
+    WriteTargetRecord(*state_, state_->target.DestRecord);
   }
   WriteTrailer(*state_);
   EXPECT_EQ(Target(),
@@ -250,9 +250,9 @@ TEST_F(TargetWriting, KeptXmlRecordsNestInsideTheRecordBefore) {
     const PlacedRecord placed = PlaceValue(*state_, name, 1, false);
     KeepRecord(*state_, placed);
   }
-  EXPECT_EQ(state_->OutputBuffer,
+  EXPECT_EQ(state_->target.OutputBuffer,
             (std::vector<std::string>{"<a>", "<b>", "</b>", "<b>", "</b>", "</a>"}));
-  EXPECT_EQ(state_->OutputLevels, (std::vector<std::string>{"", "", "3", "", "3", "2"}));
+  EXPECT_EQ(state_->target.OutputLevels, (std::vector<std::string>{"", "", "3", "", "3", "2"}));
   EXPECT_EQ(state_->target.lastKeptEntry, 4u);
   FlushOutputBuffer(*state_);
   EXPECT_EQ(Target(), "<a>\r\n<b>\r\n</b>\r\n<b>\r\n</b>\r\n</a>\r\n");
@@ -261,17 +261,17 @@ TEST_F(TargetWriting, KeptXmlRecordsNestInsideTheRecordBefore) {
 TEST_F(TargetWriting, OutputBufferGrowsBeyondItsOldSize) {
   Segment("R", "", 0);
   for (int i = 0; i < 100005; ++i) {
-    state_->DestRecord = "R";
+    state_->target.DestRecord = "R";
     KeepRecord(*state_, PlacedRecord{true, "R", "", 0});
   }
-  EXPECT_EQ(state_->OutputBuffer.size(), 100005u);
+  EXPECT_EQ(state_->target.OutputBuffer.size(), 100005u);
 }
 
 TEST_F(TargetWriting, GetIdSelectsTheRecordsTaggedBySetId) {
   Format("XMLDTD");
   Segment("<a>", "", 0, "", "2");
   const auto keep = [&](const std::string& tag) {
-    state_->DestRecord = "<a " + tag + ">";
+    state_->target.DestRecord = "<a " + tag + ">";
     KeepRecord(*state_, PlacedRecord{true, "<a>", "", 2});
     if (!tag.empty()) EvalFormula(*state_, "SETID(" + tag + ")", 0);
   };
@@ -281,7 +281,7 @@ TEST_F(TargetWriting, GetIdSelectsTheRecordsTaggedBySetId) {
   keep("A");
   EvalFormula(*state_, "GETID(A)", 0);
   FlushOutputBuffer(*state_);
-  state_->GetIdSelection.clear();
+  state_->target.GetIdSelection.clear();
   FlushOutputBuffer(*state_);
   EXPECT_EQ(Target(),
             "<a A>\r\n</a>\r\n<a A>\r\n</a>\r\n"
@@ -291,30 +291,30 @@ TEST_F(TargetWriting, GetIdSelectsTheRecordsTaggedBySetId) {
 // A flush runs the current row's BEFORE COMMIT on every entry and stores the
 // result back; "N" counts without writing; the post-action runs per entry.
 TEST_F(TargetWriting, FlushUsesTheCurrentCrosswalkRow) {
-  state_->OutputBuffer = {"one", "", "two"};
-  state_->OutputTags = {"", "", ""};
-  state_->OutputLevels = {"", "", ""};
-  state_->Tfiltergrid.push_back({"", "", "", "", "", "  N", "KEEP1=UPPER(SELF)", "SCT4", ""});
-  state_->currentFilterRow = 1;
+  state_->target.OutputBuffer = {"one", "", "two"};
+  state_->target.OutputTags = {"", "", ""};
+  state_->target.OutputLevels = {"", "", ""};
+  state_->definitions.Tfiltergrid.push_back({"", "", "", "", "", "  N", "KEEP1=UPPER(SELF)", "SCT4", ""});
+  state_->target.currentFilterRow = 1;
   FlushOutputBuffer(*state_);
-  EXPECT_EQ(state_->OutputBuffer, (std::vector<std::string>{"ONE", "", "TWO"}));
-  EXPECT_EQ(state_->COUNTREC, 3);
-  EXPECT_EQ(state_->accumulators[4], 2.0);
-  EXPECT_EQ(state_->SelfValue, "");
+  EXPECT_EQ(state_->target.OutputBuffer, (std::vector<std::string>{"ONE", "", "TWO"}));
+  EXPECT_EQ(state_->target.COUNTREC, 3);
+  EXPECT_EQ(state_->formula.accumulators[4], 2.0);
+  EXPECT_EQ(state_->source.SelfValue, "");
   // The flush a "KM" row asked for writes whatever the "N" says.
   FlushRequestedRecords(*state_);
   EXPECT_EQ(Target(), "ONE\r\nTWO\r\n");
 }
 
 TEST_F(TargetWriting, RecordFormulaSeesTheRecordAsSelf) {
-  state_->DestRecord = "N1*a~";
-  state_->SelfValue = "element";
+  state_->target.DestRecord = "N1*a~";
+  state_->source.SelfValue = "element";
   RunRecordFormula(*state_, "KEEP9");
-  EXPECT_EQ(state_->KeepVars[9], "N1*a~");
-  EXPECT_EQ(state_->DestRecord, "N1*a~");
-  EXPECT_EQ(state_->SelfValue, "element");
+  EXPECT_EQ(state_->formula.KeepVars[9], "N1*a~");
+  EXPECT_EQ(state_->target.DestRecord, "N1*a~");
+  EXPECT_EQ(state_->source.SelfValue, "element");
   RunRecordFormula(*state_, "KEEP8=DREPLACE(x/a/b)");
-  EXPECT_EQ(state_->DestRecord, "N1*b~");
+  EXPECT_EQ(state_->target.DestRecord, "N1*b~");
 }
 
 TEST_F(TargetWriting, TrailingEmptyElementsAreTrimmed) {
@@ -342,9 +342,9 @@ TEST_F(TargetWriting, TrailingEmptyElementsAreTrimmed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + c.record);
     Format(c.format);
-    state_->DestRecord = c.record;
+    state_->target.DestRecord = c.record;
     EXPECT_EQ(TrimTrailingEmpty(*state_, "", c.id), *c.written != '\0');
-    EXPECT_EQ(state_->DestRecord, c.written);
+    EXPECT_EQ(state_->target.DestRecord, c.written);
   }
 }
 
@@ -354,12 +354,12 @@ TEST_F(TargetWriting, HeaderAndTrailerAreTitleRecords) {
   Element("H", 2, "QTY", "", "");
   Segment("T", "\t", 1, "@TRAILER@");
   Element("T", 1, "END", "", "");
-  state_->noLineEnd = true;
+  state_->target.noLineEnd = true;
   WriteHeader(*state_);
   EXPECT_EQ(state_->target.header, HeaderState::Written);
   WriteTargetRecord(*state_, "R");
   WriteTrailer(*state_);
-  EXPECT_EQ(state_->COUNTREC, 3);
+  EXPECT_EQ(state_->target.COUNTREC, 3);
   EXPECT_EQ(Target(), "H\tNAME\tQTY\r\nRT\tEND\r\n") << "title records always end their line";
 }
 
@@ -376,13 +376,13 @@ TEST_F(TargetWriting, NoHeaderRowMeansNoHeader) {
   WriteHeader(*state_);
   WriteTrailer(*state_);
   EXPECT_EQ(state_->target.header, HeaderState::None);
-  EXPECT_EQ(state_->COUNTREC, 1);
+  EXPECT_EQ(state_->target.COUNTREC, 1);
   EXPECT_EQ(Target(), "");
 }
 
 TEST_F(TargetWriting, EditModeWritesNoTrailer) {
   Segment("T", "\t", 0, "@TRAILER@");
-  state_->crosswalkMode = CrosswalkMode::Edit;
+  state_->definitions.crosswalkMode = CrosswalkMode::Edit;
   WriteTrailer(*state_);
   EXPECT_EQ(Target(), "");
 }
@@ -398,7 +398,7 @@ TEST_F(TargetWriting, LineEndKeywordsSwitchDuringTheRun) {
 }
 
 TEST_F(TargetWriting, NoTargetFileWritesNothing) {
-  state_->targetFile.Close();
+  state_->files.targetFile.Close();
   WriteTargetRecord(*state_, "a");
   EXPECT_EQ(ReadFile(Path("target.txt")), "");
 }
@@ -410,15 +410,15 @@ TEST_F(TargetWriting, SplitFileStandsInForTheTarget) {
   OpenSplitFile(*state_);
   EXPECT_EQ(state_->settings.DestFile, Path("in/x12_temp_split.txt"));
   WriteTargetRecord(*state_, "N1*a~");
-  state_->splitFile.Close();
+  state_->files.splitFile.Close();
   EXPECT_EQ(ReadFile(Path("in/x12_temp_split.txt")), "N1*a~\r\n");
 }
 
 TEST_F(TargetWriting, InnermostClosingTagBeforeTheTrailingLines) {
   Format("XMLDTD");
-  state_->ClosingTags = {"", "", "</a>", "</b>"};
-  state_->closingDepth = 3;
-  state_->TrailingLines = {"<t>", "", "</t>"};
+  state_->target.ClosingTags = {"", "", "</a>", "</b>"};
+  state_->target.closingDepth = 3;
+  state_->target.TrailingLines = {"<t>", "", "</t>"};
   state_->target.lastCommitFlags = "T C";
   FinishTargetRecords(*state_);
   WriteTrailer(*state_);
@@ -428,12 +428,12 @@ TEST_F(TargetWriting, InnermostClosingTagBeforeTheTrailingLines) {
 TEST_F(TargetWriting, RequestedFlushClosesTheInnermostTagExceptAtDepthTwo) {
   Format("XMLDTD");
   state_->target.lastCommitFlags = "KMC";
-  state_->OutputBuffer = {"<k>"};
-  state_->OutputTags = {""};
-  state_->OutputLevels = {""};
+  state_->target.OutputBuffer = {"<k>"};
+  state_->target.OutputTags = {""};
+  state_->target.OutputLevels = {""};
   for (int depth : {3, 2}) {
-    state_->ClosingTags = {"", "", "</a>", "</b>"};
-    state_->closingDepth = depth;
+    state_->target.ClosingTags = {"", "", "</a>", "</b>"};
+    state_->target.closingDepth = depth;
     FlushRequestedRecords(*state_);
   }
   EXPECT_EQ(Target(), "</b>\r\n<k>\r\n<k>\r\n");

@@ -181,8 +181,8 @@ class RunFiles : public ::testing::Test {
 
   std::unique_ptr<RunState> NewState() {
     auto state = std::make_unique<RunState>(settings_, Separators());
-    state->mapFile.Create(settings_.AutoMapFile, "mapping file");
-    state->errorLog.Append(settings_.ErrorFile, "error file");
+    state->files.mapFile.Create(settings_.AutoMapFile, "mapping file");
+    state->files.errorLog.Append(settings_.ErrorFile, "error file");
     return state;
   }
 
@@ -215,7 +215,7 @@ TEST_F(RunFiles, MappingLinesHoldOneCellPerElementAndTheLoopInFront) {
     settings_.mappingLog = c.mappingLog;
     settings_.stepDialogs = c.stepDialogs;
     auto state = NewState();
-    state->RecordCount = 7;
+    state->source.RecordCount = 7;
     state->recognition.SegmentId = "N1";
     state->recognition.segmentSeparator = c.segmentSeparator;
     state->recognition.loopCount = 2;
@@ -233,13 +233,13 @@ TEST_F(RunFiles, MappingLinesHoldOneCellPerElementAndTheLoopInFront) {
 
 TEST_F(RunFiles, WriteErrorLogWritesTheLineAndMovesThePendingRecord) {
   auto state = NewState();
-  state->LogLine = "D1 : Mandatory Data Element Missing (D.E.353 PO: 2 /BEG PO: 3 )";
-  state->PendingErrorRecord = "4|D1||BEG|353||";
+  state->reporting.LogLine = "D1 : Mandatory Data Element Missing (D.E.353 PO: 2 /BEG PO: 3 )";
+  state->reporting.PendingErrorRecord = "4|D1||BEG|353||";
   WriteErrorLog(*state);
-  state->LogLine = "RECORD #4 : BEG*00";
+  state->reporting.LogLine = "RECORD #4 : BEG*00";
   WriteErrorLog(*state);
-  EXPECT_EQ(state->ErrorRecords, "4|D1||BEG|353||");
-  EXPECT_EQ(state->PendingErrorRecord, "");
+  EXPECT_EQ(state->reporting.ErrorRecords, "4|D1||BEG|353||");
+  EXPECT_EQ(state->reporting.PendingErrorRecord, "");
   CloseTranslation(*state);
   EXPECT_EQ(ReadFile(settings_.ErrorFile),
             "D1 : Mandatory Data Element Missing (D.E.353 PO: 2 /BEG PO: 3 )\r\n"
@@ -251,11 +251,11 @@ TEST(TranslationResultText, SixFieldsEachEndedBySlash) {
   settings.IsaNum = "42";
   RunState state(settings, Separators());
   EXPECT_EQ(TranslationResult(state), "0/0/42////");
-  state.ErrorCount = 2;
-  state.RecordCount = 12;
-  state.AckMarkers = "SENTACK";
-  state.KeywordValues = "K1|K2|";
-  state.ErrorRecords = "4|D1||BEG|353||5|S1|||||";
+  state.reporting.ErrorCount = 2;
+  state.source.RecordCount = 12;
+  state.reporting.AckMarkers = "SENTACK";
+  state.formula.KeywordValues = "K1|K2|";
+  state.reporting.ErrorRecords = "4|D1||BEG|353||5|S1|||||";
   EXPECT_EQ(TranslationResult(state), "2/12/42/SENTACK/K1|K2|/4|D1||BEG|353||5|S1|||||/");
 }
 
@@ -302,12 +302,12 @@ TEST_F(CrosswalkFile, ReadsTheModeWordAndRowsOfEightCells) {
   settings.FilterFile = path;
   RunState state(settings, Separators());
   LoadFilter(state);
-  EXPECT_EQ(state.crosswalkWord, "SIMPLE");
-  ASSERT_EQ(state.Tfiltergrid.size(), 3u);
-  EXPECT_EQ(state.Tfiltergrid[0], TableRow(9));
-  EXPECT_EQ(state.Tfiltergrid[1][kCrosswalkSourceSegment], "r1.0");
-  EXPECT_EQ(state.Tfiltergrid[2][kCrosswalkAfterCommit], "r2.7");
-  EXPECT_EQ(state.Tfiltergrid[2][kCrosswalkHeaderMarker], "");
+  EXPECT_EQ(state.definitions.crosswalkWord, "SIMPLE");
+  ASSERT_EQ(state.definitions.Tfiltergrid.size(), 3u);
+  EXPECT_EQ(state.definitions.Tfiltergrid[0], TableRow(9));
+  EXPECT_EQ(state.definitions.Tfiltergrid[1][kCrosswalkSourceSegment], "r1.0");
+  EXPECT_EQ(state.definitions.Tfiltergrid[2][kCrosswalkAfterCommit], "r2.7");
+  EXPECT_EQ(state.definitions.Tfiltergrid[2][kCrosswalkHeaderMarker], "");
 }
 
 // New bytes of the same size under the old modification time: a change
@@ -333,15 +333,15 @@ TEST_F(CrosswalkFile, EachRunSeesTheFileAsItIsNowInTablesOfItsOwn) {
 
   RunState first(settings, Separators());
   LoadFilter(first);
-  first.Tfiltergrid[1][kCrosswalkHeaderMarker] = "1";  // a header commit fired
+  first.definitions.Tfiltergrid[1][kCrosswalkHeaderMarker] = "1";  // a header commit fired
   RunState second(settings, Separators());
   LoadFilter(second);
-  EXPECT_EQ(second.Tfiltergrid[1][kCrosswalkHeaderMarker], "");
+  EXPECT_EQ(second.definitions.Tfiltergrid[1][kCrosswalkHeaderMarker], "");
 
   RewriteUnnoticed(path, text('B'));
   RunState third(settings, Separators());
   LoadFilter(third);
-  EXPECT_EQ(third.Tfiltergrid[1][kCrosswalkAfterCommit], "B");
+  EXPECT_EQ(third.definitions.Tfiltergrid[1][kCrosswalkAfterCommit], "B");
 
   std::filesystem::remove(path);
   RunState fourth(settings, Separators());
@@ -362,13 +362,13 @@ TEST(DefinitionReading, AnEditedDefinitionIsReadAnewAndAMissingOneFails) {
   WriteFile(path, text("AA"));
   RunState first(settings, Separators());
   LoadSourceMap(first);
-  ASSERT_EQ(first.Tarraysg2.size(), 2u);
-  first.Tarraysg2[1][kSegmentId] = "changed by the run";
+  ASSERT_EQ(first.definitions.Tarraysg2.size(), 2u);
+  first.definitions.Tarraysg2[1][kSegmentId] = "changed by the run";
 
   RewriteUnnoticed(path, text("BB"));
   RunState second(settings, Separators());
   LoadSourceMap(second);
-  EXPECT_EQ(second.Tarraysg2[1][kSegmentId], "BB");
+  EXPECT_EQ(second.definitions.Tarraysg2[1][kSegmentId], "BB");
 
   std::filesystem::remove(path);
   RunState third(settings, Separators());

@@ -48,23 +48,23 @@ class Validation : public ::testing::Test {
   void Start() {
     std::filesystem::remove(path_);
     state_ = std::make_unique<RunState>(settings_, Separators());
-    state_->sourceFormat = format_;
-    state_->separators.x12ElementSeparator = '*';
-    state_->separators.componentSeparator = ':';
-    state_->separators.segmentTerminator = '~';
+    state_->definitions.sourceFormat = format_;
+    state_->source.separators.x12ElementSeparator = '*';
+    state_->source.separators.componentSeparator = ':';
+    state_->source.separators.segmentTerminator = '~';
     state_->recognition.SegmentId = segment_;
     state_->recognition.segmentParent = loop_;
     state_->recognition.segmentPosition = "20";
-    state_->SourceRecord = segment_ + "*record";
-    state_->RecordCount = 4;
-    state_->errorLog.Append(path_, "error file");
+    state_->source.SourceRecord = segment_ + "*record";
+    state_->source.RecordCount = 4;
+    state_->files.errorLog.Append(path_, "error file");
   }
 
   // Checks further values in the same run (code lists stay loaded).
   Errors CheckMore(const std::string& value, const ElementRow& element) {
     const size_t before = ReadErrorLines().size();
-    state_->SelfValue = value;
-    state_->ElementLocation = element.id + " PO: 1";
+    state_->source.SelfValue = value;
+    state_->reporting.SetElementLocation(element.id + " PO: 1");
     CheckElementValue(*state_, element);
     const Errors all = ReadErrorLines();
     return Errors(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
@@ -73,7 +73,7 @@ class Validation : public ::testing::Test {
   Errors Check(const std::string& value, const ElementRow& element) {
     Start();
     Errors errors = CheckMore(value, element);
-    EXPECT_EQ(state_->ErrorCount, static_cast<int64_t>(errors.size()));
+    EXPECT_EQ(state_->reporting.ErrorCount, static_cast<int64_t>(errors.size()));
     return errors;
   }
 
@@ -414,9 +414,9 @@ TEST_F(Validation, X12DatesWithADigitForTheDateSeparator) {
 TEST_F(Validation, KeepPatternsAndTheirX12Conversions) {
   const auto withKeep = [this](const std::string& kept, const std::string& value) {
     Start();
-    state_->KeepVars[7] = kept;
-    state_->SelfValue = value;
-    state_->ElementLocation = id_ + " PO: 1";
+    state_->formula.KeepVars[7] = kept;
+    state_->source.SelfValue = value;
+    state_->reporting.SetElementLocation(id_ + " PO: 1");
     CheckElementValue(*state_, Element("KEEP7"));
     std::fflush(nullptr);
     return ReadErrorLines();
@@ -441,7 +441,7 @@ TEST_F(Validation, KeepBeyondTheVariablesEndsTheRun) {
   for (const char* pattern : {"KEEP0", "KEEP500", "KEEPX"}) {
     SCOPED_TRACE(pattern);
     Start();
-    state_->SelfValue = "1";
+    state_->source.SelfValue = "1";
     EXPECT_THROW(ValidateElement(*state_, Element(pattern)), EngineError);
   }
 }
@@ -501,7 +501,7 @@ TEST_F(Validation, AMissingCodeFileIsReportedOnceThenFindsNoCodes) {
   const std::string missing = DataFile("elements") + "/missing.csv";
   EXPECT_EQ(CheckMore("EA", Element("", "missing.csv")),
             Errors{"(Error Code=35 : Standard Codes File Not Found (" + missing + "))"});
-  EXPECT_EQ(state_->stdCodesFileName, missing);
+  EXPECT_EQ(state_->definitions.stdCodesFileName, missing);
   EXPECT_EQ(CheckMore("EA", Element("", "missing.csv")),
             Errors{"(Error Code=D7 : Invalid code value)"});
   // Another file is read again, and then the first one too.
@@ -509,8 +509,8 @@ TEST_F(Validation, AMissingCodeFileIsReportedOnceThenFindsNoCodes) {
   EXPECT_EQ(CheckMore("EA", Element("", "other_codes.csv")),
             Errors{"(Error Code=D7 : Invalid code value)"});
   EXPECT_EQ(CheckMore("EA", Element("", "codes.csv")), Errors());
-  EXPECT_EQ(state_->ErrorCount, 2 + 1);
-  EXPECT_EQ(state_->ErrorRecords, "4|35||SEG|355|EA|4|D7||SEG|355|EA|4|D7||SEG|355|EA|");
+  EXPECT_EQ(state_->reporting.ErrorCount, 2 + 1);
+  EXPECT_EQ(state_->reporting.ErrorRecords, "4|35||SEG|355|EA|4|D7||SEG|355|EA|4|D7||SEG|355|EA|");
 }
 
 TEST_F(Validation, ACodeFileWithoutDirectoryIsTakenAsNamed) {
@@ -531,12 +531,12 @@ TEST(CodeTables, ValidationCodeRows) {
       {"CD.101.1", "A", "", ""},
       {"CD.102.1", "B", "Bee", ""},
   };
-  EXPECT_EQ(state.Tstdcdgrid, expected);
-  EXPECT_EQ(state.stdCodesFileName, DataFile("elements/codes.csv"));
+  EXPECT_EQ(state.definitions.Tstdcdgrid, expected);
+  EXPECT_EQ(state.definitions.stdCodesFileName, DataFile("elements/codes.csv"));
 
   EXPECT_FALSE(LoadStdCodes(state, DataFile("elements/none.csv")));
-  EXPECT_EQ(state.Tstdcdgrid.size(), 1u);
-  EXPECT_EQ(state.stdCodesFileName, DataFile("elements/none.csv"));
+  EXPECT_EQ(state.definitions.Tstdcdgrid.size(), 1u);
+  EXPECT_EQ(state.definitions.stdCodesFileName, DataFile("elements/none.csv"));
 }
 
 TEST(CodeTables, ElementIdOfACode) {
@@ -554,16 +554,16 @@ TEST(CodeTables, TranslationTableRowsFollowTheVersionMarker) {
       {"EA", "EACH", "ACME", "Each"},
       {"BX", "BOX", "ACME", "Box"},
   };
-  EXPECT_EQ(state.Trcodegrid, wide);
-  EXPECT_EQ(state.translationTableTitle, "/tables/units.tra");
-  EXPECT_EQ(state.translationTableName, DataFile("elements/units.tra"));
+  EXPECT_EQ(state.definitions.Trcodegrid, wide);
+  EXPECT_EQ(state.definitions.translationTableTitle, "/tables/units.tra");
+  EXPECT_EQ(state.definitions.translationTableName, DataFile("elements/units.tra"));
 
   LoadTrCode(state, DataFile("elements/old.tra"));
   const Table narrow = {
       {"", "", "", ""},      {"EA", "EACH", "", ""},  {"ACME", "Each", "", ""},
       {"BX", "BOX", "", ""}, {"ACME", "Box", "", ""},
   };
-  EXPECT_EQ(state.Trcodegrid, narrow);
+  EXPECT_EQ(state.definitions.Trcodegrid, narrow);
   EXPECT_THROW(LoadTrCode(state, DataFile("elements/none.tra")), base::FileError);
 }
 

@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     norq::FormulaSession session(settings);
     norq::RunState& state = session.state();
-    state.SelfValue = self;
-    state.SourceRecord = "REC*" + self + "~";
+    state.source.SelfValue = self;
+    state.source.SourceRecord = "REC*" + self + "~";
     fuzz::Guarded([&] {
       norq::ProcessKeepList(state, formula);
       norq::EvalFormula(state, formula, padLength);

@@ -75,7 +75,7 @@ class PostgresActions : public ::testing::Test {
   // An object name of this test only.
   std::string Own(const std::string& name) const { return name + "_" + suffix_; }
   RunState& state() { return session_->state(); }
-  std::string& Keep(int n) { return state().KeepVars[static_cast<size_t>(n)]; }
+  std::string& Keep(int n) { return state().formula.KeepVars[static_cast<size_t>(n)]; }
 
   std::string Link(const std::string& name, const std::vector<DbLinkParameterRow>& rows,
                    const std::vector<std::string>& sqlLines) {
@@ -119,7 +119,7 @@ TEST_F(PostgresActions, StoredProcedureFieldsGoIntoKeepVariablesAndTheFirstIntoS
     EXPECT_EQ(Keep(3), "107");
     EXPECT_EQ(Keep(4), "tax 7%");
   }
-  EXPECT_EQ(state().ErrorCount, 0) << state().LogLine;
+  EXPECT_EQ(state().reporting.ErrorCount, 0) << state().reporting.LogLine;
 }
 
 TEST_F(PostgresActions, ProcedureWithInputOutputParametersReturnsThemAsFields) {
@@ -137,7 +137,7 @@ TEST_F(PostgresActions, ProcedureWithInputOutputParametersReturnsThemAsFields) {
   EXPECT_EQ(Keep(5), "42");
   EXPECT_EQ(Keep(6), "42");
   EXPECT_EQ(Keep(7), "O'Brien x3");
-  EXPECT_EQ(state().ErrorCount, 0) << state().LogLine;
+  EXPECT_EQ(state().reporting.ErrorCount, 0) << state().reporting.LogLine;
 }
 
 TEST_F(PostgresActions, FailedProcedureIsCountedAndTheErrorFileShowsNoPassword) {
@@ -145,10 +145,10 @@ TEST_F(PostgresActions, FailedProcedureIsCountedAndTheErrorFileShowsNoPassword) 
                                 {"EXECUTE PROCEDURE " + Own("engine_no_such") + " (1)"});
   Keep(3) = "unchanged";
   EXPECT_EQ(session_->Evaluate("STP(" + link + "@KEEP3)"), "");
-  EXPECT_EQ(state().ErrorCount, 1);
+  EXPECT_EQ(state().reporting.ErrorCount, 1);
   EXPECT_EQ(Keep(3), "unchanged");
-  EXPECT_EQ(state().LogLine.rfind("STORED PROCEDURE ERROR: ", 0), 0u) << state().LogLine;
-  EXPECT_NE(state().LogLine.find(Own("engine_no_such")), std::string::npos) << state().LogLine;
+  EXPECT_EQ(state().reporting.LogLine.rfind("STORED PROCEDURE ERROR: ", 0), 0u) << state().reporting.LogLine;
+  EXPECT_NE(state().reporting.LogLine.find(Own("engine_no_such")), std::string::npos) << state().reporting.LogLine;
 
   // A refused login names the connection string with its password masked.
   DbLink refused = ReadDbLinkFile(link);
@@ -156,7 +156,7 @@ TEST_F(PostgresActions, FailedProcedureIsCountedAndTheErrorFileShowsNoPassword) 
                                    Quoted(password_).size(), Quoted("wrong;pw}"));
   WriteDbLinkFile(Path("refused.sql"), refused);
   session_->Evaluate("STP(" + Path("refused.sql") + "@KEEP3)");
-  EXPECT_EQ(state().ErrorCount, 2);
+  EXPECT_EQ(state().reporting.ErrorCount, 2);
   session_.reset();
   const std::string log = ReadFile(Path("error.log"));
   EXPECT_NE(log.find("password authentication failed"), std::string::npos) << log;
@@ -172,10 +172,10 @@ TEST_F(PostgresActions, InsertAndQueryBindTextIntoTypedColumns) {
   const std::string insert =
       Link("ins.sql", {}, {"INSERT INTO " + table + " (item, qty, price)", "-VALUES (", "XANN"});
   for (const char* record : {"LIN|O'Brien|7|1.25|", "LIN|x'); DROP TABLE x; --||2|"}) {
-    state().DestRecord = record;
+    state().target.DestRecord = record;
     session_->Evaluate("INS(" + insert + ")");
   }
-  EXPECT_EQ(state().ErrorCount, 0) << state().LogLine;
+  EXPECT_EQ(state().reporting.ErrorCount, 0) << state().reporting.LogLine;
   EXPECT_EQ(Select(*db_, "SELECT item, qty, price FROM " + table + " ORDER BY qty DESC"),
             (Rows{{"O'Brien", "7", "1.25"}, {"x'); DROP TABLE x; --", "0", "2.00"}}));
 
@@ -185,7 +185,7 @@ TEST_F(PostgresActions, InsertAndQueryBindTextIntoTypedColumns) {
   session_->Evaluate("SQL(KEEP1@" + query + "@KEEP2~KEEP3)");
   EXPECT_EQ(Keep(2), "O'Brien");
   EXPECT_EQ(Keep(3), "1.25");
-  EXPECT_EQ(state().ErrorCount, 0) << state().LogLine;
+  EXPECT_EQ(state().reporting.ErrorCount, 0) << state().reporting.LogLine;
 }
 
 // The only test that uses the fixed table names of the recorded translations.
