@@ -389,14 +389,15 @@ void ReopenDatabaseSource(RunState& state) {
   }
   std::shared_ptr<DatabaseSourceRows> rows = form.sourceRows;
   state.files.sourceReader.OpenRows(state.definitions.sourceFormatInfo, state.source.separators,
-                              [rows](std::string& record) { return rows->Next(record); });
+                                    [rows](std::string& record) { return rows->Next(record); });
 }
 
 void SaveTransDetails(RunState& state) {
   const DatabaseState& database = state.database;
   if (!state.settings.mappingLog || database.st.empty()) return;
   if (!StartsWith(state.mapping.MapPositionsLine, "#")) return;
-  const MappedSegment segment = ReadMapLines(state.mapping.MapPositionsLine, state.mapping.MapValuesLine);
+  const MappedSegment segment =
+      ReadMapLines(state.mapping.MapPositionsLine, state.mapping.MapValuesLine);
   try {
     std::shared_ptr<odbc::Connection> connection =
         Form(state).connections.Get(database.connectionString);

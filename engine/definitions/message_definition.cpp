@@ -130,7 +130,8 @@ void LoadSourceMap(RunState& state) {
   } catch (const std::runtime_error& e) {
     throw EngineError("Source message definition \"" + path + "\": " + e.what(), path);
   }
-  if (format.xml) AdjustXmlSource(definition, format.word == "XMLXSD", state.source.xmlRowLimit, path);
+  if (format.xml)
+    AdjustXmlSource(definition, format.word == "XMLXSD", state.source.xmlRowLimit, path);
 
   state.definitions.sourceFormat = format.word;
   state.definitions.xmlSource = format.xml;

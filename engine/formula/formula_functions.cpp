@@ -440,7 +440,8 @@ void KeywordEval(RunState& state, std::string& step) {
 
 void KeywordReplace(RunState& state, std::string& step) {
   const ThreeArguments arguments = CutThree(Inner(step, 8));
-  state.source.SelfValue = ReplaceAll(Resolve(state, arguments.first), arguments.second, arguments.third);
+  state.source.SelfValue =
+      ReplaceAll(Resolve(state, arguments.first), arguments.second, arguments.third);
 }
 
 void KeywordTsgf(RunState& state, std::string& step) {

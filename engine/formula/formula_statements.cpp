@@ -122,7 +122,8 @@ std::string ConditionListSide(RunState& state, const std::string& side) {
   if (StartsWith(side, "SELF")) return state.source.SelfValue;
   if (StartsWith(side, "TRIM(SELF)"))
     return std::string(base::TrimBlanksAndControls(state.source.SelfValue));
-  if (StartsWith(side, "LENGTH")) return IntToStr(static_cast<int64_t>(state.source.SelfValue.size()));
+  if (StartsWith(side, "LENGTH"))
+    return IntToStr(static_cast<int64_t>(state.source.SelfValue.size()));
   if (StartsWith(side, "SEGMENT")) return state.recognition.SegmentId;
   if (StartsWith(side, "COUNTREC")) return IntToStr(state.target.COUNTREC);
   if (StartsWith(side, "KEEP")) return KeepNamed(state, side);

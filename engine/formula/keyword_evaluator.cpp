@@ -248,7 +248,8 @@ void CopySourceFile(RunState& state, const std::string& directory) {
 std::string ConditionSide(RunState& state, const std::string& side, bool left) {
   if (left && StartsWith(side, "EVAL"))
     return EvalExpression(SubstituteVars(state, Argument(side, 4)));
-  if (StartsWith(side, "LENGTH")) return IntToStr(static_cast<int64_t>(state.source.SelfValue.size()));
+  if (StartsWith(side, "LENGTH"))
+    return IntToStr(static_cast<int64_t>(state.source.SelfValue.size()));
   if (StartsWith(side, "SEGMENT")) return state.recognition.SegmentId;
   if (StartsWith(side, "LOOP")) return state.recognition.lastLoop;
   if (StartsWith(side, "COUNTREC")) return IntToStr(state.target.COUNTREC);
@@ -362,7 +363,8 @@ void SetOutputTag(RunState& state, const std::string& step) {
   if (state.target.OutputTags.size() < count) state.target.OutputTags.resize(count);
   const std::string tag = TagOf(step);
   state.target.OutputTags[entry] = tag;
-  if (StartsWith(state.definitions.destFormat, "XML") && entry + 1 < count) state.target.OutputTags[entry + 1] = tag;
+  if (StartsWith(state.definitions.destFormat, "XML") && entry + 1 < count)
+    state.target.OutputTags[entry + 1] = tag;
 }
 
 // GETLEVEL: the level marker of a flattened XML record, or the record
@@ -377,9 +379,10 @@ void TakeLevel(RunState& state) {
 // <marker>@KEEP<n>: the marker and KEEP n become field 4 of the result.
 void SetAckMarker(RunState& state, const std::string& step, std::string_view marker) {
   const size_t digits = marker.size() + 5;
-  state.reporting.AckMarkers = std::string(marker) + "_" +
-                     KeepVar(state, step.size() > digits ? std::string_view(step).substr(digits)
-                                                         : std::string_view());
+  state.reporting.AckMarkers =
+      std::string(marker) + "_" +
+      KeepVar(state,
+              step.size() > digits ? std::string_view(step).substr(digits) : std::string_view());
 }
 
 // ---------------------------------------------------------------------------

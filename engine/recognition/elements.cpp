@@ -325,8 +325,9 @@ bool CutPlainEdifactValue(RunState& state, ElementCursor& cursor, const ElementR
       insertPlus = headEnd != std::string::npos;
     }
     const std::string_view head = rest.substr(0, headEnd);
-    const size_t componentAt =
-        head.empty() ? std::string::npos : FindByte(head, state.source.separators.componentSeparator);
+    const size_t componentAt = head.empty()
+                                   ? std::string::npos
+                                   : FindByte(head, state.source.separators.componentSeparator);
     if (!head.empty() && componentAt == std::string::npos) return false;
     if (insertPlus) cursor.data.insert(cursor.at + headEnd, 1, '+');
     if (componentAt == std::string::npos) {

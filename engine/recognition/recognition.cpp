@@ -516,7 +516,9 @@ bool OnlyBlanksAndControls(std::string_view record) {
 // segment; a blank tail after the last record is no record either.
 void ReportUnrecognized(RunState& state) {
   const std::string& record = state.source.SourceRecord;
-  if (record.empty() || state.definitions.sourceFormat == "FORM" || state.definitions.sourceFormat == "XMLRNM") return;
+  if (record.empty() || state.definitions.sourceFormat == "FORM" ||
+      state.definitions.sourceFormat == "XMLRNM")
+    return;
   if (OnlyBlanksAndControls(record) && SourceAtEnd(state)) return;
   ReportSegmentError(state, ErrorKind::UnrecognizedSegment,
                      ErrorPlace(ErrorPlace::Form::Record, std::string(), record, std::string()));

@@ -46,8 +46,8 @@ void OpenSource(RunState& state) {
         return lineNumber;
       });
   try {
-    state.files.sourceReader.Open(state.source.sourcePath, state.definitions.sourceFormatInfo, state.source.separators,
-                            state.files.splitSink.get());
+    state.files.sourceReader.Open(state.source.sourcePath, state.definitions.sourceFormatInfo,
+                                  state.source.separators, state.files.splitSink.get());
   } catch (const base::FileError& e) {
     throw EngineError("Source file \"" + state.source.sourcePath + "\": " + e.what(), e.path());
   }

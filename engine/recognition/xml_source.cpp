@@ -5,8 +5,8 @@
 namespace norq {
 
 std::string FlattenXmlSource(RunState& state) {
-  return FlattenXmlFile(state.settings.SourceFile, state.definitions.sourceFormat, state.definitions.Tarraysg3,
-                        state.source.xmlRowLimit);
+  return FlattenXmlFile(state.settings.SourceFile, state.definitions.sourceFormat,
+                        state.definitions.Tarraysg3, state.source.xmlRowLimit);
 }
 
 }  // namespace norq

@@ -97,8 +97,8 @@ void GroupTrailer(RunState& state, int32_t position) {
   const X12SetState& set = state.x12Set;
   state.reporting.AckLine = "AK9*";
   state.reporting.AckLine += set.groupStatus;
-  state.reporting.AckLine += "*" + IntToStr(set.setsIncluded) + "*" + IntToStr(set.setsReceived) + "*" +
-                   IntToStr(set.setsAccepted) + "*";
+  state.reporting.AckLine += "*" + IntToStr(set.setsIncluded) + "*" + IntToStr(set.setsReceived) +
+                             "*" + IntToStr(set.setsAccepted) + "*";
   WriteAckLine(state);
 }
 

@@ -46,7 +46,8 @@ void WriteElementError(RunState& state, const TranslationError& error) {
   state.files.errorLog.WriteLine("");
   state.reporting.LogLine = ErrorFileLine(error);
   WriteErrorLog(state);
-  state.files.errorLog.WriteLine("RECORD #" + IntToStr(state.source.RecordCount) + " : " + state.source.SourceRecord);
+  state.files.errorLog.WriteLine("RECORD #" + IntToStr(state.source.RecordCount) + " : " +
+                                 state.source.SourceRecord);
   state.files.errorLog.WriteLine("");
 }
 

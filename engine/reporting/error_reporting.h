@@ -3,7 +3,7 @@
 // record and kept for field 6 of the TranslationResult.
 //
 // Every report takes the error as data (TranslationError,
-// engine/translation_errors.h): its kind, the variable part of its text and
+// engine/reporting/translation_errors.h): its kind, the variable part of its text and
 // the place it names. The element in hand is ElementLocation ("<element id>
 // PO: <position>") and SelfValue (the value in error).
 #pragma once

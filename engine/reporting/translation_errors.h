@@ -6,7 +6,7 @@
 // and the 997 lines are all written from these data.
 //
 // Errors that end a run are no translation errors: they are EngineError
-// (engine/engine_error.h).
+// (engine/core/engine_error.h).
 #pragma once
 
 #include <cstddef>

@@ -152,7 +152,8 @@ void CommitRecord(RunState& state, const std::string& recordName, size_t listInd
   if (Flag(commit, 3) == 'D' || state.settings.stepDialogs) ShowStepDialog(state, nullptr);
   if (Flag(commit, 3) == 'S') {
     const std::string prefix = placed.segmentId + placed.separator;
-    if (StartsWith(state.target.DestRecord, prefix)) state.target.DestRecord.erase(0, prefix.size());
+    if (StartsWith(state.target.DestRecord, prefix))
+      state.target.DestRecord.erase(0, prefix.size());
   }
   switch (kind) {
     case 'T':
@@ -413,7 +414,8 @@ void ApplyRow(RunState& state, size_t row, const TableRow& elementRow) {
                    {destSegment, names, HasInstanceMark(destSegment), AnyRepeated(names),
                     destElement, formula, beforeCommit, afterCommit, nullptr});
   }
-  if (row < state.definitions.Tfiltergrid.size()) state.definitions.Tfiltergrid[row][kCrosswalkCommit] = commit;
+  if (row < state.definitions.Tfiltergrid.size())
+    state.definitions.Tfiltergrid[row][kCrosswalkCommit] = commit;
 }
 
 }  // namespace
@@ -454,7 +456,8 @@ namespace {
 // names a KEEP variable).
 const CrosswalkRowPlan* PlanOf(RunState& state, size_t row) {
   std::vector<std::shared_ptr<const CrosswalkRowPlan>>& plans = state.target.crosswalkIndex.plans;
-  if (plans.size() < state.definitions.Tfiltergrid.size()) plans.resize(state.definitions.Tfiltergrid.size());
+  if (plans.size() < state.definitions.Tfiltergrid.size())
+    plans.resize(state.definitions.Tfiltergrid.size());
   const TableRow& cells = state.definitions.Tfiltergrid[row];
   if (plans[row] && plans[row]->ReadsAs(cells)) return plans[row].get();
   if (plans[row]) state.target.crosswalkIndex.retiredPlans.push_back(std::move(plans[row]));
@@ -639,7 +642,8 @@ void ShowStepDialog(RunState& state, const TableRow* elementRow) {
         details.caption = "Step";
         details.text = "Source Segment = " + state.source.SourceRecord + "\n" +
                        "Source Data Element = " + (*elementRow)[kElementId] + "\n" +
-                       "Destination Record = " + state.target.DestRecord + "\n" + BuildKeepListText(state);
+                       "Destination Record = " + state.target.DestRecord + "\n" +
+                       BuildKeepListText(state);
         details.buttons = {base::BoxAnswer::Ok};
         base::AskUser(details);
       } else {

@@ -7,7 +7,7 @@ namespace norq {
 
 void InstallTargetActions(RunState& state) {
   state.target.targetActions.applyCrosswalk = [](RunState& run, const TableRow& elementRow,
-                                          CrosswalkMemo* memo) {
+                                                 CrosswalkMemo* memo) {
     ApplyCrosswalk(run, elementRow, memo);
   };
   state.target.targetActions.flushOutputBuffer = FlushOutputBuffer;

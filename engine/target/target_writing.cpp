@@ -140,7 +140,8 @@ void OpenClosingTag(RunState& state, int level, const std::string& segmentId) {
   if (level < 0) level = 0;
   if (state.target.closingDepth >= level) WriteClosingTags(state, state.target.closingDepth, level);
   state.target.closingDepth = level;
-  if (state.target.ClosingTags.size() <= static_cast<size_t>(level)) state.target.ClosingTags.resize(level + 1);
+  if (state.target.ClosingTags.size() <= static_cast<size_t>(level))
+    state.target.ClosingTags.resize(level + 1);
   state.target.ClosingTags[level] = ClosingTagOf(segmentId);
 }
 
@@ -259,7 +260,9 @@ void WriteTitleRecord(RunState& state, const std::string& record) {
 }
 
 const TableRow& CurrentCrosswalkRow(const RunState& state) {
-  const size_t row = state.target.currentFilterRow < state.definitions.Tfiltergrid.size() ? state.target.currentFilterRow : 0;
+  const size_t row = state.target.currentFilterRow < state.definitions.Tfiltergrid.size()
+                         ? state.target.currentFilterRow
+                         : 0;
   return state.definitions.Tfiltergrid[row];
 }
 
@@ -271,10 +274,13 @@ void FlushEntries(RunState& state, bool honourNoWrite) {
   const std::string savedRecord = state.target.DestRecord;
   for (size_t entry = 0; entry < state.target.OutputBuffer.size(); ++entry) {
     if (state.target.OutputBuffer[entry].empty()) continue;
-    if (!state.target.GetIdSelection.empty() && state.target.OutputTags[entry] != state.target.GetIdSelection) continue;
+    if (!state.target.GetIdSelection.empty() &&
+        state.target.OutputTags[entry] != state.target.GetIdSelection)
+      continue;
     state.target.DestRecord = state.target.OutputBuffer[entry];
     RunRecordFormula(state, row[kCrosswalkBeforeCommit]);
-    if (entry < state.target.OutputBuffer.size()) state.target.OutputBuffer[entry] = state.target.DestRecord;
+    if (entry < state.target.OutputBuffer.size())
+      state.target.OutputBuffer[entry] = state.target.DestRecord;
     CountCommittedRecord(state);
     if (!noWrite) WriteTargetRecord(state, state.target.DestRecord);
     RunRecordAction(state, row[kCrosswalkAfterCommit]);
@@ -944,7 +950,8 @@ void KeepRecord(RunState& state, const PlacedRecord& record) {
     while (pair > 0) {
       const int level = CellNumber(state.target.OutputLevels[pair - 1]);
       if (level <= 0 || level >= record.level) break;
-      for (auto* table : {&state.target.OutputBuffer, &state.target.OutputTags, &state.target.OutputLevels}) {
+      for (auto* table :
+           {&state.target.OutputBuffer, &state.target.OutputTags, &state.target.OutputLevels}) {
         std::rotate(table->begin() + static_cast<std::ptrdiff_t>(pair - 1),
                     table->begin() + static_cast<std::ptrdiff_t>(pair),
                     table->begin() + static_cast<std::ptrdiff_t>(pair + 2));
@@ -969,7 +976,8 @@ void FlushOutputBuffer(RunState& state) { FlushEntries(state, true); }
 
 void FlushRequestedRecords(RunState& state) {
   const std::string& flags = state.target.lastCommitFlags;
-  if (IsXmlTarget(state) && flags.size() >= 3 && flags[2] == 'C' && state.target.closingDepth != 2) {
+  if (IsXmlTarget(state) && flags.size() >= 3 && flags[2] == 'C' &&
+      state.target.closingDepth != 2) {
     WriteInnermostClosingTag(state);
   }
   FlushEntries(state, false);

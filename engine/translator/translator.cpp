@@ -223,8 +223,9 @@ void CloseTranslation(RunState& state) noexcept {
 std::string TranslationResult(const RunState& state) {
   std::string result;
   for (const std::string& field :
-       {IntToStr(state.reporting.ErrorCount), IntToStr(state.source.RecordCount), state.settings.IsaNum,
-        state.reporting.AckMarkers, state.formula.KeywordValues, state.reporting.ErrorRecords}) {
+       {IntToStr(state.reporting.ErrorCount), IntToStr(state.source.RecordCount),
+        state.settings.IsaNum, state.reporting.AckMarkers, state.formula.KeywordValues,
+        state.reporting.ErrorRecords}) {
     result += field;
     result += '/';
   }

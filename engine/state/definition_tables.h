@@ -1,0 +1,43 @@
+// The message definitions and the crosswalk of a run, as their readers
+// left them.
+#pragma once
+
+#include <string>
+
+#include "engine/io/source_reader.h"
+#include "engine/state/table.h"
+
+namespace norq {
+
+enum class CrosswalkMode { NoEdit, Edit };  // Edit covers the words EDIT and SIMPLE
+
+// What the message definitions and the crosswalk say, read at the start of
+// the run: the formats of the two messages and the tables of their rows.
+// The names of the tables are those of the stored files' readers:
+// Tarraysg2 holds the source message's segment rows (its "RECDIC+" lines),
+// Tarraysg3 its element rows ("RECDATA+"), Tarraysg22 and Tarraysg33 the
+// same of the target message, Tfiltergrid the crosswalk's rows ("MAP+"),
+// Trcodegrid the translation table last read and Tstdcdgrid the
+// validation code list last read.
+struct DefinitionTables {
+  std::string sourceFormat;       // FORMAT6+ of the source without its modifiers
+  std::string destFormat;         // FORMAT6+ of the target as written
+  SourceFormat sourceFormatInfo;  // the source word taken apart, modifiers and all
+  bool xmlSource = false;         // format word beginning "XML"
+
+  std::string crosswalkWord;  // FILTER+ value
+  CrosswalkMode crosswalkMode = CrosswalkMode::NoEdit;
+
+  Table Tarraysg2 = EmptyTable(13);   // source segments: 11 cells, loop uses, total uses
+  Table Tarraysg3 = EmptyTable(11);   // source elements
+  Table Tarraysg22 = EmptyTable(11);  // target segments
+  Table Tarraysg33 = EmptyTable(11);  // target elements
+  Table Tfiltergrid = EmptyTable(9);  // crosswalk rows: 8 cells and the header marker
+  Table Trcodegrid;
+  Table Tstdcdgrid;
+  std::string translationTableName;   // name of the table in Trcodegrid
+  std::string translationTableTitle;  // its "TRCODE+" value (keyword TNAME)
+  std::string stdCodesFileName;       // name of the list in Tstdcdgrid
+};
+
+}  // namespace norq

@@ -1,0 +1,89 @@
+// Where segment recognition stands, and the X12 transaction set and
+// functional group around the record in hand. Recognition owns both.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace norq {
+
+// Where segment recognition stands (the record being recognized, its row and
+// the counters of the row and its loop).
+struct RecognitionState {
+  size_t currentRow = 1;  // last accepted segment row
+  std::string lastLoop;   // PARENT cell of the last accepted segment
+  std::string SegmentId;  // recognized segment id of the record; empty when none
+  std::string segmentSeparator;
+  int32_t elementCount = 0;
+  std::string segmentRule;
+  std::string segmentParent;
+  std::string segmentPosition;
+  int32_t segmentUses = 0;
+  int32_t loopCount = 0;
+  int32_t loopMaximum = 0;
+  int32_t segmentMaximum = 0;
+  std::string HlAnchorList;
+
+  // The record after the segment id and the row's separator: what the
+  // elements are cut from. For EDIFACT its release pairs are protected by
+  // the placeholder bytes below (standing for "+", "?", "'" and ":"; all 0
+  // when the record held no release pair).
+  // ProcessSegmentElements cuts them in place: afterwards they hold what the
+  // cut left, until the next record.
+  std::string elementData;
+  using ReleasePlaceholders = std::array<char, 4>;
+  ReleasePlaceholders releasePlaceholders{};
+
+  // Use counters of the source segment rows, one entry per row of
+  // Tarraysg2: uses in the current loop pass (passes, on a loop row) and the
+  // running total, 0 only while the segment has not occurred since the last
+  // reset. They are the live values of the table's cells 11 and 12.
+  std::vector<int32_t> loopUses;
+  std::vector<int64_t> totalUses;
+  size_t lastRecognizedRow = 0;  // row of the last recognized record; 0 before any
+
+  // What each byte is to the character checks of element values (out of
+  // range, an X12 separator), for the separators and the setting it was
+  // built with; rebuilt when they differ (engine/recognition/element_validation.cpp).
+  struct CharacterClasses {
+    // The separators and the extended-characters switch the table was built
+    // for, in one word (zero: not built yet), so that one comparison tells
+    // whether it still holds.
+    uint32_t key = 0;
+    std::array<uint8_t, 256> of{};
+  };
+  CharacterClasses characterClasses;
+
+  // Lookups built from Tarraysg2 once per run (segment rows by id, rows by
+  // loop, numbers read from the cells); defined with recognition.
+  struct Index;
+  std::shared_ptr<Index> index;
+};
+
+// Where an X12 transaction set stands: the record that opened it, the HL
+// hierarchy seen so far, and the statuses and codes its acknowledgment
+// reports (restarted at every ST); and the functional group around it, whose
+// status and counters the group's AK9 line reports (restarted at GS06).
+struct X12SetState {
+  int64_t stRecordCount = 0;           // RecordCount at the ST record
+  int32_t hlNumber = 0;                // the number the next HL01 must carry, less 1
+  std::string hlId;                    // HL01 of the HL in hand
+  std::vector<std::string> hlParents;  // HL01 values whose HL04 was "1"
+  char setStatus = 'A';
+  std::array<std::string, 5> ak5Codes;
+  char groupStatus = 'A';    // R once any set of the group was rejected
+  int64_t setsIncluded = 0;  // counted at ST02
+  int64_t setsReceived = 0;  // counted at SE01
+  int64_t setsAccepted = 0;  // counted at SE01 when the set's own status is A
+  // The AK1 or AK2 line between its first and its last element: kept apart
+  // from AckLine so that an error inside GS or ST cannot change it.
+  std::string openEnvelopeLine;
+  // Where the frame lines of a set are put together before they are
+  // written: kept from set to set, so that its storage is made once.
+  std::string frameLines;
+};
+
+}  // namespace norq

@@ -1,0 +1,55 @@
+// Comparing the short texts of a run (cells, names, field ids) in place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace norq {
+
+namespace run_text {
+
+// Whether two texts hold the same bytes. Cells, names and field ids are
+// short and compared very often: short texts are compared in place, in a
+// few word loads, without a library call.
+[[gnu::always_inline]] inline bool Same(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n >= 8) {
+    if (n > 16) return std::memcmp(p, q, n) == 0;
+    uint64_t p1, q1, p2, q2;
+    std::memcpy(&p1, p, 8);
+    std::memcpy(&q1, q, 8);
+    std::memcpy(&p2, p + n - 8, 8);
+    std::memcpy(&q2, q + n - 8, 8);
+    return ((p1 ^ q1) | (p2 ^ q2)) == 0;
+  }
+  if (n >= 4) {
+    uint32_t p1, q1, p2, q2;
+    std::memcpy(&p1, p, 4);
+    std::memcpy(&q1, q, 4);
+    std::memcpy(&p2, p + n - 4, 4);
+    std::memcpy(&q2, q + n - 4, 4);
+    return ((p1 ^ q1) | (p2 ^ q2)) == 0;
+  }
+  // One to three bytes: the first, the middle and the last are all of them.
+  if (n == 0) return true;
+  return p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1];
+}
+
+// Whether a text is the given short word ("ST", "DC"...), compared in place.
+template <size_t N>
+[[gnu::always_inline]] inline bool Is(std::string_view text, const char (&word)[N]) {
+  if (text.size() != N - 1) return false;
+  for (size_t i = 0; i + 1 < N; ++i) {
+    if (text[i] != word[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace run_text
+
+}  // namespace norq

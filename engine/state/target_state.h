@@ -1,0 +1,166 @@
+// Where the crosswalk and the target writer stand; the target subsystem
+// owns it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/state/run_text.h"
+#include "engine/state/table.h"
+
+namespace norq {
+
+struct CollectedShape;  // engine/target/target_writing.h
+struct RunState;
+
+// Where the crosswalk and the target writer stand between source elements.
+enum class HeaderState { Pending, Written, None };  // None: the target has no header record
+
+// What a crosswalk row's cells say, read when the row is first applied
+// (engine/target/crosswalk.cpp).
+struct CrosswalkRowPlan;
+
+// The crosswalk rows by the element they name (loop, segment, element id),
+// each list in row order. Built once the rows are read.
+struct CrosswalkIndex {
+  std::unordered_map<std::string, std::vector<size_t>> rows;
+  size_t builtForRows = 0;  // Tfiltergrid size when built; another size means rebuild
+  uint64_t generation = 0;  // builds so far: a lookup kept from an earlier build is stale
+  // One per row of Tfiltergrid, filled as rows are applied; a plan whose
+  // row's cells no longer read as they did is read again.
+  std::vector<std::shared_ptr<const CrosswalkRowPlan>> plans;
+  // Plans replaced during the run: TempValues rows may still point to their
+  // shapes.
+  std::vector<std::shared_ptr<const CrosswalkRowPlan>> retiredPlans;
+};
+
+// One element row's last crosswalk lookup, kept so that the element costs no
+// search while it comes in the same loop and segment again.
+struct CrosswalkMemo {
+  uint64_t generation = 0;  // CrosswalkIndex::generation of the lookup; 0: none yet
+  std::string loop;
+  std::string segment;
+  std::string element;
+  const std::vector<size_t>* rows = nullptr;  // null: no row names the element
+};
+
+// The TempValues rows of each record name, in table order. The last name
+// asked for is remembered with its rows: the values of one record mostly
+// come one after the other, and so are its rows asked for.
+class TempRowIndex {
+ public:
+  using Rows = std::vector<size_t>;
+
+  // The rows of name; an empty list is made for a name not seen yet.
+  Rows& operator[](const std::string& name) {
+    if (last_ != nullptr && run_text::Same(name, lastName_)) return *last_;
+    Rows& rows = rows_[name];
+    lastName_ = name;
+    last_ = &rows;
+    return rows;
+  }
+  // The rows of name; null for a name not seen yet.
+  const Rows* Find(const std::string& name) {
+    if (last_ != nullptr && run_text::Same(name, lastName_)) return last_;
+    const auto found = rows_.find(name);
+    if (found == rows_.end()) return nullptr;
+    lastName_ = name;
+    last_ = &found->second;
+    return last_;
+  }
+  // Every list emptied; the names stay known.
+  void EmptyAll() {
+    for (auto& entry : rows_) entry.second.clear();
+  }
+  void clear() {
+    rows_.clear();
+    last_ = nullptr;
+  }
+  size_t size() const { return rows_.size(); }
+
+ private:
+  std::unordered_map<std::string, Rows> rows_;
+  std::string lastName_;
+  Rows* last_ = nullptr;  // the rows of lastName_ in rows_; null: none remembered
+};
+
+// What the element loop and the formula language hand on to the target
+// writer, which is built on top of them: applying the crosswalk rows of an
+// element, writing out the kept records (FLUSH) and opening the next piece
+// of a split target (COPYSOURCEFILE). The translator installs them before
+// the first record (InstallTargetActions, engine/target/target_actions.h).
+struct RunState;
+struct TargetActions {
+  void (*applyCrosswalk)(RunState& state, const TableRow& elementRow,
+                         CrosswalkMemo* memo) = nullptr;
+  void (*flushOutputBuffer)(RunState& state) = nullptr;
+  void (*openSplitFile)(RunState& state) = nullptr;
+};
+
+// Runs one of the target writer's operations; without a target writer (the
+// formula evaluator of the workbench) there is nothing to do. Applying the
+// crosswalk without one is a caller's mistake and ends the run.
+void RunTargetAction(RunState& state, void (*action)(RunState&));
+void ApplyTargetCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* memo);
+
+// Where the crosswalk and the target writer stand: the record being built,
+// the values collected for it, the records kept and the lookups of the
+// target definition.
+struct TargetState {
+  std::string DestRecord;  // the target record being built
+  int64_t COUNTREC = 1;    // committed target records
+  int64_t COUNT = 1;
+  std::string recordSuffix;        // from the target format word: appended to "Y" and "K" records
+  std::string lastCommitFlags;     // COMMIT cell of the last row that built records
+  std::string currentDestSegment;  // DEST SEGMENT (instance numbers added) of the row in hand
+  int64_t repeatCounter = 0;       // "_*" record instances handed out in this run
+  HeaderState header = HeaderState::Pending;
+  int32_t flushRequests = 0;  // "KM" rows since the last flush
+  size_t lastKeptEntry = 0;   // OutputBuffer entry (from 1) of the last kept record; 0: none
+  size_t trailingFill = 0;    // TrailingLines entries filled for the source element in hand
+
+  // Collected values.
+  Table TempValues = Table(1, TableRow(6));  // always ends with one empty row
+  // The TempValues rows of each record name, in table order, so that building
+  // one record does not walk the rows of every other record and instance.
+  TempRowIndex tempRowsByRecord;
+  size_t tempRowsIndexed = 1;  // TempValues.size() when the index was last in step
+  Table spareTempRows;         // rows taken off TempValues, reused for the rows to come
+  // For each TempValues row collected by a crosswalk row read once, how its
+  // fields and formulas are laid out (engine/target/target_writing.h); null
+  // for others. A row whose cells no longer read as the shape's is read
+  // afresh. The shapes live as long as the run's crosswalk plans.
+  std::vector<const CollectedShape*> tempRowShapes;
+
+  // Kept records and what is written after them.
+  std::vector<std::string> OutputBuffer;   // kept target records
+  std::vector<std::string> OutputTags;     // their SETID tags
+  std::vector<std::string> OutputLevels;   // their XML levels
+  std::vector<std::string> TrailingLines;  // written after the last record
+  std::vector<std::string> ClosingTags;    // open XML closing tags by level
+  int32_t closingDepth = 0;
+  bool noEmptyTags = false;     // NOEMTAG has run: a value of blanks counts as empty
+  std::string GetIdSelection;   // GETID: only kept records with this tag are flushed
+  bool noLineEnd = false;       // NOCRLF: target records are written without a line end
+  size_t currentFilterRow = 0;  // the crosswalk row being applied (SKIP changes its COMMIT)
+  int32_t splitCount = 0;       // COPYSOURCEFILE pieces of a split source
+
+  CrosswalkIndex crosswalkIndex;
+  TargetActions targetActions;  // installed by the translator
+
+  // The target segments with their element rows, read once the definitions
+  // are loaded (engine/target/target_writing.cpp); without it each call
+  // reads the tables afresh.
+  struct TargetIndex;
+  std::shared_ptr<const TargetIndex> targetIndex;
+  // Working storage of the record builder, kept from record to record so
+  // that building one costs no allocation.
+  struct PlaceBuffers;
+  std::shared_ptr<PlaceBuffers> placeBuffers;
+};
+
+}  // namespace norq
