@@ -22,7 +22,7 @@
 // installs them, pinned, into the scratch folder DIR, build-bench/npm by
 // default). They only parse, so they are a yardstick rather than a
 // competitor; without node, npm or the network the table says so and the
-// rest runs as before. --no-npm leaves them out.
+// rest still runs. --no-npm leaves them out.
 //
 // Exit status: 0 when every case ran, 1 when a case failed, and with
 // --strict also when an output looks wrong (error count, record count,

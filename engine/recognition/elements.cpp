@@ -197,7 +197,7 @@ void NextDelimitedElement(RunState& state, ElementCursor& cursor, std::string_vi
 // The segment count does not match: logged and counted like an element
 // error, and reported in the set's acknowledgment instead of an AK3 line.
 // Partners read a wrong count as a broken set, so the set is rejected
-// (AK5*R*4) and its group no longer counts it as accepted.
+// (AK5*R*4) and its group does not count it as accepted.
 void ReportSegmentCountError(RunState& state) {
   TranslationError error(ErrorKind::SegmentCountMismatch);
   PlaceAtElementInHand(state, error);

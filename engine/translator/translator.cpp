@@ -32,8 +32,9 @@ namespace {
 // Whether each file the run names is a file of its own (no two names lead to
 // one file). Only then may the outputs take the faster ways of writing: the
 // mapping file overwritten in place (see OutputFile::Rewrite) and larger
-// buffers. Where two of them are one file, what the run reads there and the
-// order in which its handles write must stay as they always were.
+// buffers. Where two of them are one file, the run must read there what an
+// emptied file holds, and its handles must write in the order they are
+// used.
 bool RunFilesStandApart(const RunSettings& settings) {
   std::vector<std::pair<dev_t, ino_t>> existing;
   std::vector<std::string> missing;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/recognition/elements.h"
 #include "engine/translator/translator.h"
 #include "engine_test_files.h"
 #include "platform/base/regional.h"
@@ -311,6 +312,39 @@ TEST_F(AckLines, Ak3AndAk4OfAnElementError) {
   invalid.value = "XX";
   WriteAk4Line(state_, invalid);
   EXPECT_EQ(Written(), "AK3*BEG*5**8\r\nAK4*2**353*1**\r\nAK4*1**98*7*XX*\r\n");
+}
+
+// The acknowledgment of a functional group: an element error found inside
+// the GS segment (here a missing mandatory GS02) must get its own AK3 and
+// AK4 lines and still leave the group's AK1 line whole, with GS01 and GS06.
+TEST(GroupAcknowledgment, ElementErrorInsideGsKeepsTheAk1LineWhole) {
+  const std::filesystem::path dir = OwnDirectory();
+  RunSettings settings;
+  settings.ackSwitch = 1;
+  RunState state(settings, Separators());
+  state.definitions.sourceFormat = "X12";
+  state.source.separators.x12ElementSeparator = '*';
+  state.source.separators.componentSeparator = ':';
+  state.source.separators.segmentTerminator = '~';
+  state.files.errorLog.Create((dir / "error.log").string(), "error file");
+  const char* ids[] = {"479", "142", "124", "373", "337", "28"};
+  for (int position = 1; position <= 6; ++position) {
+    state.definitions.Tarraysg3.push_back(
+        {"GS", std::to_string(position), ids[position - 1], "", "*", "M", "name", "", "", "", ""});
+  }
+  state.source.SourceRecord = "GS*PO**RCV*20240101*1200*5";
+  state.source.RecordCount = 2;
+  state.recognition.SegmentId = "GS";
+  state.recognition.segmentSeparator = "*";
+  state.recognition.elementCount = 6;
+  state.recognition.segmentPosition = "2";
+  state.recognition.elementData = "PO**RCV*20240101*1200*5";
+  ProcessSegmentElements(state);
+  state.files.errorLog.Close();
+  const std::string log = ReadFile(dir / "error.log");
+  EXPECT_EQ(state.reporting.ErrorCount, 1);
+  EXPECT_NE(log.find("AK4*2**142*1**\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\nAK1*PO*5\r\n"), std::string::npos) << log;
 }
 
 }  // namespace

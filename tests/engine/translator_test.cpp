@@ -276,7 +276,7 @@ TEST_F(Translation, NothingOfAnOldMappingFileSurvives) {
   EXPECT_EQ(ReadFile(settings_.AutoMapFile), "");
 
   // A mapping file that is also the source: emptied before the source is
-  // read, as it always was.
+  // read.
   RunSettings shared = settings_;
   shared.SourceFile = settings_.AutoMapFile;
   WriteFile(shared.SourceFile, ReadFile(settings_.SourceFile));

@@ -1,6 +1,5 @@
-// Faults found in the translation driver, source reading, definition
-// reading and segment recognition. Each test shows one fault and is kept
-// disabled until the fault is mended, so the suite stays green.
+// The mapping file of whole runs: what its positions line shows for each
+// element of a segment.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -66,7 +65,7 @@ using engine_test::MaskTimes;
 
 // A whole run through Engine::Translate with a definition and a source of
 // the test's own.
-class ReviewRun : public ::testing::Test {
+class MappingFileRun : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = OwnDirectory();
@@ -98,7 +97,7 @@ class ReviewRun : public ::testing::Test {
 // character the source happened to use. An X12 source whose interchange
 // header declares "|" as element separator still shows the cell "*", and
 // the last element shows its own cell rather than the segment terminator.
-TEST_F(ReviewRun, MappingPositionsLineShowsTheElementSeparatorCells) {
+TEST_F(MappingFileRun, MappingPositionsLineShowsTheElementSeparatorCells) {
   std::string isa =
       "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       "
       "*240101*1200*U*00401*000000001*0*P*>~";
