@@ -187,8 +187,7 @@ void WriteFileAtomic(const std::string& path, const std::string& content, unsign
   Fd fd(CreateTemp(target, mode, tempPath));
   if (fd.get() < 0) ThrowWrite(path, errno);
   int err = keep ? TakeModeAndGroup(fd.get(), old) : 0;
-  if (err == 0 &&
-      (!WriteAll(fd.get(), content.data(), content.size()) || ::fsync(fd.get()) != 0)) {
+  if (err == 0 && (!WriteAll(fd.get(), content.data(), content.size()) || ::fsync(fd.get()) != 0)) {
     err = errno;
   }
   if (::close(fd.release()) != 0 && err == 0) err = errno;

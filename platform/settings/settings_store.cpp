@@ -64,8 +64,8 @@ void MakeDirectories(const std::string& dir, const std::string& file) {
   if (slash != std::string::npos && slash > 0) MakeDirectories(dir.substr(0, slash), file);
   if (::mkdir(dir.c_str(), kStoreDirectoryMode) != 0 && errno != EEXIST) {
     const int err = errno;
-    throw base::FileError(
-        "Cannot write file " + file + ": " + std::generic_category().message(err), file);
+    throw base::FileError("Cannot write file " + file + ": " + std::generic_category().message(err),
+                          file);
   }
 }
 
