@@ -7,14 +7,15 @@
 // The line is only data here: nothing ever runs it. A file of several such
 // lines is a workflow; the reader takes the last line.
 //
-// The reader cuts the line exactly as the workbench always has, which a
-// writer must respect: after the program part and argument 1, each of the
-// arguments 2 to 8 and 10 ends at the next quote followed by a blank,
-// argument 9 ends at the next quote, and argument 11 is the rest of the line
-// without its first and last character. So a value holding a double quote
-// would shift every later argument: the writer refuses it. A line of ten
-// arguments whose tenth is not empty gives that tenth value, less its first
-// character, as argument 11 and an empty argument 10.
+// The reader cuts the line at fixed marks, and every scenario file in use
+// is read by them, so a writer must respect them: after the program part
+// and argument 1, each of the arguments 2 to 8 and 10 ends at the next quote
+// followed by a blank, argument 9 ends at the next quote, and argument 11 is
+// the rest of the line without its first and last character. So a value
+// holding a double quote would shift every later argument: the writer
+// refuses it. A line of ten arguments whose tenth is not empty gives that
+// tenth value, less its first character, as argument 11 and an empty
+// argument 10.
 #pragma once
 
 #include <array>

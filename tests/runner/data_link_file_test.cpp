@@ -193,8 +193,8 @@ TEST_F(DataLinkFileTest, ANumberThatIsNoWholeNumberFailsTheReaderNamingTheFile) 
 
 TEST_F(DataLinkFileTest, ADatabaseLinkSavedTwiceHasNotGrown) {
   const std::string path = Path("Source_A.lik");
-  // As a link with an empty parameter grid has always been saved: one
-  // "STORPROC+" line of eleven empty cells.
+  // Links in use hold, for an empty parameter grid, one "STORPROC+" line of
+  // eleven empty cells.
   PutFile(path,
           "SDBLNK+Y\r\nDATABASE+DSN=orders\r\nCACHESIZ+100\r\nMAXRECOR+0\r\nCTIMEOUT+600\r\n"
           "SAVERS+N\r\nSTORPROC+,,,,,,,,,,,\r\nSELECT *\r\nFROM orders\r\n");
