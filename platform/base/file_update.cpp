@@ -146,6 +146,21 @@ int CreateTemp(const std::string& path, unsigned mode, std::string& tempPath) {
   }
 }
 
+// Gives the temporary file the permission bits, group and, where allowed,
+// owner of the file it is about to replace; 0 or the errno of the failure.
+// Done before any byte is written, so the content is never readable by more
+// than the old file allowed.
+int TakeModeAndGroup(int fd, const struct stat& old) {
+  mode_t bits = old.st_mode & 0777;
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // The writer may not give the file to the old group: its own group must
+    // not inherit the old group's rights.
+    bits &= ~static_cast<mode_t>(0070);
+  }
+  return ::fchmod(fd, bits) == 0 ? 0 : errno;
+}
+
 void SyncDirectory(const std::string& path) {
   std::string dir = DirectoryOf(path);
   if (dir.empty()) dir = ".";
@@ -163,13 +178,18 @@ std::optional<std::string> ReadWholeFileIfPresent(const std::string& path) {
   return ReadFile(path, true);
 }
 
-void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode) {
+void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode,
+                     Rewrite rewrite) {
   const std::string target = RewriteTarget(path);
+  struct stat old {};
+  const bool keep = rewrite == Rewrite::KeepModeAndGroup && ::stat(target.c_str(), &old) == 0;
   std::string tempPath;
   Fd fd(CreateTemp(target, mode, tempPath));
   if (fd.get() < 0) ThrowWrite(path, errno);
-  int err = 0;
-  if (!WriteAll(fd.get(), content.data(), content.size()) || ::fsync(fd.get()) != 0) err = errno;
+  int err = keep ? TakeModeAndGroup(fd.get(), old) : 0;
+  if (err == 0 && (!WriteAll(fd.get(), content.data(), content.size()) || ::fsync(fd.get()) != 0)) {
+    err = errno;
+  }
   if (::close(fd.release()) != 0 && err == 0) err = errno;
   if (err == 0 && ::rename(tempPath.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {
@@ -181,7 +201,7 @@ void WriteFileAtomic(const std::string& path, const std::string& content, unsign
 
 void UpdateFileLocked(const std::string& path,
                       const std::function<std::optional<std::string>(const std::string&)>& update,
-                      unsigned mode) {
+                      unsigned mode, Rewrite rewrite) {
   // Every name of the file shares one lock, and a path that is no regular
   // file fails before a lock file is made beside it.
   const std::string target = RewriteTarget(path);
@@ -201,7 +221,7 @@ void UpdateFileLocked(const std::string& path,
   }
   const std::optional<std::string> current = ReadWholeFileIfPresent(path);
   const std::optional<std::string> updated = update(current.value_or(std::string()));
-  if (updated) WriteFileAtomic(path, *updated, mode);
+  if (updated) WriteFileAtomic(path, *updated, mode, rewrite);
   // Closing the descriptor releases the lock.
 }
 

@@ -19,9 +19,23 @@ std::string ReadWholeFile(const std::string& path);
 // The same, or nothing when the file does not exist; any other failure throws.
 std::optional<std::string> ReadWholeFileIfPresent(const std::string& path);
 
+// What a rewrite does with the permissions of the file it replaces.
+enum class Rewrite {
+  // The written file takes the mode the caller gives, whatever the old one had.
+  UseMode,
+  // An existing file keeps its permission bits (0777), its group and, where
+  // the writer may give it away, its owner: files that the service's group
+  // shares stay shared after any writer saves them. When the group cannot be
+  // kept (the writer is no member of it), the file gets no group access
+  // rather than hand the old group's rights to the writer's own group. A new
+  // file takes the mode the caller gives.
+  KeepModeAndGroup,
+};
+
 // Writes content to path atomically (temporary file beside the target, fsync,
 // rename over it). mode is the permission of the written file, less the umask
-// (0600 for files holding secrets).
+// (0600 for files holding secrets); with Rewrite::KeepModeAndGroup only a new
+// file takes it.
 //
 // A symbolic link is written through: the file it names (at the end of a
 // chain of links, relative links read from the link's own directory) is
@@ -29,17 +43,18 @@ std::optional<std::string> ReadWholeFileIfPresent(const std::string& path);
 // (a directory, a device such as /dev/null, a fifo, a socket) is refused
 // ("Cannot write file <path>: Not a regular file") and left alone. A failure
 // leaves the old file as it was and no temporary file behind.
-void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode = 0644);
+void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode = 0644,
+                     Rewrite rewrite = Rewrite::UseMode);
 
 // Holds an exclusive lock on the side file "<file>.lock" (created when
 // missing) while update runs on the file's current content (empty when the
 // file does not exist yet), <file> being path or the file its symbolic links
 // name. The text update returns replaces the content through WriteFileAtomic,
-// written with mode; when it returns nothing the file stays as it is (and is
+// written with mode and rewrite; when it returns nothing the file stays as it is (and is
 // not created). Other processes doing the same wait for the lock. An
 // exception from update leaves the file unchanged and releases the lock.
 void UpdateFileLocked(const std::string& path,
                       const std::function<std::optional<std::string>(const std::string&)>& update,
-                      unsigned mode = 0644);
+                      unsigned mode = 0644, Rewrite rewrite = Rewrite::UseMode);
 
 }  // namespace base

@@ -1,5 +1,6 @@
 #include "platform/base/file_update.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -79,6 +80,70 @@ TEST_F(FileUpdateTest, ModeIsHonoured) {
   EXPECT_EQ(ModeOf(Path("secret.ini")), 0600u);
   EXPECT_EQ(ModeOf(Path("plain.ini")), 0600u);
   EXPECT_EQ(ModeOf(Path("other.ini")), 0644u);
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return st;
+}
+
+TEST_F(FileUpdateTest, ARewriteThatKeepsModeAndGroupKeepsThemAndANewFileTakesTheGivenMode) {
+  // Root may give a file any group; anyone else keeps a group of its own.
+  const gid_t group = ::geteuid() == 0 ? 4242 : ::getegid();
+  const std::string shared = Path("shared.ini");
+  PutFile(shared, "old");
+  ASSERT_EQ(::chown(shared.c_str(), static_cast<uid_t>(-1), group), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 0664), 0);
+  const std::string narrow = Path("narrow.ini");
+  PutFile(narrow, "old");
+  ASSERT_EQ(::chmod(narrow.c_str(), 0600), 0);
+
+  const mode_t oldMask = ::umask(022);
+  WriteFileAtomic(shared, "new", 0600, Rewrite::KeepModeAndGroup);
+  WriteFileAtomic(narrow, "new", 0666, Rewrite::KeepModeAndGroup);
+  WriteFileAtomic(Path("fresh.ini"), "new", 0660, Rewrite::KeepModeAndGroup);
+  ::umask(oldMask);
+
+  EXPECT_EQ(ReadWholeFile(shared), "new");
+  EXPECT_EQ(ModeOf(shared), 0664u) << "the group keeps its right to write";
+  EXPECT_EQ(StatOf(shared).st_gid, group);
+  EXPECT_EQ(ModeOf(narrow), 0600u) << "a wider mode asked for does not open the old file";
+  EXPECT_EQ(ModeOf(Path("fresh.ini")), 0640u) << "a new file takes the mode less the umask";
+  EXPECT_TRUE(Others({"shared.ini", "narrow.ini", "fresh.ini"}).empty());
+}
+
+TEST_F(FileUpdateTest, AWriterOutsideTheOldGroupLeavesTheFileNoGroupAccess) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the old file to a foreign group";
+  const std::string path = Path("shared.ini");
+  PutFile(path, "old");
+  ASSERT_EQ(::chown(path.c_str(), 0, 4242), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+  fs::permissions(dir_, fs::perms::all);
+  // An ordinary user who may write into the directory but is no member of
+  // the file's group.
+  constexpr uid_t kNobody = 65534;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int rc = 0;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      ::_exit(2);
+    }
+    try {
+      WriteFileAtomic(path, "new", 0600, Rewrite::KeepModeAndGroup);
+    } catch (...) {
+      rc = 1;
+    }
+    ::_exit(rc);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadWholeFile(path), "new");
+  EXPECT_EQ(ModeOf(path), 0604u);
+  EXPECT_EQ(StatOf(path).st_gid, kNobody);
 }
 
 TEST_F(FileUpdateTest, UnwritableDirectoryThrowsAndKeepsTheOldFile) {
