@@ -1,6 +1,5 @@
 #include "platform/automation/registry.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/file_update.h"
+#include "platform/base/paths.h"
 #include "platform/base/text.h"
 
 namespace automation {
@@ -20,19 +20,6 @@ namespace {
   throw RegistryError(what + " " + path + ": " + std::strerror(err));
 }
 
-std::string EnvValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-std::string HomeDirectory() {
-  std::string home = EnvValue("HOME");
-  if (home.empty()) {
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
-  }
-  return home;
-}
-
 std::string ParentOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -40,17 +27,10 @@ std::string ParentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// mkdir -p: every missing directory on the way is created.
-void MakeDirectories(const std::string& dir) {
-  if (dir.empty() || dir == "/" || dir == ".") return;
-  struct stat st;
-  if (stat(dir.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) Fail("Cannot create the class registry directory", dir, ENOTDIR);
-    return;
-  }
-  MakeDirectories(ParentOf(dir));
-  if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-    Fail("Cannot create the class registry directory", dir, errno);
+// Every missing directory on the way to the registry file is created.
+void MakeRegistryDirectories(const std::string& dir) {
+  if (const int err = base::MakeDirectories(dir, 0755)) {
+    Fail("Cannot create the class registry directory", dir, err);
   }
 }
 
@@ -101,7 +81,7 @@ std::string Format(const std::vector<RegistryEntry>& entries) {
 template <typename Change>
 void Update(Change change) {
   const std::string path = RegistryFilePath();
-  MakeDirectories(ParentOf(path));
+  MakeRegistryDirectories(ParentOf(path));
   try {
     base::UpdateFileLocked(path, [&](const std::string& text) -> std::optional<std::string> {
       const auto before = Parse(text);
@@ -117,12 +97,7 @@ void Update(Change change) {
 
 }  // namespace
 
-std::string RegistryFilePath() {
-  if (std::string own = EnvValue("KALMORA_CLASSES"); !own.empty()) return own;
-  std::string config = EnvValue("XDG_CONFIG_HOME");
-  if (config.empty()) config = HomeDirectory() + "/.config";
-  return config + "/kalmora/classes";
-}
+std::string RegistryFilePath() { return base::UserConfigFile("KALMORA_CLASSES", "classes"); }
 
 std::vector<RegistryEntry> ReadRegistry() { return ReadFrom(RegistryFilePath()); }
 

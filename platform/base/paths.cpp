@@ -1,6 +1,11 @@
 #include "platform/base/paths.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace base {
 
@@ -50,6 +55,40 @@ std::string ChangeExtension(std::string_view path, std::string_view ext) {
 bool FileExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+std::string EnvValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+std::string UserConfigFile(const char* overrideVariable, std::string_view name) {
+  if (std::string own = EnvValue(overrideVariable); !own.empty()) return own;
+  std::string config = EnvValue("XDG_CONFIG_HOME");
+  if (config.empty()) {
+    std::string home = EnvValue("HOME");
+    if (home.empty()) {
+      if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    }
+    config = home + "/.config";
+  }
+  return config + "/kalmora/" + std::string(name);
+}
+
+int MakeDirectories(const std::string& dir, unsigned mode) {
+  if (dir.empty() || dir == "/" || dir == ".") return 0;
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  const std::size_t slash = dir.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (const int err = MakeDirectories(dir.substr(0, slash), mode)) return err;
+  }
+  if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST) return errno;
+  return 0;
 }
 
 }  // namespace base

@@ -20,4 +20,14 @@ std::string ChangeExtension(std::string_view path, std::string_view ext);
 // it is (normalize stored paths first).
 bool FileExists(const std::string& path);
 
+// Where a file of the installation's own lives: the value of the
+// environment variable named overrideVariable when set, otherwise
+// "$XDG_CONFIG_HOME/kalmora/<name>" ("~/.config/kalmora/<name>").
+std::string UserConfigFile(const char* overrideVariable, std::string_view name);
+
+// Creates dir and every missing directory above it with the given mode.
+// Returns 0, or the errno of the first directory that could not be made
+// (ENOTDIR when a part of the path is not a directory).
+int MakeDirectories(const std::string& dir, unsigned mode);
+
 }  // namespace base

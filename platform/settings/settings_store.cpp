@@ -1,6 +1,5 @@
 #include "platform/settings/settings_store.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/file_update.h"
+#include "platform/base/paths.h"
 #include "platform/base/text.h"
 
 namespace store {
@@ -23,19 +23,6 @@ constexpr std::array<StoreKey, 1> kKnownKeys = {kFtpDefaultPassword};
 
 constexpr unsigned kStoreFileMode = 0600;
 constexpr unsigned kStoreDirectoryMode = 0700;
-
-std::string EnvValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-std::string HomeDirectory() {
-  std::string home = EnvValue("HOME");
-  if (home.empty()) {
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
-  }
-  return home;
-}
 
 // The key of a setting line, or nothing for a line that sets no key.
 std::optional<std::string_view> KeyOf(std::string_view line) {
@@ -55,15 +42,10 @@ std::optional<std::size_t> LastLineOf(const std::vector<std::string>& lines,
   return std::nullopt;
 }
 
-// mkdir -p for the store's directory, private to its owner.
+// The store's directory, private to its owner, with every directory above
+// it that is missing.
 void MakeDirectories(const std::string& dir, const std::string& file) {
-  if (dir.empty()) return;
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) == 0) return;
-  const std::size_t slash = dir.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) MakeDirectories(dir.substr(0, slash), file);
-  if (::mkdir(dir.c_str(), kStoreDirectoryMode) != 0 && errno != EEXIST) {
-    const int err = errno;
+  if (const int err = base::MakeDirectories(dir, kStoreDirectoryMode)) {
     throw base::FileError("Cannot write file " + file + ": " + std::generic_category().message(err),
                           file);
   }
@@ -74,10 +56,7 @@ void MakeDirectories(const std::string& dir, const std::string& file) {
 std::span<const StoreKey> KnownKeys() { return kKnownKeys; }
 
 std::string SettingsStore::DefaultPath() {
-  if (std::string own = EnvValue("KALMORA_SETTINGS"); !own.empty()) return own;
-  std::string config = EnvValue("XDG_CONFIG_HOME");
-  if (config.empty()) config = HomeDirectory() + "/.config";
-  return config + "/kalmora/settings";
+  return base::UserConfigFile("KALMORA_SETTINGS", "settings");
 }
 
 SettingsStore SettingsStore::Load(const std::string& path) {
