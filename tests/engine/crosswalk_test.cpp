@@ -739,5 +739,20 @@ TEST(CrosswalkTranslationEnd, TrailingLinesAndTheClosingTagFollowAnUnmappedLastE
             "</order>\r\n");
 }
 
+// A committing row whose RESET list must run after the row's records, also
+// when the row builds no record (its destination names no target segment,
+// or holds no values): KEEP variables, counters and accumulators the analyst
+// resets there must not carry their old values into later records.
+TEST_F(Crosswalk, CommitResetRunsWhenTheRowBuildsNoRecord) {
+  Row("BEG", "BEG01", "NOREC", "F1", "", "Y  RESET(KEEP7,COUNT,SUM2)");
+  state_->formula.KeepVars[7] = "from the previous order";
+  state_->formula.accumulators[2] = 5;
+  state_->target.COUNT = 9;
+  Map("", "BEG", "BEG01", "x");
+  EXPECT_EQ(state_->formula.KeepVars[7], "");
+  EXPECT_EQ(state_->formula.accumulators[2], 0.0);
+  EXPECT_EQ(state_->target.COUNT, 1);
+}
+
 }  // namespace
 }  // namespace norq
