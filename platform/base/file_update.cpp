@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <system_error>
 
 #include "platform/base/errors.h"
+#include "platform/base/file_lock.h"
 
 namespace base {
 
@@ -207,22 +207,10 @@ void UpdateFileLocked(const std::string& path,
   const std::string target = RewriteTarget(path);
   // The lock lives on a side file: the data file itself is replaced by each
   // rename, so a lock on it would guard a file that no longer has the name.
-  const std::string lockPath = target + ".lock";
-  Fd lock(::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
-  if (lock.get() < 0) {
-    int err = errno;
-    throw FileError("Cannot lock file " + path + ": " + Reason(err), path);
-  }
-  while (::flock(lock.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      int err = errno;
-      throw FileError("Cannot lock file " + path + ": " + Reason(err), path);
-    }
-  }
+  const FileLock lock(target + ".lock", path);
   const std::optional<std::string> current = ReadWholeFileIfPresent(path);
   const std::optional<std::string> updated = update(current.value_or(std::string()));
   if (updated) WriteFileAtomic(path, *updated, mode, rewrite);
-  // Closing the descriptor releases the lock.
 }
 
 }  // namespace base

@@ -361,7 +361,12 @@ void Connection::Close() noexcept {
   }
   handles_->statements.clear();
   if (handles_->connection != SQL_NULL_HDBC) {
-    if (handles_->connected) SQLDisconnect(handles_->connection);
+    if (handles_->connected) {
+      // A driver refuses to disconnect inside a transaction; what it holds
+      // was never committed.
+      SQLEndTran(SQL_HANDLE_DBC, handles_->connection, SQL_ROLLBACK);
+      SQLDisconnect(handles_->connection);
+    }
     SQLFreeHandle(SQL_HANDLE_DBC, handles_->connection);
     handles_->connection = SQL_NULL_HDBC;
   }
@@ -377,6 +382,42 @@ bool Connection::IsAlive() const {
     return true;  // the driver cannot tell; the next statement will
   }
   return dead != SQL_CD_TRUE;
+}
+
+void Connection::SetAutoCommit(bool on) {
+  const SQLRETURN rc = SQLSetConnectAttr(handles_->connection, SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(
+                                             on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+                                         SQL_IS_UINTEGER);
+  if (!SQL_SUCCEEDED(rc)) {
+    Fail(on ? "Cannot end a transaction" : "Cannot start a transaction", SQL_HANDLE_DBC,
+         handles_->connection);
+  }
+}
+
+void Connection::BeginTransaction() {
+  Open();
+  SetAutoCommit(false);
+}
+
+void Connection::Commit() {
+  if (!handles_->connected) throw DbError("Cannot commit: the connection is closed");
+  if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, handles_->connection, SQL_COMMIT))) {
+    std::vector<Diagnostic> diagnostics =
+        ReadDiagnostics(SQL_HANDLE_DBC, handles_->connection, passwords_);
+    Rollback();
+    const std::string text = DiagnosticText(diagnostics);
+    throw DbError("Cannot commit: " + text, std::move(diagnostics));
+  }
+  SetAutoCommit(true);
+}
+
+void Connection::Rollback() noexcept {
+  if (!handles_->connected) return;
+  SQLEndTran(SQL_HANDLE_DBC, handles_->connection, SQL_ROLLBACK);
+  SQLSetConnectAttr(handles_->connection, SQL_ATTR_AUTOCOMMIT,
+                    reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(SQL_AUTOCOMMIT_ON)),
+                    SQL_IS_UINTEGER);
 }
 
 std::shared_ptr<StatementState> Connection::Prepare() {

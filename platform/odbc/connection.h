@@ -114,9 +114,19 @@ class Connection {
   std::optional<ResultSet> CallProcedure(std::string_view name,
                                          std::vector<ProcedureParameter>& parameters);
 
+  // The statements run between BeginTransaction and Commit or Rollback form
+  // one transaction: the connection leaves autocommit mode meanwhile and
+  // returns to it at either end. A failed Commit rolls back before it
+  // raises DbError. Closing the connection inside a transaction rolls it
+  // back.
+  void BeginTransaction();
+  void Commit();
+  void Rollback() noexcept;
+
  private:
   struct Handles;
   std::shared_ptr<StatementState> Prepare();
+  void SetAutoCommit(bool on);
   std::optional<ResultSet> Call(std::string_view name, std::vector<ProcedureParameter>& parameters,
                                 bool nativeCall);
   [[noreturn]] void Fail(const std::string& context, int16_t handleType, void* handle) const;

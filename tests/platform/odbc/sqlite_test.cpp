@@ -193,5 +193,36 @@ TEST_F(SqliteTest, ClosingTheConnectionEndsItsQueries) {
   EXPECT_TRUE(connection.IsOpen());
 }
 
+TEST_F(SqliteTest, ATransactionStoresAllOrNothing) {
+  Connection connection(ConnectionString());
+  connection.ExecuteCommand("CREATE TABLE n (v INTEGER)");
+  const auto count = [&connection] {
+    return *connection.Execute("SELECT COUNT(*) FROM n")->rows[0][0];
+  };
+
+  connection.BeginTransaction();
+  connection.ExecuteCommand("INSERT INTO n VALUES (1)");
+  connection.ExecuteCommand("INSERT INTO n VALUES (2)");
+  connection.Rollback();
+  EXPECT_EQ(count(), "0");
+
+  connection.BeginTransaction();
+  connection.ExecuteCommand("INSERT INTO n VALUES (1)");
+  connection.ExecuteCommand("INSERT INTO n VALUES (2)");
+  connection.Commit();
+  EXPECT_EQ(count(), "2");
+
+  // Back in autocommit mode: a statement after the transaction stays.
+  connection.ExecuteCommand("INSERT INTO n VALUES (3)");
+  connection.Close();
+  EXPECT_EQ(count(), "3");
+
+  // A connection closed inside a transaction never commits it.
+  connection.BeginTransaction();
+  connection.ExecuteCommand("INSERT INTO n VALUES (4)");
+  connection.Close();
+  EXPECT_EQ(count(), "3");
+}
+
 }  // namespace
 }  // namespace odbc

@@ -1,0 +1,55 @@
+#include "runner/logs/job_counter.h"
+
+#include "runner/loading/partner_counters.h"
+#include "runner/logs/job_files.h"
+#include "runner/logs/run_database.h"
+
+namespace runner {
+
+namespace {
+
+JobCounters AdvancePartnerFileCounter(RunnerState& state) {
+  JobCounters counters;
+  std::string interchange;
+  UpdatePartnerCounter(
+      state.partnerFile, Key::JobCounter,
+      [&](const SettingsRecord& current) {
+        const int64_t job = CounterValue(current.Value(Key::JobCounter), state.partnerFile) + 1;
+        counters.jobNumber = std::to_string(job);
+        interchange = current.Value(Key::InterchangeCounter);
+        return counters.jobNumber;
+      },
+      state.ProjectCode);
+  state.partner.SetValue(Key::JobCounter, counters.jobNumber);
+  state.partner.SetValue(Key::InterchangeCounter, interchange);
+  counters.interchangeCounter = interchange.empty() ? "0" : interchange;
+  return counters;
+}
+
+}  // namespace
+
+void jobcounter(RunnerState& state) {
+  JobValues& job = state.job;
+  // Released first: a second lock of this state on the same file would
+  // wait for the first one for ever.
+  job.jobLock.Release();
+  job.jobLock = base::FileLock(JobLockPath(state), state.partnerFile);
+  try {
+    const JobCounters counters =
+        state.partner.Value(Key::ServerConnection).empty()
+            ? AdvancePartnerFileCounter(state)
+            : AdvanceJobCounter(OpenRunDatabase(state), state.BusinessPartner);
+    job.jobNumber = counters.jobNumber;
+    job.interchangeCounter = counters.interchangeCounter;
+  } catch (...) {
+    job.jobLock.Release();
+    throw;
+  }
+}
+
+void EndJob(RunnerState& state) {
+  state.job.errorLog.Close();
+  state.job.jobLock.Release();
+}
+
+}  // namespace runner

@@ -1,0 +1,29 @@
+// Numbering a job. Every job of a partner (one source file, or one delivery
+// of an existing target) takes the next number of the partner's job
+// counter, and runs under the partner's job lock: from the counter step
+// until the job's pipeline ends, no other runner, in this process or
+// another, counts or runs a job of the same partner. So no two jobs get one
+// number, and no interchange number is handed out twice.
+#pragma once
+
+#include "runner/loading/runner_state.h"
+
+namespace runner {
+
+// Takes the partner's job lock, then advances the job counter and reads the
+// interchange counter: without "DBSERV+" in the partner file (JOBCNT+ and
+// ISACNT+, read under the file's lock as the file is now, only the JOBCNT+
+// line rewritten; the partner holder takes both values), with it in the
+// run database's `EDI_Counters`. Sets the job number and the interchange
+// counter of the state's job.
+//
+// A JOBCNT+ that is no whole number raises SettingsError "'<text>' is not a
+// valid integer value"; an empty one counts as 0. A failure releases the
+// job lock and leaves the job values as they were.
+void jobcounter(RunnerState& state);
+
+// The job's pipeline has ended: its error log is closed and the partner's
+// job lock released.
+void EndJob(RunnerState& state);
+
+}  // namespace runner

@@ -1,0 +1,297 @@
+// Numbering jobs: the partner file's JOBCNT+ or the run database's
+// EDI_Counters row, advanced under the partner's job lock, so that two
+// runners never hand out one number.
+#include "runner/logs/job_counter.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_database_test_support.h"
+#include "runner/logs/job_files.h"
+#include "runner/logs/run_logs.h"
+#include "runner_test_support.h"
+
+namespace runner {
+namespace {
+
+using testing::FileBytes;
+using testing::MessageOf;
+using testing::PutFile;
+using testing::Scenario;
+
+// Whether another process could take the lock now.
+bool LockIsFree(const std::string& lockPath) {
+  const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  EXPECT_GE(fd, 0);
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  EXPECT_TRUE(free || errno == EWOULDBLOCK);
+  ::close(fd);
+  return free;
+}
+
+class JobCounterTest : public testing::RunnerHomeTest {
+ protected:
+  void SetUp() override {
+    RunnerHomeTest::SetUp();
+    WriteConfiguration(DirectoryTable{});
+    MakeDirectory("logs");
+  }
+
+  // A partner file with its error logs in logs/ and the given lines.
+  void WritePartner(const std::string& name, const std::string& lines) {
+    PutFile(Path(name), "DESC+" + name + "\r\nELOG+" + Path("logs") + "\r\n" + lines);
+  }
+
+  std::unique_ptr<RunnerState> Loaded(const std::string& partnerFile) {
+    auto state = NewState(WriteScenario(partnerFile + ".bat", Scenario(partnerFile)));
+    LoadScenario(*state);
+    return state;
+  }
+
+  // The job number of the next job of the state's partner.
+  static std::string NextJob(RunnerState& state) {
+    openlog(state);
+    EndJob(state);
+    return state.job.jobNumber;
+  }
+
+  std::string SqliteDatabase() {
+    const std::string connection = testing::SqliteConnectionString(Path("run.db"));
+    odbc::Connection database(connection);
+    testing::CreateRunTables(database, "sqlite.sql");
+    return connection;
+  }
+};
+
+TEST_F(JobCounterTest, TheJobIsJobcntPlusOneAndOnlyTheCounterLineChanges) {
+  WritePartner("P.ini", "ISACNT+7\r\nJOBCNT+41\r\nWEFM+Y\r\nUSRSEC+Y\r\n");
+  const std::string before = FileBytes(Path("P.ini"));
+  auto state = Loaded("P.ini");
+  openlog(*state);
+  EXPECT_EQ(state->job.jobNumber, "42");
+  EXPECT_EQ(state->job.interchangeCounter, "7");
+  EXPECT_EQ(state->partner.Value(Key::JobCounter), "42");
+
+  std::string expected = before;
+  expected.replace(expected.find("JOBCNT+41"), 9, "JOBCNT+42");
+  EXPECT_EQ(FileBytes(Path("P.ini")), expected);
+}
+
+TEST_F(JobCounterTest, EmptyOrMissingCountersCountAsZero) {
+  struct Case {
+    const char* name;
+    const char* lines;
+    const char* interchange;
+  };
+  const std::vector<Case> cases = {
+      {"no counter lines", "", "0"},
+      {"empty counters", "ISACNT+\r\nJOBCNT+\r\n", "0"},
+  };
+  for (const Case& c : cases) {
+    WritePartner("P.ini", c.lines);
+    auto state = Loaded("P.ini");
+    EXPECT_EQ(NextJob(*state), "1") << c.name;
+    EXPECT_EQ(state->job.interchangeCounter, c.interchange) << c.name;
+    EXPECT_EQ(ReadPartnerFile(Path("P.ini")).Value(Key::JobCounter), "1") << c.name;
+  }
+}
+
+TEST_F(JobCounterTest, AJobcntThatIsNoNumberEndsTheCallAndChangesNothing) {
+  WritePartner("P.ini", "JOBCNT+4x\r\n");
+  const std::string before = FileBytes(Path("P.ini"));
+  auto state = Loaded("P.ini");
+  EXPECT_EQ(MessageOf([&] { openlog(*state); }), "'4x' is not a valid integer value");
+  EXPECT_EQ(FileBytes(Path("P.ini")), before);
+  EXPECT_TRUE(LockIsFree(JobLockPath(*state)));
+  EXPECT_FALSE(state->job.errorLog.IsOpen());
+  EXPECT_TRUE(std::filesystem::is_empty(Path("logs")));
+}
+
+TEST_F(JobCounterTest, ALineEditedIntoThePartnerFileDuringAJobSurvivesTheCounterStore) {
+  WritePartner("P.ini", "JOBCNT+41\r\n");
+  auto state = Loaded("P.ini");
+  openlog(*state);
+  // The workbench saves the partner while the job runs.
+  const std::string edited = FileBytes(Path("P.ini")) + "ERROTO+ops@example.com\r\n";
+  PutFile(Path("P.ini"), edited);
+  EndJob(*state);
+
+  openlog(*state);
+  EXPECT_EQ(state->job.jobNumber, "43");
+  std::string expected = edited;
+  expected.replace(expected.find("JOBCNT+42"), 9, "JOBCNT+43");
+  EXPECT_EQ(FileBytes(Path("P.ini")), expected);
+}
+
+TEST_F(JobCounterTest, TheJobLockIsHeldFromTheCounterStepUntilTheJobEnds) {
+  WritePartner("P.ini", "");
+  auto state = Loaded("P.ini");
+  const std::string lock = JobLockPath(*state);
+  EXPECT_EQ(lock, Path("P.ini") + ".job.lock");
+  openlog(*state);
+  EXPECT_FALSE(LockIsFree(lock));
+  // The next job of the same call takes the lock over from the last one.
+  openlog(*state);
+  EXPECT_FALSE(LockIsFree(lock));
+  EndJob(*state);
+  EXPECT_TRUE(LockIsFree(lock));
+
+  openlog(*state);
+  state->Release();
+  EXPECT_TRUE(LockIsFree(lock));
+}
+
+TEST_F(JobCounterTest, TwoPartnersCountIndependently) {
+  const std::string database = SqliteDatabase();
+  struct Case {
+    const char* name;
+    std::string server;
+  };
+  for (const Case& c : {Case{"partner file", ""}, Case{"run database", database}}) {
+    const std::string server = c.server.empty() ? "" : "DBSERV+" + c.server + "\r\n";
+    WritePartner("A.ini", server + "JOBCNT+41\r\n");
+    WritePartner("B.ini", server + "JOBCNT+7\r\n");
+    auto a = Loaded("A.ini");
+    auto b = Loaded("B.ini");
+    const std::string a1 = NextJob(*a);
+    const std::string b1 = NextJob(*b);
+    const std::string a2 = NextJob(*a);
+    if (c.server.empty()) {
+      EXPECT_EQ(a1 + " " + b1 + " " + a2, "42 8 43") << c.name;
+    } else {
+      // The run database keeps its own counters: both partners start there.
+      EXPECT_EQ(a1 + " " + b1 + " " + a2, "1 1 2") << c.name;
+    }
+  }
+}
+
+TEST_F(JobCounterTest, AWholeRunDatabasePartnerStartsAtJobOneAndItsFileStaysByteForByte) {
+  const std::string database = SqliteDatabase();
+  WritePartner("P.ini", "DBSERV+" + database + "\r\nJOBCNT+41\r\nISACNT+7\r\n");
+  const std::string before = FileBytes(Path("P.ini"));
+  auto state = Loaded("P.ini");
+  openlog(*state);
+  EXPECT_EQ(state->job.jobNumber, "1");
+  EXPECT_EQ(state->job.interchangeCounter, "0");
+  CloseErrorLog(*state);
+  writelogs(*state);
+  EndJob(*state);
+  EXPECT_EQ(NextJob(*state), "2");
+
+  odbc::Connection check(database);
+  EXPECT_EQ(testing::Rows(check,
+                          "SELECT BusinessPartner, TransactionCount, ISACount "
+                          "FROM EDI_Counters"),
+            std::vector<std::string>{"P|2|0"});
+  EXPECT_EQ(FileBytes(Path("P.ini")), before);
+  // The partner holder keeps the file's counters.
+  EXPECT_EQ(state->partner.Value(Key::JobCounter), "41");
+}
+
+TEST_F(JobCounterTest, AnExistingRowIsAdvancedAndItsInterchangeCounterRead) {
+  const std::string database = SqliteDatabase();
+  {
+    odbc::Connection setup(database);
+    setup.ExecuteCommand("INSERT INTO EDI_Counters VALUES ('O''Brien', 41, 5)");
+  }
+  WritePartner("O'Brien.ini", "DBSERV+" + database + "\r\n");
+  auto state = Loaded("O'Brien.ini");
+  EXPECT_EQ(state->BusinessPartner, "O'Brien");
+  openlog(*state);
+  EXPECT_EQ(state->job.jobNumber, "42");
+  EXPECT_EQ(state->job.interchangeCounter, "5");
+  EndJob(*state);
+  odbc::Connection check(database);
+  EXPECT_EQ(testing::Rows(check, "SELECT TransactionCount FROM EDI_Counters"),
+            std::vector<std::string>{"42"});
+}
+
+TEST_F(JobCounterTest, AnUnreachableRunDatabaseFailsNamingTheCauseWithoutThePassword) {
+  const std::string server = "Provider=MSDASQL.1;Password=s3cret;Extended Properties=\"Driver=" +
+                             Path("no-such-driver.so") + "\"";
+  WritePartner("P.ini", "DBSERV+" + server + "\r\n");
+  auto state = Loaded("P.ini");
+  const std::string message = MessageOf([&] { openlog(*state); });
+  EXPECT_NE(message.find("Cannot connect with"), std::string::npos) << message;
+  EXPECT_NE(message.find("no-such-driver.so"), std::string::npos) << message;
+  EXPECT_EQ(message.find("s3cret"), std::string::npos) << message;
+  EXPECT_TRUE(LockIsFree(JobLockPath(*state)));
+  EXPECT_TRUE(std::filesystem::is_empty(Path("logs")));
+}
+
+// Two processes open 200 jobs each on one partner, each job with its run-log
+// line: every job gets a number of its own and a whole line.
+class ConcurrentJobsTest : public JobCounterTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConcurrentJobsTest, TwoProcessesOpening200JobsEachGet400DistinctNumbers) {
+  const bool runDatabase = GetParam();
+  const std::string server = runDatabase ? "DBSERV+" + SqliteDatabase() + "\r\n" : "";
+  WritePartner("P.ini", server + "JOBCNT+0\r\n");
+  const std::string batch = WriteScenario("P.bat", Scenario("P.ini"));
+
+  pid_t children[2];
+  for (int n = 0; n < 2; ++n) {
+    children[n] = ::fork();
+    ASSERT_GE(children[n], 0);
+    if (children[n] == 0) {
+      int rc = 0;
+      try {
+        RunnerState state("Kalmora", batch, "kalmora.ini", Home(), testing::FixedClock());
+        LoadScenario(state);
+        std::ofstream numbers(Path("jobs" + std::to_string(n)));
+        for (int i = 0; i < 200; ++i) {
+          openlog(state);
+          CloseErrorLog(state);
+          writelogs(state);
+          EndJob(state);
+          numbers << state.job.jobNumber << "\n";
+        }
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "process %d: %s\n", n, e.what());
+        rc = 1;
+      }
+      ::_exit(rc);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  std::set<int> jobs;
+  for (int n = 0; n < 2; ++n) {
+    std::ifstream numbers(Path("jobs" + std::to_string(n)));
+    for (int job; numbers >> job;) jobs.insert(job);
+  }
+  ASSERT_EQ(jobs.size(), 400u);
+  EXPECT_EQ(*jobs.begin(), 1);
+  EXPECT_EQ(*jobs.rbegin(), 400);
+
+  // One whole line of 15 fields per job, each naming its own error log.
+  std::istringstream runLog(FileBytes(Path("logs/edilog.csv")));
+  std::set<std::string> errorLogs;
+  for (std::string line; std::getline(runLog, line);) {
+    ASSERT_EQ(std::count(line.begin(), line.end(), ','), 14) << line;
+    errorLogs.insert(line.substr(line.rfind(',') + 1));
+  }
+  EXPECT_EQ(errorLogs.size(), 400u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counters, ConcurrentJobsTest, ::testing::Bool(), [](const auto& info) {
+  return info.param ? std::string("RunDatabase") : std::string("PartnerFile");
+});
+
+}  // namespace
+}  // namespace runner
