@@ -44,6 +44,9 @@ class TEDI : public automation::ServerObject {
   std::string GetProperty(const automation::MemberInfo& member) override { return Field(member); }
 
   void PutProperty(const automation::MemberInfo& member, std::string value) override {
+    if (PropertyOf(member).use == PropertyUse::ReadOnlyResult) {
+      throw std::invalid_argument(member.name + " is a read-only property");
+    }
     Field(member) = std::move(value);
   }
 
@@ -57,16 +60,23 @@ class TEDI : public automation::ServerObject {
   }
 
  private:
-  std::string& Field(const automation::MemberInfo& member) {
+  static const TranslatorProperty& PropertyOf(const automation::MemberInfo& member) {
     const TranslatorProperty* property = FindTranslatorProperty(member.dispid);
     if (property == nullptr) throw std::invalid_argument(member.name + " is not a property");
-    return properties_.*property->field;
+    return *property;
   }
 
-  // rslt changes only when the run succeeds.
+  std::string& Field(const automation::MemberInfo& member) {
+    return properties_.*PropertyOf(member).field;
+  }
+
+  // rslt and the two read-only results change only when the run succeeds.
   void transdll() {
     const RunSettings settings = ReadRunSettings(properties_);
-    properties_.rslt = LibraryEngine().Translate(settings);
+    Engine& engine = LibraryEngine();
+    properties_.rslt = engine.Translate(settings);
+    properties_.KeywordValues = engine.keywordValues();
+    properties_.ErrorRecords = engine.errorRecords();
   }
 
   TranslatorProperties properties_;

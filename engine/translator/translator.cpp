@@ -203,6 +203,8 @@ std::string Engine::Translate(const RunSettings& settings) {
   }
   KeepFromRun(*state);
   std::string result = TranslationResult(*state);
+  keywordValues_ = state->formula.KeywordValues;
+  errorRecords_ = state->reporting.ErrorRecords;
   CloseTranslation(*state);
   return result;
 }

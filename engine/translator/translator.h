@@ -11,8 +11,10 @@ namespace norq {
 
 // The library's translator. It keeps nothing of a run but the separators of
 // the previous source, which the next source starts with until it sets its
-// own, and the name the last translation table gave (keyword TNAME), which
-// holds until a table gives another.
+// own, the name the last translation table gave (keyword TNAME), which
+// holds until a table gives another, and the keyword values and error
+// records of the last run that succeeded, whole, for callers that must not
+// cut them out of the TranslationResult at its "/".
 class Engine {
  public:
   // Runs one translation. Returns the TranslationResult: six fields, each
@@ -23,6 +25,8 @@ class Engine {
 
   const Separators& separators() const { return separators_; }
   const std::string& translationTableTitle() const { return tableTitle_; }
+  const std::string& keywordValues() const { return keywordValues_; }
+  const std::string& errorRecords() const { return errorRecords_; }
 
  private:
   // What the next run starts with.
@@ -30,6 +34,8 @@ class Engine {
 
   Separators separators_;
   std::string tableTitle_;
+  std::string keywordValues_;
+  std::string errorRecords_;
 };
 
 // Closes every file the run has open and releases its database and XML

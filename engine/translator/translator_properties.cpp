@@ -63,6 +63,8 @@ constexpr TranslatorProperty kProperties[] = {
     Row("BatFileDir", 28, &P::BatFileDir, U::NotRead),
     Row("DBrunType", 29, &P::DBrunType, U::NotRead),
     Row("rslt", 30, &P::rslt, U::Result),
+    Row("KeywordValues", 31, &P::KeywordValues, U::ReadOnlyResult),
+    Row("ErrorRecords", 32, &P::ErrorRecords, U::ReadOnlyResult),
 };
 
 // Every row has the setting its use reads into, and only that one.
@@ -79,6 +81,7 @@ constexpr bool ReadsWhereItsUseSays(const TranslatorProperty& p) {
       return !p.text && !p.number && p.flag;
     case U::NotRead:
     case U::Result:
+    case U::ReadOnlyResult:
       return !p.text && !p.number && !p.flag;
   }
   return false;
@@ -127,6 +130,7 @@ RunSettings ReadRunSettings(TranslatorProperties& properties) {
         break;
       case PropertyUse::NotRead:
       case PropertyUse::Result:
+      case PropertyUse::ReadOnlyResult:
         break;
     }
   }

@@ -44,6 +44,8 @@ struct TranslatorProperties {
   std::string BatFileDir;
   std::string DBrunType;
   std::string rslt;
+  std::string KeywordValues;
+  std::string ErrorRecords;
 };
 
 // The one method of the interface, before the properties.
@@ -60,6 +62,10 @@ enum class PropertyUse {
   FlagWhenY,      // on only when it is exactly "Y"
   NotRead,        // held for the caller; a run does not look at it
   Result,         // rslt: set by a run that succeeds
+  // Set by a run that succeeds, as rslt is, and never put by a caller: the
+  // whole keyword values and error records, "/" included, which rslt's
+  // "/"-separated fields cannot carry safely.
+  ReadOnlyResult,
 };
 
 struct TranslatorProperty {

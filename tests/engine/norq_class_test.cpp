@@ -57,14 +57,14 @@ TEST_F(NorqClass, MembersHaveTheirDispatchIds) {
     int32_t dispid;
   };
   const Member members[] = {
-      {"DBgridUse", 1},     {"transdll", 2},    {"ExtSet", 3},       {"ErrorFile", 4},
-      {"AckSwitch", 5},     {"MapSwitch", 6},   {"AutoMapFile", 7},  {"SourceFile", 8},
-      {"SourceMapFile", 9}, {"FilterFile", 10}, {"DestMapFile", 11}, {"DestFile", 12},
-      {"TrnTabDir", 13},    {"StdTabDir", 14},  {"ExtChar", 15},     {"JobNum", 16},
-      {"SepVal", 17},       {"IsaNum", 18},     {"USdate", 19},      {"TBlanks", 20},
-      {"LZeros", 21},       {"DebugYN", 22},    {"SaveEMemo", 23},   {"ViewTLog", 24},
-      {"SaveTlog", 25},     {"ePartner", 26},   {"ProjectCode", 27}, {"BatFileDir", 28},
-      {"DBrunType", 29},    {"rslt", 30},
+      {"DBgridUse", 1},     {"transdll", 2},    {"ExtSet", 3},         {"ErrorFile", 4},
+      {"AckSwitch", 5},     {"MapSwitch", 6},   {"AutoMapFile", 7},    {"SourceFile", 8},
+      {"SourceMapFile", 9}, {"FilterFile", 10}, {"DestMapFile", 11},   {"DestFile", 12},
+      {"TrnTabDir", 13},    {"StdTabDir", 14},  {"ExtChar", 15},       {"JobNum", 16},
+      {"SepVal", 17},       {"IsaNum", 18},     {"USdate", 19},        {"TBlanks", 20},
+      {"LZeros", 21},       {"DebugYN", 22},    {"SaveEMemo", 23},     {"ViewTLog", 24},
+      {"SaveTlog", 25},     {"ePartner", 26},   {"ProjectCode", 27},   {"BatFileDir", 28},
+      {"DBrunType", 29},    {"rslt", 30},       {"KeywordValues", 31}, {"ErrorRecords", 32},
   };
   for (const Member& member : members) {
     EXPECT_EQ(edi_.DispId(member.name), member.dispid) << member.name;
@@ -154,6 +154,44 @@ TEST_F(NorqClass, AFailedCallNamesTheCauseAndKeepsTheLastResult) {
   // No source definition was copied over: every non-empty record is an
   // unrecognized segment.
   EXPECT_EQ(other.Get("rslt"), "3/1/0///1|S1|||||1|S1|||||2|S1|||||/");
+}
+
+// The keyword values and error records of a run, whole: a "/" inside a
+// keyword value cuts rslt's field 5 short, never these two.
+TEST_F(NorqClass, KeywordValuesAndErrorRecordsReadWholeAfterARun) {
+  SetRunnable();
+  std::string crosswalk = ReadFile(DataFile("orders.fil"));
+  // The first row's FORMULA cell: the order number becomes a keyword value.
+  const std::string firstFormula = "MAP+ORDERNO\r\nMAP+\r\n";
+  const std::size_t at = crosswalk.find(firstFormula, crosswalk.find("MAP+ORDERNO") + 1);
+  ASSERT_NE(at, std::string::npos);
+  crosswalk.replace(at, firstFormula.size(), "MAP+ORDERNO\r\nMAP+KEYWORD\r\n");
+  WriteFile(Path("keyword.fil"), crosswalk);
+  WriteFile(Path("orders.txt"), "HDR\tPO/1\t31012024\r\nXYZ\r\nLIN\tBOLT\t7\r\n");
+  edi_.Set("FilterFile", Path("keyword.fil"));
+  edi_.Set("SourceFile", Path("orders.txt"));
+
+  EXPECT_EQ(edi_.Get("KeywordValues"), "");
+  EXPECT_EQ(edi_.Get("ErrorRecords"), "");
+  edi_.Invoke("transdll");
+  EXPECT_EQ(edi_.Get("rslt"), "1/2/0//PO/1|/2|S1|||||/");
+  EXPECT_EQ(edi_.Get("KeywordValues"), "PO/1|");
+  EXPECT_EQ(edi_.Get("ErrorRecords"), "2|S1|||||");
+
+  // A failed run leaves them with rslt; a caller never puts them.
+  edi_.Set("SourceFile", Path("none.txt"));
+  EXPECT_THROW(edi_.Invoke("transdll"), automation::Error);
+  EXPECT_EQ(edi_.Get("KeywordValues"), "PO/1|");
+  EXPECT_EQ(edi_.Get("ErrorRecords"), "2|S1|||||");
+  for (const char* name : {"KeywordValues", "ErrorRecords"}) {
+    try {
+      edi_.Set(name, "x");
+      ADD_FAILURE() << name << " was put";
+    } catch (const automation::Error& e) {
+      EXPECT_EQ(e.what(), std::string(name) + " is a read-only property");
+    }
+    EXPECT_NE(edi_.Get(name), "x");
+  }
 }
 
 }  // namespace
