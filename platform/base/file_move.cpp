@@ -1,0 +1,144 @@
+#include "platform/base/file_move.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/base/errors.h"
+
+namespace base {
+
+namespace {
+
+std::string Reason(int err) { return std::generic_category().message(err); }
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now, so that a failing close is seen: some file systems report a
+  // failed write only there.
+  int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool WriteAll(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Copies into a new destination. Returns 0, EEXIST when the destination
+// exists, or the errno of the failure; a failure after the destination was
+// created removes it again.
+int CopyNew(const std::string& source, const std::string& destination) {
+  const Fd in(OpenRetrying(source, O_RDONLY));
+  if (in.get() < 0) return errno;
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  Fd out(OpenRetrying(destination, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777));
+  if (out.get() < 0) return errno;
+
+  int err = 0;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (!WriteAll(out.get(), buffer, static_cast<std::size_t>(n))) {
+      err = errno;
+      break;
+    }
+  }
+  if (err == 0 && ::fsync(out.get()) != 0) err = errno;
+  if (out.Close() != 0 && err == 0) err = errno;
+  if (err != 0) ::unlink(destination.c_str());
+  return err;
+}
+
+}  // namespace
+
+bool CopyToNewFile(const std::string& source, const std::string& destination) {
+  const int err = CopyNew(source, destination);
+  if (err == EEXIST) return false;
+  if (err != 0) {
+    throw FileError("Cannot copy file " + source + " to " + destination + ": " + Reason(err),
+                    source);
+  }
+  return true;
+}
+
+void MoveToNewFile(const std::string& source, const std::string& destination) {
+  const auto fail = [&](int err) {
+    throw FileError("Cannot move file " + source + " to " + destination + ": " + Reason(err),
+                    source);
+  };
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
+    return;
+  }
+  int err = errno;
+  bool copy = err == EXDEV;
+  // A file system that cannot refuse to replace in a rename still refuses in
+  // a link: link, then drop the old name. One without links takes a copy.
+  if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+    if (::link(source.c_str(), destination.c_str()) == 0) {
+      if (::unlink(source.c_str()) != 0) {
+        err = errno;
+        ::unlink(destination.c_str());
+        fail(err);
+      }
+      return;
+    }
+    err = errno;
+    copy = err == EXDEV || err == EPERM || err == ENOTSUP;
+  }
+  if (!copy) fail(err);
+  // Another file system: the copy is on disk before the source goes.
+  struct stat st {};
+  if (::lstat(source.c_str(), &st) != 0) fail(errno);
+  if (!S_ISREG(st.st_mode)) fail(err);
+  err = CopyNew(source, destination);
+  if (err != 0) fail(err);
+  if (::unlink(source.c_str()) != 0) {
+    err = errno;
+    ::unlink(destination.c_str());
+    fail(err);
+  }
+}
+
+}  // namespace base

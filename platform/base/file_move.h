@@ -1,0 +1,29 @@
+// Copying and moving files without ever replacing one: the runner's backups
+// and its moves of processed files into their directories. A file already
+// at the destination is someone's data (an earlier job's file, a backup of
+// the same second), so it stays as it is and the copy or move is refused.
+//
+// A move is a rename where the file system allows it; across file systems
+// it is a copy that is flushed to disk before the source is deleted, so the
+// file is at every moment in one place or the other, never in neither.
+//
+// Failures throw FileError naming both files: "Cannot copy file <source> to
+// <destination>: <reason>", "Cannot move file <source> to <destination>:
+// <reason>".
+#pragma once
+
+#include <string>
+
+namespace base {
+
+// Copies source into the new file destination, with the source's
+// permission bits, flushed to disk. Returns false, and changes nothing,
+// when destination exists already; a copy that fails part way leaves no
+// destination behind.
+bool CopyToNewFile(const std::string& source, const std::string& destination);
+
+// Moves source to destination, which must not exist ("File exists"
+// otherwise). A failure leaves source where it was.
+void MoveToNewFile(const std::string& source, const std::string& destination);
+
+}  // namespace base
