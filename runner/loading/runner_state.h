@@ -77,11 +77,13 @@ struct JobValues {
 };
 
 // The values of the last translation and of the file being processed. They
-// start anew with every call and every source file.
+// start anew with every call and every source file: E and R at -1, the
+// counts of no result, so a translation that fails never leaves an earlier
+// file's counts behind.
 struct TranslationValues {
   std::string resultString;
-  int errorCount = 0;         // E
-  int recordCount = 0;        // R
+  int errorCount = -1;        // E
+  int recordCount = -1;       // R
   int sourceErrorCount = 0;   // SE
   int sourceRecordCount = 0;  // SR
   int targetRecordCount = 0;  // TR

@@ -1,0 +1,353 @@
+#include "runner/pipeline/pipeline.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/errors.h"
+#include "platform/base/file_move.h"
+#include "platform/base/paths.h"
+#include "platform/base/ui_hook.h"
+#include "runner/logs/job_counter.h"
+#include "runner/logs/job_files.h"
+#include "runner/logs/run_database.h"
+#include "runner/logs/run_logs.h"
+#include "runner/settings/settings_io.h"
+#include "runner/targets/target_files.h"
+#include "runner/translator_call/translator_call.h"
+
+namespace runner {
+
+namespace {
+
+constexpr std::string_view kMappingErrorStop = "PROCESS INTERRUPTED - MAPPING ERRORS NOT ALLOWED: ";
+constexpr std::string_view kCheckStart = "CHECK DESTINATION FILE START: ";
+constexpr std::string_view kTranslationEnded = "TRANSLATION ENDED: ";
+constexpr std::string_view kErrorStop = "PROCESS INTERRUPTED - ERRORS NOT ALLOWED: ";
+constexpr std::string_view kProcessedCopied = "PROCESSED FILE COPIED TO DIRECTORY : ";
+constexpr std::string_view kFailure = "Error - ";
+constexpr std::string_view kIoErrorBox = "Clearing I/O Error";
+constexpr std::string_view kIoErrorLine = "Clearing I/O Error (no dialog shown)";
+constexpr std::string_view kNotificationFailed = "ERROR LOG NOTIFICATION NOT SENT: ";
+constexpr std::string_view kNotificationSubject = " Error Log Notification(";
+
+constexpr std::string_view kSourceMode = "SOURCE";
+constexpr std::string_view kTargetMode = "DEST";
+constexpr std::string_view kSourceSide = "S";
+constexpr std::string_view kTargetSide = "T";
+// The acknowledgment side the partner reader records: "S" for FASD+Source,
+// "D" for FASD+Target.
+constexpr std::string_view kAckOnSource = "S";
+constexpr std::string_view kAckOnTarget = "D";
+
+constexpr std::string_view kEnvelopeExtension = ".rnm";
+constexpr std::string_view kProcessedSource = "Source";
+constexpr std::string_view kProcessedTarget = "Target";
+constexpr std::string_view kProcessedBoth = "Both";
+
+bool IsDatabaseLink(const std::optional<DataLink>& link) { return link && link->databaseLink; }
+
+bool HasNoLink(const std::string& link) { return link.empty() || link == "@"; }
+
+// The extension of a file name: from its last "." on, or nothing.
+std::string_view ExtensionOf(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator)) {
+    return {};
+  }
+  return path.substr(dot);
+}
+
+void WriteLine(RunnerState& state, std::string_view head, std::string_view tail) {
+  std::string line(head);
+  line.append(tail);
+  WriteErrorLogLine(state, line);
+}
+
+// 1 when the translation of this side builds acknowledgment lines: the
+// partner acknowledges (FACD+ and FADD+) on this side.
+int AcknowledgmentSwitch(const RunnerState& state, std::string_view side) {
+  const SettingsRecord& partner = state.partner;
+  return !partner.Value(Key::AckScenario).empty() && !partner.Value(Key::AckDataDir).empty() &&
+                 state.AckSide == side
+             ? 1
+             : 0;
+}
+
+// 1 when the engine is to read the source rows from the database itself:
+// the source link is a database link that does not save its query's rows
+// to the source file.
+int SourceRowsSwitch(const RunnerState& state) {
+  const ScenarioHolder& s = state.scenario;
+  if (HasNoLink(s.DBedit) || !IsDatabaseLink(s.sourceLink)) return 0;
+  return s.sourceLink->database.saveResults ? 0 : 1;
+}
+
+// One translation with the error log closed, since the translator appends
+// to it; its keyword values and error records stored with the side.
+void TranslateWithLogClosed(RunnerState& state, int rowsSwitch, std::string_view side) {
+  TranslationValues& t = state.translation;
+  CloseErrorLog(state);
+  t.databaseRowsSwitch = rowsSwitch;
+  runtranslator(state);
+  if (!t.keywordValues.empty()) {
+    t.recordSide = side;
+    savekeywords(state);
+  }
+  if (!t.errorRecords.empty()) {
+    t.recordSide = side;
+    saveerrors(state);
+  }
+  ReopenErrorLog(state);
+}
+
+// Moves the file into the directory as its name, "." and the job number.
+// A file that cannot be moved stays where it is, and the line says why.
+void MoveIntoDirectory(RunnerState& state, const std::string& file, const std::string& directory) {
+  const std::string source = base::NormalizePath(file);
+  const std::string destination = base::JoinPath(
+      AtHome(state.HomeDir, directory), base::FileNamePart(source) + "." + state.job.jobNumber);
+  try {
+    base::MoveToNewFile(source, destination);
+  } catch (const base::FileError& e) {
+    WriteErrorLogLine(state, e.what());
+  }
+}
+
+// A stop: its line, the file moved into the partner's directory for it when
+// one is named.
+void Stop(RunnerState& state, std::string_view line, const std::string& file, Key directory) {
+  state.translation.errorLine = std::string(line) + state.NowText();
+  errorline(state);
+  const std::string& into = state.partner.Value(directory);
+  if (!into.empty()) MoveIntoDirectory(state, file, into);
+}
+
+// The target check translates the target as a source of the target
+// definition alone. The scenario's seven settings are put back however the
+// check ends, so a failed check leaves the next file its scenario.
+class TargetAsSource {
+ public:
+  explicit TargetAsSource(ScenarioHolder& scenario) : scenario_(scenario), saved_(scenario) {
+    scenario.FileEdit = saved_.DestFileEdit;
+    scenario.FormatEdit = saved_.destformatedit;
+    scenario.DBedit.clear();
+    scenario.FIlterEdit.clear();
+    scenario.DestFileEdit.clear();
+    scenario.destformatedit.clear();
+    scenario.DestDbEdit.clear();
+  }
+  TargetAsSource(const TargetAsSource&) = delete;
+  TargetAsSource& operator=(const TargetAsSource&) = delete;
+  ~TargetAsSource() {
+    scenario_.FileEdit = saved_.FileEdit;
+    scenario_.FormatEdit = saved_.FormatEdit;
+    scenario_.DBedit = saved_.DBedit;
+    scenario_.FIlterEdit = saved_.FIlterEdit;
+    scenario_.DestFileEdit = saved_.DestFileEdit;
+    scenario_.destformatedit = saved_.destformatedit;
+    scenario_.DestDbEdit = saved_.DestDbEdit;
+  }
+
+ private:
+  struct Saved {
+    explicit Saved(const ScenarioHolder& s)
+        : FileEdit(s.FileEdit),
+          FormatEdit(s.FormatEdit),
+          DBedit(s.DBedit),
+          FIlterEdit(s.FIlterEdit),
+          DestFileEdit(s.DestFileEdit),
+          destformatedit(s.destformatedit),
+          DestDbEdit(s.DestDbEdit) {}
+    std::string FileEdit, FormatEdit, DBedit, FIlterEdit, DestFileEdit, destformatedit, DestDbEdit;
+  };
+  ScenarioHolder& scenario_;
+  const Saved saved_;
+};
+
+void CheckTarget(RunnerState& state) {
+  TranslationValues& t = state.translation;
+  state.job.mappingFilePath = DestinationMappingPath(state, state.job.jobNumber);
+  t.sideFlag = 1;
+  cleancrlf(state);
+  if (ExtensionOf(state.scenario.DestFileEdit) == kEnvelopeExtension) writernm(state);
+  WriteLine(state, kCheckStart, state.NowText());
+
+  const TargetAsSource check(state.scenario);
+  state.crosswalkSwitch = 0;
+  t.ackSwitch = AcknowledgmentSwitch(state, kAckOnTarget);
+  if (!state.partner.Flag(Key::NoDestinationCheck)) {
+    TranslateWithLogClosed(state, 0, kTargetSide);
+  }
+  t.targetRecordCount = t.recordCount;
+}
+
+// Delivery by the target link: FTP upload, HTTP send, mail. The mail's
+// attachments are the link's own and, with SMTPDX+Y, this file's target,
+// listed anew for each send.
+void Deliver(RunnerState& state, Transports& transports) {
+  const ScenarioHolder& s = state.scenario;
+  if (!s.targetLink) return;
+  const DataLink& link = *s.targetLink;
+  if (link.Flag(LinkKey::FtpSend)) transports.UploadByFtp(state, s.DestFileEdit);
+  if (link.Flag(LinkKey::HttpSend)) transports.SendByHttp(state, s.DestFileEdit);
+  if (link.Flag(LinkKey::SmtpSend)) {
+    std::vector<std::string> attachments = link.attachments;
+    if (link.Flag(LinkKey::SmtpAttachTarget)) attachments.push_back(s.DestFileEdit);
+    transports.SendMail(state, attachments);
+  }
+}
+
+void MoveProcessedFiles(RunnerState& state) {
+  const std::string& processed = state.partner.Value(Key::ProcessedDir);
+  if (processed.empty()) return;
+  const std::string& applyTo = state.partner.Value(Key::ProcessedApplyTo);
+  // The paths as they stand now: the moves of a stop have not happened.
+  const std::string source = state.scenario.FileEdit;
+  const std::string target = state.scenario.DestFileEdit;
+  if (applyTo == kProcessedSource || applyTo == kProcessedBoth) {
+    MoveIntoDirectory(state, source, processed);
+  }
+  if (applyTo == kProcessedTarget || applyTo == kProcessedBoth) {
+    MoveIntoDirectory(state, target, processed);
+  }
+  WriteLine(state, kProcessedCopied, processed);
+}
+
+void InsertTarget(RunnerState& state, DatabaseSteps& database) {
+  if (!IsDatabaseLink(state.scenario.targetLink)) return;
+  database.CloseConnection(state);
+  state.databaseMode = kTargetMode;
+  database.RunStatements(state);
+}
+
+// Steps 1 to 15 of one source file; a stop returns early.
+void TranslateAndDeliver(RunnerState& state, const PipelineSeams& seams) {
+  const ScenarioHolder& s = state.scenario;
+  const SettingsRecord& partner = state.partner;
+  TranslationValues& t = state.translation;
+
+  if (IsDatabaseLink(s.sourceLink)) {
+    state.databaseMode = kSourceMode;
+    seams.database.RunStatements(state);
+  }
+  t.sideFlag = 0;
+  cleancrlf(state);
+  t.ackSwitch = AcknowledgmentSwitch(state, kAckOnSource);
+  TranslateWithLogClosed(state, SourceRowsSwitch(state), kSourceSide);
+
+  if (t.errorCount != 0 && partner.Flag(Key::NoMappingErrors)) {
+    Stop(state, kMappingErrorStop, s.FileEdit, Key::ErrorSourceDir);
+    return;
+  }
+  t.sourceErrorCount = t.errorCount;
+  t.sourceAckMarkers = t.ackMarkers;
+  t.sourceRecordCount = t.recordCount;
+  t.targetRecordCount = 0;
+
+  if (state.crosswalkSwitch == 1 && !s.DestFileEdit.empty() && !s.destformatedit.empty()) {
+    CheckTarget(state);
+  }
+  WriteLine(state, kTranslationEnded, state.NowText());
+
+  // The source stays where it is, to be translated again once the
+  // definitions are mended.
+  if ((t.errorCount != 0 || t.sourceErrorCount != 0) && partner.Flag(Key::NoTranslationErrors)) {
+    Stop(state, kErrorStop, s.DestFileEdit, Key::ErrorTargetDir);
+    return;
+  }
+  Deliver(state, seams.transports);
+  MoveProcessedFiles(state);
+  InsertTarget(state, seams.database);
+}
+
+void ClearingIoError(RunnerState& state) {
+  base::BoxRequest box;
+  box.kind = "io error";
+  box.caption = std::string(kIoErrorBox);
+  box.text = std::string(kIoErrorBox);
+  box.buttons = {base::BoxAnswer::Ok};
+  if (!base::HasUiHook()) {
+    WriteErrorLogLine(state, kIoErrorLine);
+    return;
+  }
+  base::AskUser(box);
+}
+
+// Runs the steps; a failure becomes the "Error - " line. Returns whether
+// the steps ran to their end or to a stop.
+template <typename Steps>
+bool RunLogged(RunnerState& state, bool ioErrorBox, Steps steps) {
+  try {
+    steps();
+    return true;
+  } catch (const std::exception& e) {
+    if (ioErrorBox && dynamic_cast<const base::FileError*>(&e) != nullptr) ClearingIoError(state);
+    state.translation.errorLine = std::string(kFailure) + e.what();
+    errorline(state);
+    return false;
+  }
+}
+
+bool NotificationDue(const RunnerState& state, bool failed) {
+  const SettingsRecord& partner = state.partner;
+  const TranslationValues& t = state.translation;
+  if (partner.Flag(Key::NotifyAlways)) return true;
+  return partner.Flag(Key::NotifyOnErrors) &&
+         (t.errorCount > 0 || t.sourceErrorCount > 0 || failed);
+}
+
+// The final steps of a job: the run logs, the notification, the job ended.
+void FinishJob(RunnerState& state, Transports& transports, bool failed) {
+  struct JobEnd {
+    RunnerState& state;
+    ~JobEnd() { EndJob(state); }
+  } jobEnd{state};
+
+  CloseErrorLog(state);
+  writelogs(state);
+  if (!NotificationDue(state, failed)) return;
+  try {
+    transports.SendNotification(state, NotificationFor(state));
+  } catch (const std::exception& e) {
+    WriteLine(state, kNotificationFailed, e.what());
+  }
+}
+
+}  // namespace
+
+void translatefile(RunnerState& state, const PipelineSeams& seams) {
+  state.translation = TranslationValues{};
+  const bool ended = RunLogged(state, true, [&] { TranslateAndDeliver(state, seams); });
+  FinishJob(state, seams.transports, !ended);
+}
+
+void sendfiles(RunnerState& state, const PipelineSeams& seams) {
+  const bool ended = RunLogged(state, false, [&] {
+    Deliver(state, seams.transports);
+    InsertTarget(state, seams.database);
+  });
+  FinishJob(state, seams.transports, !ended);
+}
+
+NotificationMail NotificationFor(const RunnerState& state) {
+  const SettingsRecord& partner = state.partner;
+  const std::string errorLog = ErrorLogPath(state, state.job.jobNumber);
+  NotificationMail mail;
+  mail.host = partner.Value(Key::NotifyHost);
+  mail.port = ReadInteger(partner.Value(Key::NotifyPort), state.partnerFile);
+  mail.user = partner.Value(Key::NotifyUserId);
+  mail.password = partner.Value(Key::NotifyPassword);
+  mail.authentication = state.NotifyAuthKind;
+  mail.senderName = state.ProdName;
+  mail.senderAddress = partner.Value(Key::NotifyUserId);
+  mail.recipients = partner.Value(Key::NotifyTo);
+  mail.subject =
+      state.ProdName + std::string(kNotificationSubject) + base::FileNamePart(errorLog) + ")";
+  mail.attachment = errorLog;
+  return mail;
+}
+
+}  // namespace runner
