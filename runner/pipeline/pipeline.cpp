@@ -1,5 +1,6 @@
 #include "runner/pipeline/pipeline.h"
 
+#include <array>
 #include <exception>
 #include <optional>
 #include <string>
@@ -130,41 +131,29 @@ void Stop(RunnerState& state, std::string_view line, const std::string& file, Ke
 // check ends, so a failed check leaves the next file its scenario.
 class TargetAsSource {
  public:
-  explicit TargetAsSource(ScenarioHolder& scenario) : scenario_(scenario), saved_(scenario) {
-    scenario.FileEdit = saved_.DestFileEdit;
-    scenario.FormatEdit = saved_.destformatedit;
-    scenario.DBedit.clear();
-    scenario.FIlterEdit.clear();
-    scenario.DestFileEdit.clear();
-    scenario.destformatedit.clear();
-    scenario.DestDbEdit.clear();
+  explicit TargetAsSource(ScenarioHolder& scenario) : scenario_(scenario) {
+    for (std::size_t i = 0; i < kSettings.size(); ++i) saved_[i] = scenario.*kSettings[i];
+    scenario.FileEdit = scenario.DestFileEdit;
+    scenario.FormatEdit = scenario.destformatedit;
+    for (auto cleared :
+         {&ScenarioHolder::DBedit, &ScenarioHolder::FIlterEdit, &ScenarioHolder::DestFileEdit,
+          &ScenarioHolder::destformatedit, &ScenarioHolder::DestDbEdit}) {
+      (scenario.*cleared).clear();
+    }
   }
   TargetAsSource(const TargetAsSource&) = delete;
   TargetAsSource& operator=(const TargetAsSource&) = delete;
   ~TargetAsSource() {
-    scenario_.FileEdit = saved_.FileEdit;
-    scenario_.FormatEdit = saved_.FormatEdit;
-    scenario_.DBedit = saved_.DBedit;
-    scenario_.FIlterEdit = saved_.FIlterEdit;
-    scenario_.DestFileEdit = saved_.DestFileEdit;
-    scenario_.destformatedit = saved_.destformatedit;
-    scenario_.DestDbEdit = saved_.DestDbEdit;
+    for (std::size_t i = 0; i < kSettings.size(); ++i) scenario_.*kSettings[i] = saved_[i];
   }
 
  private:
-  struct Saved {
-    explicit Saved(const ScenarioHolder& s)
-        : FileEdit(s.FileEdit),
-          FormatEdit(s.FormatEdit),
-          DBedit(s.DBedit),
-          FIlterEdit(s.FIlterEdit),
-          DestFileEdit(s.DestFileEdit),
-          destformatedit(s.destformatedit),
-          DestDbEdit(s.DestDbEdit) {}
-    std::string FileEdit, FormatEdit, DBedit, FIlterEdit, DestFileEdit, destformatedit, DestDbEdit;
-  };
+  static constexpr std::array<std::string ScenarioHolder::*, 7> kSettings = {
+      &ScenarioHolder::FileEdit,   &ScenarioHolder::FormatEdit,   &ScenarioHolder::DBedit,
+      &ScenarioHolder::FIlterEdit, &ScenarioHolder::DestFileEdit, &ScenarioHolder::destformatedit,
+      &ScenarioHolder::DestDbEdit};
   ScenarioHolder& scenario_;
-  const Saved saved_;
+  std::array<std::string, kSettings.size()> saved_;
 };
 
 void CheckTarget(RunnerState& state) {
