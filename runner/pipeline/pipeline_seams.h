@@ -55,12 +55,17 @@ class Transports {
   virtual ~Transports() = default;
 
   // Receiving, which the run driver calls before it looks for source files:
-  // POP3 (message 1: its attachments saved, the message deleted under
-  // POP3DE+Y), FTP download (with FTPDDE+Y the remote delete step for each
-  // file taken), HTTP receive.
+  // POP3 (connect, message 1: its attachments saved, the message deleted
+  // under POP3DE+Y, disconnect) and HTTP receive, each whole.
   virtual void ReceiveByPop3(RunnerState& state) = 0;
-  virtual void ReceiveByFtp(RunnerState& state) = 0;
   virtual void ReceiveByHttp(RunnerState& state) = 0;
+  // FTP download: connects and downloads the link's remote file. A wildcard
+  // download returns the remote names it listed, any other none. The
+  // connection stays open for the driver's remote delete steps (FTPDDE+Y)
+  // until DisconnectFtp, which the driver calls however the receive ends.
+  virtual std::vector<std::string> ReceiveByFtp(RunnerState& state) = 0;
+  virtual void DeleteByFtp(RunnerState& state, const std::string& remoteFile) = 0;
+  virtual void DisconnectFtp(RunnerState& state) noexcept = 0;
 
   // Delivering one target: an FTP upload of the file, an HTTP send that
   // posts it, a mail carrying exactly these attachments.
@@ -75,6 +80,30 @@ class Transports {
 struct PipelineSeams {
   DatabaseSteps& database;
   Transports& transports;
+};
+
+// What a runner has while no database steps or transports are installed:
+// every step that would reach another system fails, naming what is missing
+// ("Receiving by POP3 is not available"), so a scenario that needs one ends
+// with a clear line instead of silently doing nothing. Closing a connection
+// or disconnecting, with nothing ever opened, does nothing.
+class UnavailableDatabaseSteps : public DatabaseSteps {
+ public:
+  void RunStatements(RunnerState& state) override;
+  void CloseConnection(RunnerState& state) override;
+};
+
+class UnavailableTransports : public Transports {
+ public:
+  void ReceiveByPop3(RunnerState& state) override;
+  void ReceiveByHttp(RunnerState& state) override;
+  std::vector<std::string> ReceiveByFtp(RunnerState& state) override;
+  void DeleteByFtp(RunnerState& state, const std::string& remoteFile) override;
+  void DisconnectFtp(RunnerState& state) noexcept override;
+  void UploadByFtp(RunnerState& state, const std::string& file) override;
+  void SendByHttp(RunnerState& state, const std::string& file) override;
+  void SendMail(RunnerState& state, const std::vector<std::string>& attachments) override;
+  void SendNotification(RunnerState& state, const NotificationMail& mail) override;
 };
 
 }  // namespace runner

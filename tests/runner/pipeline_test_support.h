@@ -91,13 +91,22 @@ class RecordingSeams : public DatabaseSteps, public Transports {
   std::vector<std::string> calls;
   std::vector<NotificationMail> notifications;
   std::string failOn;
+  // The remote names a wildcard FTP download lists.
+  std::vector<std::string> ftpListing;
 
   PipelineSeams Seams() { return PipelineSeams{*this, *this}; }
 
   void RunStatements(RunnerState& state) override { Call("RunStatements " + state.databaseMode); }
   void CloseConnection(RunnerState&) override { Call("CloseConnection"); }
   void ReceiveByPop3(RunnerState&) override { Call("ReceiveByPop3"); }
-  void ReceiveByFtp(RunnerState&) override { Call("ReceiveByFtp"); }
+  std::vector<std::string> ReceiveByFtp(RunnerState&) override {
+    Call("ReceiveByFtp");
+    return ftpListing;
+  }
+  void DeleteByFtp(RunnerState&, const std::string& remoteFile) override {
+    Call("DeleteByFtp " + remoteFile);
+  }
+  void DisconnectFtp(RunnerState&) noexcept override { calls.push_back("DisconnectFtp"); }
   void ReceiveByHttp(RunnerState&) override { Call("ReceiveByHttp"); }
   void UploadByFtp(RunnerState&, const std::string& file) override { Call("UploadByFtp " + file); }
   void SendByHttp(RunnerState&, const std::string& file) override { Call("SendByHttp " + file); }

@@ -1,0 +1,398 @@
+#include "runner/driver/run_driver.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <exception>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "platform/base/file_update.h"
+#include "platform/base/paths.h"
+#include "runner/loading/passwords.h"
+#include "runner/loading/settings_loading.h"
+#include "runner/logs/job_counter.h"
+#include "runner/logs/run_logs.h"
+#include "runner/pipeline/pipeline.h"
+#include "runner/settings/settings_io.h"
+#include "runner/targets/target_files.h"
+
+namespace runner {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kSourceRows = "ADOINS|";
+constexpr std::string_view kTargetRows = "ADOTRG|";
+constexpr std::string_view kMapRows = "ADOMAP|";
+constexpr std::string_view kAutomatic = "AUTO";
+// What a database source link's file holds until its query's rows replace
+// it, so that the file search finds it once.
+constexpr std::string_view kRowsPlaceholder = "XXXXX\r\n";
+
+constexpr std::string_view kSourceFileLine = "SOURCE FILE             : ";
+constexpr std::string_view kAutoTargetLine = "AUTO - TARGET FILE             : ";
+constexpr std::string_view kSourceGoneLine = "SOURCE FILE NO LONGER PRESENT - NOT TRANSLATED: ";
+constexpr std::string_view kChainStoppedLine = "SCENARIO ALREADY RUN IN THIS CALL - CHAIN STOPPED: ";
+constexpr std::string_view kFailure = "Error - ";
+
+// The translator's work files, which it writes beside the sources.
+constexpr std::array<std::string_view, 4> kEngineWorkFiles = {
+    "xmlfile.out", "unicodeline.inp", "x12_temp_split.txt", "tempfile.tmp"};
+
+bool Holds(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The start of the fourth "|"-separated part of a database file field (the
+// file name), or npos when the field has fewer parts.
+std::size_t FilePartStart(std::string_view field) {
+  std::size_t start = 0;
+  for (int part = 1; part < 4; ++part) {
+    const std::size_t bar = field.find('|', start);
+    if (bar == std::string_view::npos) return std::string_view::npos;
+    start = bar + 1;
+  }
+  return start;
+}
+
+std::string FilePart(std::string_view field, std::size_t start) {
+  const std::size_t end = field.find('|', start);
+  return std::string(field.substr(start, end == std::string_view::npos ? end : end - start));
+}
+
+bool IsEngineWorkFile(std::string_view name) {
+  return std::any_of(kEngineWorkFiles.begin(), kEngineWorkFiles.end(),
+                     [&](std::string_view work) { return SameLetters(name, work); });
+}
+
+// A backup copy is named by the stamp of the second it was made and "_":
+// any stamp of the same shape as the one of now (digits where it has
+// digits, its separators elsewhere).
+bool IsBackupCopy(std::string_view name, std::string_view stampOfNow) {
+  if (name.size() <= stampOfNow.size() || name[stampOfNow.size()] != '_') return false;
+  for (std::size_t i = 0; i < stampOfNow.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(stampOfNow[i])) != 0;
+    if (digit ? std::isdigit(static_cast<unsigned char>(name[i])) == 0 : name[i] != stampOfNow[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool MatchFrom(std::string_view mask, std::string_view name) {
+  std::size_t m = 0, n = 0;
+  std::size_t starAt = std::string_view::npos, resumeAt = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      starAt = m++;
+      resumeAt = n;
+    } else if (m < mask.size() &&
+               (mask[m] == '?' || std::tolower(static_cast<unsigned char>(mask[m])) ==
+                                      std::tolower(static_cast<unsigned char>(name[n])))) {
+      ++m;
+      ++n;
+    } else if (starAt != std::string_view::npos) {
+      m = starAt + 1;
+      n = ++resumeAt;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+const DataLink* SourceLinkOf(const RunnerState& state) {
+  const std::optional<DataLink>& link = state.scenario.sourceLink;
+  return link ? &*link : nullptr;
+}
+
+// The source file of one match: the mask's directory and the match's name,
+// inside the kept database field when there is one.
+std::string SourceFileOf(const RunnerState& state, const std::string& mask, const std::string& name) {
+  const std::string path = base::DirectoryPart(mask) + name;
+  return state.sourcePrefix.empty() ? path : state.sourcePrefix + path + "|";
+}
+
+// The partner's job lock is held from here on: a file that another runner
+// took meanwhile is not translated again.
+bool SourceStillThere(RunnerState& state, const std::string& path) {
+  if (base::FileExists(path)) return true;
+  WriteErrorLogLine(state, std::string(kSourceGoneLine) + path);
+  EndJob(state);
+  return false;
+}
+
+// The automatic target of this match; returns its log line.
+std::string AutomaticTarget(RunnerState& state, const std::string& target) {
+  ScenarioHolder& s = state.scenario;
+  // Inside a database field the name is built as for a bare "AUTO", so the
+  // field's connection never counts as a directory.
+  s.DestFileEdit = state.targetPrefix.empty() ? target : std::string(kAutomatic);
+  autofilename(state);
+  const std::string name = s.DestFileEdit;
+  if (!state.targetPrefix.empty()) s.DestFileEdit = state.targetPrefix + name + "|";
+  return std::string(kAutoTargetLine) + name;
+}
+
+// The steps `rundata` and `runbatch` share; wholeScenario marks the second.
+void RunScenarioFiles(RunnerState& state, const PipelineSeams& seams, bool wholeScenario) {
+  loadall(state);
+  openlog(state);
+  receivefiles(state, seams);
+
+  ScenarioHolder& s = state.scenario;
+  std::string mask = s.FileEdit;
+  const std::string target = s.DestFileEdit;
+  const int crosswalkSwitch = wholeScenario ? 1 : 0;
+
+  state.sourcePrefix.clear();
+  if (Holds(mask, kSourceRows)) {
+    const std::size_t fileStart = FilePartStart(mask);
+    if (fileStart != std::string::npos) {
+      state.sourcePrefix = mask.substr(0, fileStart);
+      mask = AtHome(state.HomeDir, FilePart(mask, fileStart));
+    }
+  }
+
+  bool automatic = false;
+  state.targetPrefix.clear();
+  if (wholeScenario) {
+    if (Holds(target, kTargetRows)) {
+      const std::size_t fileStart = FilePartStart(target);
+      if (fileStart != std::string::npos && FilePart(target, fileStart) == kAutomatic) {
+        state.targetPrefix = target.substr(0, fileStart);
+        automatic = true;
+      }
+    } else {
+      automatic = !target.empty() && base::FileNamePart(target) == kAutomatic;
+    }
+  }
+
+  if (Holds(mask, kMapRows)) {
+    state.crosswalkSwitch = crosswalkSwitch;
+    translatefile(state, seams);
+    return;
+  }
+
+  const DataLink* sourceLink = SourceLinkOf(state);
+  if (sourceLink != nullptr && sourceLink->databaseLink) {
+    if (base::FileNamePart(mask).find_first_of("*?") != std::string::npos) {
+      throw SettingsError("A database source link takes one source file, not the file mask " + mask,
+                          mask);
+    }
+    base::WriteFileAtomic(mask, std::string(kRowsPlaceholder));
+  }
+
+  const std::vector<std::string> matches = SourceMatches(state, mask);
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    if (i > 0) openlog(state);
+    const std::string path = base::DirectoryPart(mask) + matches[i];
+    s.FileEdit = SourceFileOf(state, mask, matches[i]);
+    state.crosswalkSwitch = crosswalkSwitch;
+    if (!SourceStillThere(state, path)) continue;
+    if (wholeScenario) {
+      const std::string autoLine = automatic ? AutomaticTarget(state, target) : std::string();
+      WriteErrorLogLine(state, std::string(kSourceFileLine) + s.FileEdit);
+      if (automatic) WriteErrorLogLine(state, autoLine);
+    }
+    translatefile(state, seams);
+  }
+}
+
+std::atomic<bool> callRunning{false};
+
+class OneCallAtATime {
+ public:
+  OneCallAtATime() {
+    if (callRunning.exchange(true)) {
+      throw std::runtime_error("Another scenario run is in progress in this process");
+    }
+  }
+  OneCallAtATime(const OneCallAtATime&) = delete;
+  OneCallAtATime& operator=(const OneCallAtATime&) = delete;
+  ~OneCallAtATime() { callRunning = false; }
+};
+
+bool JobOpen(const RunnerState& state) {
+  return state.job.jobLock.held() && !state.job.errorLogPath.empty();
+}
+
+void RunMethodRoutine(RunMethod method, RunnerState& state, const PipelineSeams& seams) {
+  switch (method) {
+    case RunMethod::GetData:
+      rungetdata(state, seams);
+      return;
+    case RunMethod::PostData:
+      runpostdata(state, seams);
+      return;
+    case RunMethod::CrossWalk:
+      runcrosswalk(state, seams);
+      return;
+  }
+}
+
+}  // namespace
+
+void loadall(RunnerState& state) {
+  loadini(state);
+  loadscenario(state);
+}
+
+void loadscenario(RunnerState& state) {
+  state.StartScenario();
+  const std::size_t at = state.ProdName.find('@');
+  if (at != std::string::npos) {
+    state.ProdName.erase(at);
+    state.scenario.debugbox = true;
+  }
+  loadbatch(state);
+  loadtrans(state);
+  const auto linked = [](const std::string& link) { return !link.empty() && link != "@"; };
+  if (linked(state.scenario.DBedit)) loadlink(state);
+  if (linked(state.scenario.DestDbEdit)) loadlink_dest(state);
+}
+
+void closerun(RunnerState& state, const PipelineSeams& seams) noexcept {
+  try {
+    seams.database.CloseConnection(state);
+  } catch (...) {
+    // Closing what is already gone changes nothing.
+  }
+  state.Release();
+  state.StartScenario();
+}
+
+void rundata(RunnerState& state, const PipelineSeams& seams) {
+  RunScenarioFiles(state, seams, false);
+}
+
+void runbatch(RunnerState& state, const PipelineSeams& seams) {
+  RunScenarioFiles(state, seams, true);
+}
+
+void rungetdata(RunnerState& state, const PipelineSeams& seams) {
+  rundata(state, seams);
+  closerun(state, seams);
+}
+
+void runpostdata(RunnerState& state, const PipelineSeams& seams) {
+  loadall(state);
+  state.crosswalkSwitch = 1;
+  openlog(state);
+  sendfiles(state, seams);
+  closerun(state, seams);
+}
+
+void runcrosswalk(RunnerState& state, const PipelineSeams& seams) {
+  state.NextScenario = state.BatchFile;
+  state.savedProductName = state.ProdName;
+  std::set<std::string> ran;
+  while (!state.NextScenario.empty()) {
+    const std::string scenario =
+        fs::path(AtHome(state.HomeDir, state.BatchFile)).lexically_normal().string();
+    if (!ran.insert(scenario).second) {
+      if (!state.job.errorLogPath.empty()) {
+        WriteErrorLogLine(state, std::string(kChainStoppedLine) + scenario);
+        CloseErrorLog(state);
+      }
+      return;
+    }
+    runbatch(state, seams);
+    state.ProdName = state.savedProductName;
+    state.BatchFile = state.NextScenario;
+    closerun(state, seams);
+  }
+}
+
+void receivefiles(RunnerState& state, const PipelineSeams& seams) {
+  const DataLink* link = SourceLinkOf(state);
+  if (link == nullptr) return;
+  Transports& transports = seams.transports;
+  if (link->Flag(LinkKey::Pop3Receive)) transports.ReceiveByPop3(state);
+  if (link->Flag(LinkKey::FtpReceive)) {
+    struct Disconnect {
+      Transports& transports;
+      RunnerState& state;
+      ~Disconnect() { transports.DisconnectFtp(state); }
+    } disconnect{transports, state};
+    const std::vector<std::string> listed = transports.ReceiveByFtp(state);
+    if (link->Flag(LinkKey::FtpDeleteRemote)) {
+      const std::string& remote = link->Value(LinkKey::FtpRemoteFile);
+      if (Holds(remote, "*.*")) {
+        for (const std::string& name : listed) transports.DeleteByFtp(state, name);
+      } else {
+        transports.DeleteByFtp(state, remote);
+      }
+    }
+  }
+  if (link->Flag(LinkKey::HttpReceive)) transports.ReceiveByHttp(state);
+}
+
+bool MatchesMask(std::string_view mask, std::string_view name) {
+  if (mask == "*.*") return !name.empty();
+  return MatchFrom(mask, name);
+}
+
+std::vector<std::string> SourceMatches(const RunnerState& state, const std::string& mask) {
+  const std::string pattern = base::FileNamePart(mask);
+  const std::string stamp = BackupStamp(state);
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(base::DirectoryPart(mask), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!MatchesMask(pattern, name) || IsEngineWorkFile(name) || IsBackupCopy(name, stamp)) {
+      continue;
+    }
+    std::error_code fileError;
+    if (!it->is_regular_file(fileError) || it->file_size(fileError) == 0 || fileError) continue;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunOutputs RunCall(RunMethod method, const RunInputs& inputs, const PipelineSeams& seams,
+                   Clock clock) {
+  const OneCallAtATime one;
+  RunnerState state(inputs.ProdName, inputs.BatchFile, inputs.ProdIni, inputs.HomeDir,
+                    std::move(clock));
+  try {
+    RunMethodRoutine(method, state, seams);
+  } catch (const std::exception& e) {
+    const std::string message = MaskPasswords(state, e.what());
+    if (JobOpen(state)) {
+      try {
+        WriteErrorLogLine(state, std::string(kFailure) + message);
+      } catch (const std::exception&) {
+        // The call fails with its own message, whether or not the log took it.
+      }
+    }
+    closerun(state, seams);
+    if (message == e.what()) throw;
+    throw std::runtime_error(message);
+  }
+  RunOutputs outputs;
+  const TranslationValues& t = state.translation;
+  outputs.Rslt = t.resultString;
+  outputs.Coreci = t.resultString.empty() ? "0" : std::to_string(t.recordCount);
+  outputs.ErFileName = state.job.errorLogPath;
+  outputs.MapFileName = state.job.mappingFilePath;
+  return outputs;
+}
+
+}  // namespace runner
