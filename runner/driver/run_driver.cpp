@@ -199,10 +199,10 @@ void RunScenarioFiles(RunnerState& state, const PipelineSeams& seams, bool whole
 
   const std::vector<std::string> matches = SourceMatches(state, mask);
   for (std::size_t i = 0; i < matches.size(); ++i) {
-    if (i > 0) openlog(state);
     const std::string path = base::DirectoryPart(mask) + matches[i];
     s.FileEdit = SourceFileOf(state, mask, matches[i]);
     state.crosswalkSwitch = crosswalkSwitch;
+    if (i > 0) openlog(state);
     if (!SourceStillThere(state, path)) continue;
     if (wholeScenario) {
       const std::string autoLine = automatic ? AutomaticTarget(state, target) : std::string();
@@ -267,8 +267,11 @@ void loadscenario(RunnerState& state) {
 }
 
 void closerun(RunnerState& state, const PipelineSeams& seams) noexcept {
+  const ScenarioHolder& s = state.scenario;
+  const bool linked = (s.sourceLink && s.sourceLink->databaseLink) ||
+                      (s.targetLink && s.targetLink->databaseLink);
   try {
-    seams.database.CloseConnection(state);
+    if (linked) seams.database.CloseConnection(state);
   } catch (...) {
     // Closing what is already gone changes nothing.
   }
