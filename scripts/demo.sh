@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, registers the libraries and runs the sample
-# translation in examples/home end to end on the embedded default.
+# Installs what is needed, builds, registers the libraries, runs the sample
+# translation in examples/home and then its scenario through the runner, end
+# to end on the embedded default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -10,6 +11,7 @@ bash scripts/build.sh build
 
 autocall="$root/build/bin/autocall"
 "$autocall" register "$root/build/lib/libnorq.so"
+"$autocall" register "$root/build/lib/libexecute_norq.so"
 
 home="$root/examples/home"
 out="$home/out"
@@ -36,3 +38,23 @@ echo "== out/order850.txt (fixed-length target) =="
 tr -d '\r' < out/order850.txt
 echo "== out/mapping.txt =="
 tr -d '\r' < out/mapping.txt | head -40
+
+# The runner counts jobs in the partner file and writes logs, so the scenario
+# runs in a copy of the sample home, leaving examples/home as checked out.
+run="$root/build/demo-home"
+rm -rf "$run"
+cp -r "$home" "$run"
+mkdir -p "$run/logs" "$run/out"
+
+echo "== Running the scenario scenarios/ORDERS850.bat through execute_norq.RUNNORQ =="
+"$autocall" call execute_norq.RUNNORQ \
+  --set ProdName=Kalmora \
+  --set BatchFile=scenarios/ORDERS850.bat \
+  --set ProdIni=kalmora.ini \
+  --set HomeDir="$run" \
+  --invoke CrossWalk \
+  --get Rslt --get Coreci --get ErFileName
+echo "== build/demo-home/logs/edilog.csv (run log) =="
+tr -d '\r' < "$run/logs/edilog.csv"
+echo "== build/demo-home/out/order850_flat.txt (the scenario's target) =="
+tr -d '\r' < "$run/out/order850_flat.txt"
