@@ -34,6 +34,11 @@ struct StoreKey {
 inline constexpr StoreKey kFtpDefaultPassword{"FtpDefaultPassword", "quillbend",
                                               "password of a new FTP transport"};
 
+// The scheduler file that the scheduler service runs and the workbench's
+// schedule editor writes: the service unit's state directory by default.
+inline constexpr StoreKey kSchedulerFile{"SchedulerFile", "/var/lib/norq_scheduler/scheduler.txt",
+                                         "the scheduler file of the scheduler service"};
+
 // Every key the store knows, in the order the README lists them.
 std::span<const StoreKey> KnownKeys();
 
