@@ -1,0 +1,1 @@
+systemctl start norq_scheduler.service

@@ -1,0 +1,158 @@
+// quorvel: the scheduler service. Runs the due rows of the scheduler file
+// every tick as a systemd service's main process, or once; writes and
+// removes its systemd unit.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service/scheduler/schedule_file.h"
+#include "service/scheduler/tick.h"
+#include "service/scheduler/unit_files.h"
+
+extern char** environ;
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void OnStop(int) { stopRequested = 1; }
+
+const char* kUsage =
+    "Usage: quorvel MODE [OPTIONS]\n"
+    "Modes:\n"
+    "  --daemon         run the schedule every tick in the foreground (the service's process)\n"
+    "  --once           run one tick and exit\n"
+    "  --tray           the desktop companion (not available in this build)\n"
+    "  install          write the systemd unit norq_scheduler.service and its polkit rule\n"
+    "  uninstall        remove them\n"
+    "  --help           this text\n"
+    "Options:\n"
+    "  --scheduler FILE the scheduler file (default: the SchedulerFile setting)\n"
+    "  --tick SECONDS   the tick length of --daemon (default 30)\n"
+    "  --root DIR       install or uninstall under DIR instead of /\n";
+
+bool SystemdRuns() { return std::filesystem::is_directory("/run/systemd/system"); }
+
+// systemctl with its argument list, never through a shell.
+int Systemctl(std::vector<std::string> args) {
+  args.insert(args.begin(), "systemctl");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, "systemctl", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void Log(int priority, const std::string& line) { syslog(priority, "%s", line.c_str()); }
+
+int RunDaemon(const std::string& path, int tickSeconds, bool once) {
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+
+  schedule::TickSeams seams;
+  seams.now = schedule::LocalNow;
+  seams.log = Log;
+  seams.stopRequested = [] { return stopRequested != 0; };
+  Log(LOG_INFO, "scheduler file " + path);
+  while (!stopRequested) {
+    try {
+      schedule::RunTick(path, seams);
+    } catch (const std::exception& e) {
+      Log(LOG_ERR, std::string("tick failed: ") + e.what());
+    }
+    if (once) break;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(tickSeconds);
+    while (!stopRequested && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (stopRequested) Log(LOG_INFO, "stopped");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode, schedulerFile, root = "/";
+  int tickSeconds = 30;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << "quorvel: " << arg << " needs a value\n" << kUsage;
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (arg == "--scheduler") {
+      schedulerFile = value();
+    } else if (arg == "--tick") {
+      tickSeconds = std::atoi(value().c_str());
+      if (tickSeconds <= 0) {
+        std::cerr << "quorvel: --tick needs a whole number of seconds\n";
+        return 2;
+      }
+    } else if (arg == "--root") {
+      root = value();
+    } else if (mode.empty() && (arg == "--daemon" || arg == "--once" || arg == "--tray" ||
+                                arg == "--help" || arg == "install" || arg == "uninstall" ||
+                                arg == "INSTALL" || arg == "UNINSTALL")) {
+      mode = arg;
+    } else {
+      std::cerr << "quorvel: unknown argument " << arg << "\n" << kUsage;
+      return 2;
+    }
+  }
+  if (mode.empty() || mode == "--help") {
+    std::cout << kUsage;
+    return mode.empty() ? 2 : 0;
+  }
+  try {
+    if (mode == "install" || mode == "INSTALL") {
+      const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+      schedule::InstallUnitFiles(root, program);
+      std::cout << "wrote " << schedule::UnitPath(root) << " and "
+                << schedule::PolkitRulePath(root) << "\n";
+      if (root == "/" && SystemdRuns()) {
+        Systemctl({"daemon-reload"});
+        if (Systemctl({"enable", schedule::kUnitName}) != 0) return 1;
+      }
+      return 0;
+    }
+    if (mode == "uninstall" || mode == "UNINSTALL") {
+      if (root == "/" && SystemdRuns()) Systemctl({"disable", "--now", schedule::kUnitName});
+      schedule::RemoveUnitFiles(root);
+      if (root == "/" && SystemdRuns()) Systemctl({"daemon-reload"});
+      std::cout << "removed " << schedule::UnitPath(root) << "\n";
+      return 0;
+    }
+    if (mode == "--tray") {
+      std::cerr << "quorvel: the tray companion is not built in this version\n";
+      return 1;
+    }
+    const bool once = mode == "--once";
+    openlog("quorvel", LOG_PID | (once ? LOG_PERROR : 0), LOG_DAEMON);
+    return RunDaemon(schedule::SchedulerFilePath(schedulerFile), tickSeconds, once);
+  } catch (const std::exception& e) {
+    std::cerr << "quorvel: " << e.what() << "\n";
+    return 1;
+  }
+}
