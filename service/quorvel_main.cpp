@@ -20,6 +20,9 @@
 #include "service/scheduler/schedule_file.h"
 #include "service/scheduler/tick.h"
 #include "service/scheduler/unit_files.h"
+#ifdef QUORVEL_TRAY
+#include "service/tray/tray.h"
+#endif
 
 extern char** environ;
 
@@ -34,7 +37,7 @@ const char* kUsage =
     "Modes:\n"
     "  --daemon         run the schedule every tick in the foreground (the service's process)\n"
     "  --once           run one tick and exit\n"
-    "  --tray           the desktop companion (not available in this build)\n"
+    "  --tray           the desktop companion: the notification icon and its menu\n"
     "  install          write the systemd unit norq_scheduler.service and its polkit rule\n"
     "  uninstall        remove them\n"
     "  --help           this text\n"
@@ -145,8 +148,12 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (mode == "--tray") {
-      std::cerr << "quorvel: the tray companion is not built in this version\n";
+#ifdef QUORVEL_TRAY
+      return schedule::RunTray(argc, argv, schedule::SchedulerFilePath(schedulerFile));
+#else
+      std::cerr << "quorvel: this build has no tray companion (Qt 6 was not found)\n";
       return 1;
+#endif
     }
     const bool once = mode == "--once";
     openlog("quorvel", LOG_PID | (once ? LOG_PERROR : 0), LOG_DAEMON);
