@@ -31,15 +31,15 @@ class MappingReview : public ::testing::Test {
     state_->files.targetFile.Create((dir_ / "target.txt").string(), "target file");
     state_->definitions.destFormat = "X12,~";
     DecodeTargetOptions(*state_);
-    state_->definitions.Tarraysg22.push_back({"", "N1", "*", "", "", "", "2", "", "", "", ""});
-    state_->definitions.Tarraysg33.push_back({"N1", "1", "N101", "", "*", "", "", "", "", "", ""});
-    state_->definitions.Tarraysg33.push_back({"N1", "2", "N102", "", "*", "", "", "", "", "", ""});
+    state_->definitions.Tarraysg22.Append({"", "N1", "*", "", "", "", "2", "", "", "", ""});
+    state_->definitions.Tarraysg33.Append({"N1", "1", "N101", "", "*", "", "", "", "", "", ""});
+    state_->definitions.Tarraysg33.Append({"N1", "2", "N102", "", "*", "", "", "", "", "", ""});
   }
 
   void Row(const std::string& source, const std::string& element, const std::string& destSegment,
            const std::string& destElement, const std::string& formula = "",
            const std::string& commit = "") {
-    state_->definitions.Tfiltergrid.push_back(
+    state_->definitions.Tfiltergrid.Append(
         {source, element, destSegment, destElement, formula, commit, "", "", ""});
   }
   void Map(const std::string& segment, const std::string& element, const std::string& value) {
@@ -90,7 +90,7 @@ TEST(AcknowledgmentReview, ElementErrorInsideGsKeepsTheAk1LineWhole) {
   state.files.errorLog.Create((dir / "error.log").string(), "error file");
   const char* ids[] = {"479", "142", "124", "373", "337", "28"};
   for (int position = 1; position <= 6; ++position) {
-    state.definitions.Tarraysg3.push_back(
+    state.definitions.Tarraysg3.Append(
         {"GS", std::to_string(position), ids[position - 1], "", "*", "M", "name", "", "", "", ""});
   }
   state.source.SourceRecord = "GS*PO**RCV*20240101*1200*5";
