@@ -48,7 +48,7 @@ void LoadFilter(RunState& state) {
   }
   // The run marks rows in its copy (header commits fired).
   state.definitions.crosswalkWord = file->word;
-  state.definitions.Tfiltergrid = file->rows;
+  state.definitions.Tfiltergrid.Assign(file->rows);
 }
 
 CrosswalkMode CrosswalkModeOf(const std::string& word) {

@@ -136,16 +136,16 @@ void LoadSourceMap(RunState& state) {
   state.definitions.sourceFormat = format.word;
   state.definitions.xmlSource = format.xml;
   state.definitions.sourceFormatInfo = std::move(format);
-  state.definitions.Tarraysg2 = std::move(definition.segments);
-  state.definitions.Tarraysg3 = std::move(definition.elements);
+  state.definitions.Tarraysg2.Assign(std::move(definition.segments));
+  state.definitions.Tarraysg3.Assign(std::move(definition.elements));
 }
 
 void LoadDestMap(RunState& state) {
   MessageDefinition definition =
       ReadDefinitionFile(state.settings.DestMapFile, kDefinitionCells, "Target message definition");
   state.definitions.destFormat = std::move(definition.formatWord);
-  state.definitions.Tarraysg22 = std::move(definition.segments);
-  state.definitions.Tarraysg33 = std::move(definition.elements);
+  state.definitions.Tarraysg22.Assign(std::move(definition.segments));
+  state.definitions.Tarraysg33.Assign(std::move(definition.elements));
 }
 
 }  // namespace norq

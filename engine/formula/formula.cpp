@@ -354,14 +354,13 @@ void ResetVars(RunState& state, const std::string& list) {
     const std::string_view item(items.data() + start, comma - start);
     if (item == "CLEANTEMP") {
       state.target.TempValues = Table(1, TableRow(6));
-      state.target.tempRowsByRecord.clear();
-      state.target.tempRowsIndexed = 1;
-      state.target.tempRowShapes.clear();
     } else if (base::StartsWith(item, "CLEAN-")) {
       const std::string_view field = item.substr(6);
-      for (TableRow& row : state.target.TempValues) {
-        if (row.size() > 2 && row[0] == state.target.currentDestSegment && row[1] == field)
-          row[2].clear();
+      GenerationTable& temp = state.target.TempValues;
+      for (size_t row = 0; row < temp.size(); ++row) {
+        const TableRow& cells = temp[row];
+        if (cells.size() > 2 && cells[0] == state.target.currentDestSegment && cells[1] == field)
+          temp.Set(row, 2, std::string_view());
       }
     } else if (item == "KVARS") {
       state.target.OutputBuffer.clear();

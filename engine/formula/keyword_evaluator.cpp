@@ -126,13 +126,15 @@ void BusinessRuleError(RunState& state, const std::string& message) {
 // SKIP: the crosswalk row being applied does not write its record.
 void SkipRecord(RunState& state) {
   const size_t row = state.target.currentFilterRow;
-  if (row == 0 || row >= state.definitions.Tfiltergrid.size()) return;
-  std::string& commit = state.definitions.Tfiltergrid[row][kCommitCell];
+  GenerationTable& crosswalk = state.definitions.Tfiltergrid;
+  if (row == 0 || row >= crosswalk.size()) return;
+  std::string commit = crosswalk[row][kCommitCell];
   if (commit.empty()) {
     commit = "X";
   } else {
     commit[0] = 'X';
   }
+  crosswalk.Set(row, kCommitCell, std::move(commit));
 }
 
 enum class CopyOutcome { Copied, NameTaken, Failed };

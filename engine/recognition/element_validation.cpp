@@ -373,7 +373,7 @@ constexpr uint8_t kSeparator = 2;
 constexpr uint8_t kNoDigit = 4;
 constexpr uint8_t kNoDigitOrPoint = 8;
 constexpr uint8_t kBadCharacter = kOutOfRange | kSeparator;
-using CharacterClasses = RecognitionState::CharacterClasses;
+using CharacterClasses = RecognitionCaches::CharacterClasses;
 
 uint32_t ClassesKey(char element, char component, bool extended) {
   return 1u << 24 | (extended ? 1u << 16 : 0u) |
@@ -398,7 +398,7 @@ uint32_t ClassesKey(char element, char component, bool extended) {
 }
 
 const CharacterClasses& ClassesFor(RunState& state) {
-  CharacterClasses& classes = state.recognition.characterClasses;
+  CharacterClasses& classes = state.recognition.caches.characterClasses;
   const char element = state.source.separators.x12ElementSeparator;
   const char component = state.source.separators.componentSeparator;
   const bool extended = state.settings.extendedCharacters;

@@ -24,7 +24,8 @@ namespace norq {
 // The element rows of each segment id, in table order. A row whose cells
 // hold no loop variants and whose numbers read is read here once; any other
 // row is read again each time its segment comes.
-struct RunState::SourceElementIndex {
+struct RecognitionCaches::ElementIndex {
+  uint64_t builtFor = 0;  // Tarraysg3.Generation() when read
   struct Entry {
     const TableRow* row = nullptr;
     bool ready = false;  // element and location hold the row as read
@@ -41,7 +42,7 @@ struct RunState::SourceElementIndex {
 
 namespace {
 
-using SourceElementIndex = RunState::SourceElementIndex;
+using ElementIndex = RecognitionCaches::ElementIndex;
 
 const std::string& Cell(const TableRow& row, size_t cell) {
   static const std::string kEmpty;
@@ -137,11 +138,14 @@ std::string LocationOf(const ElementRow& element) {
   return element.id + " PO: " + IntToStr(element.position);
 }
 
-std::shared_ptr<const SourceElementIndex> BuildSourceElementIndex(const Table& table) {
-  auto index = std::make_shared<SourceElementIndex>();
+}  // namespace
+
+std::shared_ptr<const ElementIndex> ReadElementIndex(const GenerationTable& table) {
+  auto index = std::make_shared<ElementIndex>();
+  index->builtFor = table.Generation();
   for (size_t rowIndex = 1; rowIndex < table.size(); ++rowIndex) {
     const TableRow& row = table[rowIndex];
-    SourceElementIndex::Entry entry;
+    ElementIndex::Entry entry;
     entry.row = &row;
     const std::string& length = Cell(row, kElementLength);
     // Without "|" a cell names no loop variant: the row reads the same in
@@ -170,6 +174,8 @@ std::shared_ptr<const SourceElementIndex> BuildSourceElementIndex(const Table& t
   }
   return index;
 }
+
+namespace {
 
 void ReportMissingElement(RunState& state) {
   ReportElementError(state, TranslationError(ErrorKind::MandatoryElementMissing));
@@ -506,10 +512,6 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
   const bool componentEnds = IsCharacter(separator, component);
   const bool terminatorEnds = IsCharacter(separator, terminator);
 
-  if (elementEnds && !componentEnds && !terminatorEnds) {
-    CutX12Value(state, cursor, element);
-    return;
-  }
   const size_t elementAt =
       elementEnds ? FindByte(cursor.Rest(), elementSeparator) : std::string::npos;
   if (elementEnds && elementAt == std::string::npos) data += elementSeparator;
@@ -556,39 +558,56 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
 
 namespace {
 
-// CutElement with the source syntax asked by the caller.
-void CutElementOf(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last,
-                  bool x12, bool edifact) {
-  state.source.SelfValue.clear();
-  // An element that ends at the element separator, as most do: what
-  // NextX12Element or NextElement would do with it, without asking again.
-  // (An X12 or EDIFACT source is no TAB format.)
+// The element short cuts, the source syntax asked by the caller: what
+// CutElementGenerally does with the elements most X12 and EDIFACT segments
+// are made of, without its questions (an X12 or EDIFACT source is no TAB
+// format). False, with nothing cut, for any other element.
+// Called for nearly every element: kept inline in its callers.
+[[gnu::always_inline]] inline bool CutByShortcut(RunState& state, ElementCursor& cursor,
+                                                 const ElementRow& element, bool last, bool x12,
+                                                 bool edifact) {
   const Separators& separators = state.source.separators;
+  // An X12 element that ends at the element separator, as most do.
   if (x12 && !last && IsCharacter(element.separator, '*') &&
       separators.x12ElementSeparator != separators.componentSeparator &&
       separators.x12ElementSeparator != separators.segmentTerminator) {
+    state.source.SelfValue.clear();
     CutX12Value(state, cursor, element);
-    return;
+    return true;
   }
-  // The last X12 element ends at the terminator, whatever its cell says:
-  // what NextX12Element does with it when the terminator is neither the
-  // element nor the component separator.
+  // The last X12 element, which ends at the terminator whatever its cell
+  // says.
   if (x12 && last && separators.segmentTerminator != separators.x12ElementSeparator &&
       separators.segmentTerminator != separators.componentSeparator) {
+    state.source.SelfValue.clear();
     CutLastX12Value(state, cursor, element);
-    return;
+    return true;
   }
+  // Most EDIFACT elements.
   if (edifact && IsCharacter(element.separator, '+') && separators.componentSeparator != '+' &&
       separators.segmentTerminator != '+') {
+    state.source.SelfValue.clear();
     CutEdifactValue(state, cursor, element);
-    return;
+    return true;
   }
+  // EDIFACT components and last elements; where the short cut declines it
+  // has changed nothing but the value, which the general cut empties first.
   if (edifact && separators.componentSeparator != '+' && separators.segmentTerminator != '+' &&
       separators.componentSeparator != separators.segmentTerminator &&
-      (IsCharacter(element.separator, ':') || IsCharacter(element.separator, '\'')) &&
-      CutPlainEdifactValue(state, cursor, element, IsCharacter(element.separator, ':'))) {
-    return;
+      (IsCharacter(element.separator, ':') || IsCharacter(element.separator, '\''))) {
+    state.source.SelfValue.clear();
+    return CutPlainEdifactValue(state, cursor, element, IsCharacter(element.separator, ':'));
   }
+  return false;
+}
+
+}  // namespace
+
+void CutElementGenerally(RunState& state, ElementCursor& cursor, const ElementRow& element,
+                         bool last) {
+  const bool x12 = state.IsX12Source();
+  const bool edifact = !x12 && state.IsEdifactSource();
+  state.source.SelfValue.clear();
   const std::string_view separator = EffectiveSeparator(state, element, last, x12, edifact);
   std::string& data = cursor.data;
   if (last && !edifact) data += separator;
@@ -610,34 +629,33 @@ void CutElementOf(RunState& state, ElementCursor& cursor, const ElementRow& elem
   }
 }
 
-}  // namespace
-
 void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last) {
   const bool x12 = state.IsX12Source();
-  CutElementOf(state, cursor, element, last, x12, !x12 && state.IsEdifactSource());
-}
-
-void IndexSourceElements(RunState& state) {
-  state.sourceElementIndex = BuildSourceElementIndex(state.definitions.Tarraysg3);
+  if (!CutByShortcut(state, cursor, element, last, x12, !x12 && state.IsEdifactSource())) {
+    CutElementGenerally(state, cursor, element, last);
+  }
 }
 
 void ProcessSegmentElements(RunState& state) {
-  // Without the run's index the table is read afresh: it may have changed.
-  // The run's index is held here while its rows are in use, taken from the
-  // run and handed back (no count to raise and lower for every segment);
-  // should anyone index the run anew meanwhile, the new index stays.
+  // The run's index, read again when Tarraysg3 changed since it was read;
+  // without one (no caches) the rows are read afresh. The run's index is
+  // held here while its rows are in use, taken from the run and handed back
+  // (no count to raise and lower for every segment); should anyone index
+  // the run anew meanwhile, the new index stays.
   struct HeldIndex {
     RunState& state;
-    std::shared_ptr<const SourceElementIndex> held;
+    std::shared_ptr<const ElementIndex> held;
     ~HeldIndex() {
-      if (!state.sourceElementIndex) state.sourceElementIndex = std::move(held);
+      if (!state.recognition.caches.elements) state.recognition.caches.elements = std::move(held);
     }
-  } hold{state, std::move(state.sourceElementIndex)};
-  std::shared_ptr<const SourceElementIndex> fresh;
-  if (!hold.held) fresh = BuildSourceElementIndex(state.definitions.Tarraysg3);
-  const SourceElementIndex* index = hold.held ? hold.held.get() : fresh.get();
+  } hold{state, std::move(state.recognition.caches.elements)};
+  const GenerationTable& table = state.definitions.Tarraysg3;
+  if (hold.held && hold.held->builtFor != table.Generation()) hold.held = ReadElementIndex(table);
+  std::shared_ptr<const ElementIndex> fresh;
+  if (!hold.held) fresh = ReadElementIndex(table);
+  const ElementIndex* index = hold.held ? hold.held.get() : fresh.get();
   const std::string_view segmentId = state.recognition.SegmentId;
-  const std::vector<SourceElementIndex::Entry>* entries = nullptr;
+  const std::vector<ElementIndex::Entry>* entries = nullptr;
   if (!index->memo.Find(segmentId, entries)) {
     const auto found = index->segments.find(segmentId);
     if (found != index->segments.end()) entries = &found->second;
@@ -675,7 +693,7 @@ void ProcessSegmentElements(RunState& state) {
   // empty optional of a row would still cost the clearing of its bytes for
   // every segment).
   std::unique_ptr<ElementRow> variant;
-  for (const SourceElementIndex::Entry& entry : *entries) {
+  for (const ElementIndex::Entry& entry : *entries) {
     const TableRow& row = *entry.row;
     if (!entry.ready) {
       if (!variant) variant = std::make_unique<ElementRow>();
@@ -694,36 +712,9 @@ void ProcessSegmentElements(RunState& state) {
       continue;
     }
     const bool last = element.position == state.recognition.elementCount;
-    const Separators& separators = state.source.separators;
-    if (x12 && !last && IsCharacter(element.separator, '*') &&
-        separators.x12ElementSeparator != separators.componentSeparator &&
-        separators.x12ElementSeparator != separators.segmentTerminator) {
-      // What CutElementOf does first for most X12 elements, without the call.
-      state.source.SelfValue.clear();
-      CutX12Value(state, cursor, element);
-    } else if (x12 && last && separators.segmentTerminator != separators.x12ElementSeparator &&
-               separators.segmentTerminator != separators.componentSeparator) {
-      // And for the last one, which ends at the terminator.
-      state.source.SelfValue.clear();
-      CutLastX12Value(state, cursor, element);
-    } else if (edifact && IsCharacter(element.separator, '+') &&
-               separators.componentSeparator != '+' && separators.segmentTerminator != '+') {
-      // The same for most EDIFACT elements.
-      state.source.SelfValue.clear();
-      CutEdifactValue(state, cursor, element);
-    } else if (edifact && separators.componentSeparator != '+' &&
-               separators.segmentTerminator != '+' &&
-               separators.componentSeparator != separators.segmentTerminator &&
-               (IsCharacter(element.separator, ':') || IsCharacter(element.separator, '\''))) {
-      // And for EDIFACT components and last elements. Where the short cut
-      // declines it has changed nothing, and the general cut asks it again.
-      state.source.SelfValue.clear();
-      if (!CutPlainEdifactValue(state, cursor, element, IsCharacter(element.separator, ':'))) {
-        CutElementOf(state, cursor, element, last, x12, edifact);
-      }
-    } else {
+    if (!CutByShortcut(state, cursor, element, last, x12, edifact)) {
       cursor.uniformRest = tabFormat || entry.separatorToEnd;
-      CutElementOf(state, cursor, element, last, x12, edifact);
+      CutElementGenerally(state, cursor, element, last);
     }
     CheckElementValue(state, element);
     if (state.settings.mappingLog) {

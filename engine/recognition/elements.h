@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,9 @@ struct ElementRow {
   std::string kind;      // "C" composite header, "DC" component, "" simple
 
   // The length part of pattern, read once by ReadElementRow so that
-  // checking a value reads no number. With patternRead false (a row built by
-  // hand, or a pattern changed afterwards) the check reads the pattern.
+  // checking a value reads no number and may take the short cut of a value
+  // the pattern surely passes. With patternRead false (a row built field by
+  // field) the checks read the pattern the general way.
   bool patternRead = false;
   bool patternHasLength = false;
   int32_t patternMinimum = 0;
@@ -52,7 +54,7 @@ struct ElementCursor {
   bool compositeRequired = false;
   // Delimited records: the element in hand and every later one of the
   // segment end at one separator (a TAB record, a uniformly delimited one).
-  // Set by ProcessSegmentElements for each element it cuts.
+  // Set by ProcessSegmentElements for each element it cuts the general way.
   bool uniformRest = false;
 
   std::string_view Rest() const { return std::string_view(data).substr(at); }
@@ -62,8 +64,12 @@ struct ElementCursor {
 // reports a missing mandatory value (D1) where the source format asks for
 // it. last: the element sits at the segment's last position. X12 elements
 // also get the hierarchy and segment-count checks. EDIFACT release pairs are
-// restored in the value.
+// restored in the value. The elements most X12 and EDIFACT segments are
+// made of are cut by a short cut; CutElementGenerally cuts every element
+// the general way, through the cutters below, with the same outcome.
 void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last);
+void CutElementGenerally(RunState& state, ElementCursor& cursor, const ElementRow& element,
+                         bool last);
 
 // The two cutters of the separator-led formats; separator is the one in
 // effect (the cell as written; for the last X12 element the terminator).
@@ -77,12 +83,14 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
 // crosswalk row that names it.
 void ProcessSegmentElements(RunState& state);
 
-// Reads Tarraysg3 into state.sourceElementIndex: the element rows of each
-// segment id in table order, each read once (numbers converted, location
-// text built) unless its cells hold loop variants or numbers that are none;
-// those rows are read when their segment comes, so a bad number still ends
-// the run only there. ProcessSegmentElements reads the table afresh when
-// the index is missing.
-void IndexSourceElements(RunState& state);
+// Reads the element rows of each segment id from table (Tarraysg3), in
+// table order, each read once (numbers converted, location text built)
+// unless its cells hold loop variants or numbers that are none; those rows
+// are read when their segment comes, so a bad number still ends the run
+// only there. ProcessSegmentElements uses the run's index (see
+// BuildRecognitionCaches), read again when Tarraysg3 changed since; without
+// it each segment reads its rows afresh.
+std::shared_ptr<const RecognitionCaches::ElementIndex> ReadElementIndex(
+    const GenerationTable& table);
 
 }  // namespace norq

@@ -8,6 +8,7 @@
 #include "engine/core/conversions.h"
 #include "engine/definitions/message_definition.h"
 #include "engine/formula/formula.h"
+#include "engine/recognition/elements.h"
 #include "engine/recognition/record_reading.h"
 #include "engine/reporting/acknowledgment.h"
 #include "engine/reporting/error_reporting.h"
@@ -15,10 +16,11 @@
 
 namespace norq {
 
-// What recognition looks up for every record, read from Tarraysg2 once per
-// run so that no record costs a pass over the whole table or a number
-// conversion.
-struct RecognitionState::Index {
+// What recognition looks up for every record, read from Tarraysg2 once so
+// that no record costs a pass over the whole table or a number conversion.
+struct RecognitionCaches::SegmentIndex {
+  uint64_t builtFor = 0;  // Tarraysg2.Generation() when read
+
   struct Segment {
     std::vector<size_t> rows;          // segment rows with this id, in table order
     std::vector<size_t> anchoredRows;  // those of them with a value list (HL choice)
@@ -40,11 +42,14 @@ struct RecognitionState::Index {
   // that loop starts again.
   std::vector<const std::vector<size_t>*> sameParent;
   std::unordered_map<std::string, std::vector<size_t>> parentRows;
+  // "<id>*" for each segment row of an X12 or EDIFACT source whose
+  // LEVEL/ANCHOR cell holds values (the HL choice).
+  std::string anchorList;
 };
 
 namespace {
 
-using Index = RecognitionState::Index;
+using Index = RecognitionCaches::SegmentIndex;
 
 // The loop id a segment shows after its sequence or repeat error.
 constexpr char kSequenceErrorLoop[] = "Sequence Error";
@@ -111,13 +116,13 @@ std::vector<std::string> ValueList(std::string_view level) {
   return values;
 }
 
-void BuildIndex(RunState& state) {
-  RecognitionState& recognition = state.recognition;
-  const Table& table = state.definitions.Tarraysg2;
+std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
+  const GenerationTable& table = state.definitions.Tarraysg2;
   const size_t rows = table.size();
   const bool envelope = IsEnvelopeFormat(state);
 
   auto index = std::make_shared<Index>();
+  index->builtFor = table.Generation();
   index->isLoop.assign(rows, 0);
   index->loopFirst.assign(rows, 0);
   index->parentLoop.assign(rows, 0);
@@ -126,7 +131,6 @@ void BuildIndex(RunState& state) {
   index->elementCount.assign(rows, 0);
   index->values.resize(rows);
   index->sameParent.assign(rows, nullptr);
-  recognition.HlAnchorList.clear();
 
   std::unordered_map<std::string_view, size_t> loopRowsById;  // the latest so far
   for (size_t r = 1; r < rows; ++r) {
@@ -156,22 +160,38 @@ void BuildIndex(RunState& state) {
     index->values[r] = ValueList(level);
     if (envelope && id != "HL" && !level.empty() && level != "@" && level != "-@") {
       segment.anchoredRows.push_back(r);
-      recognition.HlAnchorList += id;
-      recognition.HlAnchorList += '*';
+      index->anchorList += id;
+      index->anchorList += '*';
     }
   }
   for (size_t r = 1; r < rows; ++r) {
     index->sameParent[r] = &index->parentRows[Cell(table[r], kSegmentParent)];
   }
-
-  recognition.loopUses.assign(rows, 0);
-  recognition.totalUses.assign(rows, 0);
-  recognition.index = std::move(index);
+  return index;
 }
 
-Index& EnsureIndex(RunState& state) {
-  if (!state.recognition.index) BuildIndex(state);
-  return *state.recognition.index;
+// The index of the segment rows read anew, with what the run keeps along
+// with it: the anchor list, and one use counter per row (the counters of
+// rows still there keep their counts). Rarely needed: out of line.
+[[gnu::noinline]] const Index& ReadSegmentIndexAnew(RunState& state) {
+  RecognitionState& recognition = state.recognition;
+  std::shared_ptr<const Index>& index = recognition.caches.segments;
+  index = ReadSegmentIndex(state);
+  recognition.HlAnchorList = index->anchorList;
+  const size_t rows = state.definitions.Tarraysg2.size();
+  recognition.loopUses.resize(rows, 0);
+  recognition.totalUses.resize(rows, 0);
+  return *index;
+}
+
+// The run's index of the segment rows, read again when Tarraysg2 changed
+// since it was read, or when there is none.
+inline const Index& SegmentIndexOf(RunState& state) {
+  const std::shared_ptr<const Index>& index = state.recognition.caches.segments;
+  if (index && index->builtFor == state.definitions.Tarraysg2.Generation()) [[likely]] {
+    return *index;
+  }
+  return ReadSegmentIndexAnew(state);
 }
 
 void ClearCounters(RecognitionState& recognition) {
@@ -419,8 +439,8 @@ WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candi
     const bool segmentRepeat = out.repeatError == WalkOutcome::Repeat::Segment;
     ErrorPlace place = RowPlace(Form::SegmentRow, row, candidate);
     place.count = int64_t{segmentRepeat ? out.usesBefore : out.loopCountBefore} + 1;
-    place.maximum =
-        segmentRepeat ? RepeatOf(state, *state.recognition.index, out.row) : out.loopMaximum;
+    place.maximum = segmentRepeat ? RepeatOf(state, *state.recognition.caches.segments, out.row)
+                                  : out.loopMaximum;
     ReportSegmentError(state,
                        segmentRepeat ? ErrorKind::SegmentOverMaximum : ErrorKind::LoopOverMaximum,
                        std::move(place));
@@ -571,10 +591,16 @@ std::string ProtectWith(std::string_view data,
 
 }  // namespace
 
-void PrepareRecognition(RunState& state) { BuildIndex(state); }
+void BuildRecognitionCaches(RunState& state) {
+  DropRecognitionCaches(state);
+  state.recognition.caches.elements = ReadElementIndex(state.definitions.Tarraysg3);
+  SegmentIndexOf(state);
+}
+
+void DropRecognitionCaches(RunState& state) { state.recognition.caches = RecognitionCaches(); }
 
 bool RecognizeSegment(RunState& state) {
-  const Index& index = EnsureIndex(state);
+  const Index& index = SegmentIndexOf(state);
   RecognitionState& recognition = state.recognition;
   recognition.SegmentId.clear();
   recognition.elementData.clear();
@@ -608,9 +634,9 @@ bool RecognizeSegment(RunState& state) {
 }
 
 void ReportMissingSegments(RunState& state) {
-  const RecognitionState& recognition = state.recognition;
-  if (!recognition.index || recognition.lastRecognizedRow == 0) return;
-  const Index& index = *recognition.index;
+  RecognitionState& recognition = state.recognition;
+  if (recognition.lastRecognizedRow == 0) return;
+  const Index& index = SegmentIndexOf(state);
   const Table& table = state.definitions.Tarraysg2;
   const size_t last = recognition.lastRecognizedRow;
   if (!index.loopFirst[last] || Cell(table[last - 1], kSegmentMoc).empty()) return;
@@ -624,7 +650,7 @@ void ReportMissingSegments(RunState& state) {
 }
 
 void ReportMissingMandatorySegmentsAtSe(RunState& state) {
-  const Index& index = EnsureIndex(state);
+  const Index& index = SegmentIndexOf(state);
   RecognitionState& recognition = state.recognition;
   const Table& table = state.definitions.Tarraysg2;
   for (size_t r = 1; r < table.size(); ++r) {

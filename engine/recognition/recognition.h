@@ -8,7 +8,7 @@
 //
 // The use counters of the segment rows are kept as integers in
 // state.recognition (loopUses, totalUses, one entry per row of Tarraysg2);
-// cells 11 and 12 of the table are not updated while a run goes on.
+// cells 11 and 12 of the table keep what they were read with.
 #pragma once
 
 #include <array>
@@ -61,11 +61,14 @@ class SegmentIdMemo {
   std::array<Place, 64> places_{};
 };
 
-// Before the first record of an X12 or EDIFACT source: the HL anchor list
-// and the run's index of the segment rows. RecognizeSegment builds the same
-// by itself when it finds none, so a reset of the recognition state between
-// this call and the first record loses nothing.
-void PrepareRecognition(RunState& state);
+// Once the definitions are loaded: the recognition caches read from
+// Tarraysg2 and Tarraysg3 (state.recognition.caches), and what goes with
+// the segment rows, the HL anchor list and a use counter per row. Without
+// the caches each segment's element rows are read afresh; the index of the
+// segment rows RecognizeSegment reads by itself. Dropping them changes
+// nothing but the speed.
+void BuildRecognitionCaches(RunState& state);
+void DropRecognitionCaches(RunState& state);
 
 // Matches state.source.SourceRecord against Tarraysg2, counts uses, reports segment
 // errors and fills state.recognition: SegmentId, the cells of the chosen row

@@ -2,6 +2,7 @@
 // left them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/io/source_reader.h"
@@ -28,16 +29,27 @@ struct DefinitionTables {
   std::string crosswalkWord;  // FILTER+ value
   CrosswalkMode crosswalkMode = CrosswalkMode::NoEdit;
 
-  Table Tarraysg2 = EmptyTable(13);   // source segments: 11 cells, loop uses, total uses
-  Table Tarraysg3 = EmptyTable(11);   // source elements
-  Table Tarraysg22 = EmptyTable(11);  // target segments
-  Table Tarraysg33 = EmptyTable(11);  // target elements
-  Table Tfiltergrid = EmptyTable(9);  // crosswalk rows: 8 cells and the header marker
+  // Read through lookups made once the definitions are loaded, and changed
+  // during the run only through their setters (a SKIP, a header commit
+  // fired): each lookup holds as long as the generation it was made at.
+  // The two use cells of a source segment row keep the "0" they were read
+  // with: recognition counts uses in its own counters.
+  GenerationTable Tarraysg2{EmptyTable(13)};   // source segments: 11 cells, loop uses, total uses
+  GenerationTable Tarraysg3{EmptyTable(11)};   // source elements
+  GenerationTable Tarraysg22{EmptyTable(11)};  // target segments
+  GenerationTable Tarraysg33{EmptyTable(11)};  // target elements
+  GenerationTable Tfiltergrid{EmptyTable(9)};  // crosswalk rows: 8 cells and the header marker
   Table Trcodegrid;
   Table Tstdcdgrid;
   std::string translationTableName;   // name of the table in Trcodegrid
   std::string translationTableTitle;  // its "TRCODE+" value (keyword TNAME)
   std::string stdCodesFileName;       // name of the list in Tstdcdgrid
+
+  // The generations of the target message's two tables in one number: both
+  // only grow, so their sum grows whenever either does.
+  uint64_t TargetDefinitionGeneration() const {
+    return Tarraysg22.Generation() + Tarraysg33.Generation();
+  }
 };
 
 }  // namespace norq

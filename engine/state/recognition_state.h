@@ -10,6 +10,38 @@
 
 namespace norq {
 
+// What recognition reads from the definition tables and the separators
+// once, so that no record or element costs a pass over a table or a number
+// conversion. Each lookup keeps the generation of the table it was read
+// from, and is read again once that has moved on. The run builds them after
+// its definitions are loaded (BuildRecognitionCaches,
+// engine/recognition/recognition.h); dropped as a whole, they change
+// nothing but the speed.
+struct RecognitionCaches {
+  // The segment rows by id, with their numbers read and the rows of each
+  // loop (engine/recognition/recognition.cpp). Recognition cannot do
+  // without it: a missing one is read too.
+  struct SegmentIndex;
+  std::shared_ptr<const SegmentIndex> segments;
+  // The element rows of each segment id, read once where their cells allow
+  // (engine/recognition/elements.cpp). Without it each segment reads its
+  // rows afresh.
+  struct ElementIndex;
+  std::shared_ptr<const ElementIndex> elements;
+
+  // What each byte is to the character checks of element values (out of
+  // range, an X12 separator), for the separators and the setting it was
+  // built with (engine/recognition/element_validation.cpp).
+  struct CharacterClasses {
+    // The separators and the extended-characters switch the table was built
+    // for, in one word (zero: not built yet), so that one comparison tells
+    // whether it still holds.
+    uint32_t key = 0;
+    std::array<uint8_t, 256> of{};
+  };
+  CharacterClasses characterClasses;
+};
+
 // Where segment recognition stands (the record being recognized, its row and
 // the counters of the row and its loop).
 struct RecognitionState {
@@ -40,27 +72,12 @@ struct RecognitionState {
   // Use counters of the source segment rows, one entry per row of
   // Tarraysg2: uses in the current loop pass (passes, on a loop row) and the
   // running total, 0 only while the segment has not occurred since the last
-  // reset. They are the live values of the table's cells 11 and 12.
+  // reset. The table's own use cells are not kept up to date.
   std::vector<int32_t> loopUses;
   std::vector<int64_t> totalUses;
   size_t lastRecognizedRow = 0;  // row of the last recognized record; 0 before any
 
-  // What each byte is to the character checks of element values (out of
-  // range, an X12 separator), for the separators and the setting it was
-  // built with; rebuilt when they differ (engine/recognition/element_validation.cpp).
-  struct CharacterClasses {
-    // The separators and the extended-characters switch the table was built
-    // for, in one word (zero: not built yet), so that one comparison tells
-    // whether it still holds.
-    uint32_t key = 0;
-    std::array<uint8_t, 256> of{};
-  };
-  CharacterClasses characterClasses;
-
-  // Lookups built from Tarraysg2 once per run (segment rows by id, rows by
-  // loop, numbers read from the cells); defined with recognition.
-  struct Index;
-  std::shared_ptr<Index> index;
+  RecognitionCaches caches;
 };
 
 // Where an X12 transaction set stands: the record that opened it, the HL

@@ -48,15 +48,6 @@ struct RunState {
   OpenFiles files;
   DatabaseState database;
 
-  // Lookups read from the definition tables once they are loaded, so that
-  // no segment or record costs a pass over a whole table or a number
-  // conversion: the source element rows by segment id
-  // (engine/recognition/elements.cpp). A run builds it after reading its
-  // definitions; without it (a table filled by hand) each call reads the
-  // tables afresh.
-  struct SourceElementIndex;
-  std::shared_ptr<const SourceElementIndex> sourceElementIndex;
-
   // Asked several times for every element: compared in place.
   bool IsX12Source() const { return run_text::Is(definitions.sourceFormat, "X12"); }
   bool IsEdifactSource() const { return run_text::Is(definitions.sourceFormat, "EDIFACT"); }

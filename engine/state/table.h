@@ -2,8 +2,13 @@
 // collected for target records.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace norq {
@@ -15,5 +20,133 @@ using TableRow = std::vector<std::string>;
 using Table = std::vector<TableRow>;
 
 inline Table EmptyTable(size_t columns) { return Table(1, TableRow(columns)); }
+
+// A table that formulas or callers may change while a run goes on, and that
+// the run also reads through lookups made from it once (indexes, the plan of
+// a crosswalk row, the shape of a collected row). Its cells are read like
+// those of a Table and changed only through the setters below, each of which
+// raises a generation number; a lookup keeps the number it was made at and
+// holds while the number still stands, so that nobody needs to know who
+// reads what, and no lookup compares cells to notice a change.
+//
+// The numbers come from one counter of the table and only grow:
+// - Generation(): any change;
+// - RowGeneration(row): a change of one of the row's cells, or another row
+//   put in its place (a plan of one crosswalk row, the shape of one
+//   collected row);
+// - ColumnGeneration(cell): a change of that cell in any row, or rows added,
+//   removed or moved (an index by a key cell, which other cells the run
+//   rewrites all the time must leave standing).
+class GenerationTable {
+ public:
+  GenerationTable() = default;
+  explicit GenerationTable(Table rows) { Assign(std::move(rows)); }
+  GenerationTable(const GenerationTable& other) = default;
+  // Assigning a table is a change like any other: the numbers go on
+  // growing, so that no lookup made before takes the new rows for the old.
+  GenerationTable& operator=(const GenerationTable& other) {
+    if (this != &other) Assign(other.rows_);
+    return *this;
+  }
+  GenerationTable& operator=(Table rows) {
+    Assign(std::move(rows));
+    return *this;
+  }
+
+  // Reading, as from a Table.
+  using value_type = TableRow;
+  using const_iterator = Table::const_iterator;
+  using iterator = const_iterator;
+  size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  const TableRow& operator[](size_t row) const { return rows_[row]; }
+  const TableRow& front() const { return rows_.front(); }
+  const TableRow& back() const { return rows_.back(); }
+  Table::const_iterator begin() const { return rows_.begin(); }
+  Table::const_iterator end() const { return rows_.end(); }
+  const Table& Rows() const { return rows_; }
+  operator const Table&() const { return rows_; }
+  friend bool operator==(const GenerationTable& table, const Table& rows) {
+    return table.rows_ == rows;
+  }
+
+  uint64_t Generation() const { return changes_; }
+  uint64_t RowGeneration(size_t row) const { return std::max(rowChanged_[row], allRowsChanged_); }
+  uint64_t ColumnGeneration(size_t cell) const {
+    return std::max(columnChanged_[ColumnSlot(cell)], rowsMoved_);
+  }
+
+  // Changing. Rows and cells named must exist, as for a Table.
+  void Set(size_t row, size_t cell, std::string_view text) {
+    rows_[row][cell].assign(text.data(), text.size());
+    CellChanged(row, cell);
+  }
+  void Set(size_t row, size_t cell, std::string&& text) {
+    rows_[row][cell] = std::move(text);
+    CellChanged(row, cell);
+  }
+  void Set(size_t row, size_t cell, const std::string& text) {
+    Set(row, cell, std::string_view(text));
+  }
+  void Set(size_t row, size_t cell, const char* text) { Set(row, cell, std::string_view(text)); }
+  void SetRow(size_t row, TableRow cells) {
+    rows_[row] = std::move(cells);
+    rowChanged_[row] = ++changes_;
+    rowsMoved_ = changes_;  // any of its cells, of whatever width
+  }
+  void Append(const TableRow& cells) { Append(TableRow(cells)); }
+  void Append(TableRow&& cells) {
+    rows_.push_back(std::move(cells));
+    rowChanged_.push_back(++changes_);
+    rowsMoved_ = changes_;
+  }
+  // Two rows change places.
+  void SwapRows(size_t a, size_t b) {
+    rows_[a].swap(rows_[b]);
+    rowChanged_[a] = rowChanged_[b] = ++changes_;
+    rowsMoved_ = changes_;
+  }
+  // Rows taken off the end or added there (rows of fill).
+  void Resize(size_t rows, const TableRow& fill = TableRow()) {
+    const size_t before = rows_.size();
+    rows_.resize(rows, fill);
+    rowChanged_.resize(rows, 0);
+    ++changes_;
+    for (size_t row = before; row < rows; ++row) rowChanged_[row] = changes_;
+    rowsMoved_ = changes_;
+  }
+  void Assign(Table rows) {
+    rows_ = std::move(rows);
+    rowChanged_.resize(rows_.size());  // below allRowsChanged_: read as that
+    allRowsChanged_ = rowsMoved_ = ++changes_;
+  }
+  void Clear() { Assign(Table()); }
+  // The rows handed out (their storage to be used again); the table is left
+  // empty.
+  Table Release() {
+    Table rows = std::move(rows_);
+    Assign(Table());
+    return rows;
+  }
+
+ private:
+  // Cells from the last slot on share its number: a change of one of them
+  // moves the number of all, which is cautious, never wrong (the tables of
+  // a run are narrower).
+  static constexpr size_t kColumnSlots = 16;
+  static size_t ColumnSlot(size_t cell) { return std::min(cell, kColumnSlots - 1); }
+
+  void CellChanged(size_t row, size_t cell) {
+    rowChanged_[row] = ++changes_;
+    columnChanged_[ColumnSlot(cell)] = changes_;
+  }
+
+  Table rows_;
+  uint64_t changes_ = 0;
+  std::vector<uint64_t> rowChanged_;                    // per row: its last change
+  std::array<uint64_t, kColumnSlots> columnChanged_{};  // per cell: its last change in any row
+  uint64_t allRowsChanged_ = 0;                         // every row replaced
+  uint64_t rowsMoved_ = 0;                              // rows added, removed or moved
+};
 
 }  // namespace norq

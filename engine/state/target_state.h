@@ -20,28 +20,18 @@ struct RunState;
 // Where the crosswalk and the target writer stand between source elements.
 enum class HeaderState { Pending, Written, None };  // None: the target has no header record
 
-// What a crosswalk row's cells say, read when the row is first applied
+// The crosswalk rows by the element they name (loop, segment, element id),
+// and what a crosswalk row's cells say, read when the row is first applied
 // (engine/target/crosswalk.cpp).
+struct CrosswalkIndex;
 struct CrosswalkRowPlan;
 
-// The crosswalk rows by the element they name (loop, segment, element id),
-// each list in row order. Built once the rows are read.
-struct CrosswalkIndex {
-  std::unordered_map<std::string, std::vector<size_t>> rows;
-  size_t builtForRows = 0;  // Tfiltergrid size when built; another size means rebuild
-  uint64_t generation = 0;  // builds so far: a lookup kept from an earlier build is stale
-  // One per row of Tfiltergrid, filled as rows are applied; a plan whose
-  // row's cells no longer read as they did is read again.
-  std::vector<std::shared_ptr<const CrosswalkRowPlan>> plans;
-  // Plans replaced during the run: TempValues rows may still point to their
-  // shapes.
-  std::vector<std::shared_ptr<const CrosswalkRowPlan>> retiredPlans;
-};
-
 // One element row's last crosswalk lookup, kept so that the element costs no
-// search while it comes in the same loop and segment again.
+// search while it comes in the same loop and segment again. It holds the
+// index it was made from, so that its rows stay where they are, and counts
+// only while that index is the run's.
 struct CrosswalkMemo {
-  uint64_t generation = 0;  // CrosswalkIndex::generation of the lookup; 0: none yet
+  std::shared_ptr<const CrosswalkIndex> index;  // null: no lookup yet
   std::string loop;
   std::string segment;
   std::string element;
@@ -88,6 +78,51 @@ class TempRowIndex {
   Rows* last_ = nullptr;  // the rows of lastName_ in rows_; null: none remembered
 };
 
+// What the target writer reads from the tables once, and the storage it
+// keeps from record to record. Each lookup keeps the generation of the
+// table, row or column it was read from, and is read again once that has
+// moved on. The run builds them after its definitions are loaded
+// (BuildTargetCaches, engine/target/target_actions.h); without them (before
+// that, or dropped as a whole) the crosswalk rows and the records are read
+// the general way, with the same outcome.
+struct TargetCaches {
+  // The target segments with their element rows
+  // (engine/target/target_writing.cpp), read at a TargetDefinitionGeneration().
+  struct TargetIndex;
+  std::shared_ptr<const TargetIndex> targetIndex;
+
+  // The crosswalk rows by the element they name, read at a ColumnGeneration()
+  // of the two cells that name it.
+  std::shared_ptr<const CrosswalkIndex> crosswalkIndex;
+  // One per row of Tfiltergrid, made when the index first finds the row, at
+  // a RowGeneration() of the row.
+  std::vector<std::shared_ptr<const CrosswalkRowPlan>> plans;
+  // Plans read again so far (a SKIP or a header commit changed their row):
+  // what was worked out from a replaced plan's shapes is made again.
+  uint64_t plansReplaced = 0;
+
+  // The TempValues rows of each record name, in table order, so that building
+  // one record does not walk the rows of every other record and instance;
+  // at a ColumnGeneration() of the record cell (made again whenever needed).
+  TempRowIndex tempRows;
+  uint64_t tempRowsFor = 0;
+  // For each TempValues row collected by a crosswalk row's plan, how its
+  // fields and formulas are laid out (engine/target/target_writing.h), at a
+  // RowGeneration() of the row. The shapes belong to the plans and go with
+  // them.
+  struct CollectedRowShape {
+    const CollectedShape* shape = nullptr;
+    uint64_t rowGeneration = 0;
+  };
+  std::vector<CollectedRowShape> tempRowShapes;
+
+  // Rows taken off TempValues, reused for the rows to come; and the working
+  // storage of the record builder, so that building one costs no allocation.
+  Table spareTempRows;
+  struct PlaceBuffers;
+  std::shared_ptr<PlaceBuffers> placeBuffers;
+};
+
 // What the element loop and the formula language hand on to the target
 // writer, which is built on top of them: applying the crosswalk rows of an
 // element, writing out the kept records (FLUSH) and opening the next piece
@@ -123,18 +158,8 @@ struct TargetState {
   size_t lastKeptEntry = 0;   // OutputBuffer entry (from 1) of the last kept record; 0: none
   size_t trailingFill = 0;    // TrailingLines entries filled for the source element in hand
 
-  // Collected values.
-  Table TempValues = Table(1, TableRow(6));  // always ends with one empty row
-  // The TempValues rows of each record name, in table order, so that building
-  // one record does not walk the rows of every other record and instance.
-  TempRowIndex tempRowsByRecord;
-  size_t tempRowsIndexed = 1;  // TempValues.size() when the index was last in step
-  Table spareTempRows;         // rows taken off TempValues, reused for the rows to come
-  // For each TempValues row collected by a crosswalk row read once, how its
-  // fields and formulas are laid out (engine/target/target_writing.h); null
-  // for others. A row whose cells no longer read as the shape's is read
-  // afresh. The shapes live as long as the run's crosswalk plans.
-  std::vector<const CollectedShape*> tempRowShapes;
+  // Collected values; always ends with one empty row.
+  GenerationTable TempValues{Table(1, TableRow(6))};
 
   // Kept records and what is written after them.
   std::vector<std::string> OutputBuffer;   // kept target records
@@ -149,18 +174,8 @@ struct TargetState {
   size_t currentFilterRow = 0;  // the crosswalk row being applied (SKIP changes its COMMIT)
   int32_t splitCount = 0;       // COPYSOURCEFILE pieces of a split source
 
-  CrosswalkIndex crosswalkIndex;
   TargetActions targetActions;  // installed by the translator
-
-  // The target segments with their element rows, read once the definitions
-  // are loaded (engine/target/target_writing.cpp); without it each call
-  // reads the tables afresh.
-  struct TargetIndex;
-  std::shared_ptr<const TargetIndex> targetIndex;
-  // Working storage of the record builder, kept from record to record so
-  // that building one costs no allocation.
-  struct PlaceBuffers;
-  std::shared_ptr<PlaceBuffers> placeBuffers;
+  TargetCaches caches;
 };
 
 }  // namespace norq

@@ -4,9 +4,12 @@
 #include <array>
 #include <charconv>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <span>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/conversions.h"
@@ -72,27 +75,30 @@ std::string IndexKey(std::string_view loop, std::string_view segment, std::strin
   return key;
 }
 
-// shape: how fields and formula are laid out, when the row was read once.
+// shape: how fields and formula are laid out, when a plan of the crosswalk
+// row read them.
 void AddTempValue(RunState& state, const std::string& record, const std::string& fields,
                   const std::string& formula, const CollectedShape* shape) {
-  Table& temp = state.target.TempValues;
+  GenerationTable& temp = state.target.TempValues;
+  TargetCaches& caches = state.target.caches;
+  const std::string& value = state.source.SelfValue;
   const auto names = [&](const TableRow& row) {
     return SameText(row[kTempRecord], record) && SameText(row[kTempFields], fields);
   };
   bool named = false;
   std::vector<size_t>* rows = nullptr;
   if (record.empty()) {
-    TempRowsOf(state, record);  // keeps the index in step before the table grows
-    for (TableRow& row : temp) {
-      if (!names(row)) continue;
-      row[kTempValue] = state.source.SelfValue;
+    IndexTempRows(state);  // in step before the table grows, which keeps it so
+    for (size_t at = 0; at < temp.size(); ++at) {
+      if (!names(temp[at])) continue;
+      SetCollectedValue(state, at, value);
       named = true;
     }
   } else {
     rows = &TempRowsFor(state, record);
     for (const size_t at : *rows) {
       if (!SameText(temp[at][kTempFields], fields)) continue;
-      temp[at][kTempValue] = state.source.SelfValue;
+      SetCollectedValue(state, at, value);
       named = true;
     }
   }
@@ -104,36 +110,37 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
                 kTempValue < kTempFormula);  // the cells behind the formula stay empty
   const size_t filled = temp.size() - 1;
   if (rows != nullptr) rows->push_back(filled);
-  state.target.tempRowsIndexed = temp.size() + 1;  // with the new empty row below
-  if (!state.target.spareTempRows.empty() && IsEmptyTempRow(temp.back())) {
+  // The index lists the new row now; it lists the last row under no name
+  // unless someone named it.
+  const bool indexInStep = temp[filled][kTempRecord].empty();
+  if (!caches.spareTempRows.empty() && IsEmptyTempRow(temp.back())) {
     // The same table, built the other way round: a spare row is filled and
-    // put in front of the empty last row, which stays as it is. Spare rows
-    // are handed out in the order they had in the table, so the row mostly
-    // holds these very names already and only its value is copied.
-    Table& spare = state.target.spareTempRows;
-    temp.push_back(std::move(spare.back()));
-    spare.pop_back();
-    TableRow& row = temp.back();
+    // changes places with the empty last row, which stays as it is. Spare
+    // rows are handed out in the order they had in the table, so the row
+    // mostly holds these very names already and only its value is copied.
+    TableRow& row = caches.spareTempRows.back();
     if (row.size() != kTempValueColumns) row.resize(kTempValueColumns);
     if (!SameText(row[kTempRecord], record)) row[kTempRecord] = record;
     if (!SameText(row[kTempFields], fields)) row[kTempFields] = fields;
     if (!SameText(row[kTempFormula], formula)) row[kTempFormula] = formula;
-    row[kTempValue] = state.source.SelfValue;
+    row[kTempValue] = value;
     for (size_t cell = kTempFormula + 1; cell < kTempValueColumns; ++cell) {
       if (!row[cell].empty()) row[cell].clear();
     }
-    std::swap(temp[filled], temp[filled + 1]);
+    temp.Append(std::move(row));
+    caches.spareTempRows.pop_back();
+    temp.SwapRows(filled, filled + 1);
   } else {
-    TableRow& last = temp.back();
-    last[kTempRecord] = record;
-    last[kTempFields] = fields;
-    last[kTempFormula] = formula;
-    last[kTempValue] = state.source.SelfValue;
+    temp.Set(filled, kTempRecord, record);
+    temp.Set(filled, kTempFields, fields);
+    temp.Set(filled, kTempFormula, formula);
+    temp.Set(filled, kTempValue, value);
     AddEmptyTempRow(state);
   }
-  if (state.target.tempRowShapes.size() <= filled) state.target.tempRowShapes.resize(filled + 1);
-  state.target.tempRowShapes[filled] = shape;
-  if (names(temp.back())) temp.back()[kTempValue] = state.source.SelfValue;
+  if (caches.tempRowShapes.size() <= filled) caches.tempRowShapes.resize(filled + 1);
+  caches.tempRowShapes[filled] = {shape, temp.RowGeneration(filled)};
+  if (names(temp.back())) temp.Set(temp.size() - 1, kTempValue, value);
+  if (indexInStep) caches.tempRowsFor = temp.ColumnGeneration(kTempRecord);
 }
 
 // Builds one record of a committing NOEDIT row and writes, keeps or stores
@@ -314,7 +321,8 @@ void ApplyNoEditRow(RunState& state, size_t row, const NoEditCells& cells) {
     }
   }
 
-  const std::string& cell = state.definitions.Tfiltergrid[row][kCrosswalkCommit];
+  GenerationTable& crosswalk = state.definitions.Tfiltergrid;
+  const std::string& cell = crosswalk[row][kCrosswalkCommit];
   if (cell.empty()) {
     if (!state.target.OutputBuffer.empty() && state.target.flushRequests > 0) {
       state.target.flushRequests = 0;
@@ -328,9 +336,9 @@ void ApplyNoEditRow(RunState& state, size_t row, const NoEditCells& cells) {
   if (first != 'H' && first != 'Y' && first != 'K' && first != 'T') return;
   std::string commit = cell;
   if (Flag(commit, 1) == 'H') {
-    std::string& marker = state.definitions.Tfiltergrid[row][kCrosswalkHeaderMarker];
-    if (marker == "1") return;  // fired once already: acts as written
-    marker = "1";
+    // Fired once already: the row acts as written.
+    if (crosswalk[row][kCrosswalkHeaderMarker] == "1") return;
+    crosswalk.Set(row, kCrosswalkHeaderMarker, "1");
     commit[0] = 'Y';
   }
   const char kind = Flag(commit, 1);
@@ -384,6 +392,15 @@ void ApplyEditRow(RunState& state, size_t row, const TableRow& elementRow,
   state.target.DestRecord.clear();
 }
 
+// The COMMIT cell as it was before the row's formulas ran (a SKIP changes
+// it for one application).
+inline void PutCommitBack(RunState& state, size_t row, const std::string& commit) {
+  GenerationTable& crosswalk = state.definitions.Tfiltergrid;
+  if (row < crosswalk.size() && !SameText(crosswalk[row][kCrosswalkCommit], commit)) {
+    crosswalk.Set(row, kCrosswalkCommit, commit);
+  }
+}
+
 void ApplyRow(RunState& state, size_t row, const TableRow& elementRow) {
   state.target.currentFilterRow = row;
   const std::string destSegment =
@@ -414,18 +431,26 @@ void ApplyRow(RunState& state, size_t row, const TableRow& elementRow) {
                    {destSegment, names, HasInstanceMark(destSegment), AnyRepeated(names),
                     destElement, formula, beforeCommit, afterCommit, nullptr});
   }
-  if (row < state.definitions.Tfiltergrid.size())
-    state.definitions.Tfiltergrid[row][kCrosswalkCommit] = commit;
+  PutCommitBack(state, row, commit);
 }
 
 }  // namespace
 
+// The crosswalk rows by the element they name, each list in row order.
+struct CrosswalkIndex {
+  uint64_t builtFor = 0;  // NamingGeneration() of the rows when read
+  std::unordered_map<std::string, std::vector<size_t>> rows;
+};
+
 // A NOEDIT row whose DEST cells name no KEEP variable, read once: the cells
 // it was read from, the DEST SEGMENT list cut, and the formula's statements.
+// A row whose DEST cells name a KEEP variable is read afresh each time
+// (general).
 struct CrosswalkRowPlan {
+  uint64_t rowGeneration = 0;  // of the row when read
+  bool general = false;
   std::string destSegment;
   std::string destElement;
-  std::string formulaCell;
   std::string beforeCommit;
   std::string afterCommit;
   std::vector<std::string> names;
@@ -438,44 +463,43 @@ struct CrosswalkRowPlan {
   const StatementProgram* statements = nullptr;  // null: an empty FORMULA cell
   std::shared_ptr<const StatementProgram> ownStatements;
   std::unique_ptr<CollectedShape> shape;  // of destElement and collectedFormula
-
-  bool ReadsAs(const TableRow& cells) const {
-    return cells.size() >= kCrosswalkColumns &&
-           SameText(cells[kCrosswalkDestSegment], destSegment) &&
-           SameText(cells[kCrosswalkDestElement], destElement) &&
-           SameText(cells[kCrosswalkFormula], formulaCell) &&
-           SameText(cells[kCrosswalkBeforeCommit], beforeCommit) &&
-           SameText(cells[kCrosswalkAfterCommit], afterCommit);
-  }
 };
 
 namespace {
 
-// The plan of a row applied in NOEDIT mode, read again when its cells
-// changed; null when the row is for the general path (a DEST cell that
-// names a KEEP variable).
-const CrosswalkRowPlan* PlanOf(RunState& state, size_t row) {
-  std::vector<std::shared_ptr<const CrosswalkRowPlan>>& plans = state.target.crosswalkIndex.plans;
-  if (plans.size() < state.definitions.Tfiltergrid.size())
-    plans.resize(state.definitions.Tfiltergrid.size());
-  const TableRow& cells = state.definitions.Tfiltergrid[row];
-  if (plans[row] && plans[row]->ReadsAs(cells)) return plans[row].get();
-  if (plans[row]) state.target.crosswalkIndex.retiredPlans.push_back(std::move(plans[row]));
-  plans[row].reset();
+// The generation of the cells that name a row's element: an index by them
+// holds while it stands, whatever else the run changes in the rows.
+uint64_t NamingGeneration(const GenerationTable& rows) {
+  return std::max(rows.ColumnGeneration(kCrosswalkSourceSegment),
+                  rows.ColumnGeneration(kCrosswalkSourceElement));
+}
+
+// The loop and segment a SOURCE SEGMENT cell names: "loop/segment", or a
+// segment outside loops.
+std::pair<std::string_view, std::string_view> SourceParts(const std::string& source) {
+  const size_t slash = source.find('/');
+  if (slash == std::string::npos) return {std::string_view(), source};
+  return {std::string_view(source).substr(0, slash), std::string_view(source).substr(slash + 1)};
+}
+
+std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row) {
+  const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
+  const TableRow& cells = crosswalk[row];
+  auto plan = std::make_shared<CrosswalkRowPlan>();
+  plan->rowGeneration = crosswalk.RowGeneration(row);
   if (cells.size() < kCrosswalkColumns || StartsWith(cells[kCrosswalkDestSegment], "@KEEP") ||
       StartsWith(cells[kCrosswalkDestElement], "@KEEP")) {
-    return nullptr;
+    plan->general = true;
+    return plan;
   }
-  auto plan = std::make_shared<CrosswalkRowPlan>();
   plan->destSegment = cells[kCrosswalkDestSegment];
   plan->destElement = cells[kCrosswalkDestElement];
-  plan->formulaCell = cells[kCrosswalkFormula];
   plan->beforeCommit = cells[kCrosswalkBeforeCommit];
   plan->afterCommit = cells[kCrosswalkAfterCommit];
   plan->names = SplitList(plan->destSegment, ',');
   plan->instanceMarks = HasInstanceMark(plan->destSegment);
   plan->repeated = AnyRepeated(plan->names);
-  const std::string& formula = plan->formulaCell;
+  const std::string& formula = cells[kCrosswalkFormula];
   if (!formula.empty()) {
     const bool statementsOnly = formula[0] == '!';
     plan->statementFormula = statementsOnly ? formula.substr(1) : formula;
@@ -484,8 +508,27 @@ const CrosswalkRowPlan* PlanOf(RunState& state, size_t row) {
   }
   plan->shape =
       ReadCollectedShape(state, plan->destElement, plan->collectedFormula, plan->names.size());
-  plans[row] = plan;
-  return plan.get();
+  return plan;
+}
+
+// The plan of a row applied in NOEDIT mode, read again when the row changed
+// since it was read; null when the row is for the general path (a DEST cell
+// that names a KEEP variable).
+const CrosswalkRowPlan* PlanOf(RunState& state, size_t row) {
+  TargetCaches& caches = state.target.caches;
+  const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
+  if (caches.plans.size() < crosswalk.size()) caches.plans.resize(crosswalk.size());
+  std::shared_ptr<const CrosswalkRowPlan>& plan = caches.plans[row];
+  if (!plan || plan->rowGeneration != crosswalk.RowGeneration(row)) {
+    if (plan && plan->shape) {
+      // The rows collected with its shape are placed the general way, and
+      // what was worked out from it is made again.
+      ++caches.plansReplaced;
+      caches.tempRowShapes.clear();
+    }
+    plan = ReadRowPlan(state, row);
+  }
+  return plan->general ? nullptr : plan.get();
 }
 
 // ApplyRow for a planned row: the same steps without cutting or copying
@@ -499,17 +542,13 @@ void ApplyPlannedRow(RunState& state, size_t row, const CrosswalkRowPlan& plan) 
   ApplyNoEditRow(state, row,
                  {plan.destSegment, plan.names, plan.instanceMarks, plan.repeated, plan.destElement,
                   plan.collectedFormula, plan.beforeCommit, plan.afterCommit, plan.shape.get()});
-  if (row < state.definitions.Tfiltergrid.size()) {
-    std::string& cell = state.definitions.Tfiltergrid[row][kCrosswalkCommit];
-    if (!SameText(cell, commit)) cell = commit;
-  }
+  PutCommitBack(state, row, commit);
 }
 
-void ApplyCrosswalkRow(RunState& state, size_t row, const TableRow& elementRow) {
+// A row as the run's index found it: by its plan, or the general way.
+void ApplyIndexedRow(RunState& state, size_t row, const TableRow& elementRow) {
   if (state.definitions.crosswalkMode == CrosswalkMode::NoEdit) {
     state.target.currentFilterRow = row;
-    // A plan replaced meanwhile is kept with the retired ones: the pointer
-    // stays valid for the whole run.
     if (const CrosswalkRowPlan* plan = PlanOf(state, row)) {
       ApplyPlannedRow(state, row, *plan);
       return;
@@ -518,28 +557,32 @@ void ApplyCrosswalkRow(RunState& state, size_t row, const TableRow& elementRow) 
   ApplyRow(state, row, elementRow);
 }
 
+// The rows that name the element, in row order, searched in the rows as
+// they stand.
+std::vector<size_t> RowsNaming(const GenerationTable& crosswalk, std::string_view loop,
+                               std::string_view segment, std::string_view element) {
+  std::vector<size_t> rows;
+  for (size_t row = 1; row < crosswalk.size(); ++row) {
+    const TableRow& cells = crosswalk[row];
+    const auto [rowLoop, rowSegment] = SourceParts(cells[kCrosswalkSourceSegment]);
+    if (rowLoop == loop && rowSegment == segment && cells[kCrosswalkSourceElement] == element) {
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
 }  // namespace
 
-void BuildCrosswalkIndex(RunState& state) {
-  CrosswalkIndex& index = state.target.crosswalkIndex;
-  index.rows.clear();
-  for (size_t row = 1; row < state.definitions.Tfiltergrid.size(); ++row) {
-    const TableRow& cells = state.definitions.Tfiltergrid[row];
-    const std::string& source = cells[kCrosswalkSourceSegment];
-    const size_t slash = source.find('/');
-    const std::string_view loop =
-        slash == std::string::npos ? std::string_view() : std::string_view(source).substr(0, slash);
-    const std::string_view segment = slash == std::string::npos
-                                         ? std::string_view(source)
-                                         : std::string_view(source).substr(slash + 1);
-    index.rows[IndexKey(loop, segment, cells[kCrosswalkSourceElement])].push_back(row);
+std::shared_ptr<const CrosswalkIndex> ReadCrosswalkIndex(const GenerationTable& crosswalk) {
+  auto index = std::make_shared<CrosswalkIndex>();
+  index->builtFor = NamingGeneration(crosswalk);
+  for (size_t row = 1; row < crosswalk.size(); ++row) {
+    const TableRow& cells = crosswalk[row];
+    const auto [loop, segment] = SourceParts(cells[kCrosswalkSourceSegment]);
+    index->rows[IndexKey(loop, segment, cells[kCrosswalkSourceElement])].push_back(row);
   }
-  index.builtForRows = state.definitions.Tfiltergrid.size();
-  ++index.generation;
-  for (auto& plan : index.plans) {
-    if (plan) index.retiredPlans.push_back(std::move(plan));
-  }
-  index.plans.clear();
+  return index;
 }
 
 const std::string& CurrentLoopId(const RunState& state) { return state.recognition.segmentParent; }
@@ -552,21 +595,34 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
   // Trailing lines are refilled from the first by each element that stores any.
   state.target.trailingFill = 0;
   if (state.settings.mapSwitch != 1) return;
-  CrosswalkIndex& index = state.target.crosswalkIndex;
-  if (index.builtForRows != state.definitions.Tfiltergrid.size()) BuildCrosswalkIndex(state);
-
+  const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
   const std::string& loop = CurrentLoopId(state);
   const std::string& segment = state.recognition.SegmentId;
   const std::string& element = elementRow[kElementId];
+
+  std::shared_ptr<const CrosswalkIndex>& index = state.target.caches.crosswalkIndex;
+  if (!index) {
+    // Without the target caches the rows are searched, and each is applied
+    // the general way.
+    const std::vector<size_t> rows = RowsNaming(crosswalk, loop, segment, element);
+    if (rows.empty()) return;
+    for (const size_t row : rows) {
+      if (row < crosswalk.size()) ApplyRow(state, row, elementRow);
+    }
+    state.target.currentFilterRow = 0;
+    return;
+  }
+  if (index->builtFor != NamingGeneration(crosswalk)) index = ReadCrosswalkIndex(crosswalk);
+
   const std::vector<size_t>* found = nullptr;
-  if (memo != nullptr && memo->generation == index.generation && SameText(memo->loop, loop) &&
+  if (memo != nullptr && memo->index == index && SameText(memo->loop, loop) &&
       SameText(memo->segment, segment) && SameText(memo->element, element)) {
     found = memo->rows;
   } else {
-    const auto entry = index.rows.find(IndexKey(loop, segment, element));
-    if (entry != index.rows.end()) found = &entry->second;
+    const auto entry = index->rows.find(IndexKey(loop, segment, element));
+    if (entry != index->rows.end()) found = &entry->second;
     if (memo != nullptr) {
-      memo->generation = index.generation;
+      memo->index = index;
       memo->loop = loop;
       memo->segment = segment;
       memo->element = element;
@@ -587,7 +643,7 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
     rows = many;
   }
   for (const size_t row : rows) {
-    if (row < state.definitions.Tfiltergrid.size()) ApplyCrosswalkRow(state, row, elementRow);
+    if (row < crosswalk.size()) ApplyIndexedRow(state, row, elementRow);
   }
   state.target.currentFilterRow = 0;
 }

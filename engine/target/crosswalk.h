@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "engine/definitions/crosswalk_file.h"
@@ -10,10 +11,13 @@
 
 namespace norq {
 
-// Indexes Tfiltergrid by the element each row names (loop, segment, element
-// id). LoadFilter builds it; ApplyCrosswalk rebuilds it when the number of
-// rows changed since. Whoever replaces the rows otherwise rebuilds it.
-void BuildCrosswalkIndex(RunState& state);
+// Indexes the crosswalk rows by the element each row names (loop, segment,
+// element id). ApplyCrosswalk finds the rows of an element through the
+// run's index (see BuildTargetCaches), read again when the cells that name
+// the elements changed since, and applies them by plans read once per row.
+// Without the target caches it searches the rows and applies them the
+// general way.
+std::shared_ptr<const CrosswalkIndex> ReadCrosswalkIndex(const GenerationTable& crosswalk);
 
 // Applies every crosswalk row that names the element just cut and checked
 // (SelfValue; elementRow is its row of Tarraysg3), in row order: runs the

@@ -14,4 +14,13 @@ void InstallTargetActions(RunState& state) {
   state.target.targetActions.openSplitFile = OpenSplitFile;
 }
 
+void BuildTargetCaches(RunState& state) {
+  DropTargetCaches(state);
+  TargetCaches& caches = state.target.caches;
+  caches.targetIndex = ReadTargetIndex(state);
+  caches.crosswalkIndex = ReadCrosswalkIndex(state.definitions.Tfiltergrid);
+}
+
+void DropTargetCaches(RunState& state) { state.target.caches = TargetCaches(); }
+
 }  // namespace norq

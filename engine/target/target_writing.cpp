@@ -20,7 +20,8 @@ namespace norq {
 
 // The target segments by id (the first row of an id that is no loop row)
 // with their numbers read and their element rows in position order.
-struct TargetState::TargetIndex {
+struct TargetCaches::TargetIndex {
+  uint64_t builtFor = 0;  // TargetDefinitionGeneration() when read
   struct Element {
     const TableRow* row = nullptr;
     int length = 0;  // LENGTH cell as a number; 0 when it is none
@@ -35,7 +36,7 @@ struct TargetState::TargetIndex {
 
 namespace {
 
-using TargetIndex = TargetState::TargetIndex;
+using TargetIndex = TargetCaches::TargetIndex;
 
 constexpr char kSplitFileName[] = "x12_temp_split.txt";
 constexpr char kHeaderRule[] = "@HEADER@";
@@ -164,9 +165,12 @@ std::vector<const TableRow*> TargetElements(const RunState& state, const std::st
   return rows;
 }
 
+}  // namespace
+
 // Each id's segment is the first of its rows that is no loop row.
-std::shared_ptr<const TargetIndex> BuildTargetIndex(const RunState& state) {
+std::shared_ptr<const TargetIndex> ReadTargetIndex(const RunState& state) {
   auto index = std::make_shared<TargetIndex>();
+  index->builtFor = state.definitions.TargetDefinitionGeneration();
   for (size_t row = 1; row < state.definitions.Tarraysg22.size(); ++row) {
     const TableRow& cells = state.definitions.Tarraysg22[row];
     if (cells[kSegmentKind] == "L" || index->segments.count(cells[kSegmentId]) != 0) continue;
@@ -180,6 +184,8 @@ std::shared_ptr<const TargetIndex> BuildTargetIndex(const RunState& state) {
   }
   return index;
 }
+
+namespace {
 
 // Appends one value for a target element: padded or cut to the element's
 // LENGTH (length, the cell as a number), shaped for XML targets (xmlTarget),
@@ -324,15 +330,15 @@ void WriteTargetRecord(RunState& state, std::string_view record) {
   }
 }
 
-void IndexTargetDefinition(RunState& state) { state.target.targetIndex = BuildTargetIndex(state); }
-
 void IndexTempRowsAfresh(RunState& state) {
-  state.target.tempRowsByRecord.clear();
-  for (size_t at = 0; at < state.target.TempValues.size(); ++at) {
-    const std::string& name = state.target.TempValues[at][kTempRecord];
-    if (!name.empty()) state.target.tempRowsByRecord[name].push_back(at);
+  TargetCaches& caches = state.target.caches;
+  const GenerationTable& temp = state.target.TempValues;
+  caches.tempRows.clear();
+  for (size_t at = 0; at < temp.size(); ++at) {
+    const std::string& name = temp[at][kTempRecord];
+    if (!name.empty()) caches.tempRows[name].push_back(at);
   }
-  state.target.tempRowsIndexed = state.target.TempValues.size();
+  caches.tempRowsFor = temp.ColumnGeneration(kTempRecord);
 }
 
 namespace {
@@ -346,42 +352,46 @@ constexpr size_t kSpareTempRows = 256;
 }  // namespace
 
 void AddSpareTempRow(RunState& state) {
-  Table& spare = state.target.spareTempRows;
+  Table& spare = state.target.caches.spareTempRows;
   // A row used before: its cells keep their storage.
-  TableRow row = std::move(spare.back());
-  spare.pop_back();
+  TableRow& row = spare.back();
   row.resize(kTempValueColumns);
   for (std::string& cell : row) cell.clear();
-  state.target.TempValues.push_back(std::move(row));
+  state.target.TempValues.Append(std::move(row));
+  spare.pop_back();
 }
 
 void ResetTempArray(RunState& state) {
-  if (state.target.tempRowsByRecord.size() <= kKeptTempRecords) {
-    state.target.tempRowsByRecord.EmptyAll();
+  TargetCaches& caches = state.target.caches;
+  if (caches.tempRows.size() <= kKeptTempRecords) {
+    caches.tempRows.EmptyAll();
   } else {
-    state.target.tempRowsByRecord.clear();
+    caches.tempRows.clear();
   }
-  state.target.tempRowsIndexed = 1;
-  state.target.tempRowShapes.clear();
-  Table& temp = state.target.TempValues;
-  if (temp.empty()) {
-    temp.emplace_back(kTempValueColumns);
-    return;
+  caches.tempRowShapes.clear();
+  GenerationTable& temp = state.target.TempValues;
+  Table rows = temp.Release();
+  if (rows.empty()) {
+    rows.emplace_back(kTempValueColumns);
+  } else {
+    // One empty row: the last one, mostly the empty row already. The rows
+    // in front of it are kept for the rows to come, pushed last first so
+    // that they are taken again in table order (as many as there is room
+    // for, from the first).
+    Table& spare = caches.spareTempRows;
+    const size_t room = kSpareTempRows > spare.size() ? kSpareTempRows - spare.size() : 0;
+    for (size_t at = std::min(rows.size() - 1, room); at-- > 0;) {
+      spare.push_back(std::move(rows[at]));
+    }
+    if (rows.size() > 1) std::swap(rows.front(), rows.back());
+    rows.resize(1);
+    TableRow& row = rows.front();
+    row.resize(kTempValueColumns);
+    for (std::string& cell : row) cell.clear();
   }
-  // One empty row: the last one, mostly the empty row already. The rows in
-  // front of it are kept for the rows to come, pushed last first so that
-  // they are taken again in table order (as many as there is room for, from
-  // the first).
-  Table& spare = state.target.spareTempRows;
-  const size_t room = kSpareTempRows > spare.size() ? kSpareTempRows - spare.size() : 0;
-  for (size_t at = std::min(temp.size() - 1, room); at-- > 0;) {
-    spare.push_back(std::move(temp[at]));
-  }
-  if (temp.size() > 1) std::swap(temp.front(), temp.back());
-  temp.resize(1);
-  TableRow& row = temp.front();
-  row.resize(kTempValueColumns);
-  for (std::string& cell : row) cell.clear();
+  temp.Assign(std::move(rows));
+  // The emptied lists are those of a table of one empty row.
+  caches.tempRowsFor = temp.ColumnGeneration(kTempRecord);
 }
 
 namespace {
@@ -434,7 +444,7 @@ std::unique_ptr<CollectedShape> ReadCollectedShape(RunState& state, const std::s
 // groups of its field and formula cells that belong to the record, and its
 // value, all into one text; the items of the groups, cut at ",", are views
 // into it.
-struct TargetState::PlaceBuffers {
+struct TargetCaches::PlaceBuffers {
   struct Candidate {
     std::optional<std::string_view> fields;  // as found in the row; replaced by their copies
     std::optional<std::string_view> formulas;
@@ -444,9 +454,6 @@ struct TargetState::PlaceBuffers {
     size_t valueAt = 0;
     std::span<const std::string_view> fieldItems;
     std::span<const std::string_view> formulaItems;
-    // The row's shape, when it has one that reads as its cells: the items
-    // are its own, and its formulas are read.
-    const CollectedShape::Group* group = nullptr;
   };
   std::vector<Candidate> candidates;
   std::string copies;
@@ -455,12 +462,12 @@ struct TargetState::PlaceBuffers {
   std::string savedSelf;
 
   // Which row's value each element of a record takes, worked out once for a
-  // record whose rows were all collected by crosswalk rows read once: it
-  // depends only on the record's name, the target definition and the shapes
-  // of the rows (each shape's group for the name's place in its list), all
-  // of which are compared before the plan is used. Like the target index it
-  // is made for, it reads the element rows (ids, separators) once: whoever
-  // changes the definition tables drops the index, and so the plans.
+  // record whose rows were all collected by crosswalk rows' plans: it
+  // depends only on the record's name, the target index and the shapes of
+  // the rows (each shape's group for the name's place in its list). It holds
+  // the index it was made with, and a plan is used only while the index is
+  // the run's current one and the shapes are those it was made with, none
+  // of them replaced since.
   struct RecordPlan {
     struct Use {
       size_t row = 0;                           // place among the record's rows
@@ -471,7 +478,8 @@ struct TargetState::PlaceBuffers {
     std::shared_ptr<const TargetIndex> index;
     bool xmlTarget = false;
     std::vector<const CollectedShape::Group*> groups;  // of the rows, in table order
-    const TargetIndex::Segment* segment = nullptr;     // null: the definition has none
+    uint64_t plansReplaced = 0;  // TargetCaches::plansReplaced when made: the groups are alive
+    const TargetIndex::Segment* segment = nullptr;  // null: the definition has none
     std::optional<int> prefixLevel;
     std::vector<size_t> firstUse;  // per element into uses, and the end of the last
     std::vector<Use> uses;
@@ -492,18 +500,18 @@ namespace {
 class BorrowedPlaceBuffers {
  public:
   explicit BorrowedPlaceBuffers(RunState& state)
-      : state_(state), buffers_(std::move(state.target.placeBuffers)) {
-    if (!buffers_) buffers_ = std::make_shared<TargetState::PlaceBuffers>();
+      : state_(state), buffers_(std::move(state.target.caches.placeBuffers)) {
+    if (!buffers_) buffers_ = std::make_shared<TargetCaches::PlaceBuffers>();
   }
-  ~BorrowedPlaceBuffers() { state_.target.placeBuffers = std::move(buffers_); }
+  ~BorrowedPlaceBuffers() { state_.target.caches.placeBuffers = std::move(buffers_); }
   BorrowedPlaceBuffers(const BorrowedPlaceBuffers&) = delete;
   BorrowedPlaceBuffers& operator=(const BorrowedPlaceBuffers&) = delete;
 
-  TargetState::PlaceBuffers& operator*() const { return *buffers_; }
+  TargetCaches::PlaceBuffers& operator*() const { return *buffers_; }
 
  private:
   RunState& state_;
-  std::shared_ptr<TargetState::PlaceBuffers> buffers_;
+  std::shared_ptr<TargetCaches::PlaceBuffers> buffers_;
 };
 
 }  // namespace
@@ -541,7 +549,7 @@ RecordNameParts ReadRecordName(const RunState& state, std::string_view recordNam
 // Plans kept at most: names with instance numbers could be many.
 constexpr size_t kMaxRecordPlans = 64;
 
-using RecordPlan = TargetState::PlaceBuffers::RecordPlan;
+using RecordPlan = TargetCaches::PlaceBuffers::RecordPlan;
 
 // The plan of recordName for the shapes in buffers.groups, worked out as the
 // general placement below would pair elements and rows.
@@ -552,6 +560,7 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
   plan.index = index;
   plan.xmlTarget = xmlTarget;
   plan.groups = groups;
+  plan.plansReplaced = state.target.caches.plansReplaced;
   const RecordNameParts parts = ReadRecordName(state, recordName);
   plan.prefixLevel = parts.prefixLevel;
   const auto found = index->segments.find(parts.name);
@@ -583,30 +592,40 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
 
 enum class PlanOutcome { NoPlan, NotBuilt, Built };
 
-// PlaceValue by a record plan, when every row of the record has a shape
-// that reads as its cells and the run's target index is there; NoPlan
-// otherwise, with nothing done.
-PlanOutcome PlaceByPlan(RunState& state, TargetState::PlaceBuffers& buffers,
+// The run's target index, read again when a target table changed since it
+// was read; null without the target caches.
+const std::shared_ptr<const TargetIndex>* CurrentTargetIndex(RunState& state) {
+  std::shared_ptr<const TargetIndex>& index = state.target.caches.targetIndex;
+  if (!index) return nullptr;
+  if (index->builtFor != state.definitions.TargetDefinitionGeneration()) {
+    index = ReadTargetIndex(state);
+  }
+  return &index;
+}
+
+// PlaceValue by a record plan, when the run has its target index and every
+// row of the record has a shape collected with it; NoPlan otherwise, with
+// nothing done.
+PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
                         const std::string& recordName, size_t listIndex, PlacedRecord& placed) {
-  if (!state.target.targetIndex) return PlanOutcome::NoPlan;
+  const std::shared_ptr<const TargetIndex>* current = CurrentTargetIndex(state);
+  if (current == nullptr) return PlanOutcome::NoPlan;
   const std::vector<size_t>& rows = TempRowsOf(state, recordName);
   if (rows.empty()) return PlanOutcome::NotBuilt;
-  const std::vector<const CollectedShape*>& shapes = state.target.tempRowShapes;
+  const GenerationTable& temp = state.target.TempValues;
+  const std::vector<TargetCaches::CollectedRowShape>& shapes = state.target.caches.tempRowShapes;
   std::vector<const CollectedShape::Group*>& groups = buffers.groups;
   groups.clear();
   for (const size_t at : rows) {
-    const CollectedShape* shape = at < shapes.size() ? shapes[at] : nullptr;
-    if (shape == nullptr || listIndex < 1 || listIndex > shape->groups.size()) {
+    if (at >= shapes.size()) return PlanOutcome::NoPlan;
+    const TargetCaches::CollectedRowShape& entry = shapes[at];
+    if (entry.shape == nullptr || entry.rowGeneration != temp.RowGeneration(at) || listIndex < 1 ||
+        listIndex > entry.shape->groups.size()) {
       return PlanOutcome::NoPlan;
     }
-    const TableRow& row = state.target.TempValues[at];
-    if (!SameText(row[kTempFields], shape->fields) ||
-        !SameText(row[kTempFormula], shape->formula)) {
-      return PlanOutcome::NoPlan;
-    }
-    groups.push_back(&shape->groups[listIndex - 1]);
+    groups.push_back(&entry.shape->groups[listIndex - 1]);
   }
-  const std::shared_ptr<const TargetIndex> index = state.target.targetIndex;
+  const std::shared_ptr<const TargetIndex>& index = *current;
   const bool xmlTarget = IsXmlTarget(state);
 
   std::vector<RecordPlan>& plans = buffers.plans;
@@ -622,7 +641,7 @@ PlanOutcome PlaceByPlan(RunState& state, TargetState::PlaceBuffers& buffers,
     }
   }
   if (plan == nullptr || plan->index != index || plan->xmlTarget != xmlTarget ||
-      plan->groups != groups) {
+      plan->plansReplaced != state.target.caches.plansReplaced || plan->groups != groups) {
     if (plan == nullptr) {
       if (plans.size() >= kMaxRecordPlans) return PlanOutcome::NoPlan;
       buffers.lastPlan = plans.size();
@@ -721,7 +740,7 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
   state.target.DestRecord.clear();
 
   const BorrowedPlaceBuffers borrowed(state);
-  TargetState::PlaceBuffers& buffers = *borrowed;
+  TargetCaches::PlaceBuffers& buffers = *borrowed;
   switch (PlaceByPlan(state, buffers, recordName, listIndex, placed)) {
     case PlanOutcome::NotBuilt:
       return placed;
@@ -740,23 +759,13 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
   const std::string_view name = parts.name;
   const std::optional<int>& prefixLevel = parts.prefixLevel;
 
-  using Candidate = TargetState::PlaceBuffers::Candidate;
+  using Candidate = TargetCaches::PlaceBuffers::Candidate;
   std::vector<Candidate>& candidates = buffers.candidates;
   candidates.clear();
   size_t copySize = 0;
-  const std::vector<const CollectedShape*>& shapes = state.target.tempRowShapes;
   for (const size_t at : TempRowsOf(state, recordName)) {
     const TableRow& row = state.target.TempValues[at];
     Candidate& candidate = candidates.emplace_back();
-    const CollectedShape* shape = at < shapes.size() ? shapes[at] : nullptr;
-    if (shape != nullptr && listIndex >= 1 && listIndex <= shape->groups.size() &&
-        SameText(row[kTempFields], shape->fields) && SameText(row[kTempFormula], shape->formula)) {
-      candidate.group = &shape->groups[listIndex - 1];
-      candidate.value = row[kTempValue];
-      copySize += candidate.value.size();
-      continue;
-    }
-    candidate.group = nullptr;
     candidate.fields = ListGroup(row[kTempFields], listIndex, '(', ')');
     candidate.formulas = ListGroup(row[kTempFormula], listIndex, '[', ']');
     candidate.value = row[kTempValue];
@@ -764,9 +773,9 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
                 (candidate.formulas ? candidate.formulas->size() : 0) + candidate.value.size();
   }
   if (candidates.empty()) return placed;
-  // Without the run's index the tables are read afresh: they may have changed.
-  const std::shared_ptr<const TargetIndex> index =
-      state.target.targetIndex ? state.target.targetIndex : BuildTargetIndex(state);
+  // Without the target caches the tables are read afresh.
+  const std::shared_ptr<const TargetIndex>* current = CurrentTargetIndex(state);
+  const std::shared_ptr<const TargetIndex> index = current ? *current : ReadTargetIndex(state);
   const auto found = index->segments.find(name);
   if (found == index->segments.end()) return placed;
   const TargetIndex::Segment& target = found->second;
@@ -785,10 +794,8 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
     return at;
   };
   for (Candidate& candidate : candidates) {
-    if (candidate.group == nullptr) {
-      if (candidate.fields) candidate.fieldsAt = copy(*candidate.fields);
-      if (candidate.formulas) candidate.formulasAt = copy(*candidate.formulas);
-    }
+    if (candidate.fields) candidate.fieldsAt = copy(*candidate.fields);
+    if (candidate.formulas) candidate.formulasAt = copy(*candidate.formulas);
     candidate.valueAt = copy(candidate.value);
   }
   // The copies are complete: from here on nothing looks at the rows, and
@@ -811,23 +818,13 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
   std::vector<std::pair<size_t, size_t>>& ranges = buffers.ranges;
   ranges.clear();
   for (Candidate& candidate : candidates) {
-    if (candidate.group == nullptr) {
-      ranges.push_back(cut(candidate.fields, candidate.fieldsAt));
-      ranges.push_back(cut(candidate.formulas, candidate.formulasAt));
-    } else {
-      ranges.emplace_back();
-      ranges.emplace_back();
-    }
+    ranges.push_back(cut(candidate.fields, candidate.fieldsAt));
+    ranges.push_back(cut(candidate.formulas, candidate.formulasAt));
     candidate.value = std::string_view(copies.data() + candidate.valueAt, candidate.value.size());
   }
   const std::span<const std::string_view> allItems(items);
   for (size_t i = 0; i < candidates.size(); ++i) {
     Candidate& candidate = candidates[i];
-    if (candidate.group != nullptr) {
-      candidate.fieldItems = candidate.group->fieldItems;
-      candidate.formulaItems = candidate.group->formulaItems;
-      continue;
-    }
     candidate.fieldItems = allItems.subspan(ranges[2 * i].first, ranges[2 * i].second);
     candidate.formulaItems = allItems.subspan(ranges[2 * i + 1].first, ranges[2 * i + 1].second);
   }
@@ -846,11 +843,7 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
       if (at == fieldItems.size()) continue;
       if (at < candidate.formulaItems.size() && !candidate.formulaItems[at].empty()) {
         state.source.SelfValue.assign(candidate.value);
-        if (candidate.group != nullptr) {
-          EvalFormula(state, *candidate.group->programs[at], element.length);
-        } else {
-          EvalFormula(state, candidate.formulaItems[at], element.length);
-        }
+        EvalFormula(state, candidate.formulaItems[at], element.length);
         PlaceElementValue(state, xmlTarget, *element.row, element.length, state.source.SelfValue);
       } else {
         PlaceElementValue(state, xmlTarget, *element.row, element.length, candidate.value);

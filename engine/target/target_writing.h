@@ -46,31 +46,35 @@ void OpenSplitFile(RunState& state);
 // set (NOCRLF). Nothing is written when the run has no target file.
 void WriteTargetRecord(RunState& state, std::string_view record);
 
-// Reads Tarraysg22 and Tarraysg33 into state.target.targetIndex: each target
-// segment with its numbers and its element rows in position order, so that
-// building a record reads neither table. PlaceValue reads the tables afresh
-// when the index is missing.
-void IndexTargetDefinition(RunState& state);
+// Reads Tarraysg22 and Tarraysg33 into an index of the target segments:
+// each with its numbers and its element rows in position order, so that
+// building a record reads neither table. PlaceValue uses the run's index
+// (see BuildTargetCaches), read again when a table changed since; without
+// it each record reads the tables afresh.
+std::shared_ptr<const TargetCaches::TargetIndex> ReadTargetIndex(const RunState& state);
 
-// Rows put into TempValues by other means than AddTempValue (a caller that
-// fills it whole) bring the index of its rows back in step first.
+// The index of TempValues rows by record name holds while the record cell
+// keeps the generation it was made at; the target writer's own changes to
+// TempValues keep it in step as they go, any other change has it made again.
 void IndexTempRowsAfresh(RunState& state);
 inline void IndexTempRows(RunState& state) {
-  if (state.target.tempRowsIndexed != state.target.TempValues.size()) IndexTempRowsAfresh(state);
+  if (state.target.caches.tempRowsFor != state.target.TempValues.ColumnGeneration(kTempRecord)) {
+    IndexTempRowsAfresh(state);
+  }
 }
 
 // The rows of TempValues that name a record, in table order.
 inline const std::vector<size_t>& TempRowsOf(RunState& state, const std::string& record) {
   IndexTempRows(state);
   static const std::vector<size_t> kNoRows;
-  const std::vector<size_t>* rows = state.target.tempRowsByRecord.Find(record);
+  const std::vector<size_t>* rows = state.target.caches.tempRows.Find(record);
   return rows == nullptr ? kNoRows : *rows;
 }
 // The same, for a record that is about to get a row: the list its new rows
 // join (empty when it has none yet).
 inline std::vector<size_t>& TempRowsFor(RunState& state, const std::string& record) {
   IndexTempRows(state);
-  return state.target.tempRowsByRecord[record];
+  return state.target.caches.tempRows[record];
 }
 // Whether two texts hold the same bytes, compared in place when short.
 [[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b) {
@@ -81,8 +85,8 @@ inline std::vector<size_t>& TempRowsFor(RunState& state, const std::string& reco
 // one (AddSpareTempRow).
 void AddSpareTempRow(RunState& state);
 inline void AddEmptyTempRow(RunState& state) {
-  if (state.target.spareTempRows.empty()) {
-    state.target.TempValues.emplace_back(kTempValueColumns);
+  if (state.target.caches.spareTempRows.empty()) {
+    state.target.TempValues.Append(TableRow(kTempValueColumns));
   } else {
     AddSpareTempRow(state);
   }
@@ -94,6 +98,15 @@ inline bool IsEmptyTempRow(const TableRow& row) {
     if (!cell.empty()) return false;
   }
   return true;
+}
+// A new value for a collected row: a shape the row was collected with still
+// holds, as the value is no part of it.
+inline void SetCollectedValue(RunState& state, size_t row, std::string_view value) {
+  GenerationTable& temp = state.target.TempValues;
+  std::vector<TargetCaches::CollectedRowShape>& shapes = state.target.caches.tempRowShapes;
+  const bool shaped = row < shapes.size() && shapes[row].rowGeneration == temp.RowGeneration(row);
+  temp.Set(row, kTempValue, value);
+  if (shaped) shapes[row].rowGeneration = temp.RowGeneration(row);
 }
 // TempValues back to one empty row. The rows taken off are kept, the first
 // on top, for the rows to come.

@@ -75,8 +75,6 @@ void ResetRecordState(RunState& state) {
   state.target.OutputTags.clear();
   state.target.OutputLevels.clear();
   state.target.TempValues = Table(1, TableRow(6));
-  state.target.tempRowsByRecord.clear();
-  state.target.tempRowsIndexed = 1;
   state.source.RecordCount = 0;
   state.target.COUNTREC = 1;
   state.target.COUNT = 1;
@@ -94,17 +92,9 @@ void ReadDefinitions(RunState& state) {
   if (state.definitions.xmlSource) state.source.sourcePath = FlattenXmlSource(state);
 
   if (!settings.DestMapFile.empty()) LoadDestMap(state);
-  if (!settings.FilterFile.empty()) {
-    LoadFilter(state);
-    BuildCrosswalkIndex(state);
-  }
-
-  for (size_t row = 1; row < state.definitions.Tarraysg2.size(); ++row) {
-    state.definitions.Tarraysg2[row][kSegmentLoopUses] = "0";
-    state.definitions.Tarraysg2[row][kSegmentTotalUses] = "0";
-  }
+  if (!settings.FilterFile.empty()) LoadFilter(state);
   // Read and validate only: no crosswalk row applies.
-  if (settings.mapSwitch == 0) state.definitions.Tfiltergrid.resize(1);
+  if (settings.mapSwitch == 0) state.definitions.Tfiltergrid.Resize(1);
 }
 
 void ReadSource(RunState& state) {
@@ -139,16 +129,13 @@ void RunTranslation(RunState& state) {
   state.files.errorLog.WriteLine("START: " + base::NowText());
 
   ReadDefinitions(state);
-  // The definitions stay as read for the rest of the run.
-  IndexSourceElements(state);
-  IndexTargetDefinition(state);
-
   state.definitions.crosswalkMode = CrosswalkModeOf(state.definitions.crosswalkWord);
   DecodeSourceFormatWord(state);
-  // The segment state is cleared first so that the HL anchor list built from
-  // the definition survives into the run.
+  // The segment state is cleared first so that the caches, and the HL
+  // anchor list read with them, go into the run.
   ResetSegmentState(state);
-  if (state.IsX12Source() || state.IsEdifactSource()) PrepareRecognition(state);
+  BuildRecognitionCaches(state);
+  BuildTargetCaches(state);
   DecodeTargetOptions(state);
 
   OpenSource(state);

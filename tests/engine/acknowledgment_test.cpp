@@ -329,7 +329,7 @@ TEST(GroupAcknowledgment, ElementErrorInsideGsKeepsTheAk1LineWhole) {
   state.files.errorLog.Create((dir / "error.log").string(), "error file");
   const char* ids[] = {"479", "142", "124", "373", "337", "28"};
   for (int position = 1; position <= 6; ++position) {
-    state.definitions.Tarraysg3.push_back(
+    state.definitions.Tarraysg3.Append(
         {"GS", std::to_string(position), ids[position - 1], "", "*", "M", "name", "", "", "", ""});
   }
   state.source.SourceRecord = "GS*PO**RCV*20240101*1200*5";

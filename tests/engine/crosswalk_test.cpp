@@ -9,6 +9,7 @@
 
 #include "engine/core/engine_error.h"
 #include "engine/definitions/message_definition.h"
+#include "engine/target/target_actions.h"
 #include "engine/target/target_writing.h"
 #include "engine/translator/translator.h"
 #include "engine_test_files.h"
@@ -43,6 +44,8 @@ class Crosswalk : public ::testing::Test {
     Segment("NX", "*", 2);
     Element("NX", 1, "NX01");
     Element("NX", 2, "NX02");
+    // The rows each test adds are indexed as they come.
+    BuildTargetCaches(*state_);
   }
   void TearDown() override { base::SetUiHook({}); }
 
@@ -58,19 +61,19 @@ class Crosswalk : public ::testing::Test {
   }
   void Segment(const std::string& id, const std::string& separator, int count,
                const std::string& rule = "", const std::string& level = "") {
-    state_->definitions.Tarraysg22.push_back(
+    state_->definitions.Tarraysg22.Append(
         {"", id, separator, "", "", "", std::to_string(count), rule, "", level, ""});
   }
   void Element(const std::string& segment, int position, const std::string& id,
                const std::string& separator = "*") {
-    state_->definitions.Tarraysg33.push_back(
+    state_->definitions.Tarraysg33.Append(
         {segment, std::to_string(position), id, "", separator, "", "", "", "", "", ""});
   }
   void Row(const std::string& source, const std::string& element, const std::string& destSegment,
            const std::string& destElement, const std::string& formula = "",
            const std::string& commit = "", const std::string& before = "",
            const std::string& after = "") {
-    state_->definitions.Tfiltergrid.push_back(
+    state_->definitions.Tfiltergrid.Append(
         {source, element, destSegment, destElement, formula, commit, before, after, ""});
   }
   // One source element of the segment `segment` in loop `loop`.
@@ -113,7 +116,6 @@ TEST_F(Crosswalk, RowAppliesOnlyInItsLoopAndSegment) {
     state_->definitions.Tfiltergrid = EmptyTable(kCrosswalkColumns);
     ResetTempArray(*state_);
     Row(c.source, "E1", "REC", "F1");
-    BuildCrosswalkIndex(*state_);  // the rows were replaced by as many
     Map(c.loop, c.segment, "E1", "v");
     EXPECT_EQ(state_->target.TempValues.size(), c.applies ? 2u : 1u);
   }
@@ -183,8 +185,8 @@ TEST_F(Crosswalk, TemporaryRowsUsedAgainHoldOnlyTheirNewValues) {
   Row("N1/N1", "N103", "N1,NX", "(N102),(NX02)", "", "Y");
   Map("N1", "N1", "N101", "a");
   Map("N1", "N1", "N102", "b");
-  state_->target.TempValues[0][4] = "set by hand";
-  state_->target.TempValues[1][5] = "set by hand";
+  state_->target.TempValues.Set(0, 4, "set by hand");
+  state_->target.TempValues.Set(1, 5, "set by hand");
   Map("N1", "N1", "N103", "c");
   EXPECT_EQ(state_->target.TempValues, Table(1, TableRow(kTempValueColumns)));
   Map("N1", "N1", "N102", "d");
@@ -543,10 +545,10 @@ TEST_F(Crosswalk, LoadFilterReadsTheRowsThatTheIndexFinds) {
                          "MAP+\r\nMAP+N1/N1\r\nMAP+N102\r\n");
   state_->settings.FilterFile = Path("x.fil");
   LoadFilter(*state_);
-  BuildCrosswalkIndex(*state_);
+  BuildTargetCaches(*state_);
   EXPECT_EQ(state_->definitions.crosswalkWord, "NOEDIT");
   ASSERT_EQ(state_->definitions.Tfiltergrid.size(), 2u) << "the incomplete last row is dropped";
-  EXPECT_EQ(state_->target.crosswalkIndex.builtForRows, 2u);
+  EXPECT_TRUE(state_->target.caches.crosswalkIndex);
   Map("N1", "N1", "N101", "a");
   EXPECT_EQ(Target(), "N1*a~\r\n");
 }
@@ -563,6 +565,9 @@ TEST_F(Crosswalk, ACellChangedBetweenApplicationsIsReadAgain) {
     const char* second;  // the record the second application writes
   };
   const Case cases[] = {
+      // The row no longer names the element: the second one maps nothing.
+      {kCrosswalkSourceSegment, "N2/N1", ""},
+      {kCrosswalkSourceElement, "N109", ""},
       // NX has no N101: a record with nothing but its id is not written.
       {kCrosswalkDestSegment, "NX", ""},
       {kCrosswalkDestElement, "N102", "N1**b~\r\n"},
@@ -577,7 +582,7 @@ TEST_F(Crosswalk, ACellChangedBetweenApplicationsIsReadAgain) {
     SetUp();
     Row("N1/N1", "N101", "N1", "N101", "", "Y");
     Map("N1", "N1", "N101", "a");
-    state_->definitions.Tfiltergrid[1][c.cell] = c.text;
+    state_->definitions.Tfiltergrid.Set(1, c.cell, c.text);
     Map("N1", "N1", "N101", "b");
     EXPECT_EQ(Target(), std::string("N1*a~\r\n") + c.second);
     EXPECT_EQ(state_->formula.KeepVars[1], c.cell == kCrosswalkFormula && c.text[0] == '!' ? "b" : "");
@@ -603,17 +608,17 @@ TEST_F(Crosswalk, ACollectedRowChangedByHandIsReadAsItStands) {
     Map("N1", "N1", "N101", "a");
     ASSERT_TRUE(PlaceValue(*state_, "N1", 1, false).built);
     EXPECT_EQ(state_->target.DestRecord, "N1*ax***");
-    state_->target.TempValues[0][c.cell] = c.text;
-    if (c.cell == kTempFields) state_->target.TempValues[0][kTempFormula].clear();
+    state_->target.TempValues.Set(0, c.cell, c.text);
+    if (c.cell == kTempFields) state_->target.TempValues.Set(0, kTempFormula, "");
     ASSERT_TRUE(PlaceValue(*state_, "N1", 1, false).built);
     EXPECT_EQ(state_->target.DestRecord, c.record);
   }
 }
 
-// With the run's target index a record is placed by a plan kept by its
-// name; without it every record is placed afresh. Both give the same
-// records, also when what a plan was made for changes between two records
-// of one name.
+// With the target caches a crosswalk row is applied by its plan and a
+// record is placed by a plan kept by its name; without them every row and
+// every record is read afresh. Both give the same records, also when what a
+// plan was made for changes between two records of one name.
 TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
   struct Case {
     const char* change;
@@ -622,35 +627,33 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
   const Case cases[] = {
       {"nothing", [](RunState&) {}},
       {"a crosswalk row's fields",
-       [](RunState& s) { s.definitions.Tfiltergrid[1][kCrosswalkDestElement] = "N103"; }},
+       [](RunState& s) { s.definitions.Tfiltergrid.Set(1, kCrosswalkDestElement, "N103"); }},
       {"a crosswalk row's formula",
-       [](RunState& s) { s.definitions.Tfiltergrid[2][kCrosswalkFormula] = "LOWER(SELF)"; }},
+       [](RunState& s) { s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, "LOWER(SELF)"); }},
       {"the list of names",
        [](RunState& s) {
-         s.definitions.Tfiltergrid[1][kCrosswalkDestSegment] = "NX,N1";
-         s.definitions.Tfiltergrid[1][kCrosswalkDestElement] = "(NX01),(N102)";
+         s.definitions.Tfiltergrid.Set(1, kCrosswalkDestSegment, "NX,N1");
+         s.definitions.Tfiltergrid.Set(1, kCrosswalkDestElement, "(NX01),(N102)");
        }},
       {"a target element, indexed again",
-       [](RunState& s) {
-         s.definitions.Tarraysg33[2][kElementId] = "N1X";
-         if (s.target.targetIndex) IndexTargetDefinition(s);
-       }},
+       [](RunState& s) { s.definitions.Tarraysg33.Set(2, kElementId, "N1X"); }},
       {"lengths, indexed again",
        [](RunState& s) {
-         s.definitions.Tarraysg33[1][kElementLength] = "3";
-         s.definitions.Tarraysg33[3][kElementLength] = "1";
-         if (s.target.targetIndex) IndexTargetDefinition(s);
+         s.definitions.Tarraysg33.Set(1, kElementLength, "3");
+         s.definitions.Tarraysg33.Set(3, kElementLength, "1");
        }},
       {"the target format", [](RunState& s) { s.definitions.destFormat = "XML,~"; }},
       {"a collected row by hand",
-       [](RunState& s) { s.target.tempRowShapes.assign(s.target.tempRowShapes.size(), nullptr); }},
+       [](RunState& s) {
+         s.target.TempValues.Set(0, kTempFields, s.target.TempValues[0][kTempFields]);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
     std::string targets[2];
     for (const bool indexed : {false, true}) {
       SetUp();
-      if (indexed) IndexTargetDefinition(*state_);
+      if (!indexed) DropTargetCaches(*state_);
       Row("N1/N1", "N101", "N1", "N101");
       Row("N1/N1", "N102", "N1", "N102,N103", "UPPER(SELF),LZP");
       Row("N1/N1", "N103", "N1", "N103", "", "Y");
@@ -668,6 +671,114 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
     }
     EXPECT_FALSE(targets[0].empty());
     EXPECT_EQ(targets[1], targets[0]);
+  }
+}
+
+// With the target caches each crosswalk row is found through the index and
+// applied by the plan read from it once; without them every row is
+// searched and read afresh at each application. Whatever the rows do to
+// themselves and to the collected values, both give the same target and
+// leave the same state.
+TEST_F(Crosswalk, RowsAppliedByPlanReadAsRowsAppliedAfresh) {
+  struct Map3 {
+    const char* loop;
+    const char* segment;
+    const char* element;
+    const char* value;
+  };
+  // The cells of a crosswalk row, as Row takes them.
+  using Cells = std::vector<std::string>;
+  struct Case {
+    const char* rows;
+    std::vector<Cells> define;
+    std::vector<Map3> maps;
+  };
+  const Case cases[] = {
+      {"values collected and committed",
+       {{"N1/N1", "N101", "N1", "N101"},
+        {"N1/N1", "N102", "N1,NX", "(N102),(NX02)", "UPPER(SELF)", "Y"}},
+       {{"N1", "N1", "N101", "a"}, {"N1", "N1", "N102", "b"}, {"N1", "N1", "N102", "c"}}},
+      {"a header row, once",
+       {{"N1/N1", "N101", "N1", "N101", "", "H"}, {"N1/N1", "N102", "NX", "NX01", "", "Y"}},
+       {{"N1", "N1", "N101", "a"}, {"N1", "N1", "N102", "b"}, {"N1", "N1", "N101", "c"}}},
+      {"a SKIP for one application",
+       {{"N1/N1", "N101", "N1", "N101", "KEEP1=IF@SELF=NULL:SKIP", "Y"},
+        {"N1/N1", "N101", "NX", "NX01", "", "Y"}},
+       {{"N1", "N1", "N101", ""}, {"N1", "N1", "N101", "a"}, {"N1", "N1", "N101", ""}}},
+      {"statements only, BEFORE and AFTER COMMIT",
+       {{"N1/N1", "N101", "N1", "N101", "!KEEP2"},
+        {"N1/N1", "N102", "N1", "N102", "KEEP3", "Y", "KEEP@IF@SELF=N1*a*b*~:N1*x~", "SCT4"}},
+       {{"N1", "N1", "N101", "a"},
+        {"N1", "N1", "N102", "b"},
+        {"N1", "N1", "N101", "c"},
+        {"N1", "N1", "N102", "d"}}},
+      {"repeated records",
+       {{"N1/N1", "N101", "N1_*", "N101", "", "", "REPEAT"},
+        {"N1/N1", "N102", "N1_*", "N102"},
+        {"SE", "SE01", "N1_*", "", "", "Y"}},
+       {{"N1", "N1", "N101", "ST"},
+        {"N1", "N1", "N102", "A"},
+        {"N1", "N1", "N101", "BY"},
+        {"N1", "N1", "N102", "B"},
+        {"", "SE", "SE01", "5"}}},
+      {"kept records and a flush",
+       {{"N1/N1", "N101", "N1", "N101", "", "KM"},
+        {"N1/N1", "N102", "NX", "NX01", "", "T"},
+        {"N1/N1", "N103", "", "", "", ""}},
+       {{"N1", "N1", "N101", "a"}, {"N1", "N1", "N102", "b"}, {"N1", "N1", "N103", "c"}}},
+      {"rows that name KEEP variables between planned rows",
+       {{"N1/N1", "N101", "N1", "N101", "KEEP3"},
+        {"N1/N1", "N101", "@KEEP3", "NX01"},
+        {"N1/N1", "N102", "N1,NX", "(N102),(NX02)", "", "Y"}},
+       {{"N1", "N1", "N101", "NX"},
+        {"N1", "N1", "N102", "b"},
+        {"N1", "N1", "N101", "N1"},
+        {"N1", "N1", "N102", "c"}}},
+      {"collected values cleaned by the formulas",
+       {{"N1/N1", "N101", "N1", "N101"},
+        {"N1/N1", "N102", "N1", "N102", "RESET(CLEAN-N101)"},
+        {"N1/N1", "N103", "N1", "N103", "", "YX RESET(CLEANTEMP)"}},
+       {{"N1", "N1", "N101", "a"},
+        {"N1", "N1", "N102", "b"},
+        {"N1", "N1", "N103", "c"},
+        {"N1", "N1", "N101", "d"},
+        {"N1", "N1", "N103", "e"}}},
+      {"rows of other loops and segments",
+       {{"N1/N1", "N101", "N1", "N101", "", "Y"},
+        {"N2/N1", "N101", "NX", "NX01", "", "Y"},
+        {"N1", "N101", "NX", "NX02", "", "Y"}},
+       {{"N1", "N1", "N101", "a"},
+        {"N2", "N1", "N101", "b"},
+        {"", "N1", "N101", "c"},
+        {"N3", "N1", "N101", "d"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    std::string outcomes[2];
+    for (const bool caches : {true, false}) {
+      SetUp();
+      if (!caches) DropTargetCaches(*state_);
+      for (Cells cells : c.define) {
+        cells.resize(8);
+        Row(cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6], cells[7]);
+      }
+      for (const Map3& map : c.maps) Map(map.loop, map.segment, map.element, map.value);
+      FinishTargetRecords(*state_);
+      std::string& outcome = outcomes[caches ? 0 : 1];
+      outcome = Target() + "|";
+      for (const TableRow& row : state_->target.TempValues) {
+        for (const std::string& cell : row) outcome += cell + ",";
+        outcome += ";";
+      }
+      for (const TableRow& row : state_->definitions.Tfiltergrid) {
+        outcome += row[kCrosswalkCommit] + row[kCrosswalkHeaderMarker] + ";";
+      }
+      for (const std::string& entry : state_->target.OutputBuffer) outcome += entry + ";";
+      outcome += "|" + BuildKeepListText(*state_) + std::to_string(state_->target.COUNTREC) + " " +
+                 std::to_string(state_->formula.accumulators[4]);
+    }
+    EXPECT_FALSE(outcomes[0].empty());
+    EXPECT_EQ(outcomes[1], outcomes[0]);
   }
 }
 

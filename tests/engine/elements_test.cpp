@@ -60,7 +60,7 @@ class Elements : public ::testing::Test {
   }
 
   void Define(const std::string& segment, const std::vector<RowCells>& rows) {
-    for (const RowCells& row : rows) state_->definitions.Tarraysg3.push_back(MakeRow(segment, row));
+    for (const RowCells& row : rows) state_->definitions.Tarraysg3.Append(MakeRow(segment, row));
   }
 
   // One record of a recognized segment: returns the values in element order.
@@ -319,7 +319,7 @@ TEST_F(Elements, ElementLocationNamesTheLastElementRowAfterTheSegment) {
     SCOPED_TRACE(c.record);
     Start("X12");
     Define("BEG", c.rows);
-    IndexSourceElements(*state_);
+    BuildRecognitionCaches(*state_);
     Process(c.record, "BEG", "*", static_cast<int>(c.rows.size()));
     EXPECT_EQ(state_->reporting.ElementLocation(), c.location);
     EXPECT_EQ(state_->reporting.ErrorCount, c.errors);

@@ -91,8 +91,8 @@ class FormulaFunctionsTest : public ::testing::Test {
 
   // Sets the COMMIT cell of the crosswalk row being applied.
   void SetCommitCell(const std::string& commit) {
-    state_.definitions.Tfiltergrid.assign(2, TableRow(kCrosswalkColumns));
-    state_.definitions.Tfiltergrid[1][kCrosswalkCommit] = commit;
+    state_.definitions.Tfiltergrid = Table(2, TableRow(kCrosswalkColumns));
+    state_.definitions.Tfiltergrid.Set(1, kCrosswalkCommit, commit);
     state_.target.currentFilterRow = 1;
   }
 
@@ -266,7 +266,7 @@ TEST_F(FormulaFunctionsTest, SumReadStartsTheSumAgainUnlessTheRowKeepsARunningTo
 
   // Outside any crosswalk row (the workbench's evaluator) the sum starts again too.
   state_.formula.accumulators[2] = 3;
-  state_.definitions.Tfiltergrid.clear();
+  state_.definitions.Tfiltergrid.Clear();
   EXPECT_EQ(Run(KeywordSumRead, "@SUM2", ""), "3");
   EXPECT_EQ(state_.formula.accumulators[2], 0);
 }

@@ -707,7 +707,7 @@ TEST_F(FormulaTest, MalformedConditionsFail) {
 
 TEST_F(FormulaTest, SkipMarksTheCrosswalkRowsCommitCell) {
   state_.definitions.Tfiltergrid = {TableRow(9), TableRow(9), TableRow(9)};
-  state_.definitions.Tfiltergrid[1][5] = "YN";
+  state_.definitions.Tfiltergrid.Set(1, 5, "YN");
   state_.target.currentFilterRow = 1;
   Keywords("IF@SELF=x:SKIP", "x");
   EXPECT_EQ(state_.definitions.Tfiltergrid[1][5], "XN");

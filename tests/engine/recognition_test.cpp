@@ -277,6 +277,21 @@ TEST_F(Recognition, SegmentOverItsMaximumIsS5AndThenS6) {
                 "AK3*REF*6**6\r\n");
 }
 
+// A segment row changed through its setter while the run goes on is read
+// again before the next record; the uses counted so far stay with the rows.
+TEST_F(Recognition, ASegmentRowChangedDuringTheRunIsReadAgain) {
+  Start("X12", kOrderRows, 1);
+  BuildRecognitionCaches(*state_);
+  FeedAll({"ST*850*1", "BEG*00*SA*1", "REF*ZZ*1"});
+  EXPECT_FALSE(Feed("REX*ZZ*2"));
+  state_->definitions.Tarraysg2.Set(3, kSegmentId, "REX");
+  EXPECT_TRUE(Feed("REX*ZZ*3"));
+  EXPECT_EQ(recognition().SegmentId, "REX");
+  // The header REF, now REX, was used once already.
+  EXPECT_EQ(recognition().segmentParent, "Repeat Error");
+  EXPECT_EQ(state_->reporting.ErrorRecords, "4|S1|||||4|S5||REX|||4|S6||REX|||");
+}
+
 TEST_F(Recognition, LoopOverItsMaximumIsS4AndThenS6) {
   Start("X12",
         {{"010", "ST", "M", "1"},

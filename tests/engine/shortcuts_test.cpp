@@ -1,8 +1,9 @@
 // The shortcuts the engine takes on its hot paths give what the general
 // paths give: a bare pad word padded in code, the keyword tests chosen by a
 // step's first character, numbers read and written exactly without the
-// library conversions, and the definition tables read once per run into
-// lookups.
+// library conversions, the elements most segments are made of cut and
+// checked without the general questions, and the definition tables read
+// once per run into lookups that notice a table changed since.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -13,9 +14,12 @@
 #include <vector>
 
 #include "engine/core/engine_error.h"
+#include "engine/definitions/message_definition.h"
 #include "engine/formula/calc.h"
 #include "engine/formula/formula.h"
+#include "engine/recognition/element_validation.h"
 #include "engine/recognition/elements.h"
+#include "engine/recognition/recognition.h"
 #include "engine/target/crosswalk.h"
 #include "engine/target/target_actions.h"
 #include "engine/target/target_writing.h"
@@ -277,6 +281,132 @@ TEST(ShortcutNumbers, CalcReadsNumbersAsTheLibraryDoes) {
 }
 
 // ---------------------------------------------------------------------------
+// Element short cuts
+
+// A run of the given syntax and separators with its error file open, for
+// one segment "SEG" at position 10.
+std::unique_ptr<RunState> ElementRun(const std::filesystem::path& dir, const std::string& format,
+                                     const Separators& separators) {
+  RunSettings settings;
+  settings.extendedCharacters = false;
+  auto state = std::make_unique<RunState>(settings, separators);
+  state->definitions.sourceFormat = format;
+  state->recognition.SegmentId = "SEG";
+  state->recognition.segmentPosition = "10";
+  state->files.errorLog.Append((dir / "error.log").string(), "error file");
+  return state;
+}
+
+Separators SeparatorsOf(char element, char component, char terminator) {
+  Separators separators;
+  separators.x12ElementSeparator = element;
+  separators.componentSeparator = component;
+  separators.segmentTerminator = terminator;
+  return separators;
+}
+
+// Element by element, the short cuts of CutElement (and where they do not
+// apply, the general way) leave what CutElementGenerally leaves: the value,
+// the data left to cut, and the errors reported.
+TEST(ShortcutCuts, ElementsCutShortReadAsElementsCutGenerally) {
+  struct Syntax {
+    const char* format;
+    Separators separators;
+    std::vector<std::vector<const char*>> sequences;  // element cells of one segment
+  };
+  const Syntax syntaxes[] = {
+      {"X12",
+       SeparatorsOf('*', ':', '~'),
+       {{"*", "*", "*"}, {"*", ":", ":", "*"}, {"*"}, {":", "*", "*"}, {"|", "*"}}},
+      // Separators that coincide leave every element to the general way.
+      {"X12", SeparatorsOf('*', '*', '~'), {{"*", "*", "*"}, {"*", ":", "*"}}},
+      {"X12", SeparatorsOf('*', ':', '*'), {{"*", "*", "*"}}},
+      {"EDIFACT",
+       SeparatorsOf('*', ':', '\''),
+       {{"+", "+", "'"}, {":", ":", "+", "'"}, {"'"}, {":", "'"}, {"+", ":", ":"}}},
+      {"EDIFACT", SeparatorsOf('*', '+', '\''), {{"+", ":", "'"}, {":", "+", "'"}}},
+      {"EDIFACT", SeparatorsOf('*', ':', '+'), {{"+", ":", "'"}}},
+      {"EDIFACT", SeparatorsOf('*', ':', ':'), {{":", "'", "+"}}},
+  };
+  const char* const datas[] = {"",        "a",     "ab*cd*ef", "*",       "**",    "a*b~",
+                               "a:b*c:d", "::*:",  "a~b",      "1*2*3*4", "a+b'",  "a:b+c:d'",
+                               "++'",     ":'",    "a'b+c",    "+",       "a+b+c", "1:2:3:4'",
+                               "x''",     "a*b*~", "'+'",      ":+:",     "~",     "a:b:c"};
+  const auto dir = OwnDirectory();
+  for (const Syntax& syntax : syntaxes) {
+    for (const auto& sequence : syntax.sequences) {
+      for (const char* data : datas) {
+        for (const char* requirement : {"M", "O"}) {
+          SCOPED_TRACE(std::string(syntax.format) + " " + syntax.separators.x12ElementSeparator +
+                       syntax.separators.componentSeparator + syntax.separators.segmentTerminator +
+                       " '" + data + "' " + requirement + " cells " +
+                       std::to_string(sequence.size()) + sequence[0]);
+          const auto shortWay = ElementRun(dir, syntax.format, syntax.separators);
+          const auto generalWay = ElementRun(dir, syntax.format, syntax.separators);
+          ElementCursor shortCursor;
+          ElementCursor generalCursor;
+          shortCursor.data = generalCursor.data = data;
+          shortCursor.compositeRequired = generalCursor.compositeRequired = true;
+          for (size_t position = 1; position <= sequence.size(); ++position) {
+            ElementRow element;
+            element.segment = "SEG";
+            element.position = static_cast<int32_t>(position);
+            element.id = "E" + std::to_string(position);
+            element.separator = sequence[position - 1];
+            element.requirement = requirement;
+            element.kind = element.separator == ":" ? "DC" : "";
+            const bool last = position == sequence.size();
+            CutElement(*shortWay, shortCursor, element, last);
+            CutElementGenerally(*generalWay, generalCursor, element, last);
+            EXPECT_EQ(shortWay->source.SelfValue, generalWay->source.SelfValue) << position;
+            EXPECT_EQ(shortCursor.data, generalCursor.data) << position;
+            EXPECT_EQ(shortCursor.at, generalCursor.at) << position;
+            EXPECT_EQ(shortWay->reporting.ErrorRecords, generalWay->reporting.ErrorRecords)
+                << position;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A value its own pattern surely passes skips the pattern checks; read
+// field by field (the pattern not read in advance) the element gets every
+// check, and both report the same errors.
+TEST(ShortcutChecks, PatternsReadInAdvanceReportAsPatternsReadEachTime) {
+  const char* const patterns[] = {
+      "A1..5", "A3", "A2..9999", "AN1..3", "N2..4",  "N", "R1..6", "R3",    "N0..2", "I1..4",
+      "J2..5", "D8", "T4..6",    "VA|B",   "PNN-AA", "X", "A",     "N1..x", ""};
+  const char* const values[] = {"",     "a",    "ab",    "abc ", "abcdef", "12",   "012",
+                                "1234", "12.5", ".5",    "-12",  "1e3",    "12 ",  "ab*c",
+                                "a~b",  "A",    "12-AB", "2024", "1230",   "\x01a"};
+  const auto dir = OwnDirectory();
+  for (const char* format : {"X12", "EDIFACT"}) {
+    for (const char* pattern : patterns) {
+      for (const char* value : values) {
+        SCOPED_TRACE(std::string(format) + " " + pattern + " '" + value + "'");
+        const TableRow row = {"SEG", "1", "E1", "", "*", "O", "name", pattern, "", "", ""};
+        const ElementRow readOnce = ReadElementRow(row, "");
+        ElementRow readEachTime = readOnce;
+        readEachTime.patternRead = false;
+        std::string records[2];
+        int64_t counts[2] = {0, 0};
+        for (const bool inAdvance : {true, false}) {
+          const auto state = ElementRun(dir, format, SeparatorsOf('*', ':', '~'));
+          state->source.SelfValue = value;
+          state->reporting.SetElementLocation("E1 PO: 1");
+          CheckElementValue(*state, inAdvance ? readOnce : readEachTime);
+          records[inAdvance ? 0 : 1] = state->reporting.ErrorRecords;
+          counts[inAdvance ? 0 : 1] = state->reporting.ErrorCount;
+        }
+        EXPECT_EQ(records[0], records[1]);
+        EXPECT_EQ(counts[0], counts[1]);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Definition lookups
 
 TableRow SourceElement(const std::string& segment, const std::string& position,
@@ -310,24 +440,39 @@ class ShortcutElements : public Shortcuts {
 };
 
 TEST_F(ShortcutElements, RowsOfASegmentKeepTableOrderWithOrWithoutTheIndex) {
-  state_->definitions.Tarraysg3.push_back(SourceElement("AA", "1", "A1"));
-  state_->definitions.Tarraysg3.push_back(SourceElement("BB", "1", "B1"));
-  state_->definitions.Tarraysg3.push_back(SourceElement("AA", "2", "A2"));
-  state_->definitions.Tarraysg3.push_back(SourceElement("BB", "2", "B2"));
-  state_->definitions.Tarraysg3.push_back(SourceElement("AA", "3", "A3"));
+  state_->definitions.Tarraysg3.Append(SourceElement("AA", "1", "A1"));
+  state_->definitions.Tarraysg3.Append(SourceElement("BB", "1", "B1"));
+  state_->definitions.Tarraysg3.Append(SourceElement("AA", "2", "A2"));
+  state_->definitions.Tarraysg3.Append(SourceElement("BB", "2", "B2"));
+  state_->definitions.Tarraysg3.Append(SourceElement("AA", "3", "A3"));
   const std::string unindexed = Process("AA", "x*y*z", 3);
   EXPECT_EQ(unindexed, "\t()\tx\ty\tz");
-  IndexSourceElements(*state_);
+  BuildRecognitionCaches(*state_);
   EXPECT_EQ(Process("AA", "x*y*z", 3), unindexed);
   EXPECT_EQ(Process("BB", "p*q", 2), "\t()\tp\tq");
   EXPECT_EQ(Process("CC", "p*q", 2), "");
 }
 
+// An element row changed through its setter while the run goes on, or one
+// added, is read before the next segment.
+TEST_F(ShortcutElements, AnElementRowChangedDuringTheRunIsReadAgain) {
+  state_->definitions.Tarraysg3.Append(SourceElement("AA", "1", "A1"));
+  state_->definitions.Tarraysg3.Append(SourceElement("AA", "2", "A2"));
+  BuildRecognitionCaches(*state_);
+  EXPECT_EQ(Process("AA", "*y", 2), "\t()\t\ty");
+  EXPECT_EQ(state_->reporting.ErrorCount, 0);
+  state_->definitions.Tarraysg3.Set(1, kElementMoc, "M");
+  EXPECT_EQ(Process("AA", "*y", 2), "\t()\t\ty");
+  EXPECT_EQ(state_->reporting.ErrorCount, 1);
+  state_->definitions.Tarraysg3.Append(SourceElement("AA", "3", "A3"));
+  EXPECT_EQ(Process("AA", "x*y*z", 3), "\t()\tx\ty\tz");
+}
+
 TEST_F(ShortcutElements, LoopVariantsAreReadInTheLoopOfEachRecord) {
   // Mandatory in loop N1 only.
-  state_->definitions.Tarraysg3.push_back(SourceElement("NM", "1", "E1", "O|N1/M"));
-  state_->definitions.Tarraysg3.push_back(SourceElement("NM", "2", "E2"));
-  IndexSourceElements(*state_);
+  state_->definitions.Tarraysg3.Append(SourceElement("NM", "1", "E1", "O|N1/M"));
+  state_->definitions.Tarraysg3.Append(SourceElement("NM", "2", "E2"));
+  BuildRecognitionCaches(*state_);
   Process("NM", "*b", 2, "N2");
   EXPECT_EQ(state_->reporting.ErrorCount, 0);
   Process("NM", "*b", 2, "N1");
@@ -337,22 +482,22 @@ TEST_F(ShortcutElements, LoopVariantsAreReadInTheLoopOfEachRecord) {
 }
 
 TEST_F(ShortcutElements, ABadNumberEndsTheRunOnlyWhenItsSegmentComes) {
-  state_->definitions.Tarraysg3.push_back(SourceElement("OK", "1", "E1"));
-  state_->definitions.Tarraysg3.push_back(SourceElement("BAD", "first", "E1"));
-  EXPECT_NO_THROW(IndexSourceElements(*state_));
+  state_->definitions.Tarraysg3.Append(SourceElement("OK", "1", "E1"));
+  state_->definitions.Tarraysg3.Append(SourceElement("BAD", "first", "E1"));
+  EXPECT_NO_THROW(BuildRecognitionCaches(*state_));
   EXPECT_EQ(Process("OK", "a", 1), "\t()\ta");
   EXPECT_THROW(Process("BAD", "a", 1), EngineError);
 }
 
 TEST_F(ShortcutElements, AnElementMetInAnotherLoopFindsThatLoopsRows) {
   state_->definitions.destFormat = "TAB";
-  state_->definitions.Tarraysg22.push_back({"", "R1", "", "", "", "", "1", "", "", "", ""});
-  state_->definitions.Tarraysg33.push_back({"R1", "1", "F", "", "", "", "", "", "", "", ""});
-  state_->definitions.Tfiltergrid.push_back({"L1/SG", "E1", "R1", "F", "", "", "", "", ""});
-  state_->definitions.Tfiltergrid.push_back({"L2/SG", "E1", "R2", "F", "", "", "", "", ""});
-  BuildCrosswalkIndex(*state_);
-  state_->definitions.Tarraysg3.push_back(SourceElement("SG", "1", "E1"));
-  IndexSourceElements(*state_);
+  state_->definitions.Tarraysg22.Append({"", "R1", "", "", "", "", "1", "", "", "", ""});
+  state_->definitions.Tarraysg33.Append({"R1", "1", "F", "", "", "", "", "", "", "", ""});
+  state_->definitions.Tfiltergrid.Append({"L1/SG", "E1", "R1", "F", "", "", "", "", ""});
+  state_->definitions.Tfiltergrid.Append({"L2/SG", "E1", "R2", "F", "", "", "", "", ""});
+  BuildTargetCaches(*state_);
+  state_->definitions.Tarraysg3.Append(SourceElement("SG", "1", "E1"));
+  BuildRecognitionCaches(*state_);
   const auto collected = [this] {
     std::string records;
     for (const TableRow& row : state_->target.TempValues) records += row[kTempRecord] + ";";
@@ -368,9 +513,8 @@ TEST_F(ShortcutElements, AnElementMetInAnotherLoopFindsThatLoopsRows) {
   EXPECT_EQ(collected(), "R1;R2;;");
   // Rows replaced by as many others: what the element found before is gone.
   state_->definitions.Tfiltergrid = EmptyTable(kCrosswalkColumns);
-  state_->definitions.Tfiltergrid.push_back({"L8/SG", "E1", "R3", "F", "", "", "", "", ""});
-  state_->definitions.Tfiltergrid.push_back({"L9/SG", "E1", "R4", "F", "", "", "", "", ""});
-  BuildCrosswalkIndex(*state_);
+  state_->definitions.Tfiltergrid.Append({"L8/SG", "E1", "R3", "F", "", "", "", "", ""});
+  state_->definitions.Tfiltergrid.Append({"L9/SG", "E1", "R4", "F", "", "", "", "", ""});
   ResetTempArray(*state_);
   Process("SG", "d", 1, "L1");
   EXPECT_EQ(collected(), ";");
@@ -380,26 +524,26 @@ TEST_F(ShortcutElements, AnElementMetInAnotherLoopFindsThatLoopsRows) {
 
 TEST_F(Shortcuts, TargetRecordsUseTheFirstSegmentRowThatIsNoLoopRow) {
   state_->definitions.destFormat = "TAB";
-  state_->definitions.Tarraysg22.push_back({"", "R", "", "", "", "", "1", "", "", "", "L"});
-  state_->definitions.Tarraysg22.push_back({"", "R", "+", "", "", "", "3", "", "", "", ""});
-  state_->definitions.Tarraysg22.push_back({"", "R", "-", "", "", "", "1", "", "", "", ""});
+  state_->definitions.Tarraysg22.Append({"", "R", "", "", "", "", "1", "", "", "", "L"});
+  state_->definitions.Tarraysg22.Append({"", "R", "+", "", "", "", "3", "", "", "", ""});
+  state_->definitions.Tarraysg22.Append({"", "R", "-", "", "", "", "1", "", "", "", ""});
   // Out of position order, a composite header, one beyond the count.
-  state_->definitions.Tarraysg33.push_back({"R", "2", "F2", "4", "|", "", "", "", "", "", ""});
-  state_->definitions.Tarraysg33.push_back({"R", "1", "F1", "", "|", "", "", "", "", "", ""});
-  state_->definitions.Tarraysg33.push_back({"R", "3", "C3", "", "|", "", "", "", "", "", "C"});
-  state_->definitions.Tarraysg33.push_back({"R", "3", "F3", "", "|", "", "", "", "", "", ""});
-  state_->definitions.Tarraysg33.push_back({"R", "4", "F4", "", "|", "", "", "", "", "", ""});
-  TableRow& row = state_->target.TempValues.back();
-  row[kTempRecord] = "R";
-  row[kTempFields] = "F1,F2,F3,F4";
-  row[kTempValue] = "v";
-  row[kTempFormula] = ",LZP";
-  state_->target.TempValues.emplace_back(kTempValueColumns);
+  state_->definitions.Tarraysg33.Append({"R", "2", "F2", "4", "|", "", "", "", "", "", ""});
+  state_->definitions.Tarraysg33.Append({"R", "1", "F1", "", "|", "", "", "", "", "", ""});
+  state_->definitions.Tarraysg33.Append({"R", "3", "C3", "", "|", "", "", "", "", "", "C"});
+  state_->definitions.Tarraysg33.Append({"R", "3", "F3", "", "|", "", "", "", "", "", ""});
+  state_->definitions.Tarraysg33.Append({"R", "4", "F4", "", "|", "", "", "", "", "", ""});
+  GenerationTable& temp = state_->target.TempValues;
+  temp.Set(0, kTempRecord, "R");
+  temp.Set(0, kTempFields, "F1,F2,F3,F4");
+  temp.Set(0, kTempValue, "v");
+  temp.Set(0, kTempFormula, ",LZP");
+  temp.Append(TableRow(kTempValueColumns));
 
   ASSERT_TRUE(PlaceValue(*state_, "R", 1, false).built);
   const std::string unindexed = state_->target.DestRecord;
   EXPECT_EQ(unindexed, "R+v|000v|v|");
-  IndexTargetDefinition(*state_);
+  BuildTargetCaches(*state_);
   ASSERT_TRUE(PlaceValue(*state_, "R", 1, false).built);
   EXPECT_EQ(state_->target.DestRecord, unindexed);
   EXPECT_FALSE(PlaceValue(*state_, "S", 1, false).built);

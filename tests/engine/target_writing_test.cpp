@@ -39,24 +39,25 @@ class TargetWriting : public ::testing::Test {
   void Segment(const std::string& id, const std::string& separator, int count,
                const std::string& rule = "", const std::string& level = "",
                const std::string& kind = "") {
-    state_->definitions.Tarraysg22.push_back(
+    state_->definitions.Tarraysg22.Append(
         {"", id, separator, "", "", "", std::to_string(count), rule, "", level, kind});
   }
   void Element(const std::string& segment, int position, const std::string& id,
                const std::string& length = "", const std::string& separator = "|",
                const std::string& kind = "") {
-    state_->definitions.Tarraysg33.push_back(
+    state_->definitions.Tarraysg33.Append(
         {segment, std::to_string(position), id, length, separator, "", "", "", "", "", kind});
   }
   // A collected value, as a crosswalk row leaves it.
   void Value(const std::string& record, const std::string& fields, const std::string& value,
              const std::string& formula = "") {
-    TableRow& last = state_->target.TempValues.back();
-    last[kTempRecord] = record;
-    last[kTempFields] = fields;
-    last[kTempValue] = value;
-    last[kTempFormula] = formula;
-    state_->target.TempValues.emplace_back(kTempValueColumns);
+    GenerationTable& temp = state_->target.TempValues;
+    const size_t last = temp.size() - 1;
+    temp.Set(last, kTempRecord, record);
+    temp.Set(last, kTempFields, fields);
+    temp.Set(last, kTempValue, value);
+    temp.Set(last, kTempFormula, formula);
+    temp.Append(TableRow(kTempValueColumns));
   }
   std::string Build(const std::string& name, size_t listIndex = 1, bool closeTags = false) {
     PlaceValue(*state_, name, listIndex, closeTags);
@@ -294,7 +295,7 @@ TEST_F(TargetWriting, FlushUsesTheCurrentCrosswalkRow) {
   state_->target.OutputBuffer = {"one", "", "two"};
   state_->target.OutputTags = {"", "", ""};
   state_->target.OutputLevels = {"", "", ""};
-  state_->definitions.Tfiltergrid.push_back({"", "", "", "", "", "  N", "KEEP1=UPPER(SELF)", "SCT4", ""});
+  state_->definitions.Tfiltergrid.Append({"", "", "", "", "", "  N", "KEEP1=UPPER(SELF)", "SCT4", ""});
   state_->target.currentFilterRow = 1;
   FlushOutputBuffer(*state_);
   EXPECT_EQ(state_->target.OutputBuffer, (std::vector<std::string>{"ONE", "", "TWO"}));

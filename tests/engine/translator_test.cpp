@@ -333,7 +333,7 @@ TEST_F(CrosswalkFile, EachRunSeesTheFileAsItIsNowInTablesOfItsOwn) {
 
   RunState first(settings, Separators());
   LoadFilter(first);
-  first.definitions.Tfiltergrid[1][kCrosswalkHeaderMarker] = "1";  // a header commit fired
+  first.definitions.Tfiltergrid.Set(1, kCrosswalkHeaderMarker, "1");  // a header commit fired
   RunState second(settings, Separators());
   LoadFilter(second);
   EXPECT_EQ(second.definitions.Tfiltergrid[1][kCrosswalkHeaderMarker], "");
@@ -363,7 +363,7 @@ TEST(DefinitionReading, AnEditedDefinitionIsReadAnewAndAMissingOneFails) {
   RunState first(settings, Separators());
   LoadSourceMap(first);
   ASSERT_EQ(first.definitions.Tarraysg2.size(), 2u);
-  first.definitions.Tarraysg2[1][kSegmentId] = "changed by the run";
+  first.definitions.Tarraysg2.Set(1, kSegmentId, "changed by the run");
 
   RewriteUnnoticed(path, text("BB"));
   RunState second(settings, Separators());
