@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ constexpr std::string_view kProcessedCopied = "PROCESSED FILE COPIED TO DIRECTOR
 constexpr std::string_view kFailure = "Error - ";
 constexpr std::string_view kIoErrorBox = "Clearing I/O Error";
 constexpr std::string_view kIoErrorLine = "Clearing I/O Error (no dialog shown)";
+constexpr std::string_view kNoSourceRows = "NO ROWS FROM THE SOURCE DATABASE - NOT TRANSLATED: ";
 constexpr std::string_view kNotificationFailed = "ERROR LOG NOTIFICATION NOT SENT: ";
 constexpr std::string_view kNotificationSubject = " Error Log Notification(";
 
@@ -205,6 +207,15 @@ void MoveProcessedFiles(RunnerState& state) {
   WriteLine(state, kProcessedCopied, processed);
 }
 
+bool StillPlaceholder(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::string head(kDatabaseRowsPlaceholder.size() + 1, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(file.gcount()));
+  return head == kDatabaseRowsPlaceholder;
+}
+
 void InsertTarget(RunnerState& state, DatabaseSteps& database) {
   if (!IsDatabaseLink(state.scenario.targetLink)) return;
   database.CloseConnection(state);
@@ -221,6 +232,12 @@ void TranslateAndDeliver(RunnerState& state, const PipelineSeams& seams) {
   if (IsDatabaseLink(s.sourceLink)) {
     state.databaseMode = kSourceMode;
     seams.database.RunStatements(state);
+    // The placeholder is no document: with no rows or a failed first
+    // statement there is nothing to translate or deliver.
+    if (StillPlaceholder(s.FileEdit)) {
+      WriteLine(state, kNoSourceRows, s.FileEdit);
+      return;
+    }
   }
   t.sideFlag = 0;
   cleancrlf(state);
