@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 
@@ -59,6 +61,15 @@ const DatabaseLink& ModeLink(const RunnerState& state) {
 // A message of the database with the link's passwords masked.
 std::string Masked(const RunnerState& state, const std::string& message) {
   return odbc::MaskSecrets(message, odbc::ConnectionPasswords(ModeLink(state).connectionString));
+}
+
+// "Block Read Size": at most that many rows, 0 (or no whole number) all.
+int64_t BlockReadSize(const std::optional<DataLink>& sourceLink) {
+  if (!sourceLink) return 0;
+  const std::string& text = sourceLink->database.maxRecords;
+  int64_t rows = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rows);
+  return error == std::errc() && end == text.data() + text.size() && rows > 0 ? rows : 0;
 }
 
 }  // namespace
@@ -243,9 +254,10 @@ void LinkStatements::Query(RunnerState& state, std::vector<std::string> lines, s
   odbc::ResultSet rows;
   try {
     if (!connection_ || !connection_->IsOpen()) Connect(state);
-    // The link's cache and block read sizes tune the driver's fetching
-    // only; the rows are the same without them.
-    odbc::Query query = connection_->Run(Joined(lines));
+    // The source link's block read size limits the rows in both modes; its
+    // cache size has no counterpart in row-by-row fetching and is ignored.
+    odbc::Query query =
+        connection_->Run(Joined(lines), {}, BlockReadSize(state.scenario.sourceLink));
     // A statement without a result set (an update, a delete) passes silently.
     if (!query.HasResultSet()) return;
     rows = query.ReadAll();

@@ -106,6 +106,13 @@ TEST_F(DatabaseLinkTest, TwoQueriesWriteTheQueryResultsFile) {
   }
 }
 
+TEST_F(DatabaseLinkTest, TheBlockReadSizeLimitsTheRowsOfAQuery) {
+  auto state = LinkJob(
+      LinkText(Link(), {"SELECT name FROM items ORDER BY id"}, "SAVERS+Y\r\nMAXRECOR+1\r\n"), "");
+  translatefile(*state, Seams());
+  EXPECT_EQ(FileBytes(Path("in/rows.txt")), "START+\r\nSQL+bolt+\r\nEND+\r\n");
+}
+
 TEST_F(DatabaseLinkTest, AQueryAfterAStatementThatIsNoQueryHasNoResultsFile) {
   auto state = LinkJob(LinkText(Link(), {"INSSQL INTO seen VALUES (1)", ";",
                                          "SELECT name FROM items", ";"},
