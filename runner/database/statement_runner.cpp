@@ -150,6 +150,7 @@ void LinkStatements::CallProcedure(RunnerState& state, const std::vector<std::st
     connection_->CallProcedure(call.name, parameters);
   } catch (const std::exception& e) {
     WriteErrorLogLine(state, std::string(kProcedureError) + Masked(state, e.what()));
+    ++state.translation.databaseErrors;
   }
 }
 
@@ -237,6 +238,7 @@ void LinkStatements::InsertFile(RunnerState& state, const std::string& dataFile,
     } catch (const std::exception& e) {
       ++failed;
       WriteErrorLogLine(state, std::string(kInsertError) + Masked(state, e.what()));
+      ++state.translation.databaseErrors;
     }
   }
   connection_->Close();
@@ -264,6 +266,7 @@ void LinkStatements::Query(RunnerState& state, std::vector<std::string> lines, s
     if (rows.rows.empty()) throw std::runtime_error(std::string(kNoRecords));
   } catch (const std::exception& e) {
     WriteErrorLogLine(state, std::string(kSqlError) + Masked(state, e.what()));
+    ++state.translation.databaseErrors;
     return;
   }
   if (state.databaseMode != kSourceMode) return;

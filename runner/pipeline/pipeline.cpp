@@ -216,11 +216,19 @@ bool StillPlaceholder(const std::string& path) {
   return head == kDatabaseRowsPlaceholder;
 }
 
+// A failed statement or record of the database steps is an error of the
+// translation it feeds or follows; a translation that failed keeps E = -1.
+void CountDatabaseErrors(TranslationValues& t) {
+  if (t.errorCount >= 0) t.errorCount += t.databaseErrors;
+  t.databaseErrors = 0;
+}
+
 void InsertTarget(RunnerState& state, DatabaseSteps& database) {
   if (!IsDatabaseLink(state.scenario.targetLink)) return;
   database.CloseConnection(state);
   state.databaseMode = kTargetMode;
   database.RunStatements(state);
+  CountDatabaseErrors(state.translation);
 }
 
 // Steps 1 to 15 of one source file; a stop returns early.
@@ -243,6 +251,7 @@ void TranslateAndDeliver(RunnerState& state, const PipelineSeams& seams) {
   cleancrlf(state);
   t.ackSwitch = AcknowledgmentSwitch(state, kAckOnSource);
   TranslateWithLogClosed(state, SourceRowsSwitch(state), kSourceSide);
+  CountDatabaseErrors(t);
 
   if (t.errorCount != 0 && partner.Flag(Key::NoMappingErrors)) {
     Stop(state, kMappingErrorStop, s.FileEdit, Key::ErrorSourceDir);

@@ -132,20 +132,23 @@ struct SplitCase {
   Lines sql;
   Lines seen;      // the rows of table seen afterwards
   Lines logLines;  // the runner's lines after the translation ended
+  int errors;      // E of the job's run-log line
 };
 
 TEST_F(DatabaseLinkTest, TheTargetLinksTextIsCutAtSemicolonLines) {
   const std::vector<SplitCase> cases = {
-      {"no ';' line: one statement", {"INSSQL INTO seen", "VALUES (1)"}, {"1"}, {}},
+      {"no ';' line: one statement", {"INSSQL INTO seen", "VALUES (1)"}, {"1"}, {}, 0},
       {"text after the last ';' line is logged, not run",
        {"INSSQL INTO seen VALUES (1)", ";", "INSSQL INTO seen VALUES (2)"},
        {"1"},
-       {"SQL AFTER THE LAST ';' LINE NOT RUN: INSSQL INTO seen VALUES (2)"}},
+       {"SQL AFTER THE LAST ';' LINE NOT RUN: INSSQL INTO seen VALUES (2)"},
+       0},
       {"a failing statement is logged and the next one runs",
        {"INSSQL INTO missing VALUES (1)", ";", "insSQL INTO seen VALUES (2)", ";"},
        {"2"},
-       {"SQL ERROR: "}},
-      {"an update passes silently", {"UPDATE items SET note = 'x' WHERE id = 0", ";"}, {}, {}},
+       {"SQL ERROR: "},
+       1},
+      {"an update passes silently", {"UPDATE items SET note = 'x' WHERE id = 0", ";"}, {}, {}, 0},
   };
   for (const SplitCase& c : cases) {
     odbc::Connection(Link()).ExecuteCommand("DELETE FROM seen");
@@ -164,6 +167,8 @@ TEST_F(DatabaseLinkTest, TheTargetLinksTextIsCutAtSemicolonLines) {
       EXPECT_TRUE(lines[i].starts_with(c.logLines[i])) << c.name << ": " << lines[i];
     }
     EXPECT_TRUE(fs::exists(Path("out/b.txt"))) << c.name;
+    ASSERT_EQ(RunLogLines().size(), 1u) << c.name;
+    EXPECT_EQ(Counts(RunLogLines()[0]), "3,3," + std::to_string(c.errors)) << c.name;
   }
 }
 
