@@ -135,8 +135,9 @@ void LinkStatements::RunStatements(RunnerState& state) {
 }
 
 void LinkStatements::CallProcedure(RunnerState& state, const std::vector<std::string>& lines) {
+  // A connection that cannot be opened fails the step, not the statement.
+  if (!connection_ || !connection_->IsOpen()) Connect(state);
   try {
-    if (!connection_ || !connection_->IsOpen()) Connect(state);
     const norq::ProcedureCall call = norq::ParseProcedureCall(lines.front());
     std::vector<norq::DbLinkParameterRow> rows;
     for (const ParameterRow& row : ModeLink(state).parameterRows) {
@@ -253,9 +254,9 @@ void LinkStatements::Query(RunnerState& state, std::vector<std::string> lines, s
     lines.front() =
         "INSERT " + (blank == std::string::npos ? std::string() : lines.front().substr(blank));
   }
+  if (!connection_ || !connection_->IsOpen()) Connect(state);
   odbc::ResultSet rows;
   try {
-    if (!connection_ || !connection_->IsOpen()) Connect(state);
     // The source link's block read size limits the rows in both modes; its
     // cache size has no counterpart in row-by-row fetching and is ignored.
     odbc::Query query =
