@@ -441,8 +441,7 @@ Query Connection::Run(std::string_view sql, const std::vector<Value>& parameters
   return Run(sql, parameters, 0);
 }
 
-Query Connection::Run(std::string_view sql, const std::vector<Value>& parameters,
-                      int64_t maxRows) {
+Query Connection::Run(std::string_view sql, const std::vector<Value>& parameters, int64_t maxRows) {
   std::shared_ptr<StatementState> state = Prepare();
   if (maxRows > 0) {
     SQLSetStmtAttr(state->handle, SQL_ATTR_MAX_ROWS,

@@ -49,9 +49,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 const DatabaseLink& ModeLink(const RunnerState& state) {
-  const std::optional<DataLink>& link = state.databaseMode == kSourceMode
-                                            ? state.scenario.sourceLink
-                                            : state.scenario.targetLink;
+  const std::optional<DataLink>& link =
+      state.databaseMode == kSourceMode ? state.scenario.sourceLink : state.scenario.targetLink;
   if (!link || !link->databaseLink) {
     throw std::runtime_error("The scenario has no database link for mode " + state.databaseMode);
   }
@@ -160,9 +159,8 @@ void LinkStatements::InsertStatement(RunnerState& state, std::vector<std::string
   std::string dataFile = state.scenario.DestFileEdit;
   if (head.size() > 6 && head[6] == '^') {
     const std::size_t blank = head.find(' ');
-    dataFile = AtHome(state.HomeDir, head.substr(7, blank == std::string::npos
-                                                        ? std::string::npos
-                                                        : blank - 7));
+    dataFile = AtHome(state.HomeDir,
+                      head.substr(7, blank == std::string::npos ? std::string::npos : blank - 7));
     head = "INSERT " + (blank == std::string::npos ? std::string() : head.substr(blank));
   }
   if (connection_) connection_->Close();

@@ -45,10 +45,8 @@ class LinkStatements : public DatabaseSteps {
   void Connect(RunnerState& state);
   void CallProcedure(RunnerState& state, const std::vector<std::string>& lines);
   void InsertStatement(RunnerState& state, std::vector<std::string> lines);
-  void InsertFile(RunnerState& state, const std::string& dataFile,
-                  std::vector<std::string> lines);
-  void Query(RunnerState& state, std::vector<std::string> lines, std::size_t j,
-             std::size_t count);
+  void InsertFile(RunnerState& state, const std::string& dataFile, std::vector<std::string> lines);
+  void Query(RunnerState& state, std::vector<std::string> lines, std::size_t j, std::size_t count);
   void SaveResults(RunnerState& state, const odbc::ResultSet& rows, std::size_t j,
                    std::size_t count);
 

@@ -50,8 +50,7 @@ class DatabaseLinkTest : public testing::PipelineHomeTest {
     db.ExecuteCommand("CREATE TABLE items (id INTEGER, name TEXT, note TEXT)");
     db.ExecuteCommand("INSERT INTO items VALUES (1, 'bolt', NULL), (2, 'nut', 'M6')");
     db.ExecuteCommand("CREATE TABLE seen (n INTEGER)");
-    db.ExecuteCommand(
-        "CREATE TABLE t (k TEXT, a TEXT, n INTEGER CHECK (n < 100), r TEXT)");
+    db.ExecuteCommand("CREATE TABLE t (k TEXT, a TEXT, n INTEGER CHECK (n < 100), r TEXT)");
   }
 
   std::string Link() const { return testing::SqliteConnectionString(database_); }
@@ -63,8 +62,7 @@ class DatabaseLinkTest : public testing::PipelineHomeTest {
 
   // A job of the orders scenario with a source link (a query's rows become
   // in/rows.txt) or a target link, each "@" when empty.
-  std::unique_ptr<RunnerState> LinkJob(const std::string& sourceLink,
-                                       const std::string& targetLink,
+  std::unique_ptr<RunnerState> LinkJob(const std::string& sourceLink, const std::string& targetLink,
                                        const std::string& partnerLines = "") {
     ScenarioLine line = OrdersScenario();
     line[ScenarioArgument::SourceLink] = "@";
@@ -89,6 +87,10 @@ class DatabaseLinkTest : public testing::PipelineHomeTest {
   std::string database_;
 };
 
+// query_results_saved.golden: START, the first query's rows under "SQL"
+// (a NULL as empty text), the second's under "SQ1", END and no RUN line.
+// query_results_not_saved.golden: START, RUN and END only, the engine then
+// reading the rows itself.
 TEST_F(DatabaseLinkTest, TwoQueriesWriteTheQueryResultsFile) {
   const Lines queries = {"SELECT id, name, note FROM items ORDER BY id", ";",
                          "select name from items where id = 2", ";"};
@@ -97,9 +99,9 @@ TEST_F(DatabaseLinkTest, TwoQueriesWriteTheQueryResultsFile) {
     const char* keys;
     const char* golden;
   };
-  for (const ResultsCase& c : {ResultsCase{"rows saved", "SAVERS+Y\r\n", "query_results_saved.golden"},
-                               ResultsCase{"rows left to the engine", "SAVERS+N\r\n",
-                                           "query_results_not_saved.golden"}}) {
+  for (const ResultsCase& c :
+       {ResultsCase{"rows saved", "SAVERS+Y\r\n", "query_results_saved.golden"},
+        ResultsCase{"rows left to the engine", "SAVERS+N\r\n", "query_results_not_saved.golden"}}) {
     auto state = LinkJob(LinkText(Link(), queries, c.keys), "");
     translatefile(*state, Seams());
     EXPECT_EQ(FileBytes(Path("in/rows.txt")), Golden(c.golden)) << c.name;
@@ -114,10 +116,10 @@ TEST_F(DatabaseLinkTest, TheBlockReadSizeLimitsTheRowsOfAQuery) {
 }
 
 TEST_F(DatabaseLinkTest, AQueryAfterAStatementThatIsNoQueryHasNoResultsFile) {
-  auto state = LinkJob(LinkText(Link(), {"INSSQL INTO seen VALUES (1)", ";",
-                                         "SELECT name FROM items", ";"},
-                                "SAVERS+Y\r\n"),
-                       "");
+  auto state =
+      LinkJob(LinkText(Link(), {"INSSQL INTO seen VALUES (1)", ";", "SELECT name FROM items", ";"},
+                       "SAVERS+Y\r\n"),
+              "");
   translatefile(*state, Seams());
   EXPECT_EQ(RunnerLines(ErrorLog()).back(),
             "Error - Query Results Save File is not open: the first statement was not a query");
@@ -257,8 +259,10 @@ TEST_F(DatabaseLinkTest, ASourceQueryWithoutRowsTranslatesAndDeliversNothing) {
 }
 
 TEST_F(DatabaseLinkTest, AConnectionThatFailsEndsTheStepWithoutItsPassword) {
-  const std::string link = "Provider=MSDASQL.1;Password=Secret-77;Extended Properties=\""
-                           "Driver=NoSuchDriver;Database=" + database_ + "\"";
+  const std::string link =
+      "Provider=MSDASQL.1;Password=Secret-77;Extended Properties=\""
+      "Driver=NoSuchDriver;Database=" +
+      database_ + "\"";
   auto state = LinkJob("", LinkText(link, {"INSSQL INTO seen VALUES (1)"}));
   translatefile(*state, Seams());
 
