@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/automation/server.h"
+#include "runner/database/statement_runner.h"
 #include "runner/driver/run_driver.h"
 #include "runner/pipeline/pipeline_seams.h"
 
@@ -67,7 +68,7 @@ automation::ClassInfo RunnorqClassInfo() {
 
 // The database steps and transports every run of the library uses.
 PipelineSeams LibrarySeams() {
-  static UnavailableDatabaseSteps database;
+  static LinkStatements database;
   static UnavailableTransports transports;
   return PipelineSeams{database, transports};
 }

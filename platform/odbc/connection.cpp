@@ -438,7 +438,15 @@ std::shared_ptr<StatementState> Connection::Prepare() {
 }
 
 Query Connection::Run(std::string_view sql, const std::vector<Value>& parameters) {
+  return Run(sql, parameters, 0);
+}
+
+Query Connection::Run(std::string_view sql, const std::vector<Value>& parameters, int64_t maxRows) {
   std::shared_ptr<StatementState> state = Prepare();
+  if (maxRows > 0) {
+    SQLSetStmtAttr(state->handle, SQL_ATTR_MAX_ROWS,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(maxRows)), 0);
+  }
   state->buffers.reserve(parameters.size());
   for (const Value& value : parameters) state->buffers.push_back(value.value_or(""));
   state->indicators.resize(parameters.size());

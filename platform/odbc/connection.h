@@ -101,6 +101,9 @@ class Connection {
 
   // Runs sql with parameters bound in order to its "?" markers, as text.
   Query Run(std::string_view sql, const std::vector<Value>& parameters = {});
+  // The same, returning at most maxRows rows (0: all of them) where the
+  // driver can limit them; a driver that cannot returns them all.
+  Query Run(std::string_view sql, const std::vector<Value>& parameters, int64_t maxRows);
   // Runs sql and reads its first result set; std::nullopt when it has none.
   std::optional<ResultSet> Execute(std::string_view sql, const std::vector<Value>& parameters = {});
   // Runs a statement that returns no rows; the number of rows changed, or

@@ -31,9 +31,6 @@ constexpr std::string_view kSourceRows = "ADOINS|";
 constexpr std::string_view kTargetRows = "ADOTRG|";
 constexpr std::string_view kMapRows = "ADOMAP|";
 constexpr std::string_view kAutomatic = "AUTO";
-// What a database source link's file holds until its query's rows replace
-// it, so that the file search finds it once.
-constexpr std::string_view kRowsPlaceholder = "XXXXX\r\n";
 
 constexpr std::string_view kSourceFileLine = "SOURCE FILE             : ";
 constexpr std::string_view kAutoTargetLine = "AUTO - TARGET FILE             : ";
@@ -194,7 +191,7 @@ void RunScenarioFiles(RunnerState& state, const PipelineSeams& seams, bool whole
       throw SettingsError("A database source link takes one source file, not the file mask " + mask,
                           mask);
     }
-    base::WriteFileAtomic(mask, std::string(kRowsPlaceholder));
+    base::WriteFileAtomic(mask, std::string(kDatabaseRowsPlaceholder));
   }
 
   const std::vector<std::string> matches = SourceMatches(state, mask);

@@ -97,6 +97,9 @@ struct TranslationValues {
   int databaseRowsSwitch = 0;
   int sideFlag = 0;  // 0 while the source is handled, 1 for the target
   std::string errorLine;
+  // Statements and records of the database steps that failed since their
+  // errors were last counted into E.
+  int databaseErrors = 0;
 };
 
 struct RunnerState {

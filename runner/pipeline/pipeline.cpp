@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ constexpr std::string_view kProcessedCopied = "PROCESSED FILE COPIED TO DIRECTOR
 constexpr std::string_view kFailure = "Error - ";
 constexpr std::string_view kIoErrorBox = "Clearing I/O Error";
 constexpr std::string_view kIoErrorLine = "Clearing I/O Error (no dialog shown)";
+constexpr std::string_view kNoSourceRows = "NO ROWS FROM THE SOURCE DATABASE - NOT TRANSLATED: ";
 constexpr std::string_view kNotificationFailed = "ERROR LOG NOTIFICATION NOT SENT: ";
 constexpr std::string_view kNotificationSubject = " Error Log Notification(";
 
@@ -205,11 +207,28 @@ void MoveProcessedFiles(RunnerState& state) {
   WriteLine(state, kProcessedCopied, processed);
 }
 
+bool StillPlaceholder(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::string head(kDatabaseRowsPlaceholder.size() + 1, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(file.gcount()));
+  return head == kDatabaseRowsPlaceholder;
+}
+
+// A failed statement or record of the database steps is an error of the
+// translation it feeds or follows; a translation that failed keeps E = -1.
+void CountDatabaseErrors(TranslationValues& t) {
+  if (t.errorCount >= 0) t.errorCount += t.databaseErrors;
+  t.databaseErrors = 0;
+}
+
 void InsertTarget(RunnerState& state, DatabaseSteps& database) {
   if (!IsDatabaseLink(state.scenario.targetLink)) return;
   database.CloseConnection(state);
   state.databaseMode = kTargetMode;
   database.RunStatements(state);
+  CountDatabaseErrors(state.translation);
 }
 
 // Steps 1 to 15 of one source file; a stop returns early.
@@ -221,11 +240,18 @@ void TranslateAndDeliver(RunnerState& state, const PipelineSeams& seams) {
   if (IsDatabaseLink(s.sourceLink)) {
     state.databaseMode = kSourceMode;
     seams.database.RunStatements(state);
+    // The placeholder is no document: with no rows or a failed first
+    // statement there is nothing to translate or deliver.
+    if (StillPlaceholder(s.FileEdit)) {
+      WriteLine(state, kNoSourceRows, s.FileEdit);
+      return;
+    }
   }
   t.sideFlag = 0;
   cleancrlf(state);
   t.ackSwitch = AcknowledgmentSwitch(state, kAckOnSource);
   TranslateWithLogClosed(state, SourceRowsSwitch(state), kSourceSide);
+  CountDatabaseErrors(t);
 
   if (t.errorCount != 0 && partner.Flag(Key::NoMappingErrors)) {
     Stop(state, kMappingErrorStop, s.FileEdit, Key::ErrorSourceDir);

@@ -11,11 +11,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runner/loading/runner_state.h"
 
 namespace runner {
+
+// What a database source link's file holds until its query's rows replace
+// it: the run driver writes it so that the file search finds the file once,
+// and a file that still holds it after the source step is never translated.
+inline constexpr std::string_view kDatabaseRowsPlaceholder = "XXXXX\r\n";
 
 // The SQL text of a scenario's database links.
 class DatabaseSteps {
