@@ -14,7 +14,7 @@
 
 namespace norq {
 
-struct CollectedShape;  // engine/target/target_writing.h
+struct CollectedShape;  // engine/writing/target_writing.h
 struct RunState;
 
 // Where the crosswalk and the target writer stand between source elements.
@@ -22,7 +22,7 @@ enum class HeaderState { Pending, Written, None };  // None: the target has no h
 
 // The crosswalk rows by the element they name (loop, segment, element id),
 // and what a crosswalk row's cells say, read when the row is first applied
-// (engine/target/crosswalk.cpp).
+// (engine/writing/crosswalk.cpp).
 struct CrosswalkIndex;
 struct CrosswalkRowPlan;
 
@@ -82,12 +82,12 @@ class TempRowIndex {
 // keeps from record to record. Each lookup keeps the generation of the
 // table, row or column it was read from, and is read again once that has
 // moved on. The run builds them after its definitions are loaded
-// (BuildTargetCaches, engine/target/target_actions.h); without them (before
+// (BuildTargetCaches, engine/writing/target_actions.h); without them (before
 // that, or dropped as a whole) the crosswalk rows and the records are read
 // the general way, with the same outcome.
 struct TargetCaches {
   // The target segments with their element rows
-  // (engine/target/target_writing.cpp), read at a TargetDefinitionGeneration().
+  // (engine/writing/target_writing.cpp), read at a TargetDefinitionGeneration().
   struct TargetIndex;
   std::shared_ptr<const TargetIndex> targetIndex;
 
@@ -107,7 +107,7 @@ struct TargetCaches {
   TempRowIndex tempRows;
   uint64_t tempRowsFor = 0;
   // For each TempValues row collected by a crosswalk row's plan, how its
-  // fields and formulas are laid out (engine/target/target_writing.h), at a
+  // fields and formulas are laid out (engine/writing/target_writing.h), at a
   // RowGeneration() of the row. The shapes belong to the plans and go with
   // them.
   struct CollectedRowShape {
@@ -127,7 +127,7 @@ struct TargetCaches {
 // writer, which is built on top of them: applying the crosswalk rows of an
 // element, writing out the kept records (FLUSH) and opening the next piece
 // of a split target (COPYSOURCEFILE). The translator installs them before
-// the first record (InstallTargetActions, engine/target/target_actions.h).
+// the first record (InstallTargetActions, engine/writing/target_actions.h).
 struct RunState;
 struct TargetActions {
   void (*applyCrosswalk)(RunState& state, const TableRow& elementRow,

@@ -1,4 +1,4 @@
-#include "engine/target/crosswalk.h"
+#include "engine/writing/crosswalk.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "engine/core/engine_error.h"
 #include "engine/definitions/message_definition.h"
-#include "engine/target/target_actions.h"
-#include "engine/target/target_writing.h"
+#include "engine/writing/target_actions.h"
+#include "engine/writing/target_writing.h"
 #include "engine/translator/translator.h"
 #include "engine_test_files.h"
 #include "platform/base/ui_hook.h"

@@ -9,7 +9,7 @@
 
 #include "engine/core/engine_error.h"
 #include "engine/formula/formula.h"
-#include "engine/target/crosswalk.h"
+#include "engine/writing/crosswalk.h"
 #include "platform/base/regional.h"
 
 namespace norq {

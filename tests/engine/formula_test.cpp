@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/engine_error.h"
-#include "engine/target/target_actions.h"
+#include "engine/writing/target_actions.h"
 #include "engine_test_files.h"
 #include "platform/base/regional.h"
 #include "platform/base/ui_hook.h"

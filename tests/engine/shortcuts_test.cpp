@@ -20,9 +20,9 @@
 #include "engine/recognition/element_validation.h"
 #include "engine/recognition/elements.h"
 #include "engine/recognition/recognition.h"
-#include "engine/target/crosswalk.h"
-#include "engine/target/target_actions.h"
-#include "engine/target/target_writing.h"
+#include "engine/writing/crosswalk.h"
+#include "engine/writing/target_actions.h"
+#include "engine/writing/target_writing.h"
 #include "engine_test_files.h"
 
 namespace norq {

@@ -1,4 +1,4 @@
-#include "engine/target/target_writing.h"
+#include "engine/writing/target_writing.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/formula/formula.h"
-#include "engine/target/crosswalk.h"
+#include "engine/writing/crosswalk.h"
 #include "engine_test_files.h"
 #include "platform/base/ui_hook.h"
 

@@ -11,7 +11,7 @@
 #include "engine/definitions/message_definition.h"
 #include "engine/reporting/error_log.h"
 #include "engine/reporting/mapping_log.h"
-#include "engine/target/crosswalk.h"
+#include "engine/writing/crosswalk.h"
 #include "engine_test_files.h"
 #include "platform/base/regional.h"
 #include "run_settings_support.h"

@@ -1,4 +1,4 @@
-#include "engine/target/crosswalk.h"
+#include "engine/writing/crosswalk.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,7 @@
 #include "engine/database/database.h"
 #include "engine/definitions/message_definition.h"
 #include "engine/formula/formula.h"
-#include "engine/target/target_writing.h"
+#include "engine/writing/target_writing.h"
 #include "platform/base/errors.h"
 #include "platform/base/text.h"
 #include "platform/base/ui_hook.h"

@@ -1,4 +1,4 @@
-#include "engine/target/target_writing.h"
+#include "engine/writing/target_writing.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,7 +12,7 @@
 #include "engine/core/conversions.h"
 #include "engine/definitions/message_definition.h"
 #include "engine/formula/formula.h"
-#include "engine/target/crosswalk.h"
+#include "engine/writing/crosswalk.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 

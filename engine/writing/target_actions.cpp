@@ -1,7 +1,7 @@
-#include "engine/target/target_actions.h"
+#include "engine/writing/target_actions.h"
 
-#include "engine/target/crosswalk.h"
-#include "engine/target/target_writing.h"
+#include "engine/writing/crosswalk.h"
+#include "engine/writing/target_writing.h"
 
 namespace norq {
 
