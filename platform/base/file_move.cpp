@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/base/descriptor.h"
 #include "platform/base/errors.h"
 
 namespace base {
@@ -15,35 +16,6 @@ namespace base {
 namespace {
 
 std::string Reason(int err) { return std::generic_category().message(err); }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that a failing close is seen: some file systems report a
-  // failed write only there.
-  int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
-int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 bool WriteAll(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
@@ -62,12 +34,12 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
 // exists, or the errno of the failure; a failure after the destination was
 // created removes it again.
 int CopyNew(const std::string& source, const std::string& destination) {
-  const Fd in(OpenRetrying(source, O_RDONLY));
+  const Descriptor in(OpenRetrying(source, O_RDONLY));
   if (in.get() < 0) return errno;
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
-  Fd out(OpenRetrying(destination, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777));
+  Descriptor out(OpenRetrying(destination, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777));
   if (out.get() < 0) return errno;
 
   int err = 0;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/base/descriptor.h"
 #include "platform/base/errors.h"
 #include "platform/base/file_lock.h"
 
@@ -27,38 +28,15 @@ std::string Reason(int err) { return std::generic_category().message(err); }
 
 [[noreturn]] void ThrowWrite(const std::string& path, int err) { ThrowWrite(path, Reason(err)); }
 
-// Closes a descriptor on every way out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 // The content of path; nothing when it does not exist and missingIsNothing.
 std::optional<std::string> ReadFile(const std::string& path, bool missingIsNothing) {
-  int opened;
-  do {
-    opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (opened < 0 && errno == EINTR);
+  const int opened = OpenRetrying(path, O_RDONLY);
   if (opened < 0) {
     const int err = errno;
     if (err == ENOENT && missingIsNothing) return std::nullopt;
     throw FileError("Cannot open file " + path + ": " + Reason(err), path);
   }
-  const Fd fd(opened);
+  const Descriptor fd(opened);
   struct stat st {};
   const bool known = ::fstat(fd.get(), &st) == 0;
   if (known && S_ISDIR(st.st_mode)) {
@@ -184,7 +162,7 @@ void WriteFileAtomic(const std::string& path, const std::string& content, unsign
   struct stat old {};
   const bool keep = rewrite == Rewrite::KeepModeAndGroup && ::stat(target.c_str(), &old) == 0;
   std::string tempPath;
-  Fd fd(CreateTemp(target, mode, tempPath));
+  Descriptor fd(CreateTemp(target, mode, tempPath));
   if (fd.get() < 0) ThrowWrite(path, errno);
   int err = keep ? TakeModeAndGroup(fd.get(), old) : 0;
   if (err == 0 && (!WriteAll(fd.get(), content.data(), content.size()) || ::fsync(fd.get()) != 0)) {
