@@ -48,8 +48,10 @@ for set in x12 edifact fixed tab xml crosswalk; do
   if cmp -s "$work/$set-base.txt" "$work/$set-now.txt"; then
     echo "$set: $(wc -l <"$work/$set-now.txt") inputs, outputs identical"
   else
-    echo "$set: OUTPUTS DIFFER"
-    diff "$work/$set-base.txt" "$work/$set-now.txt" | head -10
+    differing=$(paste -d ' ' "$work/$set-base.txt" "$work/$set-now.txt" | awk '$2 != $4' | wc -l)
+    echo "$set: OUTPUTS DIFFER for $differing of $(wc -l <"$work/$set-now.txt") inputs, the first:"
+    paste -d ' ' "$work/$set-base.txt" "$work/$set-now.txt" | awk '$2 != $4 {print "  " $1}' |
+      sed -n 1,10p
     status=1
   fi
 done
