@@ -12,7 +12,7 @@
 namespace runner {
 
 std::string WithCounterLine(std::string_view text, Key counter, std::string_view value) {
-  const std::string_view tag = SpecOf(counter).tag;
+  const std::string_view tag = EntryOf(counter).tag;
   // Where the value of the last line with the tag begins and ends.
   std::size_t valueStart = std::string_view::npos;
   std::size_t valueEnd = std::string_view::npos;

@@ -28,7 +28,7 @@ constexpr std::string_view kBodyPrefix = "TXT";
 
 }  // namespace
 
-constexpr std::array<LinkKeySpec, kLinkKeyCount> kLinkKeys = {{
+constexpr std::array<LinkKeyEntry, kLinkKeyCount> kLinkKeys = {{
     {K::Pop3Host, "POP3HO+", kValue, "", "Host"},
     {K::Pop3Port, "POP3PO+", kValue, "110", "Port"},
     {K::Pop3User, "POP3US+", kValue, "", "User ID"},
@@ -138,8 +138,8 @@ const std::vector<LinkLineSlot> kTargetOrder = {
 };
 
 void CheckKind(LinkKey key, LinkKeyKind kind) {
-  if (SpecOf(key).kind != kind) {
-    throw std::logic_error("The data-link key " + std::string(SpecOf(key).tag) +
+  if (EntryOf(key).kind != kind) {
+    throw std::logic_error("The data-link key " + std::string(EntryOf(key).tag) +
                            " is not of the kind asked for");
   }
 }
@@ -249,21 +249,22 @@ void ReadTransportLine(const std::string& line, DataLink& link, const std::strin
       }
       continue;
     }
-    const LinkKeySpec& spec = SpecOf(std::get<LinkKey>(slot));
-    switch (spec.kind) {
+    const LinkKeyEntry& entry = EntryOf(std::get<LinkKey>(slot));
+    switch (entry.kind) {
       case LinkKeyKind::Value:
-        if (tagged::HasTag(line, spec.tag)) link.SetValue(spec.key, line.substr(spec.tag.size()));
+        if (tagged::HasTag(line, entry.tag))
+          link.SetValue(entry.key, line.substr(entry.tag.size()));
         break;
       case LinkKeyKind::Flag:
-        if (line.size() == spec.tag.size() + 1 && tagged::HasTag(line, spec.tag) &&
+        if (line.size() == entry.tag.size() + 1 && tagged::HasTag(line, entry.tag) &&
             line.back() == 'Y') {
-          link.SetFlag(spec.key, true);
+          link.SetFlag(entry.key, true);
         }
         break;
       case LinkKeyKind::Index:
-        if (tagged::HasTag(line, spec.tag)) {
-          link.SetIndex(spec.key,
-                        ReadInteger(std::string_view(line).substr(spec.tag.size()), path));
+        if (tagged::HasTag(line, entry.tag)) {
+          link.SetIndex(entry.key,
+                        ReadInteger(std::string_view(line).substr(entry.tag.size()), path));
         }
         break;
     }
@@ -306,7 +307,7 @@ void AddTransport(const DataLink& link, tagged::TaggedWriter& writer) {
       continue;
     }
     const LinkKey key = std::get<LinkKey>(slot);
-    writer.Add(SpecOf(key).tag, link.Value(key));
+    writer.Add(EntryOf(key).tag, link.Value(key));
   }
 }
 
@@ -317,13 +318,13 @@ const std::vector<LinkLineSlot>& TransportOrder(LinkSide side) {
 }
 
 DataLink::DataLink(LinkSide side, const store::SettingsStore& store) : side_(side) {
-  for (const LinkKeySpec& spec : kLinkKeys)
-    values_[static_cast<std::size_t>(spec.key)] = spec.defaultValue;
+  for (const LinkKeyEntry& entry : kLinkKeys)
+    values_[static_cast<std::size_t>(entry.key)] = entry.defaultValue;
   values_[static_cast<std::size_t>(LinkKey::FtpPassword)] = store.Get(store::kFtpDefaultPassword);
 }
 
 void DataLink::SetValue(LinkKey key, std::string value) {
-  switch (SpecOf(key).kind) {
+  switch (EntryOf(key).kind) {
     case LinkKeyKind::Flag:
       SetFlag(key, value == "Y");
       return;

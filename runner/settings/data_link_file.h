@@ -127,7 +127,7 @@ enum class LinkKeyKind {
   Index,  // a whole number: the item chosen from a list
 };
 
-struct LinkKeySpec {
+struct LinkKeyEntry {
   LinkKey key;
   std::string_view tag;  // with its "+"
   LinkKeyKind kind;
@@ -136,8 +136,8 @@ struct LinkKeySpec {
   std::string_view caption;
 };
 
-extern const std::array<LinkKeySpec, kLinkKeyCount> kLinkKeys;
-inline const LinkKeySpec& SpecOf(LinkKey key) { return kLinkKeys[static_cast<std::size_t>(key)]; }
+extern const std::array<LinkKeyEntry, kLinkKeyCount> kLinkKeys;
+inline const LinkKeyEntry& EntryOf(LinkKey key) { return kLinkKeys[static_cast<std::size_t>(key)]; }
 
 // Where the target side's "ATT" and "TXT" lines stand among its keys.
 enum class LinkLines { Attachments, Body };

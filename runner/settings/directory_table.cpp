@@ -4,7 +4,7 @@
 
 namespace runner {
 
-const std::array<DirectoryKindSpec, kDirectoryKindCount> kDirectoryKinds = {{
+const std::array<DirectoryKindEntry, kDirectoryKindCount> kDirectoryKinds = {{
     {DirectoryKind::Message, "Message Files", "Format Files", "MessageDir", "MessageFilter",
      "*.for", "Edimap"},
     {DirectoryKind::CrossWalk, "CrossWalk Files", "Filter Files", "CrossWalkDir", "CrossWalkFilter",
@@ -23,9 +23,9 @@ const std::array<DirectoryKindSpec, kDirectoryKindCount> kDirectoryKinds = {{
 }};
 
 std::optional<DirectoryKind> KindOfTypeName(std::string_view typeName) {
-  for (const DirectoryKindSpec& spec : kDirectoryKinds) {
-    if (typeName == spec.typeName || (!spec.olderName.empty() && typeName == spec.olderName)) {
-      return spec.kind;
+  for (const DirectoryKindEntry& entry : kDirectoryKinds) {
+    if (typeName == entry.typeName || (!entry.olderName.empty() && typeName == entry.olderName)) {
+      return entry.kind;
     }
   }
   return std::nullopt;
@@ -39,16 +39,16 @@ std::string DialogFilter(std::string_view typeName, std::string_view projectCode
 
 DirectoryTable DirectoryTable::FirstRun(std::string_view homeDir, std::string_view projectCode) {
   DirectoryTable table;
-  for (const DirectoryKindSpec& spec : kDirectoryKinds) {
-    table.SetRow(spec.kind, std::string(spec.firstRunPattern),
-                 base::JoinPath(homeDir, spec.firstRunFolder), projectCode);
+  for (const DirectoryKindEntry& entry : kDirectoryKinds) {
+    table.SetRow(entry.kind, std::string(entry.firstRunPattern),
+                 base::JoinPath(homeDir, entry.firstRunFolder), projectCode);
   }
   return table;
 }
 
 void DirectoryTable::SetRow(DirectoryKind kind, std::string pattern, std::string directory,
                             std::string_view projectCode) {
-  std::string filter = DialogFilter(SpecOf(kind).typeName, projectCode, pattern);
+  std::string filter = DialogFilter(EntryOf(kind).typeName, projectCode, pattern);
   rows_[static_cast<std::size_t>(kind)] =
       DirectoryRow{std::move(pattern), std::move(directory), std::move(filter)};
 }
@@ -64,18 +64,18 @@ void DirectoryTable::TakeRow(const DirectoryCells& cells, std::string_view proje
 }
 
 void DirectoryTable::ApplyTo(Directories& directories) const {
-  for (const DirectoryKindSpec& spec : kDirectoryKinds) {
-    if (const std::optional<DirectoryRow>& row = Row(spec.kind)) {
-      directories[spec.kind] = row->directory;
+  for (const DirectoryKindEntry& entry : kDirectoryKinds) {
+    if (const std::optional<DirectoryRow>& row = Row(entry.kind)) {
+      directories[entry.kind] = row->directory;
     }
   }
 }
 
 std::vector<std::string> DirectoryTable::Cells() const {
   std::vector<std::string> cells;
-  for (const DirectoryKindSpec& spec : kDirectoryKinds) {
-    if (const std::optional<DirectoryRow>& row = Row(spec.kind)) {
-      cells.insert(cells.end(), {std::string(spec.typeName), row->pattern, row->directory});
+  for (const DirectoryKindEntry& entry : kDirectoryKinds) {
+    if (const std::optional<DirectoryRow>& row = Row(entry.kind)) {
+      cells.insert(cells.end(), {std::string(entry.typeName), row->pattern, row->directory});
     }
   }
   for (const DirectoryCells& row : unknownRows_) cells.insert(cells.end(), row.begin(), row.end());

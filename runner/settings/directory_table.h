@@ -35,7 +35,7 @@ enum class DirectoryKind : std::size_t {
 };
 inline constexpr std::size_t kDirectoryKindCount = 8;
 
-struct DirectoryKindSpec {
+struct DirectoryKindEntry {
   DirectoryKind kind;
   std::string_view typeName;         // current FILE TYPE: "Message Files"
   std::string_view olderName;        // also accepted: "Format Files"; empty when none
@@ -46,9 +46,9 @@ struct DirectoryKindSpec {
 };
 
 // The eight kinds in the standard order.
-extern const std::array<DirectoryKindSpec, kDirectoryKindCount> kDirectoryKinds;
+extern const std::array<DirectoryKindEntry, kDirectoryKindCount> kDirectoryKinds;
 
-inline const DirectoryKindSpec& SpecOf(DirectoryKind kind) {
+inline const DirectoryKindEntry& EntryOf(DirectoryKind kind) {
   return kDirectoryKinds[static_cast<std::size_t>(kind)];
 }
 // The kind a FILE TYPE cell names (current or older name, exact and

@@ -14,8 +14,8 @@ constexpr std::string_view kTableTag = "CODE+";
 
 // The one line form of a flag that a reader tests: the one that differs
 // from the flag's default.
-std::string TestedFlagLine(const KeySpec& spec) {
-  return std::string(spec.tag) + (spec.defaultValue == "Y" ? "N" : "Y");
+std::string TestedFlagLine(const KeyEntry& entry) {
+  return std::string(entry.tag) + (entry.defaultValue == "Y" ? "N" : "Y");
 }
 
 SettingsRecord ParseLines(const std::vector<std::string>& lines, unsigned readBy,
@@ -37,13 +37,13 @@ SettingsRecord ParseLines(const std::vector<std::string>& lines, unsigned readBy
       record.workDir = line.substr(kWorkDirTag.size());
       continue;
     }
-    for (const KeySpec& spec : kKeys) {
-      if ((spec.readBy & readBy) == 0) continue;
-      if (spec.kind == KeyKind::Value && tagged::HasTag(line, spec.tag)) {
-        record.SetValue(spec.key, line.substr(spec.tag.size()));
-      } else if (spec.kind == KeyKind::Flag && line == TestedFlagLine(spec)) {
-        if (spec.key == Key::RequireLogin && !loginCounts) continue;
-        record.SetFlag(spec.key, spec.defaultValue != "Y");
+    for (const KeyEntry& entry : kKeys) {
+      if ((entry.readBy & readBy) == 0) continue;
+      if (entry.kind == KeyKind::Value && tagged::HasTag(line, entry.tag)) {
+        record.SetValue(entry.key, line.substr(entry.tag.size()));
+      } else if (entry.kind == KeyKind::Flag && line == TestedFlagLine(entry)) {
+        if (entry.key == Key::RequireLogin && !loginCounts) continue;
+        record.SetFlag(entry.key, entry.defaultValue != "Y");
       }
     }
   }
@@ -51,9 +51,9 @@ SettingsRecord ParseLines(const std::vector<std::string>& lines, unsigned readBy
 }
 
 void AddKeys(const SettingsRecord& record, tagged::TaggedWriter& writer) {
-  for (const KeySpec& spec : kKeys) {
-    if (spec.kind == KeyKind::Table) continue;
-    writer.Add(spec.tag, record.Value(spec.key));
+  for (const KeyEntry& entry : kKeys) {
+    if (entry.kind == KeyKind::Table) continue;
+    writer.Add(entry.tag, record.Value(entry.key));
   }
 }
 

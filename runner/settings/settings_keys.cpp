@@ -16,15 +16,15 @@ constexpr KeyKind kValue = KeyKind::Value;
 constexpr KeyKind kFlag = KeyKind::Flag;
 
 void CheckKind(Key key, KeyKind kind) {
-  if (SpecOf(key).kind != kind) {
-    throw std::logic_error("The settings key " + std::string(SpecOf(key).tag) +
+  if (EntryOf(key).kind != kind) {
+    throw std::logic_error("The settings key " + std::string(EntryOf(key).tag) +
                            " is not of the kind asked for");
   }
 }
 
 }  // namespace
 
-constexpr std::array<KeySpec, kKeyCount> kKeys = {{
+constexpr std::array<KeyEntry, kKeyCount> kKeys = {{
     {K::DirectoryTable, "CODE+", kTable, "", kBoth, "Directory table"},
     {K::ServerConnection, "DBSERV+", kValue, "", kPartner, "Server ADO Connection String"},
     {K::RoutinesDir, "RTND+", kValue, "", kBoth, "Routines Directory"},
@@ -95,23 +95,24 @@ static_assert(KeysInTheirOrder(), "kKeys must list the keys in the order of Key"
 }  // namespace
 
 std::optional<Key> FindKey(std::string_view tag) {
-  for (const KeySpec& spec : kKeys) {
-    if (spec.tag == tag) return spec.key;
+  for (const KeyEntry& entry : kKeys) {
+    if (entry.tag == tag) return entry.key;
   }
   return std::nullopt;
 }
 
 SettingsRecord::SettingsRecord() {
-  for (const KeySpec& spec : kKeys) values_[static_cast<std::size_t>(spec.key)] = spec.defaultValue;
+  for (const KeyEntry& entry : kKeys)
+    values_[static_cast<std::size_t>(entry.key)] = entry.defaultValue;
 }
 
 const std::string& SettingsRecord::Value(Key key) const {
-  if (SpecOf(key).kind == KeyKind::Table) CheckKind(key, KeyKind::Value);
+  if (EntryOf(key).kind == KeyKind::Table) CheckKind(key, KeyKind::Value);
   return values_[static_cast<std::size_t>(key)];
 }
 
 void SettingsRecord::SetValue(Key key, std::string value) {
-  if (SpecOf(key).kind == KeyKind::Flag) {
+  if (EntryOf(key).kind == KeyKind::Flag) {
     SetFlag(key, value == "Y");
     return;
   }

@@ -88,7 +88,7 @@ enum ReadBy : unsigned {
   kReadByPartner = 2,
 };
 
-struct KeySpec {
+struct KeyEntry {
   Key key;
   std::string_view tag;  // with its "+"
   KeyKind kind;
@@ -98,9 +98,9 @@ struct KeySpec {
 };
 
 // The 50 keys in writing order; kKeys[k] describes Key k.
-extern const std::array<KeySpec, kKeyCount> kKeys;
+extern const std::array<KeyEntry, kKeyCount> kKeys;
 
-inline const KeySpec& SpecOf(Key key) { return kKeys[static_cast<std::size_t>(key)]; }
+inline const KeyEntry& EntryOf(Key key) { return kKeys[static_cast<std::size_t>(key)]; }
 // The key whose tag (with "+") this is; nothing for an unknown tag.
 std::optional<Key> FindKey(std::string_view tag);
 

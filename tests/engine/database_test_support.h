@@ -37,27 +37,27 @@ inline const char* const kDetailsTable =
 
 // A message definition: segments with their separator and element ids, all
 // optional.
-struct SegmentSpec {
+struct SegmentEntry {
   std::string id;
   std::string separator;
   std::vector<std::string> elements;
 };
 
 inline std::string Definition(const std::string& formatWord,
-                              const std::vector<SegmentSpec>& segments) {
+                              const std::vector<SegmentEntry>& segments) {
   std::string text = "FORMAT+TEST\r\n";
   for (const char* tag : {"FORMAT1+", "FORMAT2+", "FORMAT3+", "FORMAT4+", "FORMAT5+"})
     text += std::string(tag) + "\r\n";
   text += "FORMAT6+" + formatWord + "\r\n";
   int position = 0;
-  for (const SegmentSpec& segment : segments) {
+  for (const SegmentEntry& segment : segments) {
     for (const std::string& cell :
          {std::to_string(++position), segment.id, segment.separator, std::string("O"), segment.id,
           std::string("99999"), std::to_string(segment.elements.size()), std::string(),
           std::string(), std::string(), std::string()})
       text += "RECDIC+" + cell + "\r\n";
   }
-  for (const SegmentSpec& segment : segments) {
+  for (const SegmentEntry& segment : segments) {
     int element = 0;
     for (const std::string& id : segment.elements) {
       for (const std::string& cell :

@@ -328,9 +328,9 @@ TEST_F(PartnerFileTest, AValueHoldingALineFeedIsRefusedAndTheFileStays) {
 
 TEST_F(PartnerFileTest, TheKeyTableDescribesEveryKeyOnce) {
   // The workbench's form finds keys by tag; every tag names one key.
-  for (const KeySpec& spec : kKeys) {
-    EXPECT_EQ(FindKey(spec.tag), spec.key) << spec.tag;
-    EXPECT_TRUE(spec.tag.ends_with("+")) << spec.tag;
+  for (const KeyEntry& entry : kKeys) {
+    EXPECT_EQ(FindKey(entry.tag), entry.key) << entry.tag;
+    EXPECT_TRUE(entry.tag.ends_with("+")) << entry.tag;
   }
   EXPECT_EQ(FindKey("PROJ+"), std::nullopt);
 }

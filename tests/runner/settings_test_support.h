@@ -20,8 +20,8 @@ namespace runner {
 // Readable failures: the settings as the writers would put them.
 inline void PrintTo(const DirectoryTable& table, std::ostream* os) {
   for (const std::string& cell : table.Cells()) *os << "\n  CODE+" << cell;
-  for (const DirectoryKindSpec& spec : kDirectoryKinds) {
-    if (const auto& row = table.Row(spec.kind)) *os << "\n  filter " << row->filter;
+  for (const DirectoryKindEntry& entry : kDirectoryKinds) {
+    if (const auto& row = table.Row(entry.kind)) *os << "\n  filter " << row->filter;
   }
 }
 
@@ -29,8 +29,8 @@ inline void PrintTo(const SettingsRecord& record, std::ostream* os) {
   if (record.projectCode) *os << "\n  PROJ+" << *record.projectCode;
   PrintTo(record.directories, os);
   if (record.workDir) *os << "\n  WORK+" << *record.workDir;
-  for (const KeySpec& spec : kKeys) {
-    if (spec.kind != KeyKind::Table) *os << "\n  " << spec.tag << record.Value(spec.key);
+  for (const KeyEntry& entry : kKeys) {
+    if (entry.kind != KeyKind::Table) *os << "\n  " << entry.tag << record.Value(entry.key);
   }
 }
 
@@ -55,7 +55,7 @@ inline void PrintTo(const DataLink& link, std::ostream* os) {
   *os << (link.side() == LinkSide::Source ? "source" : "target")
       << (link.databaseLink ? " database link" : " transport link");
   PrintTo(link.database, os);
-  for (const LinkKeySpec& spec : kLinkKeys) *os << "\n  " << spec.tag << link.Value(spec.key);
+  for (const LinkKeyEntry& entry : kLinkKeys) *os << "\n  " << entry.tag << link.Value(entry.key);
   for (const std::string& text : link.attachments) *os << "\n  ATT+" << text;
   for (const std::string& text : link.bodyLines) *os << "\n  TXT+" << text;
 }
