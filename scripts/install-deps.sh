@@ -11,7 +11,7 @@ PACKAGES=(
   postgresql iproute2 locales
   libcurl4-openssl-dev libssl-dev ca-certificates libgmime-3.0-dev
   qt6-base-dev
-  systemd faketime
+  systemd faketime fonts-dejavu-core
 )
 
 missing=()

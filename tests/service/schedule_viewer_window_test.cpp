@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPixmap>
 #include <filesystem>
 #include <fstream>
 
@@ -28,6 +29,11 @@ TEST(ScheduleViewerWindow, ShowsTheScheduleAndReloadsWhenActivated) {
   ASSERT_EQ(grid.rowCount(), 2);  // the task and one empty row
   EXPECT_EQ(grid.item(0, 0)->text(), "/h/a.bat");
   EXPECT_EQ(grid.item(0, 7)->text(), "/h|Kalmora|kalmora.ini");
+
+  // The window as a person would see it, kept with the build.
+  fs::create_directories(SCREENSHOT_DIR);
+  window.resize(960, 240);
+  EXPECT_TRUE(window.grab().save(SCREENSHOT_DIR "/TViewScheduler-schedule.png"));
 
   std::ofstream(path, std::ios::binary) << "/h/a.bat\t\r\n/h/b.bat\t\r\n";
   QEvent activate(QEvent::WindowActivate);
