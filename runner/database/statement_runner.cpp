@@ -9,6 +9,7 @@
 
 #include "engine/database/db_link.h"
 #include "platform/odbc/connection_string.h"
+#include "runner/loading/passwords.h"
 #include "runner/logs/run_logs.h"
 #include "runner/settings/settings_io.h"
 
@@ -55,11 +56,6 @@ const DatabaseLink& ModeLink(const RunnerState& state) {
     throw std::runtime_error("The scenario has no database link for mode " + state.databaseMode);
   }
   return link->database;
-}
-
-// A message of the database with the link's passwords masked.
-std::string Masked(const RunnerState& state, const std::string& message) {
-  return odbc::MaskSecrets(message, odbc::ConnectionPasswords(ModeLink(state).connectionString));
 }
 
 // "Block Read Size": at most that many rows, 0 (or no whole number) all.
@@ -149,7 +145,7 @@ void LinkStatements::CallProcedure(RunnerState& state, const std::vector<std::st
         rows, call.values, [](const std::string& value) { return value; });
     connection_->CallProcedure(call.name, parameters);
   } catch (const std::exception& e) {
-    WriteErrorLogLine(state, std::string(kProcedureError) + Masked(state, e.what()));
+    WriteErrorLogLine(state, std::string(kProcedureError) + MaskPasswords(state, e.what()));
     ++state.translation.databaseErrors;
   }
 }
@@ -236,7 +232,7 @@ void LinkStatements::InsertFile(RunnerState& state, const std::string& dataFile,
       connection_->ExecuteCommand(statement, values);
     } catch (const std::exception& e) {
       ++failed;
-      WriteErrorLogLine(state, std::string(kInsertError) + Masked(state, e.what()));
+      WriteErrorLogLine(state, std::string(kInsertError) + MaskPasswords(state, e.what()));
       ++state.translation.databaseErrors;
     }
   }
@@ -264,7 +260,7 @@ void LinkStatements::Query(RunnerState& state, std::vector<std::string> lines, s
     rows = query.ReadAll();
     if (rows.rows.empty()) throw std::runtime_error(std::string(kNoRecords));
   } catch (const std::exception& e) {
-    WriteErrorLogLine(state, std::string(kSqlError) + Masked(state, e.what()));
+    WriteErrorLogLine(state, std::string(kSqlError) + MaskPasswords(state, e.what()));
     ++state.translation.databaseErrors;
     return;
   }

@@ -35,12 +35,12 @@ constexpr std::string_view kAutomatic = "AUTO";
 constexpr std::string_view kSourceFileLine = "SOURCE FILE             : ";
 constexpr std::string_view kAutoTargetLine = "AUTO - TARGET FILE             : ";
 constexpr std::string_view kSourceGoneLine = "SOURCE FILE NO LONGER PRESENT - NOT TRANSLATED: ";
-constexpr std::string_view kChainStoppedLine = "SCENARIO ALREADY RUN IN THIS CALL - CHAIN STOPPED: ";
-constexpr std::string_view kFailure = "Error - ";
+constexpr std::string_view kChainStoppedLine =
+    "SCENARIO ALREADY RUN IN THIS CALL - CHAIN STOPPED: ";
 
 // The translator's work files, which it writes beside the sources.
-constexpr std::array<std::string_view, 4> kEngineWorkFiles = {
-    "xmlfile.out", "unicodeline.inp", "x12_temp_split.txt", "tempfile.tmp"};
+constexpr std::array<std::string_view, 4> kEngineWorkFiles = {"xmlfile.out", "unicodeline.inp",
+                                                              "x12_temp_split.txt", "tempfile.tmp"};
 
 bool Holds(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -119,7 +119,8 @@ const DataLink* SourceLinkOf(const RunnerState& state) {
 
 // The source file of one match: the mask's directory and the match's name,
 // inside the kept database field when there is one.
-std::string SourceFileOf(const RunnerState& state, const std::string& mask, const std::string& name) {
+std::string SourceFileOf(const RunnerState& state, const std::string& mask,
+                         const std::string& name) {
   const std::string path = base::DirectoryPart(mask) + name;
   return state.sourcePrefix.empty() ? path : state.sourcePrefix + path + "|";
 }
@@ -265,8 +266,8 @@ void loadscenario(RunnerState& state) {
 
 void closerun(RunnerState& state, const PipelineSeams& seams) noexcept {
   const ScenarioHolder& s = state.scenario;
-  const bool linked = (s.sourceLink && s.sourceLink->databaseLink) ||
-                      (s.targetLink && s.targetLink->databaseLink);
+  const bool linked =
+      (s.sourceLink && s.sourceLink->databaseLink) || (s.targetLink && s.targetLink->databaseLink);
   try {
     if (linked) seams.database.CloseConnection(state);
   } catch (...) {
@@ -377,7 +378,7 @@ RunOutputs RunCall(RunMethod method, const RunInputs& inputs, const PipelineSeam
     const std::string message = MaskPasswords(state, e.what());
     if (JobOpen(state)) {
       try {
-        WriteErrorLogLine(state, std::string(kFailure) + message);
+        WriteErrorLogLine(state, std::string(kFailureLine) + message);
       } catch (const std::exception&) {
         // The call fails with its own message, whether or not the log took it.
       }

@@ -28,7 +28,6 @@ constexpr std::string_view kCheckStart = "CHECK DESTINATION FILE START: ";
 constexpr std::string_view kTranslationEnded = "TRANSLATION ENDED: ";
 constexpr std::string_view kErrorStop = "PROCESS INTERRUPTED - ERRORS NOT ALLOWED: ";
 constexpr std::string_view kProcessedCopied = "PROCESSED FILE COPIED TO DIRECTORY : ";
-constexpr std::string_view kFailure = "Error - ";
 constexpr std::string_view kIoErrorBox = "Clearing I/O Error";
 constexpr std::string_view kIoErrorLine = "Clearing I/O Error (no dialog shown)";
 constexpr std::string_view kNoSourceRows = "NO ROWS FROM THE SOURCE DATABASE - NOT TRANSLATED: ";
@@ -300,7 +299,7 @@ bool RunLogged(RunnerState& state, bool ioErrorBox, Steps steps) {
     return true;
   } catch (const std::exception& e) {
     if (ioErrorBox && dynamic_cast<const base::FileError*>(&e) != nullptr) ClearingIoError(state);
-    state.translation.errorLine = std::string(kFailure) + e.what();
+    state.translation.errorLine = std::string(kFailureLine) + e.what();
     errorline(state);
     return false;
   }

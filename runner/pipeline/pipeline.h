@@ -30,10 +30,15 @@
 // the notification is a line in the error log.
 #pragma once
 
+#include <string_view>
+
 #include "runner/loading/runner_state.h"
 #include "runner/pipeline/pipeline_seams.h"
 
 namespace runner {
+
+// The beginning of the line a failed step leaves in the job's error log.
+constexpr std::string_view kFailureLine = "Error - ";
 
 // One source file of the scenario, the job's translation values starting
 // anew. The crosswalk switch (0 for a source-only run, 1 for a whole
