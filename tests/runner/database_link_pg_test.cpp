@@ -34,10 +34,7 @@ class PostgresLinkTest : public testing::PipelineHomeTest {
     password_ = pg_test::ReadLine(std::string(directory) + "/password");
     ASSERT_FALSE(port_.empty()) << "the test server's port file is missing in " << directory;
 
-    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    char name[32];
-    std::snprintf(name, sizeof name, "link_%016zx", std::hash<std::string>()(test));
-    database_ = name;
+    database_ = "link_" + pg_test::OwnDatabaseSuffix();
     odbc::Connection admin(ConnectionString("kalmora_test"));
     admin.ExecuteCommand("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
     admin.ExecuteCommand("CREATE DATABASE " + database_);

@@ -39,10 +39,7 @@ class PostgresRunDatabaseTest : public testing::RunnerHomeTest {
     password_ = pg_test::ReadLine(std::string(directory) + "/password");
     ASSERT_FALSE(port_.empty()) << "the test server's port file is missing in " << directory;
 
-    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    char name[32];
-    std::snprintf(name, sizeof name, "runner_%016zx", std::hash<std::string>()(test));
-    database_ = name;
+    database_ = "runner_" + pg_test::OwnDatabaseSuffix();
     odbc::Connection admin(ConnectionString("kalmora_test"));
     admin.ExecuteCommand("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
     admin.ExecuteCommand("CREATE DATABASE " + database_);

@@ -50,11 +50,7 @@ class PostgresActions : public ::testing::Test {
     ASSERT_FALSE(password_.empty());
 
     dir_ = OwnDirectory();
-    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    // Short: the server cuts names at 63 bytes.
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016zx", std::hash<std::string>()(test));
-    suffix_ = suffix;
+    suffix_ = pg_test::OwnDatabaseSuffix();
     RunSettings settings;
     settings.SepVal = "|";
     session_ = std::make_unique<FormulaSession>(settings, Path("error.log"));
@@ -147,8 +143,10 @@ TEST_F(PostgresActions, FailedProcedureIsCountedAndTheErrorFileShowsNoPassword) 
   EXPECT_EQ(session_->Evaluate("STP(" + link + "@KEEP3)"), "");
   EXPECT_EQ(state().reporting.ErrorCount, 1);
   EXPECT_EQ(Keep(3), "unchanged");
-  EXPECT_EQ(state().reporting.LogLine.rfind("STORED PROCEDURE ERROR: ", 0), 0u) << state().reporting.LogLine;
-  EXPECT_NE(state().reporting.LogLine.find(Own("engine_no_such")), std::string::npos) << state().reporting.LogLine;
+  EXPECT_EQ(state().reporting.LogLine.rfind("STORED PROCEDURE ERROR: ", 0), 0u)
+      << state().reporting.LogLine;
+  EXPECT_NE(state().reporting.LogLine.find(Own("engine_no_such")), std::string::npos)
+      << state().reporting.LogLine;
 
   // A refused login names the connection string with its password masked.
   DbLink refused = ReadDbLinkFile(link);
