@@ -39,6 +39,10 @@ inline constexpr StoreKey kFtpDefaultPassword{"FtpDefaultPassword", "quillbend",
 inline constexpr StoreKey kSchedulerFile{"SchedulerFile", "/var/lib/norq_scheduler/scheduler.txt",
                                          "the scheduler file of the scheduler service"};
 
+// The account whose login may change the options and manage the users.
+inline constexpr StoreKey kManagerAccount{"ManagerAccount", "qomby",
+                                          "the workbench's manager account"};
+
 // Every key the store knows, in the order the README lists them.
 std::span<const StoreKey> KnownKeys();
 

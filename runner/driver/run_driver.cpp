@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/base/file_mask.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
 #include "runner/loading/passwords.h"
@@ -87,29 +88,6 @@ bool IsBackupCopy(std::string_view name, std::string_view stampOfNow) {
     }
   }
   return true;
-}
-
-bool MatchFrom(std::string_view mask, std::string_view name) {
-  std::size_t m = 0, n = 0;
-  std::size_t starAt = std::string_view::npos, resumeAt = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && mask[m] == '*') {
-      starAt = m++;
-      resumeAt = n;
-    } else if (m < mask.size() &&
-               (mask[m] == '?' || std::tolower(static_cast<unsigned char>(mask[m])) ==
-                                      std::tolower(static_cast<unsigned char>(name[n])))) {
-      ++m;
-      ++n;
-    } else if (starAt != std::string_view::npos) {
-      m = starAt + 1;
-      n = ++resumeAt;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
 }
 
 const DataLink* SourceLinkOf(const RunnerState& state) {
@@ -343,11 +321,6 @@ void receivefiles(RunnerState& state, const PipelineSeams& seams) {
   if (link->Flag(LinkKey::HttpReceive)) transports.ReceiveByHttp(state);
 }
 
-bool MatchesMask(std::string_view mask, std::string_view name) {
-  if (mask == "*.*") return !name.empty();
-  return MatchFrom(mask, name);
-}
-
 std::vector<std::string> SourceMatches(const RunnerState& state, const std::string& mask) {
   const std::string pattern = base::FileNamePart(mask);
   const std::string stamp = BackupStamp(state);
@@ -356,7 +329,7 @@ std::vector<std::string> SourceMatches(const RunnerState& state, const std::stri
   for (fs::directory_iterator it(base::DirectoryPart(mask), error), end; !error && it != end;
        it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (!MatchesMask(pattern, name) || IsEngineWorkFile(name) || IsBackupCopy(name, stamp)) {
+    if (!base::MatchesFileMask(pattern, name) || IsEngineWorkFile(name) || IsBackupCopy(name, stamp)) {
       continue;
     }
     std::error_code fileError;

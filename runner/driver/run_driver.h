@@ -15,7 +15,7 @@
 // lock and connection of the call is released before the failure is passed
 // on, so the next call in the process starts clean.
 //
-// Source masks match as on the Windows file system: "*" and "?", letters
+// Source masks match as base::MatchesFileMask says: "*" and "?", letters
 // without regard to case, "*.*" every name. Matches are taken in name order;
 // only regular files of non-zero size count, never the translator's work
 // files nor the runner's dated backup copies, which lie in the same source
@@ -55,8 +55,6 @@ void runbatch(RunnerState& state, const PipelineSeams& seams);
 // link asks for them.
 void receivefiles(RunnerState& state, const PipelineSeams& seams);
 
-// Whether name matches the mask, as said above.
-bool MatchesMask(std::string_view mask, std::string_view name);
 // The names in the directory of mask (the path up to its last "/" or "\")
 // that a run takes as source files, in name order. A missing directory has
 // none.

@@ -1,0 +1,43 @@
+// kalmora: the workbench. It starts in the home directory (the current
+// directory), which holds the configuration file kalmora.ini.
+#include <QApplication>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/settings/settings_store.h"
+#include "workbench/shell/views/main_form.h"
+#include "workbench/shell/views/pass_form.h"
+#include "workbench/shell/views/qt_prompt.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!arguments.empty()) {
+    // Running one scenario from its command line is not built yet; say so
+    // rather than open a window that a script would wait on.
+    std::cerr << "kalmora: running a scenario from the command line is not available yet\n";
+    return 1;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("");
+
+  shell::QtPrompt prompt;
+  shell::PassFormLogin login;
+  shell::TMainForm form(prompt, &login, shell::SystemClock());
+  prompt.SetOwner(&form);
+  login.SetOwner(&form);
+
+  shell::StartContext context;
+  context.currentDir = std::filesystem::current_path().string();
+  context.arguments = arguments;
+  try {
+    context.managerAccount = store::SettingsStore::Load().Get(store::kManagerAccount);
+  } catch (const std::exception& e) {
+    std::cerr << "kalmora: " << e.what() << "\n";
+  }
+  form.FormCreate(context);
+  form.show();
+  return app.exec();
+}

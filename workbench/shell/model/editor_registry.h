@@ -1,0 +1,50 @@
+// Which editor windows open for which object, and the registry that makes
+// them. An object of a tree opens in the editor of its type code and node
+// level (a scenario also brings its partner form, a crosswalk its message
+// companion); the registry creates each window by class name, and a class
+// whose editor is not built yet gets a placeholder window of that name, so
+// the shell behaves the same whichever editors exist.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shell {
+
+// The editor classes to create, in creation order (the main editor last),
+// for a type code and node level; empty when the node opens nothing.
+std::vector<std::string_view> EditorClassesFor(char code, std::string_view level);
+
+// A window's caption before " - " and the object's name, for the editors and
+// wizards that exist only as placeholders; the class name for others.
+std::string_view PlaceholderCaption(std::string_view className);
+
+// Window is the view's window type; the model never sees a widget.
+template <class Window>
+class EditorRegistry {
+ public:
+  using Factory = std::function<std::unique_ptr<Window>(std::string_view className)>;
+
+  explicit EditorRegistry(Factory placeholder) : placeholder_(std::move(placeholder)) {}
+
+  void Register(std::string className, Factory factory) {
+    factories_[std::move(className)] = std::move(factory);
+  }
+  bool IsRegistered(std::string_view className) const {
+    return factories_.find(std::string(className)) != factories_.end();
+  }
+  std::unique_ptr<Window> Create(std::string_view className) const {
+    const auto it = factories_.find(std::string(className));
+    return it == factories_.end() ? placeholder_(className) : it->second(className);
+  }
+
+ private:
+  Factory placeholder_;
+  std::map<std::string, Factory> factories_;
+};
+
+}  // namespace shell

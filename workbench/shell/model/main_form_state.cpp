@@ -1,0 +1,366 @@
+#include "workbench/shell/model/main_form_state.h"
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "platform/base/file_update.h"
+#include "platform/base/paths.h"
+#include "runner/settings/partner_file.h"
+#include "runner/settings/settings_io.h"
+#include "runner/settings/settings_keys.h"
+#include "workbench/shell/model/editor_registry.h"
+#include "workbench/shell/model/product_identity.h"
+
+namespace shell {
+
+namespace fs = std::filesystem;
+using runner::DirectoryKind;
+using runner::Key;
+
+namespace {
+
+constexpr std::string_view kFirstRunMarker = "one.ini";
+
+bool HoldsSeparator(std::string_view name) { return name.find_first_of("\\/") != std::string_view::npos; }
+
+// The home configuration with every line that is exactly "WEFM+Y" turned
+// off, the other lines as they were.
+std::string WelcomeTurnedOff(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r' && end != std::string::npos) line.pop_back();
+    out += (line == "WEFM+Y" ? std::string("WEFM+N") : line) + "\r\n";
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+MainFormState::MainFormState(MainFormHost& host, Prompt& prompt, LoginStep* login, Clock clock)
+    : host_(host), prompt_(prompt), login_(login), clock_(std::move(clock)) {}
+
+void MainFormState::FormCreate(const StartContext& context) {
+  const ProductIdentity& id = kProductIdentity;
+  ProductName = id.ProductName;
+  ProductVersion = std::string(id.Version) + id.EditionLetters[0] + id.EditionLetters[1];
+  CaptionPrefix = std::string(id.CompanyLine) + " " + ProductName + " ";
+  ProdIni = id.ProdIni;
+  arguments_ = context.arguments;
+  managerAccount_ = context.managerAccount;
+
+  HomeDir = base::NormalizePath(context.currentDir);
+  IniPath = runner::HomeConfigurationPath(HomeDir, ProdIni);
+  if (arguments_.size() >= 2) {
+    const std::string folder = base::DirectoryPart(arguments_[1]);
+    IniPath = base::JoinPath(DirectoryAtHome(HomeDir, folder), ProdIni);
+  }
+
+  LoginRequired.clear();
+  UserName.clear();
+  LastScenario.clear();
+  LastMessage.clear();
+  LastCrossWalk.clear();
+  LastPartner.clear();
+
+  if (!init()) return;
+  FirstActivation = true;
+  if (arguments_.empty() && LoginRequired == "Y") Login();
+}
+
+void MainFormState::Login() {
+  const std::optional<Credentials> accepted = login_ ? login_->Ask() : std::nullopt;
+  if (!accepted) {
+    terminateRequested_ = true;
+    host_.Terminate();
+    return;
+  }
+  UserName = accepted->name;
+  UserPassword = accepted->password;
+  OptionsEnabled = UserName == managerAccount_;
+  UserProfileEnabled = true;
+  ManageUsersEnabled = UserName == managerAccount_;
+}
+
+bool MainFormState::init() {
+  ProjectCode.clear();
+  ShowWelcome = 0;
+  runner::SettingsRecord record;
+  try {
+    record = runner::ReadConfigurationFile(
+        IniPath, runner::HomeConfigurationPath(HomeDir, ProdIni));
+  } catch (const std::exception& e) {
+    prompt_.Fail(e.what());
+    return false;
+  }
+  if (record.Flag(Key::RequireLogin)) LoginRequired = "Y";
+  ProjectCode = record.projectCode.value_or("");
+  WorkDir = record.workDir.value_or("");
+  TempDir = record.Value(Key::TemporaryDir);
+  DocDir = record.Value(Key::DocumentationDir);
+  BackupDir = record.Value(Key::BackupDir);
+  RoutinesDir = record.Value(Key::RoutinesDir);
+  ErrorLogDir = record.Value(Key::ErrorLogDir);
+  if (record.Flag(Key::ShowWelcome)) ShowWelcome = 1;
+  for (const runner::DirectoryKindEntry& entry : runner::kDirectoryKinds) {
+    const std::optional<runner::DirectoryRow>& row = record.directories.Row(entry.kind);
+    if (!row) continue;
+    directories_[static_cast<std::size_t>(entry.kind)] = row->directory;
+    filters_[static_cast<std::size_t>(entry.kind)] = row->filter;
+  }
+  DataView = "X";
+  return true;
+}
+
+void MainFormState::FormActivate() {
+  if (!arguments_.empty()) return;
+  if (base::FileExists(base::JoinPath(HomeDir, kFirstRunMarker))) FirstRunSetup();
+  if (FirstActivation && !terminateRequested_) StartViewOnce();
+}
+
+void MainFormState::FirstRunSetup() {
+  runner::SettingsRecord record;
+  record.directories = runner::DirectoryTable::FirstRun(HomeDir);
+  record.SetValue(Key::ErrorLogDir, base::JoinPath(HomeDir, "Edilog"));
+  record.SetValue(Key::DocumentationDir, base::JoinPath(HomeDir, "Edidoc"));
+  record.SetValue(Key::BackupDir, base::JoinPath(HomeDir, "Edibck"));
+  record.SetValue(Key::TemporaryDir, base::JoinPath(HomeDir, "Editmp"));
+  record.SetValue(Key::RoutinesDir, base::JoinPath(HomeDir, "Edirtn"));
+  record.SetFlag(Key::ShowWelcome, true);
+  const std::string marker = base::JoinPath(HomeDir, kFirstRunMarker);
+  try {
+    runner::WriteConfigurationFile(runner::HomeConfigurationPath(HomeDir, ProdIni), record);
+    std::error_code error;
+    if (!fs::remove(marker, error) && error) {
+      prompt_.Fail("Cannot delete file " + marker + ": " + error.message());
+    }
+  } catch (const std::exception& e) {
+    prompt_.Fail(e.what());
+  }
+  prompt_.Warn(std::string(kRestartMessage));
+  terminateRequested_ = true;
+  host_.Terminate();
+}
+
+void MainFormState::StartViewOnce() {
+  HelpCaption = ProductName + " Help";
+  FirstActivation = false;
+  StartView = 2;
+  if (ShowWelcome == 1) host_.ShowWelcomeForm();
+  switch (StartView) {
+    case 0:
+      MapperButtonClick();
+      SelectInTree(0);
+      host_.PopupTreeMenu(150, 150);
+      break;
+    case 1:
+      MessageButtonClick();
+      host_.ShowModalForm("TWizMsg");
+      break;
+    default:
+      ScenarioButtonClick();
+      break;
+  }
+}
+
+void MainFormState::WelcomeAccepted(int item, bool doNotShowAgain) {
+  if (doNotShowAgain) {
+    const std::string path = runner::HomeConfigurationPath(HomeDir, ProdIni);
+    try {
+      runner::WriteSettingsFile(path, WelcomeTurnedOff(base::ReadWholeFile(path)));
+    } catch (const std::exception& e) {
+      prompt_.Fail(e.what());
+    }
+  }
+  StartView = item == 0 ? 0 : item == 1 ? 1 : 2;
+}
+
+std::string MainFormState::TreeDirectory(char code) const {
+  switch (code) {
+    case 'M':
+      return DirectoryAtHome(HomeDir, Directory(DirectoryKind::Message));
+    case 'C':
+      return DirectoryAtHome(HomeDir, Directory(DirectoryKind::CrossWalk));
+    case 'V':  // validation codes are kept beside the translation tables
+    case 'T':
+      return DirectoryAtHome(HomeDir, Directory(DirectoryKind::Translation));
+    case 'B':
+      return DirectoryAtHome(HomeDir, RoutinesDir);
+    default:
+      return DirectoryAtHome(HomeDir, Directory(DirectoryKind::Scenario));
+  }
+}
+
+void MainFormState::SelectInTree(std::size_t index) {
+  tree.selected = index < tree.size() ? index : 0;
+  PendingRename = false;
+  objectType.NodeLevel = std::to_string(tree.LevelAt(tree.selected));
+  objectType.NodeName = tree.NodeAt(tree.selected).text;
+}
+
+void MainFormState::ScenarioButtonClick() {
+  tree.Clear("Scenarios");
+  const std::string dir = TreeDirectory('S');
+  for (const std::string& name : ListFiles(dir, KindOf('S').pattern)) {
+    const std::string partner = PartnerNodeText(base::JoinPath(dir, name), HomeDir,
+                                                Directory(DirectoryKind::Scenario));
+    TreeNode* parent = tree.Find(partner);
+    if (parent == nullptr) {
+      tree.root().children.push_back(TreeNode{partner, {}, false});
+      parent = &tree.root().children.back();
+    }
+    parent->children.push_back(TreeNode{name, {}, false});
+  }
+  tree.SortAll();
+  tree.root().expanded = true;
+  if (!tree.root().children.empty()) tree.root().children.front().expanded = true;
+  objectType.code = 'S';
+  SelectInTree(tree.size() >= 3 ? 2 : 0);
+  FileOpen1Execute();
+  ActiveButton = 'S';
+  StatusText.clear();
+  if (!LastScenario.empty()) OpenRemembered(LastScenario);
+}
+
+void MainFormState::MapperButtonClick() {
+  tree.Clear("Business Partners");
+  const std::string dir = TreeDirectory('F');
+  for (const std::string& name : ListFiles(dir, KindOf('F').pattern)) {
+    const std::string partner = PartnerNodeText(base::JoinPath(dir, name), HomeDir,
+                                                Directory(DirectoryKind::Scenario));
+    if (tree.Find(partner) == nullptr) tree.root().children.push_back(TreeNode{partner, {}, false});
+  }
+  objectType.code = 'F';
+  StatusText.clear();
+  showobject();
+  ActiveButton = 'F';
+  if (!LastPartner.empty()) OpenRemembered(LastPartner);
+}
+
+void MainFormState::ListKind(char code) {
+  const ObjectKind& kind = KindOf(code);
+  tree.Clear(std::string(kind.rootCaption));
+  for (const std::string& name : ListFiles(TreeDirectory(code), kind.pattern, kind.extension)) {
+    tree.root().children.push_back(TreeNode{name, {}, false});
+  }
+  objectType.code = code;
+  StatusText.clear();
+  if (code == 'V') {
+    const std::string runs = DirectoryAtHome(HomeDir, Directory(DirectoryKind::Validation));
+    if (runs != TreeDirectory('V')) {
+      StatusText = "Validation codes listed from " + TreeDirectory('V') +
+                   "; runs read them from " + runs;
+    }
+  }
+  showobject();
+  ActiveButton = code;
+  if (code == 'M' && !LastMessage.empty()) OpenRemembered(LastMessage);
+  if (code == 'C' && !LastCrossWalk.empty()) OpenRemembered(LastCrossWalk);
+}
+
+void MainFormState::MessageButtonClick() { ListKind('M'); }
+void MainFormState::CrossWalkButtonClick() { ListKind('C'); }
+void MainFormState::ValidationButtonClick() { ListKind('V'); }
+void MainFormState::TranslationButtonClick() { ListKind('T'); }
+void MainFormState::BizRuleButtonClick() { ListKind('B'); }
+
+void MainFormState::ShowKind(char code) {
+  if (code == 'F') {
+    MapperButtonClick();
+  } else if (code == 'S') {
+    ScenarioButtonClick();
+  } else {
+    ListKind(code);
+  }
+}
+
+void MainFormState::OpenRemembered(const std::string& remembered) {
+  SelectName = remembered;
+  findnewcreated();
+}
+
+void MainFormState::showobject() {
+  DataView = "X";
+  RunButtonsVisible = false;
+  tree.SortAll();
+  tree.ExpandAll();
+  ActiveButton = 0;
+  SelectInTree(tree.size() >= 2 ? 1 : 0);
+  if (host_.ChildCount() > 0) closechildren();
+  FileOpen1Execute();
+}
+
+void MainFormState::findnewcreated() {
+  const std::vector<NodeInTreeOrder> nodes = tree.InTreeOrder();
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].node->text == SelectName) found = i;
+  }
+  SelectInTree(found);
+  if (host_.ChildCount() > 0) closechildren();
+  FileOpen1Execute();
+}
+
+void MainFormState::closechildren() { host_.CloseChildren(); }
+
+void MainFormState::activecolor() { ActiveButton = objectType.code; }
+
+void MainFormState::TreeView1Click(std::size_t index) {
+  objectType.code = CodeOfRootCaption(tree.root().text);
+  tree.selected = index < tree.size() ? index : 0;
+  objectType.NodeLevel = std::to_string(tree.LevelAt(tree.selected));
+  objectType.NodeName = tree.NodeAt(tree.selected).text;
+  // Renaming comes with the object commands; a pending rename ends here.
+  PendingRename = false;
+  FileOpen1Execute();
+}
+
+void MainFormState::TreeView1Exit() {
+  switch (objectType.code) {
+    case 'F':
+      LastPartner = objectType.NodeName;
+      break;
+    case 'S':
+      LastScenario = objectType.NodeName;
+      break;
+    case 'C':
+      LastCrossWalk = objectType.NodeName;
+      break;
+    case 'M':
+      LastMessage = objectType.NodeName;
+      break;
+    default:
+      break;
+  }
+}
+
+void MainFormState::FileOpen1Execute() {
+  const char code = objectType.code;
+  const std::string& level = objectType.NodeLevel;
+  const std::string& name = objectType.NodeName;
+  RunButtonsVisible = code == 'S' && level == "2" && !name.empty();
+  OpenRequest request{EditorClassesFor(code, level), {}, name};
+  if (request.classes.empty()) return;
+  if (code == 'S' && level == "2") {
+    ScenarioFilePath = base::JoinPath(TreeDirectory('S'), name);
+    request.path = ScenarioFilePath;
+  } else if (code == 'S' || code == 'F') {
+    IniPath = HoldsSeparator(name) ? base::NormalizePath(name)
+                                   : base::JoinPath(TreeDirectory('S'), name);
+    request.path = IniPath;
+  } else {
+    request.path = base::JoinPath(TreeDirectory(code), name);
+  }
+  // One object at a time: its editors replace whatever was open.
+  host_.CloseChildren();
+  host_.OpenEditors(request);
+}
+
+}  // namespace shell

@@ -1,0 +1,157 @@
+// The main window's state and logic without a widget: the fields every
+// workbench unit reads (home directory, configuration path, the directories
+// and dialog filters of the directory table, the selection), the start-up
+// (identity, configuration, login, first-run set-up, welcome and start
+// view) and the building of the object trees. The window (TMainForm) draws
+// this state and calls these operations from its handlers; tests call them
+// headless against a recording host.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runner/settings/directory_table.h"
+#include "workbench/shell/model/clock.h"
+#include "workbench/shell/model/login.h"
+#include "workbench/shell/model/object_kinds.h"
+#include "workbench/shell/model/object_tree.h"
+#include "workbench/shell/model/prompt.h"
+
+namespace shell {
+
+// An object to open: its editor classes in creation order (the main editor
+// last), the file each loads and the node's text for the captions.
+struct OpenRequest {
+  std::vector<std::string_view> classes;
+  std::string path;
+  std::string NodeName;
+};
+
+// What the model asks of its window: modal forms, the editor windows of the
+// client area and the end of the program.
+class MainFormHost {
+ public:
+  virtual ~MainFormHost() = default;
+  // The welcome form, modally; its OK calls MainFormState::WelcomeAccepted.
+  virtual void ShowWelcomeForm() = 0;
+  // A wizard or tool by class name ("TWizMsg"), modally.
+  virtual void ShowModalForm(std::string_view className) = 0;
+  // The tree's popup menu at a screen position.
+  virtual void PopupTreeMenu(int x, int y) = 0;
+  virtual int ChildCount() const = 0;
+  // Closes every editor window, the last one first.
+  virtual void CloseChildren() = 0;
+  virtual void OpenEditors(const OpenRequest& request) = 0;
+  // Ends the program once control returns to the event loop.
+  virtual void Terminate() = 0;
+};
+
+// Everything the start-up takes from outside.
+struct StartContext {
+  std::string currentDir;              // the home directory
+  std::vector<std::string> arguments;  // command-line arguments, program name excluded
+  std::string managerAccount = "qomby";
+};
+
+class MainFormState {
+ public:
+  MainFormState(MainFormHost& host, Prompt& prompt, LoginStep* login, Clock clock);
+
+  // Identity, home directory, configuration path, init and login.
+  void FormCreate(const StartContext& context);
+  // Reads the configuration file at IniPath; false when it cannot be read,
+  // after saying so.
+  bool init();
+  // Every activation of the main window: first-run set-up, the start view
+  // once. With command-line arguments it does nothing here.
+  void FormActivate();
+  // OK of the welcome form: item 0, 1 or 2 of "Quick Start Options".
+  void WelcomeAccepted(int item, bool doNotShowAgain);
+
+  // The side buttons.
+  void MapperButtonClick();
+  void ScenarioButtonClick();
+  void MessageButtonClick();
+  void CrossWalkButtonClick();
+  void ValidationButtonClick();
+  void TranslationButtonClick();
+  void BizRuleButtonClick();
+  // The side button of a type code.
+  void ShowKind(char code);
+
+  void showobject();
+  void findnewcreated();
+  void closechildren();
+  void activecolor();
+  // A click on the node at this place in tree order.
+  void TreeView1Click(std::size_t index);
+  void TreeView1Exit();
+  // Opens the selected object in its editors (one open object at a time).
+  void FileOpen1Execute();
+
+  // The main caption: CaptionPrefix, a blank and the version.
+  std::string Caption() const { return CaptionPrefix + " " + ProductVersion; }
+  const std::string& Directory(runner::DirectoryKind kind) const {
+    return directories_[static_cast<std::size_t>(kind)];
+  }
+  const std::string& Filter(runner::DirectoryKind kind) const {
+    return filters_[static_cast<std::size_t>(kind)];
+  }
+  // The directory a tree lists, resolved against the home directory.
+  std::string TreeDirectory(char code) const;
+  bool HasArguments() const { return !arguments_.empty(); }
+  bool TerminateRequested() const { return terminateRequested_; }
+
+  // Identity.
+  std::string ProductName, ProductVersion, CaptionPrefix, ProdIni;
+  // Start-up.
+  std::string HomeDir, IniPath, LoginRequired, UserName, UserPassword;
+  std::string ProjectCode, WorkDir, TempDir, DocDir, BackupDir, RoutinesDir, ErrorLogDir;
+  int ShowWelcome = 0;
+  int StartView = 2;
+  std::string DataView = "X";
+  bool FirstActivation = false;
+  std::string HelpCaption;
+  // The menu items a login decides.
+  bool OptionsEnabled = true, UserProfileEnabled = false, ManageUsersEnabled = false;
+  // The tree and its selection.
+  ObjectTree tree;
+  ObjectType objectType;
+  std::string SelectName, LastScenario, LastMessage, LastCrossWalk, LastPartner;
+  bool PendingRename = false;
+  // The side button painted active; 0 when all are idle.
+  char ActiveButton = 0;
+  // The run buttons of the toolbar ("Run Scenario", "Process Source Data",
+  // "Process Target Data").
+  bool RunButtonsVisible = false;
+  // The status bar's text; menu and button hints replace it while shown.
+  std::string StatusText;
+  std::string ScenarioFilePath;
+
+ private:
+  void Login();
+  void FirstRunSetup();
+  void StartViewOnce();
+  void ListKind(char code);
+  void SelectInTree(std::size_t index);
+  void OpenRemembered(const std::string& remembered);
+
+  MainFormHost& host_;
+  Prompt& prompt_;
+  LoginStep* login_;
+  Clock clock_;
+  std::vector<std::string> arguments_;
+  std::string managerAccount_;
+  std::array<std::string, runner::kDirectoryKindCount> directories_;
+  std::array<std::string, runner::kDirectoryKindCount> filters_;
+  bool terminateRequested_ = false;
+};
+
+// The texts of the start-up's boxes.
+inline constexpr std::string_view kRestartMessage =
+    "Application will close down now for changes to take affect - Please restart";
+
+}  // namespace shell

@@ -1,0 +1,465 @@
+#include "workbench/shell/views/main_form.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFont>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <string>
+
+#include "workbench/shell/views/placeholder_form.h"
+#include "workbench/shell/views/welcome_form.h"
+
+namespace shell {
+
+namespace {
+
+QString Text(std::string_view text) {
+  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// One item of the menu bar: component name, caption, shortcut, enabled at
+// start. An empty name is a separator.
+struct MenuItem {
+  const char* name;
+  const char* caption;
+  const char* shortcut;
+  bool enabled;
+};
+
+struct MenuColumn {
+  const char* name;
+  const char* caption;
+  std::vector<MenuItem> items;
+};
+
+const std::vector<MenuColumn>& MenuBarItems() {
+  static const std::vector<MenuColumn> kMenus = {
+      {"File1", "&File",
+       {{"FileNew1", "&New", "Ctrl+N", true},
+        {"FileOpen1", "&Open", "Ctrl+O", true},
+        {"FileClose1", "&Close", "", true},
+        {"FileSave1", "&Save", "Ctrl+S", true},
+        {"FileSaveAs1", "Save &As...", "", false},
+        {"", "", "", true},
+        {"Export1", "Export to Tab delimited...", "", false},
+        {"Import1", "Import from Tab delimited...", "", false},
+        {"", "", "", true},
+        {"FileExit1", "E&xit", "", true}}},
+      {"Edit1", "&Edit",
+       {{"EditCut1", "Cu&t", "Ctrl+X", true},
+        {"EditCopy1", "&Copy", "Ctrl+C", true},
+        {"EditPaste1", "&Paste", "Ctrl+V", true}}},
+      {"View1", "View", {{"FixedColumns1", "Fixed Columns", "", false}}},
+      {"Tools1", "Tools",
+       {{"WorkflowOrganizer1", "Workflow Setup", "", true},
+        {"ViewScheduler1", "View Scheduler", "", true},
+        {"Scheduler1", "Update Scheduler", "", true},
+        {"RestoreProcessedSourceFiles1", "Re-queue Files", "", true},
+        {"ProjectOrganizer1", "Project Organizer", "", true},
+        {"ManageUsers1", "Manage Users", "", false},
+        {"UserProfile1", "User Profile", "", false},
+        {"Options1", "Options", "", true}}},
+      {"Window1", "&Window",
+       {{"WindowCascade1", "&Cascade", "", true},
+        {"WindowTileHorizontal1", "Tile &Horizontally", "", true},
+        {"WindowTileVertical1", "Tile &Vertically", "", true},
+        {"WindowMinimizeAll1", "&Minimize All", "", true},
+        {"WindowArrangeAll1", "&Arrange All", "", true}}},
+      {"Help1", "&Help", {{"HelpContents1", " Help", "", true}}},
+  };
+  return kMenus;
+}
+
+// One toolbar button: component name, hint, the File or Edit action it
+// shares (empty for a button of its own), shown at start.
+struct ToolItem {
+  const char* name;
+  const char* hint;
+  const char* action;
+  bool visible;
+};
+
+const std::vector<ToolItem>& ToolBarItems() {
+  static const std::vector<ToolItem> kTools = {
+      {"WizButton1", "Create Messages Wizard", "", false},
+      {"", "", "FileNew1", true},
+      {"", "", "FileOpen1", true},
+      {"", "", "FileSave1", true},
+      {"", "", "EditCut1", true},
+      {"", "", "EditCopy1", true},
+      {"", "", "EditPaste1", true},
+      {"FileMapperButton", "File Mapper", "", false},
+      {"ToolButton14", "Run Scenario", "", false},
+      {"ToolButton16", "Process Source Data", "", false},
+      {"ToolButton18", "Process Target Data", "", false},
+      {"InsertButton", "Insert Row", "", false},
+      {"DeleteButton", "Delete Row", "", false},
+      {"CopyButton", "Copy Row", "", false},
+      {"PasteButton", "Paste Button", "", false},
+      {"FindButton", "Find", "", false},
+      {"FindNextButton", "Find Next", "", false},
+      {"ReplaceButton", "Replace", "", false},
+      {"TreeViewButton", "Tree View", "", false},
+      {"ShowFButton", "Show Formulae", "", false},
+      {"ToolButton19", "Load Destination Segment Elements", "", false},
+      {"ToolButton20", "Load Source Message ", "", false},
+      {"RoutineButton", "Routines", "", false},
+      {"loadsegbutton", "Load Segment", "", false},
+      {"SyntaxButton", "Check Syntax", "", false},
+      {"EvalButton", "Formula Evaluator", "", false},
+      {"XwizButton", "EDIT / Flat File to X12 Wizard", "", false},
+      {"stdrefbutton", "Standard Codes Cross Reference", "", false},
+      {"patrefbutton", "Pattern Cross Reference", "", false},
+      {"SQLButton", "SQL Type Formulae", "", false},
+  };
+  return kTools;
+}
+
+QString PlainCaption(const char* caption) { return QString(caption).remove('&'); }
+
+}  // namespace
+
+TMainForm::TMainForm(Prompt& prompt, LoginStep* login, Clock clock, QWidget* parent)
+    : QMainWindow(parent),
+      state_(*this, prompt, login, std::move(clock)),
+      editors_([](std::string_view className) -> std::unique_ptr<QWidget> {
+        return std::make_unique<PlaceholderForm>(className);
+      }) {
+  setObjectName("MainForm");
+  resize(915, 680);
+  BuildMenus();
+  BuildToolBar();
+  BuildLeftPanel();
+  auto* bar = new QStatusBar(this);
+  bar->setObjectName("StatusBar1");
+  setStatusBar(bar);
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildMenus() {
+  for (const MenuColumn& column : MenuBarItems()) {
+    QMenu* menu = menuBar()->addMenu(column.caption);
+    menu->setObjectName(column.name);
+    for (const MenuItem& item : column.items) {
+      if (*item.name == '\0') {
+        menu->addSeparator();
+        continue;
+      }
+      auto* action = new QAction(item.caption, this);
+      action->setObjectName(item.name);
+      action->setStatusTip(PlainCaption(item.caption));
+      if (*item.shortcut != '\0') action->setShortcut(QKeySequence(item.shortcut));
+      action->setEnabled(item.enabled);
+      menu->addAction(action);
+    }
+  }
+  Action("FixedColumns1")->setCheckable(true);
+  connect(Action("FileOpen1"), &QAction::triggered, this, &TMainForm::FileOpen1Execute);
+  connect(Action("FileExit1"), &QAction::triggered, this, &TMainForm::FileExit1Execute);
+  connect(Action("FileClose1"), &QAction::triggered, this, [this] {
+    if (QMdiSubWindow* active = clientArea_->activeSubWindow()) delete active;
+  });
+  // The clipboard actions go to the focused control, whatever it is.
+  for (const char* verb : {"cut", "copy", "paste"}) {
+    const QString name = QString("Edit%1%2").arg(QChar(verb[0]).toUpper()).arg(verb + 1) + "1";
+    connect(Action(name), &QAction::triggered, this, [verb] {
+      if (QWidget* focused = QApplication::focusWidget()) QMetaObject::invokeMethod(focused, verb);
+    });
+  }
+  connect(Action("WindowCascade1"), &QAction::triggered, this,
+          [this] { clientArea_->cascadeSubWindows(); });
+  connect(Action("WindowTileHorizontal1"), &QAction::triggered, this,
+          [this] { clientArea_->tileSubWindows(); });
+  connect(Action("WindowTileVertical1"), &QAction::triggered, this,
+          [this] { clientArea_->tileSubWindows(); });
+  connect(Action("WindowArrangeAll1"), &QAction::triggered, this,
+          [this] { clientArea_->cascadeSubWindows(); });
+  connect(Action("WindowMinimizeAll1"), &QAction::triggered, this, [this] {
+    for (QMdiSubWindow* window : clientArea_->subWindowList()) window->showMinimized();
+  });
+}
+
+void TMainForm::BuildToolBar() {
+  QToolBar* bar = addToolBar("ToolBar1");
+  bar->setObjectName("ToolBar1");
+  bar->setIconSize(QSize(16, 16));
+  bar->setMovable(false);
+  const QStyle* look = style();
+  const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
+      {"FileNew1", QStyle::SP_FileIcon},        {"FileOpen1", QStyle::SP_DialogOpenButton},
+      {"FileSave1", QStyle::SP_DialogSaveButton}, {"EditCut1", QStyle::SP_DialogDiscardButton},
+      {"EditCopy1", QStyle::SP_FileDialogContentsView},
+      {"EditPaste1", QStyle::SP_DialogApplyButton}};
+  for (const auto& [name, pixmap] : icons) Action(name)->setIcon(look->standardIcon(pixmap));
+  for (const ToolItem& item : ToolBarItems()) {
+    QAction* action = nullptr;
+    if (*item.action != '\0') {
+      action = Action(item.action);
+      bar->addAction(action);
+    } else {
+      action = new QAction(item.hint, this);
+      action->setObjectName(item.name);
+      action->setToolTip(item.hint);
+      action->setStatusTip(item.hint);
+      bar->addAction(action);
+      bar->widgetForAction(action)->setObjectName(item.name);
+    }
+    action->setVisible(item.visible);
+    if (QWidget* button = bar->widgetForAction(action)) button->setFixedSize(25, 24);
+  }
+  for (const ToolItem& item : ToolBarItems()) {
+    if (*item.name != '\0') bar->widgetForAction(Action(item.name))->setMinimumWidth(25);
+  }
+}
+
+void TMainForm::BuildLeftPanel() {
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName("Splitter1");
+  auto* panel = new QWidget(splitter);
+  panel->setObjectName("Panel1");
+  panel->setMinimumWidth(150);
+  panel->setMaximumWidth(500);
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(1);
+
+  treeView1_ = new QTreeWidget(panel);
+  treeView1_->setObjectName("TreeView1");
+  treeView1_->setHeaderHidden(true);
+  treeView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  treeView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  treeView1_->setDragEnabled(true);
+  treeView1_->setContextMenuPolicy(Qt::CustomContextMenu);
+  treeView1_->installEventFilter(this);
+  layout->addWidget(treeView1_, 1);
+  connect(treeView1_, &QTreeWidget::itemClicked, this, &TMainForm::TreeView1Click);
+
+  popupMenu1_ = new QMenu(this);
+  popupMenu1_->setObjectName("PopupMenu1");
+  auto* newPartner = popupMenu1_->addAction("New Business Partner");
+  newPartner->setObjectName("NewBusinessPartner1");
+  connect(treeView1_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (QTreeWidgetItem* item = treeView1_->itemAt(at)) {
+      treeView1_->setCurrentItem(item);
+      TreeView1Click();
+    }
+    popupMenu1_->popup(treeView1_->viewport()->mapToGlobal(at));
+  });
+
+  QFont bold("Arial");
+  bold.setBold(true);
+  using Slot = void (TMainForm::*)();
+  const Slot handlers[] = {&TMainForm::MapperButtonClick,      &TMainForm::ScenarioButtonClick,
+                        &TMainForm::MessageButtonClick,     &TMainForm::CrossWalkButtonClick,
+                        &TMainForm::ValidationButtonClick,  &TMainForm::TranslationButtonClick,
+                        &TMainForm::BizRuleButtonClick};
+  for (std::size_t i = 0; i < kObjectKinds.size(); ++i) {
+    auto* button = new QPushButton(Text(kObjectKinds[i].buttonCaption), panel);
+    button->setObjectName(Text(kObjectKinds[i].buttonName));
+    button->setFont(bold);
+    button->setMouseTracking(true);
+    button->installEventFilter(this);
+    connect(button, &QPushButton::clicked, this, handlers[i]);
+    layout->addWidget(button);
+    sideButtons_[i] = button;
+  }
+
+  clientArea_ = new QMdiArea(splitter);
+  clientArea_->setObjectName("ClientArea");
+  clientArea_->setBackground(QColor(kIdleButtonColour));
+  splitter->addWidget(panel);
+  splitter->addWidget(clientArea_);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({249, 915 - 249});
+  setCentralWidget(splitter);
+  PaintButtons();
+}
+
+QPushButton* TMainForm::SideButton(char code) const {
+  for (std::size_t i = 0; i < kObjectKinds.size(); ++i) {
+    if (kObjectKinds[i].code == code) return sideButtons_[i];
+  }
+  return nullptr;
+}
+
+QAction* TMainForm::Action(const QString& name) const { return findChild<QAction*>(name); }
+
+void TMainForm::FormCreate(const StartContext& context) {
+  state_.FormCreate(context);
+  QApplication::setApplicationName(Text(state_.ProductName));
+  Refresh();
+}
+
+void TMainForm::Refresh() {
+  setWindowTitle(Text(state_.Caption()));
+  if (!state_.HelpCaption.empty()) Action("HelpContents1")->setText(Text(state_.HelpCaption));
+  Action("Options1")->setEnabled(state_.OptionsEnabled);
+  Action("UserProfile1")->setEnabled(state_.UserProfileEnabled);
+  Action("ManageUsers1")->setEnabled(state_.ManageUsersEnabled);
+  for (const char* name : {"ToolButton14", "ToolButton16", "ToolButton18"}) {
+    Action(name)->setVisible(state_.RunButtonsVisible);
+  }
+  statusBar()->showMessage(Text(state_.StatusText));
+  if (!itemsInTreeOrder_.empty() && state_.tree.selected < itemsInTreeOrder_.size()) {
+    refreshing_ = true;
+    treeView1_->setCurrentItem(itemsInTreeOrder_[state_.tree.selected]);
+    refreshing_ = false;
+  }
+  PaintButtons();
+}
+
+void TMainForm::RefreshTree() {
+  refreshing_ = true;
+  treeView1_->clear();
+  itemsInTreeOrder_.clear();
+  std::vector<QTreeWidgetItem*> parents;
+  for (const NodeInTreeOrder& entry : state_.tree.InTreeOrder()) {
+    parents.resize(static_cast<std::size_t>(entry.level));
+    auto* item = parents.empty() ? new QTreeWidgetItem(treeView1_)
+                                 : new QTreeWidgetItem(parents.back());
+    item->setText(0, Text(entry.node->text));
+    itemsInTreeOrder_.push_back(item);
+    parents.push_back(item);
+  }
+  const std::vector<NodeInTreeOrder> nodes = state_.tree.InTreeOrder();
+  for (std::size_t i = 0; i < nodes.size(); ++i) itemsInTreeOrder_[i]->setExpanded(nodes[i].node->expanded);
+  refreshing_ = false;
+  treeView1_->setFocus();
+  Refresh();
+}
+
+void TMainForm::PaintButtons() {
+  for (std::size_t i = 0; i < kObjectKinds.size(); ++i) {
+    const bool active = state_.ActiveButton == kObjectKinds[i].code;
+    sideButtons_[i]->setStyleSheet(
+        QString("QPushButton { background-color: %1; border: 1px solid #808080; padding: 4px; }"
+                "QPushButton:hover { background-color: %2; }")
+            .arg(active ? kActiveButtonColour : kIdleButtonColour, kHoverButtonColour));
+  }
+}
+
+bool TMainForm::event(QEvent* e) {
+  const bool handled = QMainWindow::event(e);
+  if (e->type() == QEvent::WindowActivate) FormActivate();
+  return handled;
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == treeView1_ && e->type() == QEvent::FocusOut) TreeView1Exit();
+  if (e->type() == QEvent::MouseMove && watched != treeView1_) activecolor();
+  return QMainWindow::eventFilter(watched, e);
+}
+
+void TMainForm::FormActivate() {
+  state_.FormActivate();
+  RefreshTree();
+}
+
+void TMainForm::MapperButtonClick() {
+  state_.MapperButtonClick();
+  RefreshTree();
+}
+void TMainForm::ScenarioButtonClick() {
+  state_.ScenarioButtonClick();
+  RefreshTree();
+}
+void TMainForm::MessageButtonClick() {
+  state_.MessageButtonClick();
+  RefreshTree();
+}
+void TMainForm::CrossWalkButtonClick() {
+  state_.CrossWalkButtonClick();
+  RefreshTree();
+}
+void TMainForm::ValidationButtonClick() {
+  state_.ValidationButtonClick();
+  RefreshTree();
+}
+void TMainForm::TranslationButtonClick() {
+  state_.TranslationButtonClick();
+  RefreshTree();
+}
+void TMainForm::BizRuleButtonClick() {
+  state_.BizRuleButtonClick();
+  RefreshTree();
+}
+
+void TMainForm::TreeView1Click() {
+  if (refreshing_) return;
+  QTreeWidgetItem* current = treeView1_->currentItem();
+  for (std::size_t i = 0; i < itemsInTreeOrder_.size(); ++i) {
+    if (itemsInTreeOrder_[i] == current) {
+      state_.TreeView1Click(i);
+      break;
+    }
+  }
+  Refresh();
+}
+
+void TMainForm::TreeView1Exit() { state_.TreeView1Exit(); }
+
+void TMainForm::FileOpen1Execute() {
+  state_.FileOpen1Execute();
+  Refresh();
+}
+
+void TMainForm::FileExit1Execute() { close(); }
+
+void TMainForm::activecolor() {
+  state_.activecolor();
+  PaintButtons();
+}
+
+void TMainForm::ShowWelcomeForm() {
+  TWelcomeForm form(state_, this);
+  form.exec();
+}
+
+void TMainForm::ShowModalForm(std::string_view className) {
+  PlaceholderDialog form(className, this);
+  form.exec();
+}
+
+void TMainForm::PopupTreeMenu(int x, int y) { popupMenu1_->popup(QPoint(x, y)); }
+
+int TMainForm::ChildCount() const { return static_cast<int>(clientArea_->subWindowList().size()); }
+
+void TMainForm::CloseChildren() {
+  QList<QMdiSubWindow*> windows = clientArea_->subWindowList(QMdiArea::CreationOrder);
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete *it;
+}
+
+void TMainForm::OpenEditors(const OpenRequest& request) {
+  QMdiSubWindow* last = nullptr;
+  for (std::string_view className : request.classes) {
+    std::unique_ptr<QWidget> editor = editors_.Create(className);
+    if (auto* placeholder = dynamic_cast<PlaceholderForm*>(editor.get())) {
+      placeholder->SetObjectPath(Text(request.path));
+    }
+    editor->setWindowTitle(editor->windowTitle() + " - " + Text(request.NodeName));
+    last = clientArea_->addSubWindow(editor.release());
+    last->show();
+  }
+  if (last != nullptr) {
+    last->showMaximized();
+    clientArea_->setActiveSubWindow(last);
+  }
+}
+
+void TMainForm::Terminate() {
+  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+}  // namespace shell

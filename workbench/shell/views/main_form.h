@@ -1,0 +1,96 @@
+// The main window: the object tree with its seven side buttons on the left,
+// the client area of the editor windows on the right, the menu bar, the
+// toolbar and the status bar. It draws MainFormState and forwards every
+// handler to it; editor windows come from the editor registry.
+#pragma once
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "workbench/shell/model/editor_registry.h"
+#include "workbench/shell/model/main_form_state.h"
+
+namespace shell {
+
+// The side buttons' colours: idle sky blue, the shown kind's button in the
+// colour of active window borders, cream under the mouse.
+inline constexpr const char* kIdleButtonColour = "#A6CAF0";
+inline constexpr const char* kActiveButtonColour = "#B4B4B4";
+inline constexpr const char* kHoverButtonColour = "#FFFBF0";
+
+using WorkbenchEditors = EditorRegistry<QWidget>;
+
+class TMainForm : public QMainWindow, public MainFormHost {
+  Q_OBJECT
+
+ public:
+  // prompt and login stay the caller's; login may be null (no login asked).
+  TMainForm(Prompt& prompt, LoginStep* login, Clock clock, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  MainFormState& state() { return state_; }
+  WorkbenchEditors& editors() { return editors_; }
+  QTreeWidget* TreeView1() const { return treeView1_; }
+  QMdiArea* ClientArea() const { return clientArea_; }
+  QPushButton* SideButton(char code) const;
+  // A menu item or toolbar action by its component name.
+  QAction* Action(const QString& name) const;
+
+  // Start-up: FormCreate of the state, then the window drawn from it.
+  void FormCreate(const StartContext& context);
+
+  // MainFormHost.
+  void ShowWelcomeForm() override;
+  void ShowModalForm(std::string_view className) override;
+  void PopupTreeMenu(int x, int y) override;
+  int ChildCount() const override;
+  void CloseChildren() override;
+  void OpenEditors(const OpenRequest& request) override;
+  void Terminate() override;
+
+ public slots:
+  void FormActivate();
+  void MapperButtonClick();
+  void ScenarioButtonClick();
+  void MessageButtonClick();
+  void CrossWalkButtonClick();
+  void ValidationButtonClick();
+  void TranslationButtonClick();
+  void BizRuleButtonClick();
+  void TreeView1Click();
+  void TreeView1Exit();
+  void FileOpen1Execute();
+  void FileExit1Execute();
+  void activecolor();
+
+ protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildLeftPanel();
+  // Draws the state: caption, tree, buttons, toolbar, menus, status bar.
+  void Refresh();
+  void RefreshTree();
+  void PaintButtons();
+
+  MainFormState state_;
+  WorkbenchEditors editors_;
+  QTreeWidget* treeView1_ = nullptr;
+  QMdiArea* clientArea_ = nullptr;
+  QMenu* popupMenu1_ = nullptr;
+  std::array<QPushButton*, 7> sideButtons_{};
+  std::vector<QTreeWidgetItem*> itemsInTreeOrder_;
+  bool refreshing_ = false;
+};
+
+}  // namespace shell

@@ -1,0 +1,34 @@
+// The login window of the start: a user name and a password. It only
+// collects them; whether a user may log in is the user file's to say.
+#pragma once
+
+#include <QDialog>
+#include <QLineEdit>
+
+#include "workbench/shell/model/login.h"
+
+namespace shell {
+
+class TPassForm : public QDialog {
+ public:
+  explicit TPassForm(QWidget* parent = nullptr);
+  QLineEdit* EdName() const { return edName_; }
+  QLineEdit* passEdit1() const { return passEdit1_; }
+
+ private:
+  QLineEdit* edName_;
+  QLineEdit* passEdit1_;
+};
+
+// The login step answered by TPassForm, owned by the main window.
+class PassFormLogin : public LoginStep {
+ public:
+  explicit PassFormLogin(QWidget* owner = nullptr) : owner_(owner) {}
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+  std::optional<Credentials> Ask() override;
+
+ private:
+  QWidget* owner_;
+};
+
+}  // namespace shell
