@@ -3,11 +3,11 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPixmap>
 #include <filesystem>
 #include <fstream>
 
 #include "service/tray/tray.h"
+#include "tests/support/screenshots.h"
 
 namespace {
 
@@ -31,9 +31,8 @@ TEST(ScheduleViewerWindow, ShowsTheScheduleAndReloadsWhenActivated) {
   EXPECT_EQ(grid.item(0, 7)->text(), "/h|Kalmora|kalmora.ini");
 
   // The window as a person would see it, kept with the build.
-  fs::create_directories(SCREENSHOT_DIR);
   window.resize(960, 240);
-  EXPECT_TRUE(window.grab().save(SCREENSHOT_DIR "/TViewScheduler-schedule.png"));
+  EXPECT_TRUE(testing_support::SaveScreenshot(window, "TViewScheduler-schedule"));
 
   std::ofstream(path, std::ios::binary) << "/h/a.bat\t\r\n/h/b.bat\t\r\n";
   QEvent activate(QEvent::WindowActivate);
@@ -44,11 +43,3 @@ TEST(ScheduleViewerWindow, ShowsTheScheduleAndReloadsWhenActivated) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // No display needed, also when the tests are listed.
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

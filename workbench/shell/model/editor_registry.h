@@ -15,8 +15,8 @@
 
 namespace shell {
 
-// The editor classes to create, in creation order (the main editor last),
-// for a type code and node level; empty when the node opens nothing.
+// The editor classes to create, in creation order, for a type code and
+// node level; empty when the node opens nothing.
 std::vector<std::string_view> EditorClassesFor(char code, std::string_view level);
 
 // A window's caption before " - " and the object's name, for the editors and

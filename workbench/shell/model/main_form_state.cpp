@@ -346,8 +346,12 @@ void MainFormState::FileOpen1Execute() {
   const std::string& level = objectType.NodeLevel;
   const std::string& name = objectType.NodeName;
   RunButtonsVisible = code == 'S' && level == "2" && !name.empty();
-  OpenRequest request{EditorClassesFor(code, level), {}, name};
+  OpenRequest request{EditorClassesFor(code, level), {}, {}, name};
   if (request.classes.empty()) return;
+  // The companions come first, except that a scenario's partner form opens
+  // behind its scenario editor.
+  request.mainEditor = request.classes.front() == "TScForm" ? request.classes.front()
+                                                             : request.classes.back();
   if (code == 'S' && level == "2") {
     ScenarioFilePath = base::JoinPath(TreeDirectory('S'), name);
     request.path = ScenarioFilePath;

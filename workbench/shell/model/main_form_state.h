@@ -22,10 +22,11 @@
 
 namespace shell {
 
-// An object to open: its editor classes in creation order (the main editor
-// last), the file each loads and the node's text for the captions.
+// An object to open: its editor classes in creation order, the one brought
+// to the front, the file each loads and the node's text for the captions.
 struct OpenRequest {
   std::vector<std::string_view> classes;
+  std::string_view mainEditor;
   std::string path;
   std::string NodeName;
 };

@@ -442,19 +442,20 @@ void TMainForm::CloseChildren() {
 }
 
 void TMainForm::OpenEditors(const OpenRequest& request) {
-  QMdiSubWindow* last = nullptr;
+  QMdiSubWindow* main = nullptr;
   for (std::string_view className : request.classes) {
     std::unique_ptr<QWidget> editor = editors_.Create(className);
     if (auto* placeholder = dynamic_cast<PlaceholderForm*>(editor.get())) {
       placeholder->SetObjectPath(Text(request.path));
     }
     editor->setWindowTitle(editor->windowTitle() + " - " + Text(request.NodeName));
-    last = clientArea_->addSubWindow(editor.release());
-    last->show();
+    QMdiSubWindow* window = clientArea_->addSubWindow(editor.release());
+    window->show();
+    if (className == request.mainEditor) main = window;
   }
-  if (last != nullptr) {
-    last->showMaximized();
-    clientArea_->setActiveSubWindow(last);
+  if (main != nullptr) {
+    main->showMaximized();
+    clientArea_->setActiveSubWindow(main);
   }
 }
 
