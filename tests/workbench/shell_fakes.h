@@ -57,7 +57,8 @@ class Home {
 
 // A scenario line naming a partner file, as the scenario files hold it.
 inline std::string ScenarioNaming(const std::string& partner) {
-  return "/h/kalmora \"x.bat\" \"" + partner + "\" \"IN.for\" \"OUT.for\" \"\" \"\" \"\" \"@\" \"@\" \"\" \"\"\r\n";
+  return "/h/kalmora \"x.bat\" \"" + partner +
+         "\" \"IN.for\" \"OUT.for\" \"\" \"\" \"\" \"@\" \"@\" \"\" \"\"\r\n";
 }
 
 // Answers each box with the next scripted answer (Ok when the script is
@@ -152,7 +153,8 @@ struct Workbench {
   std::vector<std::string> TreeLines() const {
     std::vector<std::string> lines;
     for (const shell::NodeInTreeOrder& entry : state.tree.InTreeOrder()) {
-      lines.push_back(std::string(static_cast<std::size_t>(entry.level) * 2, ' ') + entry.node->text);
+      lines.push_back(std::string(static_cast<std::size_t>(entry.level) * 2, ' ') +
+                      entry.node->text);
     }
     return lines;
   }

@@ -30,12 +30,12 @@ struct ConfigurationCase {
 
 TEST(StartUp, TheConfigurationSetsTheDirectoriesAndFilters) {
   const ConfigurationCase cases[] = {
-      {"project code before the table prefixes the filters", "PROJ+ACME\r\n" + kScenarioRow,
-       "ACME", "Scenario Files (ACME*.bat)|ACME*.bat|All Files (*.*)|*.*", "scen", ""},
+      {"project code before the table prefixes the filters", "PROJ+ACME\r\n" + kScenarioRow, "ACME",
+       "Scenario Files (ACME*.bat)|ACME*.bat|All Files (*.*)|*.*", "scen", ""},
       {"project code after the table leaves them bare", kScenarioRow + "PROJ+ACME\r\n", "ACME",
        kBareScenarioFilter, "scen", ""},
-      {"a Batch Files row is the scenario row",
-       "CODE+Batch Files\r\nCODE+*.bat\r\nCODE+old\r\n", "", kBareScenarioFilter, "old", ""},
+      {"a Batch Files row is the scenario row", "CODE+Batch Files\r\nCODE+*.bat\r\nCODE+old\r\n",
+       "", kBareScenarioFilter, "old", ""},
       {"other lines between the cells of a row",
        "CODE+Scenario Files\r\nELOG+logs\r\nCODE+*.bat\r\n\r\n  CODE+scen\r\n", "",
        kBareScenarioFilter, "scen", ""},
@@ -43,8 +43,8 @@ TEST(StartUp, TheConfigurationSetsTheDirectoriesAndFilters) {
        kScenarioRow + "CODE+CrossWalk Files\r\nCODE+*.fil\r\n", "", kBareScenarioFilter, "scen",
        ""},
       {"a row of an unknown type sets nothing",
-       "CODE+Picture Files\r\nCODE+*.bmp\r\nCODE+pics\r\n" + kScenarioRow, "",
-       kBareScenarioFilter, "scen", ""},
+       "CODE+Picture Files\r\nCODE+*.bmp\r\nCODE+pics\r\n" + kScenarioRow, "", kBareScenarioFilter,
+       "scen", ""},
   };
   for (const ConfigurationCase& c : cases) {
     Home home;
@@ -91,8 +91,8 @@ struct LoginCase {
 
 TEST(StartUp, TheLoginDecidesTheUserMenus) {
   const LoginCase cases[] = {
-      {"the manager account", "USRSEC+Y\r\n", shell::Credentials{"qomby", "pw"}, true, true,
-       true, true, false},
+      {"the manager account", "USRSEC+Y\r\n", shell::Credentials{"qomby", "pw"}, true, true, true,
+       true, false},
       {"another user", "USRSEC+Y\r\n", shell::Credentials{"ann", "pw"}, true, false, true, false,
        false},
       {"no login required", "USRSEC+N\r\n", std::nullopt, false, true, false, false, false},
@@ -199,8 +199,7 @@ TEST(StartUp, TheWelcomeTickTurnsTheFormOffForTheNextStart) {
   Workbench first;
   first.host.onWelcome = [&] { first.state.WelcomeAccepted(2, true); };
   first.Start(home);
-  EXPECT_EQ(home.Read("kalmora.ini"),
-            "PROJ+A\r\nWEFM+N\r\n" + kScenarioRow + "DESC+WEFM+Y\r\n");
+  EXPECT_EQ(home.Read("kalmora.ini"), "PROJ+A\r\nWEFM+N\r\n" + kScenarioRow + "DESC+WEFM+Y\r\n");
 
   Workbench next;
   next.Start(home);

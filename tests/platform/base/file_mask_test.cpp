@@ -1,10 +1,10 @@
 // File masks: the cases where a listing or a source scan would take a wrong
 // file or miss a right one.
+#include "platform/base/file_mask.h"
+
 #include <gtest/gtest.h>
 
 #include <string_view>
-
-#include "platform/base/file_mask.h"
 
 namespace {
 

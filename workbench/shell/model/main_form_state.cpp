@@ -24,7 +24,9 @@ namespace {
 
 constexpr std::string_view kFirstRunMarker = "one.ini";
 
-bool HoldsSeparator(std::string_view name) { return name.find_first_of("\\/") != std::string_view::npos; }
+bool HoldsSeparator(std::string_view name) {
+  return name.find_first_of("\\/") != std::string_view::npos;
+}
 
 // The home configuration with every line that is exactly "WEFM+Y" turned
 // off, the other lines as they were.
@@ -33,7 +35,8 @@ std::string WelcomeTurnedOff(const std::string& text) {
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!line.empty() && line.back() == '\r' && end != std::string::npos) line.pop_back();
     out += (line == "WEFM+Y" ? std::string("WEFM+N") : line) + "\r\n";
     if (end == std::string::npos) break;
@@ -94,8 +97,8 @@ bool MainFormState::init() {
   ShowWelcome = 0;
   runner::SettingsRecord record;
   try {
-    record = runner::ReadConfigurationFile(
-        IniPath, runner::HomeConfigurationPath(HomeDir, ProdIni));
+    record =
+        runner::ReadConfigurationFile(IniPath, runner::HomeConfigurationPath(HomeDir, ProdIni));
   } catch (const std::exception& e) {
     prompt_.Fail(e.what());
     return false;
@@ -209,8 +212,8 @@ void MainFormState::ScenarioButtonClick() {
   tree.Clear("Scenarios");
   const std::string dir = TreeDirectory('S');
   for (const std::string& name : ListFiles(dir, KindOf('S').pattern)) {
-    const std::string partner = PartnerNodeText(base::JoinPath(dir, name), HomeDir,
-                                                Directory(DirectoryKind::Scenario));
+    const std::string partner =
+        PartnerNodeText(base::JoinPath(dir, name), HomeDir, Directory(DirectoryKind::Scenario));
     TreeNode* parent = tree.Find(partner);
     if (parent == nullptr) {
       tree.root().children.push_back(TreeNode{partner, {}, false});
@@ -233,8 +236,8 @@ void MainFormState::MapperButtonClick() {
   tree.Clear("Business Partners");
   const std::string dir = TreeDirectory('F');
   for (const std::string& name : ListFiles(dir, KindOf('F').pattern)) {
-    const std::string partner = PartnerNodeText(base::JoinPath(dir, name), HomeDir,
-                                                Directory(DirectoryKind::Scenario));
+    const std::string partner =
+        PartnerNodeText(base::JoinPath(dir, name), HomeDir, Directory(DirectoryKind::Scenario));
     if (tree.Find(partner) == nullptr) tree.root().children.push_back(TreeNode{partner, {}, false});
   }
   objectType.code = 'F';
@@ -255,8 +258,8 @@ void MainFormState::ListKind(char code) {
   if (code == 'V') {
     const std::string runs = DirectoryAtHome(HomeDir, Directory(DirectoryKind::Validation));
     if (runs != TreeDirectory('V')) {
-      StatusText = "Validation codes listed from " + TreeDirectory('V') +
-                   "; runs read them from " + runs;
+      StatusText =
+          "Validation codes listed from " + TreeDirectory('V') + "; runs read them from " + runs;
     }
   }
   showobject();
@@ -350,14 +353,14 @@ void MainFormState::FileOpen1Execute() {
   if (request.classes.empty()) return;
   // The companions come first, except that a scenario's partner form opens
   // behind its scenario editor.
-  request.mainEditor = request.classes.front() == "TScForm" ? request.classes.front()
-                                                             : request.classes.back();
+  request.mainEditor =
+      request.classes.front() == "TScForm" ? request.classes.front() : request.classes.back();
   if (code == 'S' && level == "2") {
     ScenarioFilePath = base::JoinPath(TreeDirectory('S'), name);
     request.path = ScenarioFilePath;
   } else if (code == 'S' || code == 'F') {
-    IniPath = HoldsSeparator(name) ? base::NormalizePath(name)
-                                   : base::JoinPath(TreeDirectory('S'), name);
+    IniPath =
+        HoldsSeparator(name) ? base::NormalizePath(name) : base::JoinPath(TreeDirectory('S'), name);
     request.path = IniPath;
   } else {
     request.path = base::JoinPath(TreeDirectory(code), name);

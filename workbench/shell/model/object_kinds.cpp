@@ -3,14 +3,15 @@
 namespace shell {
 
 const std::array<ObjectKind, 7> kObjectKinds = {{
-    {'F', "Business Partners", "Business Partners", "MapperButton", "MapperButtonClick", "*.bat", ""},
+    {'F', "Business Partners", "Business Partners", "MapperButton", "MapperButtonClick", "*.bat",
+     ""},
     {'S', "Scenarios", "Scenarios", "ScenarioButton", "ScenarioButtonClick", "*.bat", ""},
     {'M', "Messages", "Messages", "MessageButton", "MessageButtonClick", "*.for", ""},
     {'C', "CrossWalks", "CrossWalks", "CrossWalkButton", "CrossWalkButtonClick", "*.fil", ""},
     {'V', "Validation Codes", "Validation Codes", "ValidationButton", "ValidationButtonClick",
      "*.csv", ""},
-    {'T', "Translation Tables", "Translation Tables", "TranslationButton",
-     "TranslationButtonClick", "*.tra", ".tra"},
+    {'T', "Translation Tables", "Translation Tables", "TranslationButton", "TranslationButtonClick",
+     "*.tra", ".tra"},
     {'B', "Business Rules and Routines", "Rules and Routines", "BizRuleButton",
      "BizRuleButtonClick", "*.rtn", ".rtn"},
 }};

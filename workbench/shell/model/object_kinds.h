@@ -9,13 +9,13 @@
 namespace shell {
 
 struct ObjectKind {
-  char code;                      // 'F', 'S', 'M', 'C', 'V', 'T', 'B'
-  std::string_view rootCaption;   // the tree's root: "Business Partners"
-  std::string_view buttonCaption; // the side button: "Rules and Routines"
-  std::string_view buttonName;    // the side button's component name
-  std::string_view handlerName;   // the side button's click handler
-  std::string_view pattern;       // the files a tree lists; empty: none of its own
-  std::string_view extension;     // an extension a listed name must end in, or empty
+  char code;                       // 'F', 'S', 'M', 'C', 'V', 'T', 'B'
+  std::string_view rootCaption;    // the tree's root: "Business Partners"
+  std::string_view buttonCaption;  // the side button: "Rules and Routines"
+  std::string_view buttonName;     // the side button's component name
+  std::string_view handlerName;    // the side button's click handler
+  std::string_view pattern;        // the files a tree lists; empty: none of its own
+  std::string_view extension;      // an extension a listed name must end in, or empty
 };
 
 // The seven kinds in the order of the side buttons, top first.

@@ -64,7 +64,9 @@ std::vector<NodeInTreeOrder> ObjectTree::InTreeOrder() const {
   return nodes;
 }
 
-const TreeNode& ObjectTree::NodeAt(std::size_t index) const { return *InTreeOrder().at(index).node; }
+const TreeNode& ObjectTree::NodeAt(std::size_t index) const {
+  return *InTreeOrder().at(index).node;
+}
 
 int ObjectTree::LevelAt(std::size_t index) const { return InTreeOrder().at(index).level; }
 
@@ -82,8 +84,9 @@ std::vector<std::string> ListFiles(const std::string& dir, std::string_view mask
     const std::string name = it->path().filename().string();
     if (!base::MatchesFileMask(mask, name)) continue;
     if (!extension.empty() &&
-        !base::EqualsNoCase(std::string_view(name).substr(name.size() - std::min(name.size(), extension.size())),
-                            extension)) {
+        !base::EqualsNoCase(
+            std::string_view(name).substr(name.size() - std::min(name.size(), extension.size())),
+            extension)) {
       continue;
     }
     std::error_code fileError;
@@ -106,8 +109,7 @@ std::string PartnerNodeText(const std::string& scenarioPath, std::string_view ho
   const runner::ScenarioLine line = runner::ReadScenarioFile(scenarioPath);
   const std::string& named = line[runner::ScenarioArgument::BusinessPartner];
   const std::string folder = base::DirectoryPart(named);
-  const std::string partner =
-      DirectoryAtHome(homeDir, folder) + "/" + base::FileNamePart(named);
+  const std::string partner = DirectoryAtHome(homeDir, folder) + "/" + base::FileNamePart(named);
   if (Normal(base::DirectoryPart(partner)) == DirectoryAtHome(homeDir, scenarioDir)) {
     return base::FileNamePart(named);
   }

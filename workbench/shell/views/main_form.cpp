@@ -45,7 +45,8 @@ struct MenuColumn {
 
 const std::vector<MenuColumn>& MenuBarItems() {
   static const std::vector<MenuColumn> kMenus = {
-      {"File1", "&File",
+      {"File1",
+       "&File",
        {{"FileNew1", "&New", "Ctrl+N", true},
         {"FileOpen1", "&Open", "Ctrl+O", true},
         {"FileClose1", "&Close", "", true},
@@ -56,12 +57,14 @@ const std::vector<MenuColumn>& MenuBarItems() {
         {"Import1", "Import from Tab delimited...", "", false},
         {"", "", "", true},
         {"FileExit1", "E&xit", "", true}}},
-      {"Edit1", "&Edit",
+      {"Edit1",
+       "&Edit",
        {{"EditCut1", "Cu&t", "Ctrl+X", true},
         {"EditCopy1", "&Copy", "Ctrl+C", true},
         {"EditPaste1", "&Paste", "Ctrl+V", true}}},
       {"View1", "View", {{"FixedColumns1", "Fixed Columns", "", false}}},
-      {"Tools1", "Tools",
+      {"Tools1",
+       "Tools",
        {{"WorkflowOrganizer1", "Workflow Setup", "", true},
         {"ViewScheduler1", "View Scheduler", "", true},
         {"Scheduler1", "Update Scheduler", "", true},
@@ -70,7 +73,8 @@ const std::vector<MenuColumn>& MenuBarItems() {
         {"ManageUsers1", "Manage Users", "", false},
         {"UserProfile1", "User Profile", "", false},
         {"Options1", "Options", "", true}}},
-      {"Window1", "&Window",
+      {"Window1",
+       "&Window",
        {{"WindowCascade1", "&Cascade", "", true},
         {"WindowTileHorizontal1", "Tile &Horizontally", "", true},
         {"WindowTileVertical1", "Tile &Vertically", "", true},
@@ -198,8 +202,10 @@ void TMainForm::BuildToolBar() {
   bar->setMovable(false);
   const QStyle* look = style();
   const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
-      {"FileNew1", QStyle::SP_FileIcon},        {"FileOpen1", QStyle::SP_DialogOpenButton},
-      {"FileSave1", QStyle::SP_DialogSaveButton}, {"EditCut1", QStyle::SP_DialogDiscardButton},
+      {"FileNew1", QStyle::SP_FileIcon},
+      {"FileOpen1", QStyle::SP_DialogOpenButton},
+      {"FileSave1", QStyle::SP_DialogSaveButton},
+      {"EditCut1", QStyle::SP_DialogDiscardButton},
       {"EditCopy1", QStyle::SP_FileDialogContentsView},
       {"EditPaste1", QStyle::SP_DialogApplyButton}};
   for (const auto& [name, pixmap] : icons) Action(name)->setIcon(look->standardIcon(pixmap));
@@ -261,10 +267,10 @@ void TMainForm::BuildLeftPanel() {
   QFont bold("Arial");
   bold.setBold(true);
   using Slot = void (TMainForm::*)();
-  const Slot handlers[] = {&TMainForm::MapperButtonClick,      &TMainForm::ScenarioButtonClick,
-                        &TMainForm::MessageButtonClick,     &TMainForm::CrossWalkButtonClick,
-                        &TMainForm::ValidationButtonClick,  &TMainForm::TranslationButtonClick,
-                        &TMainForm::BizRuleButtonClick};
+  const Slot handlers[] = {&TMainForm::MapperButtonClick,     &TMainForm::ScenarioButtonClick,
+                           &TMainForm::MessageButtonClick,    &TMainForm::CrossWalkButtonClick,
+                           &TMainForm::ValidationButtonClick, &TMainForm::TranslationButtonClick,
+                           &TMainForm::BizRuleButtonClick};
   for (std::size_t i = 0; i < kObjectKinds.size(); ++i) {
     auto* button = new QPushButton(Text(kObjectKinds[i].buttonCaption), panel);
     button->setObjectName(Text(kObjectKinds[i].buttonName));
@@ -327,14 +333,15 @@ void TMainForm::RefreshTree() {
   std::vector<QTreeWidgetItem*> parents;
   for (const NodeInTreeOrder& entry : state_.tree.InTreeOrder()) {
     parents.resize(static_cast<std::size_t>(entry.level));
-    auto* item = parents.empty() ? new QTreeWidgetItem(treeView1_)
-                                 : new QTreeWidgetItem(parents.back());
+    auto* item =
+        parents.empty() ? new QTreeWidgetItem(treeView1_) : new QTreeWidgetItem(parents.back());
     item->setText(0, Text(entry.node->text));
     itemsInTreeOrder_.push_back(item);
     parents.push_back(item);
   }
   const std::vector<NodeInTreeOrder> nodes = state_.tree.InTreeOrder();
-  for (std::size_t i = 0; i < nodes.size(); ++i) itemsInTreeOrder_[i]->setExpanded(nodes[i].node->expanded);
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    itemsInTreeOrder_[i]->setExpanded(nodes[i].node->expanded);
   refreshing_ = false;
   treeView1_->setFocus();
   Refresh();

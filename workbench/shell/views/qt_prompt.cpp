@@ -10,7 +10,9 @@ namespace shell {
 
 namespace {
 
-QString Text(const std::string& text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
+QString Text(const std::string& text) {
+  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 std::optional<std::string> Chosen(const QString& name) {
   if (name.isEmpty()) return std::nullopt;
@@ -74,8 +76,8 @@ Answer QtPrompt::Message(MessageKind kind, const std::string& text, Buttons butt
 std::optional<std::string> QtPrompt::Input(const std::string& caption, const std::string& label,
                                            const std::string& value) {
   bool ok = false;
-  const QString text =
-      QInputDialog::getText(owner_, Text(caption), Text(label), QLineEdit::Normal, Text(value), &ok);
+  const QString text = QInputDialog::getText(owner_, Text(caption), Text(label), QLineEdit::Normal,
+                                             Text(value), &ok);
   if (!ok) return std::nullopt;
   return text.toLocal8Bit().toStdString();
 }
@@ -83,15 +85,15 @@ std::optional<std::string> QtPrompt::Input(const std::string& caption, const std
 std::optional<std::string> QtPrompt::OpenFileName(const std::string& title,
                                                   const std::string& folder,
                                                   const std::string& filter) {
-  return Chosen(QFileDialog::getOpenFileName(owner_, Text(title), Text(folder),
-                                             DialogFilterText(filter)));
+  return Chosen(
+      QFileDialog::getOpenFileName(owner_, Text(title), Text(folder), DialogFilterText(filter)));
 }
 
 std::optional<std::string> QtPrompt::SaveFileName(const std::string& title,
                                                   const std::string& folder,
                                                   const std::string& filter) {
-  return Chosen(QFileDialog::getSaveFileName(owner_, Text(title), Text(folder),
-                                             DialogFilterText(filter)));
+  return Chosen(
+      QFileDialog::getSaveFileName(owner_, Text(title), Text(folder), DialogFilterText(filter)));
 }
 
 std::optional<std::string> QtPrompt::FolderName(const std::string& title,

@@ -10,8 +10,7 @@
 
 namespace shell {
 
-TWelcomeForm::TWelcomeForm(MainFormState& state, QWidget* parent)
-    : QDialog(parent), state_(state) {
+TWelcomeForm::TWelcomeForm(MainFormState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("WelcomeForm");
   setWindowTitle("Welcome Form");
   auto* layout = new QVBoxLayout(this);
