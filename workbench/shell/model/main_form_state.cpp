@@ -208,12 +208,24 @@ void MainFormState::SelectInTree(std::size_t index) {
   objectType.NodeName = tree.NodeAt(tree.selected).text;
 }
 
-void MainFormState::ScenarioButtonClick() {
-  tree.Clear("Scenarios");
+std::vector<std::pair<std::string, std::string>> MainFormState::ScenarioPartners() const {
+  std::vector<std::pair<std::string, std::string>> listed;
   const std::string dir = TreeDirectory('S');
   for (const std::string& name : ListFiles(dir, KindOf('S').pattern)) {
-    const std::string partner =
-        PartnerNodeText(base::JoinPath(dir, name), HomeDir, Directory(DirectoryKind::Scenario));
+    try {
+      listed.emplace_back(name, PartnerNodeText(base::JoinPath(dir, name), HomeDir,
+                                                Directory(DirectoryKind::Scenario)));
+    } catch (const std::exception&) {
+      // A scenario file that cannot be read names no partner; it stays out
+      // of the trees rather than stop the listing of the others.
+    }
+  }
+  return listed;
+}
+
+void MainFormState::ScenarioButtonClick() {
+  tree.Clear("Scenarios");
+  for (const auto& [name, partner] : ScenarioPartners()) {
     TreeNode* parent = tree.Find(partner);
     if (parent == nullptr) {
       tree.root().children.push_back(TreeNode{partner, {}, false});
@@ -234,10 +246,7 @@ void MainFormState::ScenarioButtonClick() {
 
 void MainFormState::MapperButtonClick() {
   tree.Clear("Business Partners");
-  const std::string dir = TreeDirectory('F');
-  for (const std::string& name : ListFiles(dir, KindOf('F').pattern)) {
-    const std::string partner =
-        PartnerNodeText(base::JoinPath(dir, name), HomeDir, Directory(DirectoryKind::Scenario));
+  for (const auto& [name, partner] : ScenarioPartners()) {
     if (tree.Find(partner) == nullptr) tree.root().children.push_back(TreeNode{partner, {}, false});
   }
   objectType.code = 'F';

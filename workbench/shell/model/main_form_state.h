@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runner/settings/directory_table.h"
@@ -137,6 +138,8 @@ class MainFormState {
   void FirstRunSetup();
   void StartViewOnce();
   void ListKind(char code);
+  // Each listed scenario file of the scenario folder with its partner node text.
+  std::vector<std::pair<std::string, std::string>> ScenarioPartners() const;
   void SelectInTree(std::size_t index);
   void OpenRemembered(const std::string& remembered);
 

@@ -370,8 +370,15 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TMainForm::FormActivate() {
+  // Only the first activation builds a tree; later ones keep the tree as
+  // the user left it.
+  const bool first = state_.FirstActivation;
   state_.FormActivate();
-  RefreshTree();
+  if (first) {
+    RefreshTree();
+  } else {
+    Refresh();
+  }
 }
 
 void TMainForm::MapperButtonClick() {
