@@ -19,7 +19,7 @@ namespace store {
 
 namespace {
 
-constexpr std::array<StoreKey, 2> kKnownKeys = {kFtpDefaultPassword, kSchedulerFile};
+constexpr std::array<StoreKey, 3> kKnownKeys = {kFtpDefaultPassword, kSchedulerFile, kTlsCaFile};
 
 constexpr unsigned kStoreFileMode = 0600;
 constexpr unsigned kStoreDirectoryMode = 0700;

@@ -39,6 +39,11 @@ inline constexpr StoreKey kFtpDefaultPassword{"FtpDefaultPassword", "quillbend",
 inline constexpr StoreKey kSchedulerFile{"SchedulerFile", "/var/lib/norq_scheduler/scheduler.txt",
                                          "the scheduler file of the scheduler service"};
 
+// A CA file that TLS connections of the transports trust in place of the
+// system's CA store; empty for the system's store.
+inline constexpr StoreKey kTlsCaFile{"TlsCaFile", "",
+                                     "CA file the mail, FTP and HTTP transports trust"};
+
 // Every key the store knows, in the order the README lists them.
 std::span<const StoreKey> KnownKeys();
 
