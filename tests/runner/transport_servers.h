@@ -124,6 +124,7 @@ class ScriptServer {
  public:
   ScriptServer(const std::string& directory, std::vector<std::string> arguments) {
     const std::string portFile = directory + "/port";
+    std::filesystem::remove(portFile);
     std::vector<std::string> argv = {SYSTEM_PYTHON, TRANSPORT_SERVERS, arguments[0], portFile};
     argv.insert(argv.end(), arguments.begin() + 1, arguments.end());
     process_ = std::make_unique<ServerProcess>(argv, directory + "/server.log");
