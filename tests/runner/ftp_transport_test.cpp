@@ -70,6 +70,16 @@ TEST_F(FtpTransportTest, ADownloadNeverOverwritesALocalFile) {
   EXPECT_TRUE(fs::exists(FtpRoot() + "/inbox/x.edi"));
 }
 
+TEST_F(FtpTransportTest, AListingNameWithAControlCharacterRefusesTheDownload) {
+  PutFile(FtpRoot() + "/inbox/bad\x01name.edi", "third\r\n");
+  const std::string link = Receiving({"FTPDRF+inbox/*.*", "FTPDLF+" + Path("in") + "/*.*"});
+  const std::string message = Run(RunMethod::GetData, TransportScenario(link, "@", "none.txt"));
+  EXPECT_TRUE(Contains(message, "FTP listing name refused: bad?name.edi (holds a control character)"))
+      << message;
+  EXPECT_FALSE(fs::exists(Path("in/x.edi")));
+  EXPECT_EQ(LinesWith(JobLines(), "Error - FTP listing name refused").size(), 1u);
+}
+
 struct RemoteDeleteCase {
   const char* name;
   Lines linkLines;

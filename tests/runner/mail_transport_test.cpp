@@ -162,6 +162,24 @@ TEST_F(MailTransportTest, Pop3RefusesHostileAndTakenNamesAndKeepsTheMessage) {
   }
 }
 
+TEST_F(MailTransportTest, StartTlsRefusesACertificateOfAnUnknownCa) {
+  StartPop3();
+  StartSmtp();
+  TrustCa(ServersDir() + "/ca/other-ca.pem");
+  pop3_->Deliver("m.example", MailWith({{"first.edi", "PO-1"}}));
+  const std::string message =
+      Run(RunMethod::GetData, TransportScenario(Receiving(Path("in") + "/x", true), "@", "none.txt"));
+  EXPECT_TRUE(Contains(message, "SSL certificate problem")) << message;
+  EXPECT_EQ(pop3_->Messages(), 1u);
+  FreshLogs();
+
+  EXPECT_EQ(Run(RunMethod::CrossWalk, TransportScenario("@", Sending({}))), "");
+  const Lines errors = LinesWith(JobLines(), "Error - Sending mail by 127.0.0.1:");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(Contains(errors[0], "SSL certificate problem")) << errors[0];
+  EXPECT_TRUE(Kept().empty());
+}
+
 TEST_F(MailTransportTest, EachMailOfARunCarriesOnlyItsOwnTarget) {
   StartSmtp();
   PutFile(Path("note.txt"), "terms");
@@ -191,7 +209,7 @@ TEST_F(MailTransportTest, BlindCopiesAreInTheEnvelopeOnly) {
   const auto kept = Kept();
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].envelope,
-            "MAIL FROM:desk@example.com\nRCPT TO:buyer@example.com\nRCPT TO:copy@example.com\n"
+            "TLS:yes\nMAIL FROM:desk@example.com\nRCPT TO:buyer@example.com\nRCPT TO:copy@example.com\n"
             "RCPT TO:hidden@example.com\n");
   EXPECT_TRUE(Contains(Headers(kept[0].message), "Cc: copy@example.com"));
   EXPECT_FALSE(Contains(kept[0].message, "hidden"));
@@ -223,7 +241,7 @@ TEST_F(MailTransportTest, TheNotificationCarriesTheErrorLogUnderItsSubject) {
   EXPECT_EQ(Run(RunMethod::CrossWalk, TransportScenario("@", "@")), "");
   const auto kept = Kept();
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].envelope, "MAIL FROM:notify@example.com\nRCPT TO:ops@example.com\n");
+  EXPECT_EQ(kept[0].envelope, "TLS:yes\nMAIL FROM:notify@example.com\nRCPT TO:ops@example.com\n");
   EXPECT_TRUE(Contains(Headers(kept[0].message), "Subject: Kalmora Error Log Notification(error1.log)"));
   EXPECT_TRUE(Contains(Headers(kept[0].message), "From: Kalmora <notify@example.com>"));
   EXPECT_EQ(AttachmentsOfMail(kept[0].message),

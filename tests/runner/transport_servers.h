@@ -47,6 +47,7 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
   ~ServerProcess() {
+    if (pid_ <= 0) return;  // ended already: never a signal to pid 0 or -1
     ::kill(pid_, SIGTERM);
     int status = 0;
     ::waitpid(pid_, &status, 0);
@@ -154,11 +155,12 @@ inline std::vector<KeptMail> KeptMails(const std::string& directory) {
 // dovecot serving one user's maildir by POP3.
 class Pop3Server {
  public:
-  Pop3Server(const std::string& directory, const std::string& user, const std::string& password)
+  // With a certificate and its key the server offers STARTTLS.
+  Pop3Server(const std::string& directory, const std::string& user, const std::string& password,
+             const std::string& certificate, const std::string& key)
       : maildir_(directory + "/mail") {
     ServerDirectory(directory);
     for (const char* sub : {"new", "cur", "tmp"}) ServerDirectory(maildir_ + "/" + sub);
-    port = FreePort();
     const bool root = ::getuid() == 0;
     // dovecot runs no mail process as root: then the mail belongs to its
     // own user.
@@ -166,7 +168,8 @@ class Pop3Server {
     const std::string gid = root ? std::to_string(GidOf("dovecot")) : std::to_string(::getgid());
     PutFile(directory + "/passwd", user + ":{PLAIN}" + password + "::::::\n");
     std::string config;
-    config += "protocols = pop3\nlisten = 127.0.0.1\nssl = no\n";
+    config += "protocols = pop3\nlisten = 127.0.0.1\n";
+    config += "ssl = yes\nssl_cert = <" + certificate + "\nssl_key = <" + key + "\n";
     config += "disable_plaintext_auth = no\nauth_mechanisms = plain login\n";
     config += "base_dir = " + directory + "/run\nstate_dir = " + directory + "/run\n";
     config += "log_path = " + directory + "/dovecot.log\n";
@@ -181,16 +184,27 @@ class Pop3Server {
     config += "userdb {\n  driver = static\n  args = uid=" + uid + " gid=" + gid + " home=" +
               maildir_ + "\n}\n";
     config += "mail_location = maildir:" + maildir_ + "\n";
-    config += "service pop3-login {\n  chroot =\n  inet_listener pop3 {\n    port = " +
-              std::to_string(port) + "\n  }\n}\n";
     config += "service anvil {\n  chroot =\n}\nservice imap-login {\n  chroot =\n}\n";
-    PutFile(directory + "/dovecot.conf", config);
     uid_ = std::stoi(uid);
     gid_ = std::stoi(gid);
-    process_ = std::make_unique<ServerProcess>(
-        std::vector<std::string>{DOVECOT, "-F", "-c", directory + "/dovecot.conf"},
-        directory + "/server.log");
-    process_->WaitUntil([&] { return Accepts(port); });
+    // The free port may be taken by another test before dovecot binds it:
+    // then a new one is tried.
+    for (int attempt = 1;; ++attempt) {
+      port = FreePort();
+      PutFile(directory + "/dovecot.conf",
+              config + "service pop3-login {\n  chroot =\n  inet_listener pop3 {\n    port = " +
+                  std::to_string(port) + "\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n}\n");
+      try {
+        process_ = std::make_unique<ServerProcess>(
+            std::vector<std::string>{DOVECOT, "-F", "-c", directory + "/dovecot.conf"},
+            directory + "/server.log");
+        process_->WaitUntil([&] { return Accepts(port); });
+        return;
+      } catch (const std::runtime_error&) {
+        process_.reset();
+        if (attempt == 5) throw;
+      }
+    }
   }
 
   // Puts a message into the mailbox.

@@ -52,7 +52,10 @@ class TransportTest : public PipelineHomeTest {
 
   std::string ServerDir(const std::string& name) { return ServerDirectory(servers_ + "/" + name); }
 
-  void StartPop3() { pop3_ = std::make_unique<Pop3Server>(ServerDir("pop3"), "alice", kServerPassword); }
+  void StartPop3() {
+    pop3_ = std::make_unique<Pop3Server>(ServerDir("pop3"), "alice", kServerPassword,
+                                         ca_->Certificate(), ca_->Key());
+  }
   // The sink keeps messages in servers/smtp.
   void StartSmtp(bool rejectData = false) {
     std::vector<std::string> arguments = {"smtp", ServerDir("smtp"), ca_->Certificate(), ca_->Key(),

@@ -4,8 +4,8 @@ system picks. The chosen port is written to PORTFILE once the server
 listens; the server runs until it is terminated.
 
   smtp PORTFILE STOREDIR CERT KEY PASSWORD [reject-data]
-      keeps every message as STOREDIR/<n>.eml with its envelope in
-      STOREDIR/<n>.env; offers STARTTLS with CERT; LOGIN and PLAIN accept any
+      keeps every message as STOREDIR/<n>.eml with its envelope (and
+      whether the session had TLS) in STOREDIR/<n>.env; offers STARTTLS with CERT; LOGIN and PLAIN accept any
       user with PASSWORD; with reject-data every DATA is refused.
   ftp PORTFILE ROOT USER PASSWORD
       USER may do everything in ROOT; "reader" with the same password may
@@ -54,6 +54,7 @@ def run_smtp(portfile, store, cert, key, password, mode=""):
                 return "554 5.6.0 Message refused by the test sink"
             path = next_name(store, ".eml")
             with open(path[:-4] + ".env", "w") as f:
+                f.write("TLS:%s\n" % ("yes" if session.ssl else "no"))
                 f.write("MAIL FROM:%s\n" % envelope.mail_from)
                 for rcpt in envelope.rcpt_tos:
                     f.write("RCPT TO:%s\n" % rcpt)
