@@ -66,7 +66,8 @@ void CurlClient::Login(const std::string& user, const std::string& password) {
 std::string CurlClient::Perform(const std::string& what) {
   const CURLcode code = curl_easy_perform(handle_);
   if (code != CURLE_OK) {
-    std::string cause = errorBuffer_[0] != '\0' ? TrimLineEnd(errorBuffer_) : curl_easy_strerror(code);
+    std::string cause =
+        errorBuffer_[0] != '\0' ? TrimLineEnd(errorBuffer_) : curl_easy_strerror(code);
     if (!lastAnswer_.empty()) cause += " (server: " + lastAnswer_ + ")";
     throw TransportError(what + ": " + cause);
   }

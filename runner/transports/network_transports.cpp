@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -23,6 +24,21 @@ namespace runner {
 namespace {
 
 constexpr std::string_view kWildcard = "*.*";
+
+// The progress lines of the error log.
+constexpr std::string_view kConnecting = "Connecting....";
+constexpr std::string_view kMessageCount = "# of Messages: ";
+constexpr std::string_view kNoMessages = "No messages on server";
+constexpr std::string_view kMessageKept =
+    "Message #1 kept: no attachment directory to save its attachments";
+constexpr std::string_view kMessageDeleted = "Message #1 Deleted";
+constexpr std::string_view kDisconnected = "Disconnected";
+constexpr std::string_view kHttpReceive =
+    "Receiving by HTTP requests nothing: no file is received by HTTP";
+constexpr std::string_view kDownloadBegins = "FTP Beginning Download Data Transfer";
+constexpr std::string_view kDownloadCompleted = "Download Completed";
+constexpr std::string_view kUploadBegins = "FTP Beginning Upload Data Transfer";
+constexpr std::string_view kUploadCompleted = "Upload Completed";
 
 bool HoldsWildcard(std::string_view text) { return text.find(kWildcard) != std::string_view::npos; }
 
@@ -93,7 +109,8 @@ void WriteNewFile(const std::string& what, const std::string& path, const std::s
 
 bool LocalFileExists(const std::string& path) {
   std::error_code error;
-  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+  return std::filesystem::symlink_status(path, error).type() !=
+         std::filesystem::file_type::not_found;
 }
 
 // Feeds a request body from memory.
@@ -146,7 +163,8 @@ void SendBySmtp(const RunnerState& state, const SmtpServer& server, const Outgoi
   if (server.login) client.Login(server.user, server.password);
   client.Set(CURLOPT_MAIL_FROM, ("<" + built.envelopeSender + ">").c_str());
   StringList recipients;
-  for (const std::string& recipient : built.envelopeRecipients) recipients.Add("<" + recipient + ">");
+  for (const std::string& recipient : built.envelopeRecipients)
+    recipients.Add("<" + recipient + ">");
   client.Set(CURLOPT_MAIL_RCPT, recipients.get());
   Upload upload{built.bytes};
   upload.Attach(client);
@@ -160,10 +178,7 @@ std::vector<std::string> PlainFilesOfMlsd(std::string_view answer) {
     const std::size_t blank = line.find(' ');
     if (blank == std::string::npos) continue;
     const std::string facts = base::ToLowerAscii(line.substr(0, blank));
-    if (("; " + facts).find(";type=file;") == std::string::npos &&
-        !facts.starts_with("type=file;")) {
-      continue;
-    }
+    if ((";" + facts).find(";type=file;") == std::string::npos) continue;
     names.push_back(line.substr(blank + 1));
   }
   return names;
@@ -216,7 +231,8 @@ struct NetworkTransports::FtpSession {
   std::string RootUrl() const { return FtpUrl(host, port, ""); }
 
   std::vector<std::string> PlainFiles(const std::string& directory) {
-    const std::string what = "FTP listing of " + (directory.empty() ? "." : directory) + " on " + Name() + " failed";
+    const std::string what =
+        "FTP listing of " + (directory.empty() ? "." : directory) + " on " + Name() + " failed";
     std::string url = FtpUrl(host, port, directory);
     if (url.back() != '/') url += "/";
     try {
@@ -235,7 +251,8 @@ struct NetworkTransports::FtpSession {
     if (LocalFileExists(local)) {
       throw TransportError(what + " refused: the local file exists already: " + local);
     }
-    const std::string bytes = Request(what + " failed", FtpUrl(host, port, remote)).Perform(what + " failed");
+    const std::string bytes =
+        Request(what + " failed", FtpUrl(host, port, remote)).Perform(what + " failed");
     WriteNewFile(what, local, bytes);
   }
 
@@ -280,7 +297,7 @@ void NetworkTransports::ConnectFtp(RunnerState& state, const std::string& host,
 
 void NetworkTransports::ReceiveByPop3(RunnerState& state) {
   const DataLink& link = SourceLink(state);
-  WriteErrorLogLine(state, "Connecting....");
+  WriteErrorLogLine(state, kConnecting);
   const std::string host = link.Value(LinkKey::Pop3Host);
   const int port = PortNumber("POP3 port", link.Value(LinkKey::Pop3Port));
   const std::string server = Server(host, port);
@@ -293,13 +310,14 @@ void NetworkTransports::ReceiveByPop3(RunnerState& state) {
 
   start("");
   std::size_t count = 0;
-  for (const std::string& line : TextLines(client.Perform("Connecting to the POP3 server " + server + " failed"))) {
+  for (const std::string& line :
+       TextLines(client.Perform("Connecting to the POP3 server " + server + " failed"))) {
     if (!line.empty()) ++count;
   }
   if (count == 0) {
-    WriteErrorLogLine(state, "No messages on server");
+    WriteErrorLogLine(state, kNoMessages);
   } else {
-    WriteErrorLogLine(state, "# of Messages: " + std::to_string(count));
+    WriteErrorLogLine(state, std::string(kMessageCount) + std::to_string(count));
     start("1");
     const std::string message = client.Perform("Retrieving message #1 from " + server + " failed");
     const std::vector<ReceivedAttachment> attachments = AttachmentsOf(message);
@@ -326,29 +344,29 @@ void NetworkTransports::ReceiveByPop3(RunnerState& state) {
     }
     if (link.Flag(LinkKey::Pop3Delete)) {
       if (kept) {
-        WriteErrorLogLine(state, "Message #1 kept: no attachment directory to save its attachments");
+        WriteErrorLogLine(state, kMessageKept);
       } else {
         start("1");
         client.Set(CURLOPT_CUSTOMREQUEST, "DELE");
         client.Set(CURLOPT_NOBODY, 1L);
         client.Perform("Deleting message #1 on " + server + " failed");
-        WriteErrorLogLine(state, "Message #1 Deleted");
+        WriteErrorLogLine(state, kMessageDeleted);
       }
     }
   }
   client.Close();
-  WriteErrorLogLine(state, "Disconnected");
+  WriteErrorLogLine(state, kDisconnected);
 }
 
 void NetworkTransports::ReceiveByHttp(RunnerState& state) {
-  WriteErrorLogLine(state, "Receiving by HTTP requests nothing: no file is received by HTTP");
+  WriteErrorLogLine(state, kHttpReceive);
 }
 
 std::vector<std::string> NetworkTransports::ReceiveByFtp(RunnerState& state) {
   const DataLink& link = SourceLink(state);
   ConnectFtp(state, link.Value(LinkKey::FtpHost), link.Value(LinkKey::FtpPort),
              link.Value(LinkKey::FtpUser), link.Value(LinkKey::FtpPassword));
-  WriteErrorLogLine(state, "FTP Beginning Download Data Transfer");
+  WriteErrorLogLine(state, kDownloadBegins);
   const std::string& remote = link.Value(LinkKey::FtpRemoteFile);
   const std::string& local = link.Value(LinkKey::FtpLocalFile);
   std::vector<std::string> listed;
@@ -364,7 +382,7 @@ std::vector<std::string> NetworkTransports::ReceiveByFtp(RunnerState& state) {
   } else {
     ftp_->Get(RemotePath(remote), AtHome(state.HomeDir, local));
   }
-  WriteErrorLogLine(state, "Download Completed");
+  WriteErrorLogLine(state, kDownloadCompleted);
   return listed;
 }
 
@@ -379,7 +397,8 @@ void NetworkTransports::DeleteByFtp(RunnerState& state, const std::string& remot
   if (!ftp_) throw TransportError("FTP delete of " + path + ": no FTP session");
   const std::string& moveDirectory = link.Value(LinkKey::FtpMoveDir);
   if (moveDirectory.empty()) {
-    ftp_->Commands("FTP delete of " + path + " on " + ftp_->Name() + " failed", {"DELE " + ftp_->Absolute(path)});
+    ftp_->Commands("FTP delete of " + path + " on " + ftp_->Name() + " failed",
+                   {"DELE " + ftp_->Absolute(path)});
     return;
   }
   const std::string timeText = base::FormatDateTime(base::Regional().longTimeFormat, state.clock());
@@ -398,7 +417,7 @@ void NetworkTransports::UploadByFtp(RunnerState& state, const std::string& file)
     std::unique_ptr<FtpSession>& session;
     ~Disconnect() { session.reset(); }
   } disconnect{ftp_};
-  WriteErrorLogLine(state, "FTP Beginning Upload Data Transfer");
+  WriteErrorLogLine(state, kUploadBegins);
   const std::string local = AtHome(state.HomeDir, file);
   const std::string remote = UploadName(link.Value(LinkKey::FtpUploadFile), local);
   const std::string what = "FTP upload of " + local + " to " + remote + " on " + ftp_->Name();
@@ -407,7 +426,7 @@ void NetworkTransports::UploadByFtp(RunnerState& state, const std::string& file)
   Upload upload{bytes};
   upload.Attach(client);
   client.Perform(what + " failed");
-  WriteErrorLogLine(state, "Upload Completed");
+  WriteErrorLogLine(state, kUploadCompleted);
 }
 
 void NetworkTransports::SendByHttp(RunnerState& state, const std::string& file) {
@@ -482,7 +501,8 @@ void NetworkTransports::SendByHttp(RunnerState& state, const std::string& file) 
     std::string type;
     std::string date;
     for (const std::string& line : client.HeaderLines()) {
-      if (base::StartsWithNoCase(line, "Content-Type:")) type = std::string(base::TrimSpacesAndTabs(line.substr(13)));
+      if (base::StartsWithNoCase(line, "Content-Type:"))
+        type = std::string(base::TrimSpacesAndTabs(line.substr(13)));
       if (base::StartsWithNoCase(line, "Date:")) {
         const time_t when = curl_getdate(line.substr(5).c_str(), nullptr);
         std::tm local{};

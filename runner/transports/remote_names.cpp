@@ -132,9 +132,8 @@ int HttpPort(std::string_view url, std::string_view linkPort) {
   const std::size_t scheme = url.find("://");
   const std::size_t hostStart = scheme == std::string_view::npos ? 0 : scheme + 3;
   const std::size_t hostEnd = url.find_first_of("/?#", hostStart);
-  const std::string_view authority = url.substr(hostStart, hostEnd == std::string_view::npos
-                                                               ? std::string_view::npos
-                                                               : hostEnd - hostStart);
+  const std::string_view authority = url.substr(
+      hostStart, hostEnd == std::string_view::npos ? std::string_view::npos : hostEnd - hostStart);
   const std::size_t at = authority.rfind('@');
   const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
   const std::size_t bracket = host.rfind(']');

@@ -63,7 +63,8 @@ TEST_F(FtpTransportTest, StarDotStarDownloadsEveryPlainFileIntoTheLocalDirectory
 
 TEST_F(FtpTransportTest, ADownloadNeverOverwritesALocalFile) {
   PutFile(Path("in/x.edi"), "kept");
-  const std::string link = Receiving({"FTPDRF+inbox/x.edi", "FTPDLF+" + Path("in/x.edi"), "FTPDDE+Y"});
+  const std::string link =
+      Receiving({"FTPDRF+inbox/x.edi", "FTPDLF+" + Path("in/x.edi"), "FTPDDE+Y"});
   const std::string message = Run(RunMethod::GetData, TransportScenario(link, "@", "none.txt"));
   EXPECT_TRUE(Contains(message, "the local file exists already: " + Path("in/x.edi"))) << message;
   EXPECT_EQ(FileBytes(Path("in/x.edi")), "kept");
@@ -74,7 +75,8 @@ TEST_F(FtpTransportTest, AListingNameWithAControlCharacterRefusesTheDownload) {
   PutFile(FtpRoot() + "/inbox/bad\x01name.edi", "third\r\n");
   const std::string link = Receiving({"FTPDRF+inbox/*.*", "FTPDLF+" + Path("in") + "/*.*"});
   const std::string message = Run(RunMethod::GetData, TransportScenario(link, "@", "none.txt"));
-  EXPECT_TRUE(Contains(message, "FTP listing name refused: bad?name.edi (holds a control character)"))
+  EXPECT_TRUE(
+      Contains(message, "FTP listing name refused: bad?name.edi (holds a control character)"))
       << message;
   EXPECT_FALSE(fs::exists(Path("in/x.edi")));
   EXPECT_EQ(LinesWith(JobLines(), "Error - FTP listing name refused").size(), 1u);
@@ -88,12 +90,8 @@ struct RemoteDeleteCase {
 
 TEST_F(FtpTransportTest, TheRemoteDeleteStepDeletesOrMovesTheDownloadedFiles) {
   const std::vector<RemoteDeleteCase> cases = {
-      {"one file deleted",
-       {"FTPDRF+inbox/x.edi", "FTPDLF+x.edi", "FTPDDE+Y"},
-       {"inbox/y.edi"}},
-      {"every listed file deleted",
-       {"FTPDRF+inbox/*.*", "FTPDLF+*.*", "FTPDDE+Y"},
-       {}},
+      {"one file deleted", {"FTPDRF+inbox/x.edi", "FTPDLF+x.edi", "FTPDDE+Y"}, {"inbox/y.edi"}},
+      {"every listed file deleted", {"FTPDRF+inbox/*.*", "FTPDLF+*.*", "FTPDDE+Y"}, {}},
       {"moved into the move directory",
        {"FTPDRF+/inbox/x.edi", "FTPDLF+x.edi", "FTPDDE+Y", "FTPMOV+done"},
        {"done/140709x.edi", "inbox/y.edi"}},
@@ -113,7 +111,8 @@ TEST_F(FtpTransportTest, TheRemoteDeleteStepDeletesOrMovesTheDownloadedFiles) {
     fs::remove(Path("x.edi"));
     fs::remove(Path("y.edi"));
     FreshLogs();
-    EXPECT_EQ(Run(RunMethod::GetData, TransportScenario(Receiving(c.linkLines), "@", "none.txt")), "")
+    EXPECT_EQ(Run(RunMethod::GetData, TransportScenario(Receiving(c.linkLines), "@", "none.txt")),
+              "")
         << c.name;
     Lines remote;
     for (const auto& entry : fs::recursive_directory_iterator(FtpRoot())) {
@@ -152,7 +151,8 @@ TEST_F(FtpTransportTest, ARefusedStoreIsLoggedAndKeepsTheSourceForTheNextRun) {
   Partner("PROC+" + Path("done") + "\r\nPROCBX+Source\r\n");
   MakeDirectory("done");
   PutFile(Path("in/c.txt"), testing::kCleanOrder);
-  EXPECT_EQ(Run(RunMethod::CrossWalk, TransportScenario("@", Sending("out/*.*", "reader"), "*.txt")), "");
+  EXPECT_EQ(
+      Run(RunMethod::CrossWalk, TransportScenario("@", Sending("out/*.*", "reader"), "*.txt")), "");
   for (const std::string job : {"1", "2"}) {
     const Lines errors = LinesWith(JobLines(job), "Error - ");
     ASSERT_EQ(errors.size(), 1u) << job;

@@ -30,8 +30,10 @@ std::string MailWith(const std::vector<Attachment>& attachments) {
       "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
       "--b1\r\nContent-Type: text/plain\r\n\r\nSee the orders.\r\n";
   for (const auto& [name, content] : attachments) {
-    text += "--b1\r\nContent-Type: application/octet-stream\r\n"
-            "Content-Disposition: attachment; filename=\"" + name + "\"\r\n\r\n" + content + "\r\n";
+    text +=
+        "--b1\r\nContent-Type: application/octet-stream\r\n"
+        "Content-Disposition: attachment; filename=\"" +
+        name + "\"\r\n\r\n" + content + "\r\n";
   }
   return text + "--b1--\r\n";
 }
@@ -46,7 +48,9 @@ std::vector<Attachment> AttachmentsOfMail(const std::string& message) {
 }
 
 // The message's header block.
-std::string Headers(const std::string& message) { return message.substr(0, message.find("\r\n\r\n")); }
+std::string Headers(const std::string& message) {
+  return message.substr(0, message.find("\r\n\r\n"));
+}
 
 class MailTransportTest : public testing::TransportTest {
  protected:
@@ -56,17 +60,24 @@ class MailTransportTest : public testing::TransportTest {
     StartPop3();
   }
   std::string Receiving(const std::string& attachmentPath, bool deleteMessage) {
-    Lines lines = {"POP3HO+127.0.0.1", "POP3PO+" + std::to_string(pop3_->port), "POP3US+alice",
-                   "POP3PS+" + std::string(kServerPassword), "POP3AT+" + attachmentPath,
+    Lines lines = {"POP3HO+127.0.0.1",
+                   "POP3PO+" + std::to_string(pop3_->port),
+                   "POP3US+alice",
+                   "POP3PS+" + std::string(kServerPassword),
+                   "POP3AT+" + attachmentPath,
                    "POP3GO+Y"};
     if (deleteMessage) lines.push_back("POP3DE+Y");
     return Link("in.lik", lines);
   }
   // A target link mailing to the sink; the link's own lines follow.
   std::string Sending(const Lines& own) {
-    Lines lines = {"SMTPHO+127.0.0.1", "SMTPPO+" + std::to_string(smtp_->port),
-                   "SMTPNM+Order Desk", "SMTPEM+desk@example.com", "SMTPTO+Buyer <buyer@example.com>",
-                   "SMTPSJ+Orders", "SMTPGO+Y"};
+    Lines lines = {"SMTPHO+127.0.0.1",
+                   "SMTPPO+" + std::to_string(smtp_->port),
+                   "SMTPNM+Order Desk",
+                   "SMTPEM+desk@example.com",
+                   "SMTPTO+Buyer <buyer@example.com>",
+                   "SMTPSJ+Orders",
+                   "SMTPGO+Y"};
     lines.insert(lines.end(), own.begin(), own.end());
     return Link("out.lik", lines);
   }
@@ -131,7 +142,9 @@ TEST_F(MailTransportTest, Pop3SavesTheAttachmentsOfMessageOneAndDeletesIt) {
 TEST_F(MailTransportTest, Pop3SavesAttachmentsByteForByte) {
   StartPop3();
   pop3_->Deliver("m.example", MailWith({{"order.edi", "HDR\tPO-9\r\nLIN\tBOLT\t7"}}));
-  EXPECT_EQ(Run(RunMethod::GetData, TransportScenario(Receiving(Path("in") + "/", false), "@", "none.txt")), "");
+  EXPECT_EQ(Run(RunMethod::GetData,
+                TransportScenario(Receiving(Path("in") + "/", false), "@", "none.txt")),
+            "");
   EXPECT_EQ(FileBytes(Path("in/order.edi")), "HDR\tPO-9\r\nLIN\tBOLT\t7");
   EXPECT_EQ(pop3_->Messages(), 1u);
 }
@@ -151,8 +164,8 @@ TEST_F(MailTransportTest, Pop3RefusesHostileAndTakenNamesAndKeepsTheMessage) {
   for (const RefusedCase& c : cases) {
     FreshPop3();
     pop3_->Deliver("m.example", MailWith({{"first.edi", "PO-1"}, {c.attachment, "PO-2"}}));
-    const std::string message =
-        Run(RunMethod::GetData, TransportScenario(Receiving(Path("in") + "/x", true), "@", "none.txt"));
+    const std::string message = Run(
+        RunMethod::GetData, TransportScenario(Receiving(Path("in") + "/x", true), "@", "none.txt"));
     EXPECT_TRUE(Contains(message, c.cause)) << c.name << ": " << message;
     EXPECT_EQ(LinesWith(JobLines(), "Error - ").size(), 1u) << c.name;
     EXPECT_EQ(Files("in"), (Lines{"a.txt"})) << c.name;
@@ -167,8 +180,8 @@ TEST_F(MailTransportTest, StartTlsRefusesACertificateOfAnUnknownCa) {
   StartSmtp();
   TrustCa(ServersDir() + "/ca/other-ca.pem");
   pop3_->Deliver("m.example", MailWith({{"first.edi", "PO-1"}}));
-  const std::string message =
-      Run(RunMethod::GetData, TransportScenario(Receiving(Path("in") + "/x", true), "@", "none.txt"));
+  const std::string message = Run(
+      RunMethod::GetData, TransportScenario(Receiving(Path("in") + "/x", true), "@", "none.txt"));
   EXPECT_TRUE(Contains(message, "SSL certificate problem")) << message;
   EXPECT_EQ(pop3_->Messages(), 1u);
   FreshLogs();
@@ -204,13 +217,15 @@ TEST_F(MailTransportTest, EachMailOfARunCarriesOnlyItsOwnTarget) {
 
 TEST_F(MailTransportTest, BlindCopiesAreInTheEnvelopeOnly) {
   StartSmtp();
-  const std::string link = Sending({"SMTPCC+copy@example.com", "SMTPBC+Hidden <hidden@example.com>"});
+  const std::string link =
+      Sending({"SMTPCC+copy@example.com", "SMTPBC+Hidden <hidden@example.com>"});
   EXPECT_EQ(Run(RunMethod::CrossWalk, TransportScenario("@", link)), "");
   const auto kept = Kept();
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].envelope,
-            "TLS:yes\nMAIL FROM:desk@example.com\nRCPT TO:buyer@example.com\nRCPT TO:copy@example.com\n"
-            "RCPT TO:hidden@example.com\n");
+  EXPECT_EQ(
+      kept[0].envelope,
+      "TLS:yes\nMAIL FROM:desk@example.com\nRCPT TO:buyer@example.com\nRCPT TO:copy@example.com\n"
+      "RCPT TO:hidden@example.com\n");
   EXPECT_TRUE(Contains(Headers(kept[0].message), "Cc: copy@example.com"));
   EXPECT_FALSE(Contains(kept[0].message, "hidden"));
   EXPECT_FALSE(Contains(Headers(kept[0].message), "Bcc"));
@@ -242,7 +257,8 @@ TEST_F(MailTransportTest, TheNotificationCarriesTheErrorLogUnderItsSubject) {
   const auto kept = Kept();
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].envelope, "TLS:yes\nMAIL FROM:notify@example.com\nRCPT TO:ops@example.com\n");
-  EXPECT_TRUE(Contains(Headers(kept[0].message), "Subject: Kalmora Error Log Notification(error1.log)"));
+  EXPECT_TRUE(
+      Contains(Headers(kept[0].message), "Subject: Kalmora Error Log Notification(error1.log)"));
   EXPECT_TRUE(Contains(Headers(kept[0].message), "From: Kalmora <notify@example.com>"));
   EXPECT_EQ(AttachmentsOfMail(kept[0].message),
             (std::vector<Attachment>{{"error1.log", testing::FileBytes(Path("logs/error1.log"))}}));

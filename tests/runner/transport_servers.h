@@ -5,8 +5,9 @@
 // and HTTPS servers. The certificates come from a test CA made for the test.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -38,7 +39,8 @@ class ServerProcess {
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const int error = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -102,7 +104,8 @@ inline int FreePort() {
 // maildir as its own user when the tests run as root).
 inline std::string ServerDirectory(const std::string& path) {
   std::filesystem::create_directories(path);
-  std::filesystem::permissions(path, std::filesystem::perms::all, std::filesystem::perm_options::replace);
+  std::filesystem::permissions(path, std::filesystem::perms::all,
+                               std::filesystem::perm_options::replace);
   return path;
 }
 
@@ -178,11 +181,12 @@ class Pop3Server {
     } else {
       const std::string self = NameOf(::getuid());
       config += "default_internal_user = " + self + "\ndefault_login_user = " + self + "\n";
+      config += "default_internal_group = " + GroupName(::getgid()) + "\n";
     }
     config += "first_valid_uid = 1\n";
     config += "passdb {\n  driver = passwd-file\n  args = " + directory + "/passwd\n}\n";
-    config += "userdb {\n  driver = static\n  args = uid=" + uid + " gid=" + gid + " home=" +
-              maildir_ + "\n}\n";
+    config += "userdb {\n  driver = static\n  args = uid=" + uid + " gid=" + gid +
+              " home=" + maildir_ + "\n}\n";
     config += "mail_location = maildir:" + maildir_ + "\n";
     config += "service anvil {\n  chroot =\n}\nservice imap-login {\n  chroot =\n}\n";
     uid_ = std::stoi(uid);
@@ -211,7 +215,8 @@ class Pop3Server {
   void Deliver(const std::string& name, const std::string& message) {
     const std::string path = maildir_ + "/new/" + name;
     PutFile(path, message);
-    if (::chown(path.c_str(), uid_, gid_) != 0) throw std::runtime_error("cannot hand over " + path);
+    if (::chown(path.c_str(), uid_, gid_) != 0)
+      throw std::runtime_error("cannot hand over " + path);
     for (const char* sub : {"", "/new", "/cur", "/tmp"}) {
       if (::chown((maildir_ + sub).c_str(), uid_, gid_) != 0) throw std::runtime_error("chown");
     }
@@ -237,6 +242,11 @@ class Pop3Server {
   }
   static uid_t UidOf(const char* name) { return UserNamed(name).pw_uid; }
   static gid_t GidOf(const char* name) { return UserNamed(name).pw_gid; }
+  static std::string GroupName(gid_t gid) {
+    const group* entry = ::getgrgid(gid);
+    if (entry == nullptr) throw std::runtime_error("no group of this process");
+    return entry->gr_name;
+  }
   static std::string NameOf(uid_t uid) {
     const passwd* entry = ::getpwuid(uid);
     if (entry == nullptr) throw std::runtime_error("no user of this process");

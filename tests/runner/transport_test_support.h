@@ -26,7 +26,8 @@ class TransportTest : public PipelineHomeTest {
  protected:
   void SetUp() override {
     PipelineHomeTest::SetUp();
-    std::string pattern = (std::filesystem::temp_directory_path() / "transport_servers_XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "transport_servers_XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     servers_ = ServerDirectory(pattern);
     ca_ = std::make_unique<TestCa>(servers_ + "/ca");
