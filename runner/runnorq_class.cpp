@@ -12,6 +12,7 @@
 #include "runner/database/statement_runner.h"
 #include "runner/driver/run_driver.h"
 #include "runner/pipeline/pipeline_seams.h"
+#include "runner/transports/network_transports.h"
 
 namespace runner {
 
@@ -69,7 +70,7 @@ automation::ClassInfo RunnorqClassInfo() {
 // The database steps and transports every run of the library uses.
 PipelineSeams LibrarySeams() {
   static LinkStatements database;
-  static UnavailableTransports transports;
+  static NetworkTransports transports;
   return PipelineSeams{database, transports};
 }
 

@@ -12,6 +12,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev ca-certificates libgmime-3.0-dev
   qt6-base-dev
   systemd faketime fonts-dejavu-core
+  dovecot-core dovecot-pop3d python3 python3-aiosmtpd python3-pyftpdlib openssl
 )
 
 missing=()

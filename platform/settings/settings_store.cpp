@@ -19,8 +19,8 @@ namespace store {
 
 namespace {
 
-constexpr std::array<StoreKey, 3> kKnownKeys = {kFtpDefaultPassword, kSchedulerFile,
-                                                kManagerAccount};
+constexpr std::array<StoreKey, 4> kKnownKeys = {kFtpDefaultPassword, kSchedulerFile,
+                                                kManagerAccount, kTlsCaFile};
 
 constexpr unsigned kStoreFileMode = 0600;
 constexpr unsigned kStoreDirectoryMode = 0700;

@@ -43,6 +43,11 @@ inline constexpr StoreKey kSchedulerFile{"SchedulerFile", "/var/lib/norq_schedul
 inline constexpr StoreKey kManagerAccount{"ManagerAccount", "qomby",
                                           "the workbench's manager account"};
 
+// A CA file that TLS connections of the transports trust in place of the
+// system's CA store; empty for the system's store.
+inline constexpr StoreKey kTlsCaFile{"TlsCaFile", "",
+                                     "CA file the mail, FTP and HTTP transports trust"};
+
 // Every key the store knows, in the order the README lists them.
 std::span<const StoreKey> KnownKeys();
 
