@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/base/crash_point.h"
 #include "platform/base/descriptor.h"
 #include "platform/base/errors.h"
+#include "platform/base/paths.h"
 
 namespace base {
 
@@ -106,6 +108,8 @@ void MoveToNewFile(const std::string& source, const std::string& destination) {
   if (!S_ISREG(st.st_mode)) fail(err);
   err = CopyNew(source, destination);
   if (err != 0) fail(err);
+  // The file is in both places, never in neither.
+  if (CrashPointsArmed()) CrashPoint("copied " + FileNamePart(source));
   if (::unlink(source.c_str()) != 0) {
     err = errno;
     ::unlink(destination.c_str());

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/base/crash_point.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
 #include "runner/loading/passwords.h"
@@ -151,6 +152,7 @@ void RunScenarioFiles(RunnerState& state, const PipelineSeams& seams, bool whole
   loadall(state);
   openlog(state);
   receivefiles(state, seams);
+  base::CrashPoint("received");
 
   ScenarioHolder& s = state.scenario;
   std::string mask = s.FileEdit;

@@ -5,6 +5,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "platform/base/crash_point.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
@@ -188,6 +189,7 @@ void writelogs(RunnerState& state) {
   fields.push_back(errorLogPath);
   for (std::string& field : fields) field = MaskPasswords(state, field);
   AppendRunLogLine(RunLogPath(state), RunLogLine(fields));
+  base::CrashPoint("run log written");
 
   if (!state.partner.Value(Key::ServerConnection).empty()) {
     InsertRunLogRow(OpenRunDatabase(state),

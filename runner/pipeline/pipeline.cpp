@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/crash_point.h"
 #include "platform/base/errors.h"
 #include "platform/base/file_move.h"
 #include "platform/base/paths.h"
@@ -111,6 +112,7 @@ void MoveIntoDirectory(RunnerState& state, const std::string& file, const std::s
   const std::string source = base::NormalizePath(file);
   const std::string destination = base::JoinPath(
       AtHome(state.HomeDir, directory), base::FileNamePart(source) + "." + state.job.jobNumber);
+  base::CrashPoint("move " + base::FileNamePart(source));
   try {
     base::MoveToNewFile(source, destination);
   } catch (const base::FileError& e) {
@@ -272,9 +274,14 @@ void TranslateAndDeliver(RunnerState& state, const PipelineSeams& seams) {
     Stop(state, kErrorStop, s.DestFileEdit, Key::ErrorTargetDir);
     return;
   }
+  // The database target link is a delivery too: it runs before the
+  // processed files move, so a kill between them repeats it at the next run
+  // instead of losing it, and it still finds the target where the scenario
+  // names it when PROCBX+ moves the target away.
   Deliver(state, seams.transports);
-  MoveProcessedFiles(state);
   InsertTarget(state, seams.database);
+  base::CrashPoint("delivered");
+  MoveProcessedFiles(state);
 }
 
 void ClearingIoError(RunnerState& state) {
