@@ -23,6 +23,7 @@ struct KillStep {
   const char* step;        // KALMORA_CRASH_AT
   bool deliveryMayRepeat;  // killed after the delivery, before the source moved
   const char* processedDir = "processed";
+  bool countersInDatabase = false;  // DBSERV+: the partner's row of EDI_Counters
 };
 
 const KillStep kSteps[] = {
@@ -38,6 +39,11 @@ const KillStep kSteps[] = {
      "copied order850_0001.x12", true, "/dev/shm/kalmora-crash-recovery/processed"},
     {"during writelogs, after the run-log line", "run log written", false},
     {"during writelogs, in the acknowledgement file's rewrite", "rewrite 997_1.inp", false},
+    {"counters in the run database, during the source translation", "source translated", false,
+     "processed", true},
+    {"counters in the run database, after delivery", "delivered", true, "processed", true},
+    {"counters in the run database, between the run-log line and its row", "run log written",
+     false, "processed", true},
 };
 
 class CrashRecovery : public ::testing::Test {
@@ -54,8 +60,19 @@ class CrashRecovery : public ::testing::Test {
   std::string classes_;
 };
 
-long Counter(const fs::path& partner, const std::string& tag) {
-  const std::string value = SettingValue(partner, tag);
+// The partner's job (JOBCNT+) or interchange (ISACNT+) counter, from the
+// partner file or from the run database.
+long Counter(const fs::path& home, const KillStep& s, const std::string& tag) {
+  std::string value;
+  if (s.countersInDatabase) {
+    odbc::Connection db(SqliteConnectionString((home / "run.db").string()));
+    const std::vector<std::string> rows =
+        Rows(db, std::string("SELECT ") + (tag == "JOBCNT+" ? "TransactionCount" : "ISACount") +
+                     " FROM EDI_Counters WHERE BusinessPartner = 'BUYERCO'");
+    if (!rows.empty()) value = rows.front();
+  } else {
+    value = SettingValue(home / "partners/BUYERCO.ini", tag);
+  }
   return value.empty() ? 0 : std::stol(value);
 }
 
@@ -74,6 +91,7 @@ TEST_F(CrashRecovery, ASecondRunRecoversFromAKillAtEveryStep) {
     const fs::path home = work_ / "home";
     OrdersHomeOptions options;
     options.processedDir = s.processedDir;
+    if (s.countersInDatabase) options.runDatabase = (home / "run.db").string();
     if (options.processedDir.starts_with("/")) fs::remove_all(options.processedDir);
     WriteOrdersHome(home, options);
     const fs::path partner = home / "partners/BUYERCO.ini";
@@ -84,8 +102,8 @@ TEST_F(CrashRecovery, ASecondRunRecoversFromAKillAtEveryStep) {
                     {std::string("KALMORA_CRASH_AT=") + s.step}, work_ / "killed.out");
     ASSERT_FALSE(killed.exited) << "the crash point was never reached: " << killed.output;
     ASSERT_EQ(killed.status, SIGKILL);
-    const long jobAfterKill = Counter(partner, "JOBCNT+");
-    const long interchangeAfterKill = Counter(partner, "ISACNT+");
+    const long jobAfterKill = Counter(home, s, "JOBCNT+");
+    const long interchangeAfterKill = Counter(home, s, "ISACNT+");
     const bool sourceLeft = NamesIn(home / "sources").contains("order850_0001.x12");
 
     const ProcessEnd again = RunScenario(classes_, home, "scenarios/ORDERS.bat", {},
@@ -108,8 +126,8 @@ TEST_F(CrashRecovery, ASecondRunRecoversFromAKillAtEveryStep) {
     // The partner file whole, its counters gone forward.
     EXPECT_EQ(WithoutCounters(partner), settings);
     EXPECT_EQ(ReadBytes(partner).substr(ReadBytes(partner).size() - 2), "\r\n");
-    EXPECT_GT(Counter(partner, "JOBCNT+"), jobAfterKill);
-    EXPECT_GE(Counter(partner, "ISACNT+"), interchangeAfterKill);
+    EXPECT_GT(Counter(home, s, "JOBCNT+"), jobAfterKill);
+    EXPECT_GE(Counter(home, s, "ISACNT+"), interchangeAfterKill);
 
     // Job numbers: each run-log line its own; a source the kill left is
     // translated again under a job number of its own.
