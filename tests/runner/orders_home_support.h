@@ -49,6 +49,15 @@ inline std::string Crlf(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The text without its lines that begin with tag.
+inline std::string WithoutLine(const std::string& text, const std::string& tag) {
+  std::string kept;
+  for (const std::string& line : TextLines(text)) {
+    if (!line.starts_with(tag)) kept += line + "\n";
+  }
+  return kept;
+}
+
 inline std::string DeliveryDatabase(const fs::path& home) { return (home / "delivered.db").string(); }
 
 inline void WriteOrdersHome(const fs::path& home, const OrdersHomeOptions& options = {}) {
