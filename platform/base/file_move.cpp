@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/base/crash_point.h"
 #include "platform/base/descriptor.h"
 #include "platform/base/errors.h"
 #include "platform/base/paths.h"
+#include "platform/base/step_point.h"
 
 namespace base {
 
@@ -109,7 +109,7 @@ void MoveToNewFile(const std::string& source, const std::string& destination) {
   err = CopyNew(source, destination);
   if (err != 0) fail(err);
   // The file is in both places, never in neither.
-  if (CrashPointsArmed()) CrashPoint("copied " + FileNamePart(source));
+  if (StepHandlerInstalled()) StepPoint("copied " + FileNamePart(source));
   if (::unlink(source.c_str()) != 0) {
     err = errno;
     ::unlink(destination.c_str());

@@ -11,9 +11,9 @@
 #include <string>
 #include <system_error>
 
-#include "platform/base/crash_point.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
+#include "platform/base/step_point.h"
 #include "runner/loading/passwords.h"
 #include "runner/loading/settings_loading.h"
 #include "runner/logs/job_counter.h"
@@ -152,7 +152,7 @@ void RunScenarioFiles(RunnerState& state, const PipelineSeams& seams, bool whole
   loadall(state);
   openlog(state);
   receivefiles(state, seams);
-  base::CrashPoint("received");
+  base::StepPoint("received");
 
   ScenarioHolder& s = state.scenario;
   std::string mask = s.FileEdit;
@@ -198,6 +198,7 @@ void RunScenarioFiles(RunnerState& state, const PipelineSeams& seams, bool whole
   }
 
   const std::vector<std::string> matches = SourceMatches(state, mask);
+  base::StepPoint("files listed");
   for (std::size_t i = 0; i < matches.size(); ++i) {
     const std::string path = base::DirectoryPart(mask) + matches[i];
     s.FileEdit = SourceFileOf(state, mask, matches[i]);
@@ -206,6 +207,7 @@ void RunScenarioFiles(RunnerState& state, const PipelineSeams& seams, bool whole
     if (!SourceStillThere(state, path)) continue;
     if (wholeScenario) {
       const std::string autoLine = automatic ? AutomaticTarget(state, target) : std::string();
+      base::StepPoint("target named");
       WriteErrorLogLine(state, std::string(kSourceFileLine) + s.FileEdit);
       if (automatic) WriteErrorLogLine(state, autoLine);
     }

@@ -5,9 +5,9 @@
 #include <array>
 #include <stdexcept>
 
-#include "platform/base/crash_point.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
+#include "platform/base/step_point.h"
 #include "platform/base/text.h"
 #include "platform/odbc/db_error.h"
 #include "runner/loading/passwords.h"
@@ -155,6 +155,7 @@ void openlog(RunnerState& state) {
     EndJob(state);
     throw;
   }
+  base::StepPoint("job opened");
 }
 
 void errorline(RunnerState& state) { WriteErrorLogLine(state, state.translation.errorLine); }
@@ -190,7 +191,7 @@ void writelogs(RunnerState& state) {
   fields.push_back(errorLogPath);
   for (std::string& field : fields) field = MaskPasswords(state, field);
   AppendRunLogLine(RunLogPath(state), RunLogLine(fields));
-  base::CrashPoint("run log written");
+  base::StepPoint("run log written");
 
   if (!state.partner.Value(Key::ServerConnection).empty()) {
     // The driver's message alone ("the connection lost") would not say which

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/crash_point.h"
 #include "platform/base/errors.h"
 #include "platform/base/file_move.h"
 #include "platform/base/paths.h"
+#include "platform/base/step_point.h"
 #include "platform/base/ui_hook.h"
 #include "runner/logs/job_counter.h"
 #include "runner/logs/job_files.h"
@@ -104,6 +104,7 @@ void TranslateWithLogClosed(RunnerState& state, int rowsSwitch, std::string_view
     saveerrors(state);
   }
   ReopenErrorLog(state);
+  base::StepPoint(side == kSourceSide ? "source stored" : "target check stored");
 }
 
 // Moves the file into the directory as its name, "." and the job number.
@@ -112,7 +113,7 @@ void MoveIntoDirectory(RunnerState& state, const std::string& file, const std::s
   const std::string source = base::NormalizePath(file);
   const std::string destination = base::JoinPath(
       AtHome(state.HomeDir, directory), base::FileNamePart(source) + "." + state.job.jobNumber);
-  base::CrashPoint("move " + base::FileNamePart(source));
+  if (base::StepHandlerInstalled()) base::StepPoint("move " + base::FileNamePart(source));
   try {
     base::MoveToNewFile(source, destination);
   } catch (const base::FileError& e) {
@@ -280,8 +281,9 @@ void TranslateAndDeliver(RunnerState& state, const PipelineSeams& seams) {
   // names it when PROCBX+ moves the target away.
   Deliver(state, seams.transports);
   InsertTarget(state, seams.database);
-  base::CrashPoint("delivered");
+  base::StepPoint("delivered");
   MoveProcessedFiles(state);
+  base::StepPoint("processed moved");
 }
 
 void ClearingIoError(RunnerState& state) {
@@ -343,6 +345,7 @@ void translatefile(RunnerState& state, const PipelineSeams& seams) {
   state.translation = TranslationValues{};
   const bool ended = RunLogged(state, true, [&] { TranslateAndDeliver(state, seams); });
   FinishJob(state, seams.transports, !ended);
+  base::StepPoint("job ended");
 }
 
 void sendfiles(RunnerState& state, const PipelineSeams& seams) {

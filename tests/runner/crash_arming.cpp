@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/crash_point.h"
+#include "platform/base/step_point.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ struct Arming {
       armedTime = std::atoi(armedStep.c_str() + hash + 1);
       armedStep.erase(hash);
     }
-    base::SetCrashHandler(&StopAt);
+    base::SetStepHandler(&StopAt);
   }
 } arming;
 
