@@ -32,17 +32,46 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
+// A name beside destination for the copy in progress: the destination's
+// name never holds part of a file, even when the process is killed during
+// the copy.
+std::string CopyInProgress(const std::string& destination) {
+  return destination + ".part" + std::to_string(::getpid());
+}
+
+// Puts the finished copy under its name, never over a file there: a link
+// (EEXIST when the name is taken), or on a file system without links a
+// rename that refuses to replace. Returns 0 or the errno.
+int PublishCopy(const std::string& temporary, const std::string& destination) {
+  if (::link(temporary.c_str(), destination.c_str()) == 0) {
+    ::unlink(temporary.c_str());
+    return 0;
+  }
+  const int err = errno;
+  if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP) return err;
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  return errno;
+}
+
 // Copies into a new destination. Returns 0, EEXIST when the destination
-// exists, or the errno of the failure; a failure after the destination was
-// created removes it again.
+// exists, or the errno of the failure; a failure leaves no destination and
+// no copy in progress behind.
 int CopyNew(const std::string& source, const std::string& destination) {
   const Descriptor in(OpenRetrying(source, O_RDONLY));
   if (in.get() < 0) return errno;
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
-  Descriptor out(OpenRetrying(destination, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777));
+  struct stat taken {};
+  if (::lstat(destination.c_str(), &taken) == 0) return EEXIST;
+  const std::string temporary = CopyInProgress(destination);
+  ::unlink(temporary.c_str());  // left by a killed copy of this process id
+  Descriptor out(OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777));
   if (out.get() < 0) return errno;
+  if (StepHandlerInstalled()) StepPoint("copying " + FileNamePart(source));
 
   int err = 0;
   char buffer[65536];
@@ -61,7 +90,8 @@ int CopyNew(const std::string& source, const std::string& destination) {
   }
   if (err == 0 && ::fsync(out.get()) != 0) err = errno;
   if (out.Close() != 0 && err == 0) err = errno;
-  if (err != 0) ::unlink(destination.c_str());
+  if (err == 0) err = PublishCopy(temporary, destination);
+  if (err != 0) ::unlink(temporary.c_str());
   return err;
 }
 

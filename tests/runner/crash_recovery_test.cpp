@@ -35,6 +35,8 @@ const KillStep kSteps[] = {
     {"after delivery", "delivered", true},
     {"during the move of the source", "move order850_0001.x12", true},
     {"during the move of the target", "move order850_0001_flat1.txt", false},
+    {"in the middle of a copy to another file system", "copying order850_0001.x12", true,
+     "/dev/shm/kalmora-crash-recovery/processed"},
     {"between copy and removal in a move to another file system",
      "copied order850_0001.x12", true, "/dev/shm/kalmora-crash-recovery/processed"},
     {"during writelogs, after the run-log line", "run log written", false},
@@ -96,6 +98,7 @@ TEST_F(CrashRecovery, ASecondRunRecoversFromAKillAtEveryStep) {
     WriteOrdersHome(home, options);
     const fs::path partner = home / "partners/BUYERCO.ini";
     const std::string settings = WithoutCounters(partner);
+    const std::string source = ReadBytes(home / "sources/order850_0001.x12");
 
     const ProcessEnd killed =
         RunScenario(classes_, home, "scenarios/ORDERS.bat",
@@ -115,7 +118,11 @@ TEST_F(CrashRecovery, ASecondRunRecoversFromAKillAtEveryStep) {
     const fs::path processed = home / s.processedDir;
     std::set<std::string> sources;
     for (const std::string& name : NamesIn(processed)) {
-      if (name.starts_with("order850_0001.x12.")) sources.insert(name);
+      if (!name.starts_with("order850_0001.x12.") || name.find(".part") != std::string::npos) {
+        continue;
+      }
+      sources.insert(name);
+      EXPECT_EQ(ReadBytes(processed / name), source) << name << " is not whole";
     }
     const std::set<std::string> left = NamesIn(home / "sources");
     EXPECT_FALSE(left.contains("order850_0001.x12"));
