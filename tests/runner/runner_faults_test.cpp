@@ -48,10 +48,9 @@ void Fill(const fs::path& dir) {
 }
 
 void ReadOnly(const fs::path& dir, bool readOnly) {
-  ASSERT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs",
-                    MS_REMOUNT | (readOnly ? MS_RDONLY : 0UL), nullptr),
-            0)
-      << std::strerror(errno);
+  unsigned long flags = MS_REMOUNT;
+  if (readOnly) flags |= MS_RDONLY;
+  ASSERT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs", flags, nullptr), 0) << std::strerror(errno);
 }
 
 // The fault's cluster, started for these tests alone by the fixture, so
