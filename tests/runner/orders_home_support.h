@@ -6,6 +6,7 @@
 // "delivered" of a SQLite file). Options add what a test shows.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
