@@ -183,8 +183,8 @@ int RunEngineCase(const Options& o) {
     edi.Set("FilterFile", (o.defs / "x12_850_flat.fil").string());
     edi.Set("DestMapFile", (o.defs / "flat_po.for").string());
     edi.Set("DestFile", (out / (SourceName(i) + job + ".txt")).string());
-    for (const char* empty : {"TrnTabDir", "StdTabDir", "ExtChar", "ePartner", "BatFileDir",
-                              "DBrunType"}) {
+    for (const char* empty :
+         {"TrnTabDir", "StdTabDir", "ExtChar", "ePartner", "BatFileDir", "DBrunType"}) {
       edi.Set(empty, "");
     }
     edi.Set("ExtSet", "N");
@@ -212,11 +212,10 @@ int RunEngineCase(const Options& o) {
 
 std::map<std::string, std::string> RunChild(const Options& o, const Case& c) {
   const fs::path output = o.work / (c.name + ".out");
-  std::vector<std::string> args = {"/proc/self/exe", "--child", c.name,  "--data",
-                                   o.data.string(),  "--defs",  o.defs.string(), "--sql",
-                                   o.sql.string(),   "--work",  o.work.string(), "--norq",
-                                   o.norq,           "--runner", o.runner, "--files",
-                                   std::to_string(o.files)};
+  std::vector<std::string> args = {
+      "/proc/self/exe", "--child",  c.name,         "--data",  o.data.string(),        "--defs",
+      o.defs.string(),  "--sql",    o.sql.string(), "--work",  o.work.string(),        "--norq",
+      o.norq,           "--runner", o.runner,       "--files", std::to_string(o.files)};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -236,7 +235,8 @@ std::map<std::string, std::string> RunChild(const Options& o, const Case& c) {
     const std::size_t eq = line.find('=');
     if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) values["failed"] = "exit " + std::to_string(status);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    values["failed"] = "exit " + std::to_string(status);
   if (c.runner) {
     std::ifstream times(o.work / c.name / "step-times.txt");
     for (std::string line; std::getline(times, line);) {
@@ -265,7 +265,8 @@ int RunAll(const Options& o) {
   automation::RegisterLibrary(o.runner);
   std::vector<std::pair<Case, std::map<std::string, std::string>>> results;
   for (const Case& c : kCases) {
-    if (!o.onlyCases.empty() && ("," + o.onlyCases + ",").find("," + c.name + ",") == std::string::npos &&
+    if (!o.onlyCases.empty() &&
+        ("," + o.onlyCases + ",").find("," + c.name + ",") == std::string::npos &&
         c.name != "engine") {
       continue;
     }
@@ -335,21 +336,32 @@ Options Parse(int argc, char** argv) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) Fail("missing value after " + arg);
     const std::string value = argv[++i];
-    if (arg == "--data") o.data = value;
-    else if (arg == "--defs") o.defs = value;
-    else if (arg == "--sql") o.sql = value;
-    else if (arg == "--work") o.work = value;
-    else if (arg == "--norq") o.norq = value;
-    else if (arg == "--runner") o.runner = value;
-    else if (arg == "--files") o.files = std::stoi(value);
-    else if (arg == "--cases") o.onlyCases = value;
-    else if (arg == "--child") o.child = value;
-    else Fail("unknown argument " + arg);
+    if (arg == "--data")
+      o.data = value;
+    else if (arg == "--defs")
+      o.defs = value;
+    else if (arg == "--sql")
+      o.sql = value;
+    else if (arg == "--work")
+      o.work = value;
+    else if (arg == "--norq")
+      o.norq = value;
+    else if (arg == "--runner")
+      o.runner = value;
+    else if (arg == "--files")
+      o.files = std::stoi(value);
+    else if (arg == "--cases")
+      o.onlyCases = value;
+    else if (arg == "--child")
+      o.child = value;
+    else
+      Fail("unknown argument " + arg);
   }
   if (o.data.empty() || o.defs.empty() || o.sql.empty() || o.work.empty() || o.norq.empty() ||
       o.runner.empty()) {
-    Fail("usage: bench_scenario --data DIR --defs DIR --sql DIR --work DIR --norq LIB "
-         "--runner LIB [--files N] [--cases NAME,...]");
+    Fail(
+        "usage: bench_scenario --data DIR --defs DIR --sql DIR --work DIR --norq LIB "
+        "--runner LIB [--files N] [--cases NAME,...]");
   }
   // The runner never depends on the working directory; neither do the homes.
   for (fs::path* path : {&o.data, &o.defs, &o.sql, &o.work}) *path = fs::absolute(*path);

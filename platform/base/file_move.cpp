@@ -49,11 +49,9 @@ int PublishCopy(const std::string& temporary, const std::string& destination) {
   }
   const int err = errno;
   if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP) return err;
-  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(),
-                  RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  return errno;
+  const int renamed =
+      ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
+  return renamed == 0 ? 0 : errno;
 }
 
 // Copies into a new destination. Returns 0, EEXIST when the destination

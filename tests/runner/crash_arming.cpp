@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/base/step_point.h"
 

@@ -37,15 +37,15 @@ const KillStep kSteps[] = {
     {"during the move of the target", "move order850_0001_flat1.txt", false},
     {"in the middle of a copy to another file system", "copying order850_0001.x12", true,
      "/dev/shm/kalmora-crash-recovery/processed"},
-    {"between copy and removal in a move to another file system",
-     "copied order850_0001.x12", true, "/dev/shm/kalmora-crash-recovery/processed"},
+    {"between copy and removal in a move to another file system", "copied order850_0001.x12", true,
+     "/dev/shm/kalmora-crash-recovery/processed"},
     {"during writelogs, after the run-log line", "run log written", false},
     {"during writelogs, in the acknowledgement file's rewrite", "rewrite 997_1.inp", false},
     {"counters in the run database, during the source translation", "source translated", false,
      "processed", true},
     {"counters in the run database, after delivery", "delivered", true, "processed", true},
-    {"counters in the run database, between the run-log line and its row", "run log written",
-     false, "processed", true},
+    {"counters in the run database, between the run-log line and its row", "run log written", false,
+     "processed", true},
 };
 
 class CrashRecovery : public ::testing::Test {
@@ -109,8 +109,8 @@ TEST_F(CrashRecovery, ASecondRunRecoversFromAKillAtEveryStep) {
     const long interchangeAfterKill = Counter(home, s, "ISACNT+");
     const bool sourceLeft = NamesIn(home / "sources").contains("order850_0001.x12");
 
-    const ProcessEnd again = RunScenario(classes_, home, "scenarios/ORDERS.bat", {},
-                                         work_ / "again.out");
+    const ProcessEnd again =
+        RunScenario(classes_, home, "scenarios/ORDERS.bat", {}, work_ / "again.out");
     ASSERT_TRUE(again.exited && again.status == 0) << again.output;
 
     // No source lost: it is in the processed directory; twice only when the

@@ -59,7 +59,9 @@ inline std::string WithoutLine(const std::string& text, const std::string& tag) 
   return kept;
 }
 
-inline std::string DeliveryDatabase(const fs::path& home) { return (home / "delivered.db").string(); }
+inline std::string DeliveryDatabase(const fs::path& home) {
+  return (home / "delivered.db").string();
+}
 
 inline void WriteOrdersHome(const fs::path& home, const OrdersHomeOptions& options = {}) {
   fs::remove_all(home);
@@ -70,12 +72,12 @@ inline void WriteOrdersHome(const fs::path& home, const OrdersHomeOptions& optio
     fs::copy_file(sample / "messages" / name, home / "messages" / name);
   }
   fs::copy_file(sample / "crosswalks/X12_850_FLAT.fil", home / "crosswalks/X12_850_FLAT.fil");
-  const std::vector<std::string> table = {
-      "CODE+Message Files", "CODE+*.for", "CODE+messages",  "CODE+CrossWalk Files",
-      "CODE+*.fil",         "CODE+crosswalks", "CODE+Scenario Files", "CODE+*.bat",
-      "CODE+scenarios",     "CODE+Source Files", "CODE+*.x12", "CODE+sources",
-      "CODE+Target Files",  "CODE+*.txt",  "CODE+out",       "CODE+Data Link Files",
-      "CODE+*.lik",         "CODE+links"};
+  const std::vector<std::string> table = {"CODE+Message Files",   "CODE+*.for", "CODE+messages",
+                                          "CODE+CrossWalk Files", "CODE+*.fil", "CODE+crosswalks",
+                                          "CODE+Scenario Files",  "CODE+*.bat", "CODE+scenarios",
+                                          "CODE+Source Files",    "CODE+*.x12", "CODE+sources",
+                                          "CODE+Target Files",    "CODE+*.txt", "CODE+out",
+                                          "CODE+Data Link Files", "CODE+*.lik", "CODE+links"};
   WriteBytes(home / "kalmora.ini", Crlf(table));
   std::vector<std::string> partner = {"ELOG+" + options.errorLogDir,
                                       "PROC+" + options.processedDir,

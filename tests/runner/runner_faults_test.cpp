@@ -65,18 +65,19 @@ struct Server {
     const std::string driver = PSQL_ODBC_DRIVER;
     return "Provider=MSDASQL.1;Password=" + pg_test::Quoted(password) +
            ";User ID=kalmora;Extended Properties=\"Driver={" +
-           (driver.empty() ? "PostgreSQL Unicode" : driver) +
-           "};Server=127.0.0.1;Port=" + port + ";Database=" + database + "\"";
+           (driver.empty() ? "PostgreSQL Unicode" : driver) + "};Server=127.0.0.1;Port=" + port +
+           ";Database=" + database + "\"";
   }
   void Control(const std::string& action) const {
     const char* bindir = std::getenv("KALMORA_PG_BINDIR");
     const std::string pgctl =
         std::string(bindir != nullptr ? bindir : "/usr/lib/postgresql/15/bin") + "/pg_ctl";
     std::string command = pgctl + " -D " + dir + "/data -w -t 60 -l " + dir + "/server.log";
-    command += action == "stop" ? " -m immediate stop"
-                                : " -o '-p " + port +
-                                      " -c listen_addresses=127.0.0.1 -c unix_socket_directories=" +
-                                      dir + "' start";
+    command += action == "stop"
+                   ? " -m immediate stop"
+                   : " -o '-p " + port +
+                         " -c listen_addresses=127.0.0.1 -c unix_socket_directories=" + dir +
+                         "' start";
     if (::geteuid() == 0) command = "runuser -u postgres -- " + command;
     ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
   }
@@ -93,9 +94,9 @@ struct Fault {
   std::function<void(FaultHome&)> arrange;  // before the first run
   const char* pauseAt;                      // a step to break at, or nullptr
   std::function<void(FaultHome&)> during;   // while the run waits there
-  bool callFails;     // the call fails (else the job's error log tells)
-  const char* cause;  // in the call's message or the error log
-  std::function<void(FaultHome&)> mend;  // before the next run
+  bool callFails;                           // the call fails (else the job's error log tells)
+  const char* cause;                        // in the call's message or the error log
+  std::function<void(FaultHome&)> mend;     // before the next run
 };
 
 const std::vector<Fault>& Faults() {
@@ -126,8 +127,8 @@ const std::vector<Fault>& Faults() {
        },
        nullptr, nullptr, false, "Read-only file system",
        [](FaultHome& f) { ReadOnly(f.home / "processed", false); }},
-      {"the run database's server stopped after the job took its number", false,
-       nullptr, "received", [](FaultHome& f) { f.server->Control("stop"); }, true,
+      {"the run database's server stopped after the job took its number", false, nullptr,
+       "received", [](FaultHome& f) { f.server->Control("stop"); }, true,
        "The run database of BUYERCO did not take the run log row of job 1: ",
        [](FaultHome& f) { f.server->Control("start"); }},
   };
@@ -198,10 +199,10 @@ TEST_F(RunnerFaults, AFaultDelaysTheSourceAndNamesItsCause) {
       fs::remove_all(pause);
       fs::create_directories(pause);
       pid_t pid = -1;
-      RunScenario(classes_, f.home, "scenarios/ORDERS.bat",
-                  {std::string("KALMORA_PAUSE_AT=") + fault.pauseAt,
-                   "KALMORA_PAUSE_DIR=" + pause.string()},
-                  work_ / "run.out", false, &pid);
+      RunScenario(
+          classes_, f.home, "scenarios/ORDERS.bat",
+          {std::string("KALMORA_PAUSE_AT=") + fault.pauseAt, "KALMORA_PAUSE_DIR=" + pause.string()},
+          work_ / "run.out", false, &pid);
       for (int i = 0; i < 6000 && !fs::exists(pause / "paused"); ++i) ::usleep(10000);
       ASSERT_TRUE(fs::exists(pause / "paused"));
       fault.during(f);
@@ -235,8 +236,8 @@ TEST_F(RunnerFaults, AFaultDelaysTheSourceAndNamesItsCause) {
 
     // Mended, the next run takes it.
     fault.mend(f);
-    const ProcessEnd next = RunScenario(classes_, f.home, "scenarios/ORDERS.bat", {},
-                                        work_ / "next.out");
+    const ProcessEnd next =
+        RunScenario(classes_, f.home, "scenarios/ORDERS.bat", {}, work_ / "next.out");
     EXPECT_TRUE(next.exited && next.status == 0) << next.output;
     EXPECT_FALSE(fs::exists(f.home / "sources" / kSource));
     bool processed = false;
