@@ -1,60 +1,52 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, registers the libraries, runs the sample
-# translation in examples/home and then its scenario through the runner, end
-# to end on the embedded default.
+# Installs what is needed, builds, registers the libraries and runs the
+# sample scenarios end to end in a fresh copy of the sample home
+# (build/demo-home), so that it can run again and again: the X12 850 orders
+# of partner BUYERCO into flat purchase-order files, chained to the loading
+# of their order lines into the warehouse's SQLite database.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-bash scripts/install-deps.sh
+if [ "${KALMORA_DEMO_NO_INSTALL:-}" != 1 ]; then
+  bash scripts/install-deps.sh
+fi
 bash scripts/build.sh build
 
 autocall="$root/build/bin/autocall"
 "$autocall" register "$root/build/lib/libnorq.so"
 "$autocall" register "$root/build/lib/libexecute_norq.so"
 
-home="$root/examples/home"
-out="$home/out"
-mkdir -p "$out"
+home="$root/build/demo-home"
+bash scripts/sample-home.sh "$home"
 cd "$home"
 
-echo "== Translating sources/order850.x12 (X12 850) into a fixed-length file =="
-"$autocall" call norq.EDI \
-  --set SourceFile="sources/order850.x12" \
-  --set SourceMapFile="messages/X12_850.for" \
-  --set FilterFile="crosswalks/X12_850_FLAT.fil" \
-  --set DestMapFile="messages/FLAT_PO.for" \
-  --set DestFile="out/order850.txt" \
-  --set ErrorFile="out/error.log" \
-  --set AutoMapFile="out/mapping.txt" \
-  --set AckSwitch=1 --set MapSwitch=1 \
-  --set IsaNum=101 \
-  --invoke transdll \
-  --get rslt --get IsaNum
+show() {  # title, file...
+  echo "== $1 =="
+  shift
+  for file in "$@"; do tr -d '\r' < "$file"; done
+}
+counter() { tr -d '\r' < partners/BUYERCO.ini | grep '^JOBCNT+'; }
 
-echo "== out/error.log (last run) =="
-awk '/^START: /{buf=""} {buf=buf $0 "\n"} END{printf "%s", buf}' out/error.log | tr -d '\r'
-echo "== out/order850.txt (fixed-length target) =="
-tr -d '\r' < out/order850.txt
-echo "== out/mapping.txt =="
-tr -d '\r' < out/mapping.txt | head -40
-
-# The runner counts jobs in the partner file and writes logs, so the scenario
-# runs in a copy of the sample home, leaving examples/home as checked out.
-run="$root/build/demo-home"
-rm -rf "$run"
-cp -r "$home" "$run"
-mkdir -p "$run/logs" "$run/out"
-
-echo "== Running the scenario scenarios/ORDERS850.bat through execute_norq.RUNNORQ =="
+echo "== Before: $(counter) in partners/BUYERCO.ini; sources: $(ls sources) =="
+echo "== autocall call execute_norq.RUNNORQ ... --invoke CrossWalk =="
 "$autocall" call execute_norq.RUNNORQ \
   --set ProdName=Kalmora \
   --set BatchFile=scenarios/ORDERS850.bat \
   --set ProdIni=kalmora.ini \
-  --set HomeDir="$run" \
+  --set HomeDir="$home" \
   --invoke CrossWalk \
-  --get Rslt --get Coreci --get ErFileName
-echo "== build/demo-home/logs/edilog.csv (run log) =="
-tr -d '\r' < "$run/logs/edilog.csv"
-echo "== build/demo-home/out/order850_flat.txt (the scenario's target) =="
-tr -d '\r' < "$run/out/order850_flat.txt"
+  --get Rslt --get ErFileName
+
+echo "== After: $(counter) in partners/BUYERCO.ini =="
+show "logs/error1.log (the ORDERS850 job's error log)" logs/error1.log
+show "logs/edilog.csv (run log)" logs/edilog.csv
+echo "== Processed files moved (PROCBX+Both, job number as suffix) =="
+ls -l processed archive
+echo "== Left in sources/: the dated backup of the CR/LF cleaning =="
+ls sources
+show "processed/order850_flat1.txt.1 (the AUTO target)" processed/order850_flat1.txt.1
+show "acks/997_1.inp (acknowledgement input)" acks/997_1.inp
+echo "== db/kalmora.db: po_lines (the chained scenario's target link), EDI_Counters, Edi_Log =="
+sqlite3 -header db/kalmora.db 'SELECT * FROM po_lines;' 'SELECT * FROM EDI_Counters;' \
+  'SELECT TransactionID, BusinessPartner, SourceFile, TargetFile, SourceRecords, TargetErrors FROM Edi_Log;'

@@ -386,10 +386,13 @@ void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& e
 // its keyword steps (conditions, ERROR50, table look-ups) run on the last
 // element's value. The rule acts through those side effects only; SELF is
 // left as the element had it. An XML source's "XMLREC" cell is the row
-// window of the flattener, not a formula.
+// window of the flattener, not a formula; neither is "@HEADER@" or
+// "@TRAILER@", which marks a target definition's title records: a target
+// checked against its own definition would otherwise look them up as a
+// translation table and fail.
 void RunSegmentRule(RunState& state) {
   const std::string rule = state.recognition.segmentRule;
-  if (rule.empty()) return;
+  if (rule.empty() || rule == "@HEADER@" || rule == "@TRAILER@") return;
   if (state.definitions.xmlSource && base::StartsWith(rule, "XMLREC")) return;
   const std::string value = state.source.SelfValue;
   ProcessKeepList(state, rule);

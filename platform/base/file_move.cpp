@@ -10,6 +10,8 @@
 
 #include "platform/base/descriptor.h"
 #include "platform/base/errors.h"
+#include "platform/base/paths.h"
+#include "platform/base/step_point.h"
 
 namespace base {
 
@@ -30,17 +32,44 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
+// A name beside destination for the copy in progress: the destination's
+// name never holds part of a file, even when the process is killed during
+// the copy.
+std::string CopyInProgress(const std::string& destination) {
+  return destination + ".part" + std::to_string(::getpid());
+}
+
+// Puts the finished copy under its name, never over a file there: a link
+// (EEXIST when the name is taken), or on a file system without links a
+// rename that refuses to replace. Returns 0 or the errno.
+int PublishCopy(const std::string& temporary, const std::string& destination) {
+  if (::link(temporary.c_str(), destination.c_str()) == 0) {
+    ::unlink(temporary.c_str());
+    return 0;
+  }
+  const int err = errno;
+  if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP) return err;
+  const int renamed =
+      ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
+  return renamed == 0 ? 0 : errno;
+}
+
 // Copies into a new destination. Returns 0, EEXIST when the destination
-// exists, or the errno of the failure; a failure after the destination was
-// created removes it again.
+// exists, or the errno of the failure; a failure leaves no destination and
+// no copy in progress behind.
 int CopyNew(const std::string& source, const std::string& destination) {
   const Descriptor in(OpenRetrying(source, O_RDONLY));
   if (in.get() < 0) return errno;
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
-  Descriptor out(OpenRetrying(destination, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777));
+  struct stat taken {};
+  if (::lstat(destination.c_str(), &taken) == 0) return EEXIST;
+  const std::string temporary = CopyInProgress(destination);
+  ::unlink(temporary.c_str());  // left by a killed copy of this process id
+  Descriptor out(OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777));
   if (out.get() < 0) return errno;
+  if (StepHandlerInstalled()) StepPoint("copying " + FileNamePart(source));
 
   int err = 0;
   char buffer[65536];
@@ -59,7 +88,8 @@ int CopyNew(const std::string& source, const std::string& destination) {
   }
   if (err == 0 && ::fsync(out.get()) != 0) err = errno;
   if (out.Close() != 0 && err == 0) err = errno;
-  if (err != 0) ::unlink(destination.c_str());
+  if (err == 0) err = PublishCopy(temporary, destination);
+  if (err != 0) ::unlink(temporary.c_str());
   return err;
 }
 
@@ -106,6 +136,8 @@ void MoveToNewFile(const std::string& source, const std::string& destination) {
   if (!S_ISREG(st.st_mode)) fail(err);
   err = CopyNew(source, destination);
   if (err != 0) fail(err);
+  // The file is in both places, never in neither.
+  if (StepHandlerInstalled()) StepPoint("copied " + FileNamePart(source));
   if (::unlink(source.c_str()) != 0) {
     err = errno;
     ::unlink(destination.c_str());

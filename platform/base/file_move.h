@@ -18,8 +18,10 @@ namespace base {
 
 // Copies source into the new file destination, with the source's
 // permission bits, flushed to disk. Returns false, and changes nothing,
-// when destination exists already; a copy that fails part way leaves no
-// destination behind.
+// when destination exists already. The copy is written as
+// "<destination>.part<process id>" and takes its name only when whole: a copy
+// that fails part way leaves nothing behind, and one whose process is killed
+// leaves at most that ".part" file, never a short file under the name.
 bool CopyToNewFile(const std::string& source, const std::string& destination);
 
 // Moves source to destination, which must not exist ("File exists"

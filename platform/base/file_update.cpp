@@ -12,6 +12,8 @@
 #include "platform/base/descriptor.h"
 #include "platform/base/errors.h"
 #include "platform/base/file_lock.h"
+#include "platform/base/paths.h"
+#include "platform/base/step_point.h"
 
 namespace base {
 
@@ -169,6 +171,8 @@ void WriteFileAtomic(const std::string& path, const std::string& content, unsign
     err = errno;
   }
   if (::close(fd.release()) != 0 && err == 0) err = errno;
+  // The new content is whole on disk and the old file still in place.
+  if (err == 0 && StepHandlerInstalled()) StepPoint("rewrite " + FileNamePart(target));
   if (err == 0 && ::rename(tempPath.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(tempPath.c_str());

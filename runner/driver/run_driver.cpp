@@ -14,6 +14,7 @@
 #include "platform/base/file_mask.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
+#include "platform/base/step_point.h"
 #include "runner/loading/passwords.h"
 #include "runner/loading/settings_loading.h"
 #include "runner/logs/job_counter.h"
@@ -129,6 +130,7 @@ void RunScenarioFiles(RunnerState& state, const PipelineSeams& seams, bool whole
   loadall(state);
   openlog(state);
   receivefiles(state, seams);
+  base::StepPoint("received");
 
   ScenarioHolder& s = state.scenario;
   std::string mask = s.FileEdit;
@@ -174,6 +176,7 @@ void RunScenarioFiles(RunnerState& state, const PipelineSeams& seams, bool whole
   }
 
   const std::vector<std::string> matches = SourceMatches(state, mask);
+  base::StepPoint("files listed");
   for (std::size_t i = 0; i < matches.size(); ++i) {
     const std::string path = base::DirectoryPart(mask) + matches[i];
     s.FileEdit = SourceFileOf(state, mask, matches[i]);
@@ -182,6 +185,7 @@ void RunScenarioFiles(RunnerState& state, const PipelineSeams& seams, bool whole
     if (!SourceStillThere(state, path)) continue;
     if (wholeScenario) {
       const std::string autoLine = automatic ? AutomaticTarget(state, target) : std::string();
+      base::StepPoint("target named");
       WriteErrorLogLine(state, std::string(kSourceFileLine) + s.FileEdit);
       if (automatic) WriteErrorLogLine(state, autoLine);
     }

@@ -7,7 +7,9 @@
 
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
+#include "platform/base/step_point.h"
 #include "platform/base/text.h"
+#include "platform/odbc/db_error.h"
 #include "runner/loading/passwords.h"
 #include "runner/logs/job_counter.h"
 #include "runner/logs/job_files.h"
@@ -153,6 +155,7 @@ void openlog(RunnerState& state) {
     EndJob(state);
     throw;
   }
+  base::StepPoint("job opened");
 }
 
 void errorline(RunnerState& state) { WriteErrorLogLine(state, state.translation.errorLine); }
@@ -188,10 +191,20 @@ void writelogs(RunnerState& state) {
   fields.push_back(errorLogPath);
   for (std::string& field : fields) field = MaskPasswords(state, field);
   AppendRunLogLine(RunLogPath(state), RunLogLine(fields));
+  base::StepPoint("run log written");
 
   if (!state.partner.Value(Key::ServerConnection).empty()) {
-    InsertRunLogRow(OpenRunDatabase(state),
-                    RunLogRowValues(state, state.NowText(), sourceReference, lastReference));
+    // The driver's message alone ("the connection lost") would not say which
+    // database or what was lost with it.
+    try {
+      InsertRunLogRow(OpenRunDatabase(state),
+                      RunLogRowValues(state, state.NowText(), sourceReference, lastReference));
+    } catch (const odbc::DbError& e) {
+      throw odbc::DbError("The run database of " + state.BusinessPartner +
+                              " did not take the run log row of job " + job.jobNumber + ": " +
+                              e.what(),
+                          e.diagnostics());
+    }
   }
   if (!state.partner.Value(Key::AckScenario).empty() &&
       !state.partner.Value(Key::AckDataDir).empty()) {

@@ -10,6 +10,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/file_move.h"
 #include "platform/base/paths.h"
+#include "platform/base/step_point.h"
 #include "platform/base/ui_hook.h"
 #include "runner/logs/job_counter.h"
 #include "runner/logs/job_files.h"
@@ -103,6 +104,7 @@ void TranslateWithLogClosed(RunnerState& state, int rowsSwitch, std::string_view
     saveerrors(state);
   }
   ReopenErrorLog(state);
+  base::StepPoint(side == kSourceSide ? "source stored" : "target check stored");
 }
 
 // Moves the file into the directory as its name, "." and the job number.
@@ -111,6 +113,7 @@ void MoveIntoDirectory(RunnerState& state, const std::string& file, const std::s
   const std::string source = base::NormalizePath(file);
   const std::string destination = base::JoinPath(
       AtHome(state.HomeDir, directory), base::FileNamePart(source) + "." + state.job.jobNumber);
+  if (base::StepHandlerInstalled()) base::StepPoint("move " + base::FileNamePart(source));
   try {
     base::MoveToNewFile(source, destination);
   } catch (const base::FileError& e) {
@@ -272,9 +275,15 @@ void TranslateAndDeliver(RunnerState& state, const PipelineSeams& seams) {
     Stop(state, kErrorStop, s.DestFileEdit, Key::ErrorTargetDir);
     return;
   }
+  // The database target link is a delivery too: it runs before the
+  // processed files move, so a kill between them repeats it at the next run
+  // instead of losing it, and it still finds the target where the scenario
+  // names it when PROCBX+ moves the target away.
   Deliver(state, seams.transports);
-  MoveProcessedFiles(state);
   InsertTarget(state, seams.database);
+  base::StepPoint("delivered");
+  MoveProcessedFiles(state);
+  base::StepPoint("processed moved");
 }
 
 void ClearingIoError(RunnerState& state) {
@@ -336,6 +345,7 @@ void translatefile(RunnerState& state, const PipelineSeams& seams) {
   state.translation = TranslationValues{};
   const bool ended = RunLogged(state, true, [&] { TranslateAndDeliver(state, seams); });
   FinishJob(state, seams.transports, !ended);
+  base::StepPoint("job ended");
 }
 
 void sendfiles(RunnerState& state, const PipelineSeams& seams) {

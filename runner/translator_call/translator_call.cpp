@@ -1,6 +1,7 @@
 #include "runner/translator_call/translator_call.h"
 
 #include "platform/automation/client.h"
+#include "platform/base/step_point.h"
 #include "runner/loading/partner_counters.h"
 #include "runner/logs/run_database.h"
 #include "runner/settings/settings_io.h"
@@ -139,6 +140,8 @@ void runtranslator(RunnerState& state) {
   TranslationValues& t = state.translation;
   ForgetLastTranslation(t);
   const TranslatorOutput output = calltransdll(state);
+  // The translation's files are written; its interchange number not yet stored.
+  base::StepPoint(t.sideFlag == 1 ? "target checked" : "source translated");
   if (t.resultString.empty()) t.resultString = kNoResult;
   const ResultFields fields = SplitTranslationResult(t.resultString);
   t.errorCount = fields.errorCount;

@@ -117,6 +117,25 @@ TEST_F(Translation, DefinitionsAreOptionalExceptTheSourceItself) {
   EXPECT_EQ(engine_.Translate(settings_), "3/1/0///1|S1|||||1|S1|||||2|S1|||||/");
 }
 
+// A target is checked by translating it as a source of its own definition:
+// the markers of its title records are no formula there.
+TEST_F(Translation, ATargetWithTitleRecordsReadsBackAgainstItsOwnDefinition) {
+  for (const std::string marker : {"@HEADER@", "@TRAILER@"}) {
+    SCOPED_TRACE(marker);
+    std::string definition = ReadFile(DataFile("crosswalk/flat.for"));
+    const std::string header = "RECDIC+@HEADER@";
+    definition.replace(definition.find(header), header.size(), "RECDIC+" + marker);
+    WriteFile(Path("flat.for"), definition);
+    settings_.SourceFile = DataFile("crosswalk/flat.golden");
+    settings_.SourceMapFile = Path("flat.for");
+    settings_.DestMapFile.clear();
+    settings_.FilterFile.clear();
+    settings_.mapSwitch = 0;
+    const std::string result = engine_.Translate(settings_);
+    EXPECT_EQ(result.substr(0, result.find('/')), "0") << ReadFile(settings_.ErrorFile);
+  }
+}
+
 TEST_F(Translation, AFailedRunNamesTheFileClosesEverythingAndTheNextRunWorks) {
   struct Case {
     const char* what;

@@ -235,6 +235,24 @@ TEST_F(DatabaseLinkTest, FileInsertsBindEveryDocumentValue) {
   }
 }
 
+// The target link delivers the target before the processed files move, so
+// a target that PROCBX+ moves away is still inserted, from where the
+// scenario names it.
+TEST_F(DatabaseLinkTest, TheTargetIsInsertedBeforeItMovesToTheProcessedDirectory) {
+  for (const char* applyTo : {"Target", "Both"}) {
+    SCOPED_TRACE(applyTo);
+    odbc::Connection(Link()).ExecuteCommand("DELETE FROM t");
+    fs::remove_all(Path("done"));
+    MakeDirectory("done");
+    auto state = LinkJob("", LinkText(Link(), {"INSERT INTO t (k) VALUES (", "A"}),
+                         "PROC+done\r\nPROCBX+" + std::string(applyTo) + "\r\n");
+    translatefile(*state, Seams());
+
+    EXPECT_EQ(Rows("SELECT count(*) FROM t"), Lines{"3"}) << ErrorLog();
+    EXPECT_TRUE(fs::exists(Path("done/b.txt.1"))) << ErrorLog();
+  }
+}
+
 TEST_F(DatabaseLinkTest, ADataFileNamedInTheHeadLineIsInsertedInsteadOfTheTarget) {
   PutFile(Path("rows.dat"), "K+from the data file+\r\n");
   auto state = LinkJob("", LinkText(Link(), {"INSERT^rows.dat INTO t (k, a) VALUES (", "AA"}));

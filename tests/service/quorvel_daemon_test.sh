@@ -3,9 +3,9 @@
 # scheduler file of the test's own, first with the real runner on a copy of
 # the sample home, then with a stand-in runner that holds its run open while
 # the daemon gets SIGTERM.
-# Usage: quorvel_daemon_test.sh QUORVEL AUTOCALL LIBNORQ LIBEXECUTE_NORQ LIBWAITING_RUNNER WORKDIR SAMPLE_HOME
+# Usage: quorvel_daemon_test.sh QUORVEL AUTOCALL LIBNORQ LIBEXECUTE_NORQ LIBWAITING_RUNNER WORKDIR SAMPLE_HOME_SCRIPT
 set -u
-quorvel=$1 autocall=$2 norq=$3 runner=$4 waiting=$5 work=$6 sample=$7
+quorvel=$1 autocall=$2 norq=$3 runner=$4 waiting=$5 work=$6 sample_home=$7
 
 rm -rf "$work" && mkdir -p "$work" || exit 1
 failures=0
@@ -34,7 +34,7 @@ last_run_filled() { cut -f4 "$1" | grep -q .; }
 # moved row.
 export KALMORA_CLASSES=$work/classes
 home=$work/home
-cp -r "$sample" "$home" && mkdir -p "$home/logs" "$home/out" || exit 1
+bash "$sample_home" "$home" || exit 1
 "$autocall" register "$norq" >/dev/null && "$autocall" register "$runner" >/dev/null \
   || { echo "cannot register the libraries" >&2; exit 1; }
 sched=$work/scheduler.txt
@@ -49,7 +49,7 @@ wait $pid
 status=$?
 [ $status -eq 0 ] || fail "the daemon exited $status: $(cat "$work/daemon.err")"
 [ "$(wc -l < "$home/logs/edilog.csv")" -eq 1 ] || fail "run log: $(cat "$home/logs/edilog.csv")"
-[ -s "$home/out/order850_flat.txt" ] || fail "no target written"
+[ -s "$home/processed/order850_flat1.txt.1" ] || fail "no target written and moved"
 next_date=$(cut -f2 "$sched")
 [ "$next_date" != "$yesterday" ] || fail "Next Run not moved: $(cat "$sched")"
 [[ $(cat "$sched") == *$'\t0:1:0:0\tY\t'"$home|Kalmora|kalmora.ini"$'\t\r' ]] \

@@ -1,0 +1,163 @@
+// The runner killed (SIGKILL) at each step of a job, then run again: no
+// source is lost, the partner file stays whole, its counters never go back,
+// no job or interchange number is handed out twice, and a delivery is made
+// again only when the kill came after it and before the processed source
+// moved away. The runner library here is the one built for these tests,
+// whose crash points KALMORA_CRASH_AT arms.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "orders_home_support.h"
+
+namespace runner {
+namespace {
+
+using namespace runner::testing;
+
+struct KillStep {
+  const char* name;
+  const char* step;        // KALMORA_CRASH_AT
+  bool deliveryMayRepeat;  // killed after the delivery, before the source moved
+  const char* processedDir = "processed";
+  bool countersInDatabase = false;  // DBSERV+: the partner's row of EDI_Counters
+};
+
+const KillStep kSteps[] = {
+    {"after receiving", "received", false},
+    {"during the job counter rewrite", "rewrite BUYERCO.ini#1", false},
+    {"during the source translation", "source translated", false},
+    {"during the interchange counter rewrite", "rewrite BUYERCO.ini#2", false},
+    {"during the target check", "target checked", false},
+    {"after delivery", "delivered", true},
+    {"during the move of the source", "move order850_0001.x12", true},
+    {"during the move of the target", "move order850_0001_flat1.txt", false},
+    {"in the middle of a copy to another file system", "copying order850_0001.x12", true,
+     "/dev/shm/kalmora-crash-recovery/processed"},
+    {"between copy and removal in a move to another file system", "copied order850_0001.x12", true,
+     "/dev/shm/kalmora-crash-recovery/processed"},
+    {"during writelogs, after the run-log line", "run log written", false},
+    {"during writelogs, in the acknowledgement file's rewrite", "rewrite 997_1.inp", false},
+    {"counters in the run database, during the source translation", "source translated", false,
+     "processed", true},
+    {"counters in the run database, after delivery", "delivered", true, "processed", true},
+    {"counters in the run database, between the run-log line and its row", "run log written", false,
+     "processed", true},
+};
+
+class CrashRecovery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = fs::path(CRASH_TEST_WORK);
+    fs::create_directories(work_);
+    classes_ = (work_ / "classes").string();
+    fs::remove(classes_);
+    Register(classes_, {NORQ_LIBRARY, CRASHING_RUNNER_LIBRARY}, work_);
+  }
+
+  fs::path work_;
+  std::string classes_;
+};
+
+// The partner's job (JOBCNT+) or interchange (ISACNT+) counter, from the
+// partner file or from the run database.
+long Counter(const fs::path& home, const KillStep& s, const std::string& tag) {
+  std::string value;
+  if (s.countersInDatabase) {
+    odbc::Connection db(SqliteConnectionString((home / "run.db").string()));
+    const std::vector<std::string> rows =
+        Rows(db, std::string("SELECT ") + (tag == "JOBCNT+" ? "TransactionCount" : "ISACount") +
+                     " FROM EDI_Counters WHERE BusinessPartner = 'BUYERCO'");
+    if (!rows.empty()) value = rows.front();
+  } else {
+    value = SettingValue(home / "partners/BUYERCO.ini", tag);
+  }
+  return value.empty() ? 0 : std::stol(value);
+}
+
+// The partner file without its two counter lines.
+std::string WithoutCounters(const fs::path& partner) {
+  std::string text;
+  for (const std::string& line : TextLines(ReadBytes(partner))) {
+    if (!line.starts_with("JOBCNT+") && !line.starts_with("ISACNT+")) text += line + "\n";
+  }
+  return text;
+}
+
+TEST_F(CrashRecovery, ASecondRunRecoversFromAKillAtEveryStep) {
+  for (const KillStep& s : kSteps) {
+    SCOPED_TRACE(s.name);
+    const fs::path home = work_ / "home";
+    OrdersHomeOptions options;
+    options.processedDir = s.processedDir;
+    if (s.countersInDatabase) options.runDatabase = (home / "run.db").string();
+    if (options.processedDir.starts_with("/")) fs::remove_all(options.processedDir);
+    WriteOrdersHome(home, options);
+    const fs::path partner = home / "partners/BUYERCO.ini";
+    const std::string settings = WithoutCounters(partner);
+    const std::string source = ReadBytes(home / "sources/order850_0001.x12");
+
+    const ProcessEnd killed =
+        RunScenario(classes_, home, "scenarios/ORDERS.bat",
+                    {std::string("KALMORA_CRASH_AT=") + s.step}, work_ / "killed.out");
+    ASSERT_FALSE(killed.exited) << "the crash point was never reached: " << killed.output;
+    ASSERT_EQ(killed.status, SIGKILL);
+    const long jobAfterKill = Counter(home, s, "JOBCNT+");
+    const long interchangeAfterKill = Counter(home, s, "ISACNT+");
+    const bool sourceLeft = NamesIn(home / "sources").contains("order850_0001.x12");
+
+    const ProcessEnd again =
+        RunScenario(classes_, home, "scenarios/ORDERS.bat", {}, work_ / "again.out");
+    ASSERT_TRUE(again.exited && again.status == 0) << again.output;
+
+    // No source lost: it is in the processed directory; twice only when the
+    // kill left a whole copy there and the source in place.
+    const fs::path processed = home / s.processedDir;
+    std::set<std::string> sources;
+    for (const std::string& name : NamesIn(processed)) {
+      if (!name.starts_with("order850_0001.x12.") || name.find(".part") != std::string::npos) {
+        continue;
+      }
+      sources.insert(name);
+      EXPECT_EQ(ReadBytes(processed / name), source) << name << " is not whole";
+    }
+    const std::set<std::string> left = NamesIn(home / "sources");
+    EXPECT_FALSE(left.contains("order850_0001.x12"));
+    EXPECT_GE(sources.size(), 1u);
+    EXPECT_LE(sources.size(), s.deliveryMayRepeat ? 2u : 1u)
+        << "processed: " << ::testing::PrintToString(NamesIn(processed));
+
+    // The partner file whole, its counters gone forward.
+    EXPECT_EQ(WithoutCounters(partner), settings);
+    EXPECT_EQ(ReadBytes(partner).substr(ReadBytes(partner).size() - 2), "\r\n");
+    EXPECT_GT(Counter(home, s, "JOBCNT+"), jobAfterKill);
+    EXPECT_GE(Counter(home, s, "ISACNT+"), interchangeAfterKill);
+
+    // Job numbers: each run-log line its own; a source the kill left is
+    // translated again under a job number of its own.
+    const std::vector<std::string> jobs = RunLogJobs(home / "logs/edilog.csv");
+    EXPECT_EQ(std::set<std::string>(jobs.begin(), jobs.end()).size(), jobs.size())
+        << ::testing::PrintToString(jobs);
+    if (sourceLeft) {
+      ASSERT_FALSE(jobs.empty());
+      EXPECT_GT(std::stol(jobs.back()), jobAfterKill);
+    }
+
+    // Delivered once, or twice inside the window, never under one
+    // interchange number twice.
+    const auto deliveries = Deliveries(home);
+    ASSERT_EQ(deliveries.size(), 1u);
+    const std::vector<std::string>& interchanges = deliveries.begin()->second;
+    EXPECT_EQ(std::set<std::string>(interchanges.begin(), interchanges.end()).size(),
+              interchanges.size())
+        << ::testing::PrintToString(interchanges);
+    EXPECT_LE(interchanges.size(), s.deliveryMayRepeat ? 2u : 1u);
+    if (options.processedDir.starts_with("/")) fs::remove_all(options.processedDir);
+  }
+}
+
+}  // namespace
+}  // namespace runner
