@@ -159,6 +159,17 @@ struct Workbench {
     return lines;
   }
   std::string Selected() const { return state.tree.NodeAt(state.tree.selected).text; }
+  // Clicks the first node with this text; false when the tree has none.
+  bool Open(const std::string& text) {
+    const std::vector<shell::NodeInTreeOrder> nodes = state.tree.InTreeOrder();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].node->text == text) {
+        state.TreeView1Click(i);
+        return true;
+      }
+    }
+    return false;
+  }
 };
 
 }  // namespace shell_test

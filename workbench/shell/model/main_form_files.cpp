@@ -271,6 +271,10 @@ bool MainFormState::RenameObjectFile(RenamedObject object, const std::string& ol
     if (ScForm) ScForm->SetText("BatchEdit", ScenarioFilePath);
   }
   tree.SortAll();
+  const std::vector<NodeInTreeOrder> nodes = tree.InTreeOrder();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].node->text == nodeText) tree.selected = i;
+  }
   return true;
 }
 
