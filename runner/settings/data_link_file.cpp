@@ -383,8 +383,8 @@ DataLink ParseDataLinkLines(const std::vector<std::string>& lines, LinkSide side
   return link;
 }
 
-DataLink ReadDataLinkFile(const std::string& path, LinkSide side,
-                          const store::SettingsStore& store, std::vector<LinkKey>* switchesOn) {
+DataLink ReadDataLinkFile(const std::string& path, LinkSide side, const store::SettingsStore& store,
+                          std::vector<LinkKey>* switchesOn) {
   return ParseDataLinkLines(ReadSettingsLines(path), side, store, path, switchesOn);
 }
 

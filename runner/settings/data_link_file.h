@@ -186,8 +186,7 @@ class DataLink {
 // switches the file turns on, in file order ("SDBLNK+Y" as nothing: the
 // database link is its own field), for a reader that shows the last kind
 // chosen.
-DataLink ReadDataLinkFile(const std::string& path, LinkSide side,
-                          const store::SettingsStore& store,
+DataLink ReadDataLinkFile(const std::string& path, LinkSide side, const store::SettingsStore& store,
                           std::vector<LinkKey>* switchesOn = nullptr);
 DataLink ParseDataLinkLines(const std::vector<std::string>& lines, LinkSide side,
                             const store::SettingsStore& store, const std::string& path = "",

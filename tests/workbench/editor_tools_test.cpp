@@ -22,8 +22,8 @@ struct ToolCase {
   bool runButtons;
 };
 
-const std::set<std::string> kGrid = {"InsertButton", "DeleteButton",   "CopyButton",
-                                     "PasteButton",  "FindButton",     "FindNextButton",
+const std::set<std::string> kGrid = {"InsertButton", "DeleteButton", "CopyButton",
+                                     "PasteButton",  "FindButton",   "FindNextButton",
                                      "ReplaceButton"};
 
 std::set<std::string> With(std::set<std::string> tools) {
@@ -51,8 +51,8 @@ TEST(EditorTools, EachKindShowsItsEditorsTools) {
     home.Write("xw/A.fil", "x");
     home.Write("msg/A.for", "x");
     home.Write("A.tra", "x");
-    home.Write("scen/A.bat", shell_test::ScenarioLineOf({"A.bat", "P.ini", "", "", "", "", "",
-                                                         "@", "@", "", ""}));
+    home.Write("scen/A.bat", shell_test::ScenarioLineOf(
+                                 {"A.bat", "P.ini", "", "", "", "", "", "@", "@", "", ""}));
     home.Write("kalmora.ini", shell_test::kFoldersConfiguration +
                                   "CODE+Translation Tables\r\nCODE+*.tra\r\nCODE+\r\n");
     Workbench bench;

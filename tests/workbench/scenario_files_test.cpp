@@ -23,11 +23,12 @@ using shell_test::ScenarioLineOf;
 using shell_test::Workbench;
 using Texts = std::map<std::string, std::string>;
 
-const std::vector<std::string> kOrders = {"Orders.bat", "P.ini",      "IN.for", "OUT.for",
-                                          "orders.txt", "X.fil",      "orders.out", "@",
-                                          "@",          "",           ""};
+const std::vector<std::string> kOrders = {
+    "Orders.bat", "P.ini", "IN.for", "OUT.for", "orders.txt", "X.fil", "orders.out",
+    "@",          "@",     "",       ""};
 
-const std::vector<std::string> kTaken = {"Taken.bat", "P.ini", "", "", "", "", "", "@", "@", "", ""};
+const std::vector<std::string> kTaken = {"Taken.bat", "P.ini", "",  "", "", "",
+                                         "",          "@",     "@", "", ""};
 
 struct OpenCase {
   const char* name;
@@ -45,8 +46,8 @@ std::string AtHome(const Home& home, std::string text) {
 TEST(ScenarioFiles, OpeningCompletesTheNamesAndSpreadsTheFileFields) {
   const OpenCase cases[] = {
       {"bare names are completed; AUTO, @ and empty names are kept",
-       ScenarioLineOf({"A.bat", "P.ini", "IN.for", "", "orders.txt", "", "AUTO", "@", "@",
-                       "Orders", ""}),
+       ScenarioLineOf(
+           {"A.bat", "P.ini", "IN.for", "", "orders.txt", "", "AUTO", "@", "@", "Orders", ""}),
        {{"BatchEdit", "~/scen/A.bat"},
         {"Scenarioedit", "~/P.ini"},
         {"FormatEdit", "msg/IN.for"},
@@ -202,9 +203,9 @@ TEST(ScenarioFiles, ANewScenarioNameRenamesTheFileAndTheLinesThatRunIt) {
   EXPECT_FALSE(std::filesystem::exists(home / "scen/Orders.bat"));
   const std::string weekly = home / "scen/Weekly.bat";
   ASSERT_TRUE(std::filesystem::exists(weekly));
-  EXPECT_EQ(runner::ScenarioArgumentText(home.Read("scen/Weekly.bat"),
-                                         ScenarioArgument::ScenarioFile),
-            weekly);
+  EXPECT_EQ(
+      runner::ScenarioArgumentText(home.Read("scen/Weekly.bat"), ScenarioArgument::ScenarioFile),
+      weekly);
   // The workflow's bare name stays bare; its other line is not touched.
   std::vector<std::string> renamed = kOrders;
   renamed[0] = "Weekly.bat";
@@ -232,9 +233,16 @@ TEST(ScenarioFiles, ARefusedSaveSaysWhyAndWritesNothing) {
        false},
       {"no object selected", line, [](Workbench& b) { b.state.objectType.NodeName.clear(); },
        "Save file name must be specified", false},
+      {"a comma in a parameter cell of the source link", line,
+       [](Workbench& b) {
+         FormModel& f = *b.state.ScForm;
+         f.SetItemIndex("RadioGroup1", 1);
+         f.SetChecked("CheckBox2", true);
+         f["StringGrid1"].cells[1][0] = "@a,b";
+       },
+       "Source_Orders.lik: Parameter row 1, cell 1 cannot hold a \",\"", false},
       {"the new name is taken", line,
-       [](Workbench& b) { b.state.ScForm->SetText("BatchDesc", "Taken"); }, "already exists",
-       true},
+       [](Workbench& b) { b.state.ScForm->SetText("BatchDesc", "Taken"); }, "already exists", true},
   };
   const std::string taken = ScenarioLineOf(kTaken);
   for (const RefusalCase& c : cases) {
@@ -254,6 +262,7 @@ TEST(ScenarioFiles, ARefusedSaveSaysWhyAndWritesNothing) {
     EXPECT_EQ(home.Read("scen/Taken.bat"), taken) << c.name;
     if (!c.lineWritten) {
       EXPECT_EQ(home.Read("scen/Orders.bat"), before) << c.name;
+      EXPECT_TRUE(std::filesystem::is_empty(home / "links")) << c.name;
       EXPECT_NE(bench.state.StatusText, "Changes Saved") << c.name;
     }
   }

@@ -25,10 +25,10 @@ using runner::LinkSide;
 
 // The toolbar buttons of particular editors; every open hides them first.
 constexpr std::string_view kEditorTools[] = {
-    "WizButton1",   "FileMapperButton", "InsertButton", "DeleteButton", "CopyButton",
+    "WizButton1",   "FileMapperButton", "InsertButton",   "DeleteButton",  "CopyButton",
     "PasteButton",  "FindButton",       "FindNextButton", "ReplaceButton", "TreeViewButton",
-    "ToolButton19", "ToolButton20",     "RoutineButton", "SQLButton",    "ShowFButton",
-    "XwizButton",   "EvalButton",       "loadsegbutton", "SyntaxButton", "stdrefbutton",
+    "ToolButton19", "ToolButton20",     "RoutineButton",  "SQLButton",     "ShowFButton",
+    "XwizButton",   "EvalButton",       "loadsegbutton",  "SyntaxButton",  "stdrefbutton",
     "patrefbutton",
 };
 // Shown for every grid editor (C, M, V, T, B).
@@ -139,9 +139,10 @@ bool MainFormState::loadtrans() {
     filters_[static_cast<std::size_t>(entry.kind)] = row->filter;
   }
   if (record.Flag(Key::NotifyAlways) && record.Flag(Key::NotifyOnErrors)) {
-    prompt_.Warn("Both \"Error Log Notification (all error logs)\" and \"Error Log Notification "
-                 "(only if errors found)\" are checked in " +
-                 IniPath);
+    prompt_.Warn(
+        "Both \"Error Log Notification (all error logs)\" and \"Error Log Notification "
+        "(only if errors found)\" are checked in " +
+        IniPath);
   }
   return true;
 }
@@ -172,8 +173,7 @@ bool MainFormState::savetrans() {
   const bool openObject = (objectType.code == 'S' || objectType.code == 'F') &&
                           objectType.NodeLevel == "1" && SamePath(path, IniPath, HomeDir);
   if (!homeConfiguration && openObject && !partnerName.empty()) {
-    const std::string renamed =
-        base::JoinPath(TreeDirectory('S'), partnerName + ".ini");
+    const std::string renamed = base::JoinPath(TreeDirectory('S'), partnerName + ".ini");
     if (!SamePath(renamed, path, HomeDir)) {
       RenameObjectFile(RenamedObject::Partner, path, renamed);
     }
@@ -278,6 +278,23 @@ bool MainFormState::RenameObjectFile(RenamedObject object, const std::string& ol
   return true;
 }
 
+bool MainFormState::ScenarioFilesWritable() {
+  // A scenario is saved as three files; one that could not be written must
+  // leave all three as they were.
+  std::string file = SaveFileName;
+  try {
+    runner::ScenarioLineText(HomeDir, ScenarioLineOf(*ScForm, SaveFileName));
+    for (const LinkSide side : {LinkSide::Source, LinkSide::Target}) {
+      file = ScForm->Text(side == LinkSide::Source ? "DBedit" : "DestDbEdit");
+      if (!Unlinked(file)) runner::DataLinkText(LinkOf(*ScForm, side, settingsStore));
+    }
+  } catch (const std::exception& e) {
+    prompt_.Fail("Cannot write file " + AtHome(file) + ": " + e.what());
+    return false;
+  }
+  return true;
+}
+
 void MainFormState::ToolButton2Click() {
   const char code = objectType.code;
   const std::string& level = objectType.NodeLevel;
@@ -299,11 +316,12 @@ void MainFormState::ToolButton2Click() {
     }
   } else if (code == 'S' && level == "2" && ScForm) {
     const std::string stem = name.substr(0, name.find('.'));
-    ComposeScenarioFields(*ScForm, stem,
-                          {AtHome(Directory(DirectoryKind::Source)),
-                           AtHome(Directory(DirectoryKind::Target)),
-                           AtHome(Directory(DirectoryKind::DataLink))});
+    ComposeScenarioFields(
+        *ScForm, stem,
+        {AtHome(Directory(DirectoryKind::Source)), AtHome(Directory(DirectoryKind::Target)),
+         AtHome(Directory(DirectoryKind::DataLink))});
     SaveFileName = base::JoinPath(TreeDirectory('S'), name);
+    if (!ScenarioFilesWritable()) return;
     saved = savebatch();
     if (saved && !Unlinked(ScForm->Text("DBedit"))) {
       SaveFileName = ScForm->Text("DBedit");

@@ -199,6 +199,9 @@ class MainFormState {
   void OpenPartner();
   void LoadLink(runner::LinkSide side);
   bool SaveLink(runner::LinkSide side);
+  // Whether the composed scenario and its links can be written; says why
+  // not.
+  bool ScenarioFilesWritable();
   runner::Directories CurrentDirectories() const;
   std::string AtHome(std::string_view path) const;
 

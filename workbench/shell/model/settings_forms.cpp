@@ -86,18 +86,30 @@ struct LinkComponentEntry {
 };
 
 constexpr LinkComponentEntry kSourceLinkComponents[] = {
-    {LinkKey::Pop3Host, "Edit9"},           {LinkKey::Pop3Port, "Edit14"},
-    {LinkKey::Pop3User, "Edit15"},          {LinkKey::Pop3Password, "Edit16"},
-    {LinkKey::Pop3Directory, "Edit22"},     {LinkKey::Pop3Delete, "CheckBox7"},
-    {LinkKey::FtpDeleteRemote, "CheckBox9"}, {LinkKey::Pop3Receive, "CheckBox4"},
-    {LinkKey::FtpReceive, "CheckBox5"},     {LinkKey::HttpReceive, "CheckBox8"},
-    {LinkKey::ManualReceive, "CheckBox26"}, {LinkKey::FtpHost, "HostTxt"},
-    {LinkKey::FtpPort, "PortTxt"},          {LinkKey::FtpUser, "UserTxt"},
-    {LinkKey::FtpPassword, "PassTxt"},      {LinkKey::FtpRemoteFile, "RemoteTxt"},
-    {LinkKey::FtpMoveDir, "remoteback"},    {LinkKey::FtpLocalFile, "LocalTxt"},
-    {LinkKey::HttpUrl, "cbURL"},            {LinkKey::HttpProtocol, "cbProtocol"},
-    {LinkKey::HttpMethod, "cbMethod"},      {LinkKey::HttpSsl, "cbSSL"},
-    {LinkKey::HttpUser, "edUsername"},      {LinkKey::HttpPassword, "edPassword"},
+    {LinkKey::Pop3Host, "Edit9"},
+    {LinkKey::Pop3Port, "Edit14"},
+    {LinkKey::Pop3User, "Edit15"},
+    {LinkKey::Pop3Password, "Edit16"},
+    {LinkKey::Pop3Directory, "Edit22"},
+    {LinkKey::Pop3Delete, "CheckBox7"},
+    {LinkKey::FtpDeleteRemote, "CheckBox9"},
+    {LinkKey::Pop3Receive, "CheckBox4"},
+    {LinkKey::FtpReceive, "CheckBox5"},
+    {LinkKey::HttpReceive, "CheckBox8"},
+    {LinkKey::ManualReceive, "CheckBox26"},
+    {LinkKey::FtpHost, "HostTxt"},
+    {LinkKey::FtpPort, "PortTxt"},
+    {LinkKey::FtpUser, "UserTxt"},
+    {LinkKey::FtpPassword, "PassTxt"},
+    {LinkKey::FtpRemoteFile, "RemoteTxt"},
+    {LinkKey::FtpMoveDir, "remoteback"},
+    {LinkKey::FtpLocalFile, "LocalTxt"},
+    {LinkKey::HttpUrl, "cbURL"},
+    {LinkKey::HttpProtocol, "cbProtocol"},
+    {LinkKey::HttpMethod, "cbMethod"},
+    {LinkKey::HttpSsl, "cbSSL"},
+    {LinkKey::HttpUser, "edUsername"},
+    {LinkKey::HttpPassword, "edPassword"},
 };
 
 constexpr LinkComponentEntry kTargetLinkComponents[] = {
@@ -166,17 +178,17 @@ int ItemOfSwitch(LinkKey key) {
 struct DatabaseComponents {
   std::string_view connection, cacheSize, maxRecords, timeOut, saveResults, grid, sql;
 };
-constexpr DatabaseComponents kSourceDatabase = {"ConnectionString", "Edit1", "Edit2", "Edit3",
+constexpr DatabaseComponents kSourceDatabase = {"ConnectionString", "Edit1",       "Edit2", "Edit3",
                                                 "CheckBox14",       "StringGrid1", "Memo9"};
-constexpr DatabaseComponents kTargetDatabase = {"destconnectionstring", "Edit27", "Edit30",
-                                                "Edit28", "CheckBox12", "StringGrid2", "Memo6"};
+constexpr DatabaseComponents kTargetDatabase = {
+    "destconnectionstring", "Edit27", "Edit30", "Edit28", "CheckBox12", "StringGrid2", "Memo6"};
 
 const DatabaseComponents& DatabaseOf(LinkSide side) {
   return side == LinkSide::Source ? kSourceDatabase : kTargetDatabase;
 }
 
 constexpr std::array<std::string_view, runner::kParameterCells> kParameterTitles = {
-    "Paramater", "Name", "Type", "Value", "Scale", "Precision",
+    "Paramater", "Name",      "Type",     "Value",  "Scale", "Precision",
     "Size",      "Direction", "Nullable", "Signed", "Long"};
 
 // Cuts the text at each "|" into at most three pieces.
@@ -351,8 +363,7 @@ void FillLinkPage(FormModel& scForm, const runner::DataLink& link,
   if (item >= 0) scForm.SetItemIndex(KindGroup(side), item);
 }
 
-runner::DataLink LinkOf(const FormModel& scForm, LinkSide side,
-                        const store::SettingsStore& store) {
+runner::DataLink LinkOf(const FormModel& scForm, LinkSide side, const store::SettingsStore& store) {
   runner::DataLink link(side, store);
   for (const runner::LinkLineSlot& slot : runner::TransportOrder(side)) {
     const LinkKey* key = std::get_if<LinkKey>(&slot);
@@ -458,9 +469,9 @@ void ComposeScenarioFields(FormModel& scForm, std::string_view stem, const Scena
     const std::string connection = scForm.Text("ADOtransmapconnection");
     const std::string transaction = scForm.Text("SourceTransID");
     if (!connection.empty()) {
-      scForm.SetText("FileEdit", file.empty()
-                                     ? "ADOMAP|" + connection + "|" + transaction + "||"
-                                     : "ADOINS|" + connection + "|" + transaction + "|" + file + "|");
+      scForm.SetText("FileEdit",
+                     file.empty() ? "ADOMAP|" + connection + "|" + transaction + "||"
+                                  : "ADOINS|" + connection + "|" + transaction + "|" + file + "|");
     }
   }
   if (targetKind == kKindDataFile) {
@@ -468,8 +479,8 @@ void ComposeScenarioFields(FormModel& scForm, std::string_view stem, const Scena
     if (!file.empty()) scForm.SetText("DestFileEdit", file);
     const std::string connection = scForm.Text("ADOtransmapconnection1");
     if (!connection.empty()) {
-      scForm.SetText("DestFileEdit",
-                     "ADOTRG|" + connection + "|" + scForm.Text("TargetTransID") + "|" + file + "|");
+      scForm.SetText("DestFileEdit", "ADOTRG|" + connection + "|" + scForm.Text("TargetTransID") +
+                                         "|" + file + "|");
     }
   }
   const std::string name(stem);

@@ -92,10 +92,10 @@ QWidget* LayoutForm::BuildPage(const QString& path) {
     }
     QWidget* widget = BuildControl(spec, page);
     widgets_[std::string(spec.name)] = widget;
-    const bool labelled = !spec.caption.empty() && (spec.kind == ControlKind::Edit ||
-                                                    spec.kind == ControlKind::ComboBox ||
-                                                    spec.kind == ControlKind::ComboList ||
-                                                    spec.kind == ControlKind::ListBox);
+    const bool labelled =
+        !spec.caption.empty() &&
+        (spec.kind == ControlKind::Edit || spec.kind == ControlKind::ComboBox ||
+         spec.kind == ControlKind::ComboList || spec.kind == ControlKind::ListBox);
     if (spec.kind == ControlKind::Button && *targetRow > 0) {
       // A button stands beside the field it serves, after the buttons
       // already there.
@@ -150,9 +150,8 @@ QWidget* LayoutForm::BuildControl(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::ComboList: {
       auto* combo = new QComboBox(parent);
       combo->setEditable(spec.kind == ControlKind::ComboBox);
-      connect(combo, &QComboBox::currentTextChanged, this, [this, &spec, combo] {
-        Push(spec, combo);
-      });
+      connect(combo, &QComboBox::currentTextChanged, this,
+              [this, &spec, combo] { Push(spec, combo); });
       widget = combo;
       break;
     }

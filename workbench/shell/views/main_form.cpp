@@ -453,8 +453,8 @@ void TMainForm::ToolButton2Click() {
   }
   RefreshTree();
   if (QMdiSubWindow* active = clientArea_->activeSubWindow()) {
-    active->widget()->setWindowTitle(active->widget()->windowTitle().section(" - ", 0, 0) +
-                                     " - " + Text(state_.objectType.NodeName));
+    active->widget()->setWindowTitle(active->widget()->windowTitle().section(" - ", 0, 0) + " - " +
+                                     Text(state_.objectType.NodeName));
   }
 }
 
@@ -498,9 +498,9 @@ void TMainForm::OpenEditors(const OpenRequest& request) {
       placeholder->SetObjectPath(Text(request.path));
     }
     const auto named = request.captionNames.find(className);
-    editor->setWindowTitle(editor->windowTitle() + " - " +
-                           Text(named == request.captionNames.end() ? request.NodeName
-                                                                   : named->second));
+    editor->setWindowTitle(
+        editor->windowTitle() + " - " +
+        Text(named == request.captionNames.end() ? request.NodeName : named->second));
     QMdiSubWindow* window = clientArea_->addSubWindow(editor.release());
     window->show();
     if (className == request.mainEditor) main = window;
