@@ -1,6 +1,7 @@
-// The toolbar that fits the open object: the row and search buttons for
-// every grid editor, the crosswalk's and the message editor's own tools,
-// and the run buttons for a scenario.
+// The toolbar and the save that fit the open object: the row and search
+// buttons for every grid editor, the crosswalk's and the message editor's
+// own tools, the run buttons for a scenario, and the definition editors
+// saving their own files.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -31,6 +32,17 @@ std::set<std::string> With(std::set<std::string> tools) {
   return tools;
 }
 
+void KindsHome(const Home& home) {
+  shell_test::FoldersHome(home);
+  home.Write("xw/A.fil", "x");
+  home.Write("msg/A.for", "x");
+  home.Write("A.tra", "x");
+  home.Write("scen/A.bat",
+             shell_test::ScenarioLineOf({"A.bat", "P.ini", "", "", "", "", "", "@", "@", "", ""}));
+  home.Write("kalmora.ini", shell_test::kFoldersConfiguration +
+                                "CODE+Translation Tables\r\nCODE+*.tra\r\nCODE+\r\n");
+}
+
 TEST(EditorTools, EachKindShowsItsEditorsTools) {
   const ToolCase cases[] = {
       {'C',
@@ -47,14 +59,7 @@ TEST(EditorTools, EachKindShowsItsEditorsTools) {
   };
   for (const ToolCase& c : cases) {
     Home home;
-    shell_test::FoldersHome(home);
-    home.Write("xw/A.fil", "x");
-    home.Write("msg/A.for", "x");
-    home.Write("A.tra", "x");
-    home.Write("scen/A.bat", shell_test::ScenarioLineOf(
-                                 {"A.bat", "P.ini", "", "", "", "", "", "@", "@", "", ""}));
-    home.Write("kalmora.ini", shell_test::kFoldersConfiguration +
-                                  "CODE+Translation Tables\r\nCODE+*.tra\r\nCODE+\r\n");
+    KindsHome(home);
     Workbench bench;
     bench.Start(home);
     bench.state.ShowKind(c.kind);
@@ -66,6 +71,29 @@ TEST(EditorTools, EachKindShowsItsEditorsTools) {
     EXPECT_EQ(bench.state.RoutinesHint, c.routinesHint) << c.kind;
     EXPECT_EQ(bench.state.TabExportEnabled, c.tabExport) << c.kind;
     EXPECT_EQ(bench.state.RunButtonsVisible, c.runButtons) << c.kind;
+  }
+}
+
+TEST(EditorTools, ADefinitionIsSavedByTheEditorInFront) {
+  const struct {
+    char kind;
+    std::string editor, file;  // the file in the home directory
+  } cases[] = {
+      {'C', "TFilters", "xw/A.fil"},
+      {'M', "TRepository", "msg/A.for"},
+      {'T', "TTrform", "A.tra"},
+  };
+  for (const auto& c : cases) {
+    Home home;
+    KindsHome(home);
+    Workbench bench;
+    bench.Start(home);
+    bench.state.ShowKind(c.kind);
+    bench.state.ToolButton2Click();
+    ASSERT_EQ(bench.host.saved.size(), 1u) << c.kind;
+    EXPECT_EQ(bench.host.saved[0].first, c.editor) << c.kind;
+    EXPECT_EQ(bench.host.saved[0].second, home / c.file) << c.kind;
+    EXPECT_EQ(bench.state.StatusText, "Changes Saved") << c.kind;
   }
 }
 

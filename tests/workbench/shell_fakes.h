@@ -134,6 +134,12 @@ class RecordingHost : public shell::MainFormHost {
     open = static_cast<int>(request.classes.size());
   }
   void Terminate() override { terminated = true; }
+  // Each editor save asked for: the class and the file.
+  std::vector<std::pair<std::string, std::string>> saved;
+  bool SaveEditor(std::string_view className, const std::string& path) override {
+    saved.emplace_back(className, path);
+    return true;
+  }
 };
 
 // A main window's state with its fakes, started in a home.

@@ -458,9 +458,12 @@ void TMainForm::ToolButton2Click() {
   }
 }
 
-bool TMainForm::SaveEditor(std::string_view, const std::string&) {
-  // The definition editors save themselves once they exist; a placeholder
-  // holds nothing to save.
+bool TMainForm::SaveEditor(std::string_view className, const std::string& path) {
+  for (QMdiSubWindow* window : clientArea_->subWindowList()) {
+    if (window->widget()->objectName() == Text(className)) {
+      return editors_.Save(className, *window->widget(), path);
+    }
+  }
   return false;
 }
 
