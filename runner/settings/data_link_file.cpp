@@ -239,7 +239,8 @@ std::string ListText(std::string_view line) {
   return std::string(plus == std::string_view::npos ? line : line.substr(plus + 1));
 }
 
-void ReadTransportLine(const std::string& line, DataLink& link, const std::string& path) {
+void ReadTransportLine(const std::string& line, DataLink& link, const std::string& path,
+                       std::vector<LinkKey>* switchesOn) {
   for (const LinkLineSlot& slot : TransportOrder(link.side())) {
     if (const LinkLines* lines = std::get_if<LinkLines>(&slot)) {
       if (*lines == LinkLines::Attachments && tagged::HasTag(line, kAttachmentPrefix)) {
@@ -259,6 +260,7 @@ void ReadTransportLine(const std::string& line, DataLink& link, const std::strin
         if (line.size() == entry.tag.size() + 1 && tagged::HasTag(line, entry.tag) &&
             line.back() == 'Y') {
           link.SetFlag(entry.key, true);
+          if (switchesOn != nullptr) switchesOn->push_back(entry.key);
         }
         break;
       case LinkKeyKind::Index:
@@ -363,7 +365,8 @@ std::optional<int> DataLink::ConnectionTimeOut() const {
 }
 
 DataLink ParseDataLinkLines(const std::vector<std::string>& lines, LinkSide side,
-                            const store::SettingsStore& store, const std::string& path) {
+                            const store::SettingsStore& store, const std::string& path,
+                            std::vector<LinkKey>* switchesOn) {
   DataLink link(side, store);
   bool databaseMode = false;
   for (const std::string& line : lines) {
@@ -373,16 +376,16 @@ DataLink ParseDataLinkLines(const std::vector<std::string>& lines, LinkSide side
     } else if (databaseMode) {
       link.database.sqlLines.push_back(line);
     } else {
-      ReadTransportLine(line, link, path);
+      ReadTransportLine(line, link, path, switchesOn);
     }
   }
   ReadInteger(link.database.timeOut, path);
   return link;
 }
 
-DataLink ReadDataLinkFile(const std::string& path, LinkSide side,
-                          const store::SettingsStore& store) {
-  return ParseDataLinkLines(ReadSettingsLines(path), side, store, path);
+DataLink ReadDataLinkFile(const std::string& path, LinkSide side, const store::SettingsStore& store,
+                          std::vector<LinkKey>* switchesOn) {
+  return ParseDataLinkLines(ReadSettingsLines(path), side, store, path, switchesOn);
 }
 
 std::string DataLinkText(const DataLink& link) {

@@ -182,11 +182,15 @@ class DataLink {
 
 // Reads the side's link file. SettingsError: "File not found: <path>", or
 // "'<text>' is not a valid integer value" for "Time Out", "HTPPRO+" or
-// "HTPMET+", naming the file.
-DataLink ReadDataLinkFile(const std::string& path, LinkSide side,
-                          const store::SettingsStore& store);
+// "HTPMET+", naming the file. When switchesOn is given it receives the
+// switches the file turns on, in file order ("SDBLNK+Y" as nothing: the
+// database link is its own field), for a reader that shows the last kind
+// chosen.
+DataLink ReadDataLinkFile(const std::string& path, LinkSide side, const store::SettingsStore& store,
+                          std::vector<LinkKey>* switchesOn = nullptr);
 DataLink ParseDataLinkLines(const std::vector<std::string>& lines, LinkSide side,
-                            const store::SettingsStore& store, const std::string& path = "");
+                            const store::SettingsStore& store, const std::string& path = "",
+                            std::vector<LinkKey>* switchesOn = nullptr);
 
 // The file's text. A value holding a line feed, or a parameter cell holding
 // a ",", would not read back as written: SettingsError names it.

@@ -116,6 +116,45 @@ ScenarioLine ParseScenarioLine(std::string_view text) {
   return line;
 }
 
+namespace {
+
+struct ArgumentSpan {
+  std::size_t start;  // the first character after the opening quote
+  std::size_t end;    // the closing quote
+};
+
+std::optional<ArgumentSpan> SpanOf(std::string_view line, ScenarioArgument argument) {
+  const auto wanted = static_cast<std::size_t>(argument);
+  if (wanted < 1 || wanted > static_cast<std::size_t>(ScenarioArgument::SourceLink)) {
+    return std::nullopt;
+  }
+  std::size_t open = line.find(' ');
+  if (open == std::string_view::npos) return std::nullopt;
+  ++open;
+  for (std::size_t k = 1;; ++k) {
+    const std::size_t pair = line.find(kQuoteBlank, open + 1);
+    if (pair == std::string_view::npos) return std::nullopt;
+    if (k == wanted) return ArgumentSpan{open + 1, pair};
+    open = pair + kQuoteBlank.size();
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> ScenarioArgumentText(std::string_view line, ScenarioArgument argument) {
+  const std::optional<ArgumentSpan> span = SpanOf(line, argument);
+  if (!span) return std::nullopt;
+  return std::string(line.substr(span->start, span->end - span->start));
+}
+
+std::string ReplaceScenarioArgument(std::string_view line, ScenarioArgument argument,
+                                    std::string_view value) {
+  const std::optional<ArgumentSpan> span = SpanOf(line, argument);
+  if (!span) return std::string(line);
+  return std::string(line.substr(0, span->start)) + std::string(value) +
+         std::string(line.substr(span->end));
+}
+
 ScenarioLine ReadScenarioFile(const std::string& path) {
   const std::vector<std::string> lines = ReadSettingsLines(path);
   return lines.empty() ? ScenarioLine() : ParseScenarioLine(lines.back());

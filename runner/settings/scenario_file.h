@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,15 @@ ScenarioLine ParseScenarioLine(std::string_view line);
 // argument empty for a file without lines. SettingsError "File not found:
 // <path>" for a missing file.
 ScenarioLine ReadScenarioFile(const std::string& path);
+
+// Arguments 1 to 8 where the reader cuts them, argument 1 included (which
+// ParseScenarioLine does not keep): the text, or the line with that text
+// replaced and everything else as it stands. Nothing, or the line
+// unchanged, when the line holds no such argument. A rename rewrites the
+// names its files hold this way.
+std::optional<std::string> ScenarioArgumentText(std::string_view line, ScenarioArgument argument);
+std::string ReplaceScenarioArgument(std::string_view line, ScenarioArgument argument,
+                                    std::string_view value);
 
 // Completes relative names: a value that holds no separator ("\" or "/") and
 // is no marker becomes its directory joined with it (an empty directory

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/text/tagged_line.h"
 #include "runner/settings/settings_io.h"
@@ -156,6 +157,16 @@ TEST(DataLinkTest, EachSideReadsOnlyItsOwnKeys) {
   EXPECT_EQ(target.Value(LinkKey::FtpHost), "ftp.example.com");
   EXPECT_EQ(target.Value(LinkKey::FtpUploadFile), "out.edi");
   EXPECT_TRUE(target.Flag(LinkKey::ManualSend));
+}
+
+TEST(DataLinkTest, TheSwitchesTurnedOnAreReportedInFileOrder) {
+  std::vector<LinkKey> on;
+  ParseDataLinkLines(tagged::SplitTaggedLines("SDBLNK+N\r\nFTPDGO+Y\r\nPOP3GO+N\r\nMANURC+Y\r\n"
+                                              "POP3GO+Y\r\nSDBLNK+Y\r\nHTTPRC+Y\r\n"),
+                     LinkSide::Source, kDefaults, "", &on);
+  // After "SDBLNK+Y" the last line is SQL text, not a switch.
+  EXPECT_EQ(on, (std::vector<LinkKey>{LinkKey::FtpReceive, LinkKey::ManualReceive,
+                                      LinkKey::Pop3Receive}));
 }
 
 TEST(DataLinkTest, IndexKeysAreWholeNumbers) {

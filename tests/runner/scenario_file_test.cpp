@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "runner/settings/settings_io.h"
@@ -98,6 +99,33 @@ TEST(ScenarioLineTest, RelativeNamesAreCompletedAndMarkersAreNot) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CompleteScenarioNames(c.line, dirs, "/edi"), c.completed) << c.name;
+  }
+}
+
+TEST(ScenarioLineTest, OneArgumentIsReplacedWhereTheReaderCutsIt) {
+  struct Case {
+    const char* name;
+    std::string line;
+    ScenarioArgument argument;
+    std::optional<std::string> text;
+    std::string replaced;  // with "NEW"
+  };
+  const Case cases[] = {
+      {"argument 1, which the reader skips", kABat, ScenarioFile, "A.bat",
+       "C:\\EDI\\kalmora \"NEW\" \"P.ini\" \"IN.for\" \"OUT.for\" \"*.txt\" \"X.fil\" \"AUTO\" "
+       "\"@\" \"@\" \"Orders\" \"\""},
+      {"argument 2, the rest as it stands", "/h/kalmora \"A.bat\" \"/h/P.ini\" \"\" \"\"",
+       BusinessPartner, "/h/P.ini", "/h/kalmora \"A.bat\" \"NEW\" \"\" \"\""},
+      {"an empty argument", "/h/kalmora \"A.bat\" \"\" \"x\" \"\"", BusinessPartner, "",
+       "/h/kalmora \"A.bat\" \"NEW\" \"x\" \"\""},
+      {"a line too short for it", "/h/kalmora \"A.bat\" \"P.ini\"", SourceMessage, std::nullopt,
+       "/h/kalmora \"A.bat\" \"P.ini\""},
+      {"a line that is no scenario line", "CODE+Message Files", ScenarioFile, std::nullopt,
+       "CODE+Message Files"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScenarioArgumentText(c.line, c.argument), c.text) << c.name;
+    EXPECT_EQ(ReplaceScenarioArgument(c.line, c.argument, "NEW"), c.replaced) << c.name;
   }
 }
 

@@ -30,6 +30,22 @@ TEST(EditorRegistry, UnbuiltEditorsOpenAsPlaceholdersOfTheirClass) {
   EXPECT_TRUE(placeholder->placeholder);
 }
 
+TEST(EditorRegistry, OnlyAnEditorWithASaverSaves) {
+  shell::EditorRegistry<FakeWindow> registry([](std::string_view name) {
+    return std::make_unique<FakeWindow>(FakeWindow{std::string(name), true});
+  });
+  std::string savedTo;
+  registry.RegisterSaver("TFilters", [&savedTo](FakeWindow&, const std::string& path) {
+    savedTo = path;
+    return true;
+  });
+  FakeWindow filters{"TFilters", false};
+  FakeWindow placeholder{"TRuleForm", true};
+  EXPECT_TRUE(registry.Save("TFilters", filters, "/h/xw/A.fil"));
+  EXPECT_EQ(savedTo, "/h/xw/A.fil");
+  EXPECT_FALSE(registry.Save("TRuleForm", placeholder, "/h/rules/B.rul"));
+}
+
 TEST(EditorRegistry, RootsAndDeeperNodesOutsideTheScenarioTreeOpenNothing) {
   const struct {
     char code;

@@ -134,6 +134,12 @@ class RecordingHost : public shell::MainFormHost {
     open = static_cast<int>(request.classes.size());
   }
   void Terminate() override { terminated = true; }
+  // Each editor save asked for: the class and the file.
+  std::vector<std::pair<std::string, std::string>> saved;
+  bool SaveEditor(std::string_view className, const std::string& path) override {
+    saved.emplace_back(className, path);
+    return true;
+  }
 };
 
 // A main window's state with its fakes, started in a home.
@@ -159,6 +165,17 @@ struct Workbench {
     return lines;
   }
   std::string Selected() const { return state.tree.NodeAt(state.tree.selected).text; }
+  // Clicks the first node with this text; false when the tree has none.
+  bool Open(const std::string& text) {
+    const std::vector<shell::NodeInTreeOrder> nodes = state.tree.InTreeOrder();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].node->text == text) {
+        state.TreeView1Click(i);
+        return true;
+      }
+    }
+    return false;
+  }
 };
 
 }  // namespace shell_test

@@ -42,9 +42,22 @@ class EditorRegistry {
     return it == factories_.end() ? placeholder_(className) : it->second(className);
   }
 
+  // The save of an editor class to the file it shows (a crosswalk editor's
+  // savefilter, a table editor's SaveTrans); true when it wrote the file.
+  using Saver = std::function<bool(Window& window, const std::string& path)>;
+  void RegisterSaver(std::string className, Saver saver) {
+    savers_[std::move(className)] = std::move(saver);
+  }
+  // False, saving nothing, for a class without a saver (a placeholder).
+  bool Save(std::string_view className, Window& window, const std::string& path) const {
+    const auto it = savers_.find(std::string(className));
+    return it != savers_.end() && it->second(window, path);
+  }
+
  private:
   Factory placeholder_;
   std::map<std::string, Factory> factories_;
+  std::map<std::string, Saver> savers_;
 };
 
 }  // namespace shell

@@ -58,6 +58,13 @@ void MainFormState::FormCreate(const StartContext& context) {
   ProdIni = id.ProdIni;
   arguments_ = context.arguments;
   managerAccount_ = context.managerAccount;
+  try {
+    settingsStore = store::SettingsStore::Load();
+  } catch (const std::exception& e) {
+    // Without its store the workbench still runs, on the documented
+    // defaults.
+    prompt_.Warn(e.what());
+  }
 
   HomeDir = base::NormalizePath(context.currentDir);
   IniPath = runner::HomeConfigurationPath(HomeDir, ProdIni);
@@ -357,8 +364,9 @@ void MainFormState::FileOpen1Execute() {
   const char code = objectType.code;
   const std::string& level = objectType.NodeLevel;
   const std::string& name = objectType.NodeName;
+  ShowEditorTools();
   RunButtonsVisible = code == 'S' && level == "2" && !name.empty();
-  OpenRequest request{EditorClassesFor(code, level), {}, {}, name};
+  OpenRequest request{EditorClassesFor(code, level), {}, {}, name, {}};
   if (request.classes.empty()) return;
   // The companions come first, except that a scenario's partner form opens
   // behind its scenario editor.
@@ -376,6 +384,15 @@ void MainFormState::FileOpen1Execute() {
   }
   // One object at a time: its editors replace whatever was open.
   host_.CloseChildren();
+  ScForm.reset();
+  BpForm.reset();
+  ScConnectionTimeOut.reset();
+  if (code == 'S' && level == "2") {
+    OpenScenario();
+    request.captionNames["TBpForm"] = IniPath;
+  } else if (code == 'S' || code == 'F') {
+    OpenPartner();
+  }
   host_.OpenEditors(request);
 }
 

@@ -9,15 +9,22 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/settings/settings_store.h"
+#include "runner/settings/data_link_file.h"
 #include "runner/settings/directory_table.h"
 #include "workbench/shell/model/clock.h"
+#include "workbench/shell/model/form_model.h"
 #include "workbench/shell/model/login.h"
 #include "workbench/shell/model/object_kinds.h"
+#include "workbench/shell/model/object_rename.h"
 #include "workbench/shell/model/object_tree.h"
 #include "workbench/shell/model/prompt.h"
 
@@ -30,6 +37,9 @@ struct OpenRequest {
   std::string_view mainEditor;
   std::string path;
   std::string NodeName;
+  // What follows " - " in each editor's caption, by class; NodeName for the
+  // others (a scenario's partner form shows its partner file).
+  std::map<std::string_view, std::string> captionNames;
 };
 
 // What the model asks of its window: modal forms, the editor windows of the
@@ -47,6 +57,13 @@ class MainFormHost {
   // Closes every editor window, the last one first.
   virtual void CloseChildren() = 0;
   virtual void OpenEditors(const OpenRequest& request) = 0;
+  // The save of a definition editor (crosswalk, message, validation codes,
+  // translation table, rules) to its file; false when nothing was saved.
+  virtual bool SaveEditor(std::string_view className, const std::string& path) {
+    (void)className;
+    (void)path;
+    return false;
+  }
   // Ends the program once control returns to the event loop.
   virtual void Terminate() = 0;
 };
@@ -93,6 +110,28 @@ class MainFormState {
   void TreeView1Exit();
   // Opens the selected object in its editors (one open object at a time).
   void FileOpen1Execute();
+  // Saves the open object.
+  void ToolButton2Click();
+
+  // The scenario and partner forms' files. The readers report a failure
+  // through the prompt, leave the form as it was and return false; the
+  // writers write the file named by SaveFileName and return false when they
+  // wrote nothing.
+  bool loadtrans();
+  bool savetrans();
+  bool loadbatch();
+  void loadbatch1();
+  bool savebatch();
+  void loadlink();
+  void loadlink_dest();
+  bool savelink();
+  bool savelink_dest();
+  void paraminit_source();
+  void paraminit_dest();
+  // Renames a tree object's file and what names it (object_rename.h); the
+  // selected node follows. False, after saying why, when refused.
+  bool RenameObjectFile(RenamedObject object, const std::string& oldPath,
+                        const std::string& newPath);
 
   // The main caption: CaptionPrefix, a blank and the version.
   std::string Caption() const { return CaptionPrefix + " " + ProductVersion; }
@@ -132,6 +171,19 @@ class MainFormState {
   // The status bar's text; menu and button hints replace it while shown.
   std::string StatusText;
   std::string ScenarioFilePath;
+  // The save dialog's file name: the file the writers write.
+  std::string SaveFileName;
+  // The toolbar buttons that belong to particular editors, by component
+  // name, and what the open object's kind shows of them.
+  std::map<std::string, bool, std::less<>> ToolVisible;
+  std::string RoutinesHint = "Routines";
+  bool TabExportEnabled = false;
+  // The open scenario editor and partner form; null when none is open.
+  std::unique_ptr<FormModel> ScForm, BpForm;
+  // A source or target link's "Time Out" above 600 seconds: the time-out of
+  // the scenario editor's database connection.
+  std::optional<int> ScConnectionTimeOut;
+  store::SettingsStore settingsStore;
 
  private:
   void Login();
@@ -142,6 +194,16 @@ class MainFormState {
   std::vector<std::pair<std::string, std::string>> ScenarioPartners() const;
   void SelectInTree(std::size_t index);
   void OpenRemembered(const std::string& remembered);
+  void ShowEditorTools();
+  void OpenScenario();
+  void OpenPartner();
+  void LoadLink(runner::LinkSide side);
+  bool SaveLink(runner::LinkSide side);
+  // Whether the composed scenario and its links can be written; says why
+  // not.
+  bool ScenarioFilesWritable();
+  runner::Directories CurrentDirectories() const;
+  std::string AtHome(std::string_view path) const;
 
   MainFormHost& host_;
   Prompt& prompt_;

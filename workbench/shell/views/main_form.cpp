@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/placeholder_form.h"
 #include "workbench/shell/views/welcome_form.h"
 
@@ -142,6 +143,14 @@ TMainForm::TMainForm(Prompt& prompt, LoginStep* login, Clock clock, QWidget* par
       }) {
   setObjectName("MainForm");
   resize(915, 680);
+  // The scenario editor and the partner form show the state's models of
+  // the open object.
+  editors_.Register("TScForm", [this](std::string_view) -> std::unique_ptr<QWidget> {
+    return std::make_unique<TScForm>(state_.ScForm.get());
+  });
+  editors_.Register("TBpForm", [this](std::string_view) -> std::unique_ptr<QWidget> {
+    return std::make_unique<TBpForm>(state_.BpForm.get());
+  });
   BuildMenus();
   BuildToolBar();
   BuildLeftPanel();
@@ -171,6 +180,7 @@ void TMainForm::BuildMenus() {
   }
   Action("FixedColumns1")->setCheckable(true);
   connect(Action("FileOpen1"), &QAction::triggered, this, &TMainForm::FileOpen1Execute);
+  connect(Action("FileSave1"), &QAction::triggered, this, &TMainForm::ToolButton2Click);
   connect(Action("FileExit1"), &QAction::triggered, this, &TMainForm::FileExit1Execute);
   connect(Action("FileClose1"), &QAction::triggered, this, [this] {
     if (QMdiSubWindow* active = clientArea_->activeSubWindow()) delete active;
@@ -317,6 +327,12 @@ void TMainForm::Refresh() {
   for (const char* name : {"ToolButton14", "ToolButton16", "ToolButton18"}) {
     Action(name)->setVisible(state_.RunButtonsVisible);
   }
+  for (const auto& [name, visible] : state_.ToolVisible) {
+    if (QAction* tool = Action(Text(name))) tool->setVisible(visible);
+  }
+  Action("RoutineButton")->setToolTip(Text(state_.RoutinesHint));
+  Action("Export1")->setEnabled(state_.TabExportEnabled);
+  Action("Import1")->setEnabled(state_.TabExportEnabled);
   statusBar()->showMessage(Text(state_.StatusText));
   if (!itemsInTreeOrder_.empty() && state_.tree.selected < itemsInTreeOrder_.size()) {
     refreshing_ = true;
@@ -429,6 +445,28 @@ void TMainForm::FileOpen1Execute() {
   Refresh();
 }
 
+void TMainForm::ToolButton2Click() {
+  state_.ToolButton2Click();
+  // The save composes fields and may rename the object: show both.
+  for (QMdiSubWindow* window : clientArea_->subWindowList()) {
+    if (auto* form = qobject_cast<LayoutForm*>(window->widget())) form->Pull();
+  }
+  RefreshTree();
+  if (QMdiSubWindow* active = clientArea_->activeSubWindow()) {
+    active->widget()->setWindowTitle(active->widget()->windowTitle().section(" - ", 0, 0) + " - " +
+                                     Text(state_.objectType.NodeName));
+  }
+}
+
+bool TMainForm::SaveEditor(std::string_view className, const std::string& path) {
+  for (QMdiSubWindow* window : clientArea_->subWindowList()) {
+    if (window->widget()->objectName() == Text(className)) {
+      return editors_.Save(className, *window->widget(), path);
+    }
+  }
+  return false;
+}
+
 void TMainForm::FileExit1Execute() { close(); }
 
 void TMainForm::activecolor() {
@@ -462,7 +500,10 @@ void TMainForm::OpenEditors(const OpenRequest& request) {
     if (auto* placeholder = dynamic_cast<PlaceholderForm*>(editor.get())) {
       placeholder->SetObjectPath(Text(request.path));
     }
-    editor->setWindowTitle(editor->windowTitle() + " - " + Text(request.NodeName));
+    const auto named = request.captionNames.find(className);
+    editor->setWindowTitle(
+        editor->windowTitle() + " - " +
+        Text(named == request.captionNames.end() ? request.NodeName : named->second));
     QMdiSubWindow* window = clientArea_->addSubWindow(editor.release());
     window->show();
     if (className == request.mainEditor) main = window;

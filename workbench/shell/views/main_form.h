@@ -53,6 +53,7 @@ class TMainForm : public QMainWindow, public MainFormHost {
   int ChildCount() const override;
   void CloseChildren() override;
   void OpenEditors(const OpenRequest& request) override;
+  bool SaveEditor(std::string_view className, const std::string& path) override;
   void Terminate() override;
 
  public slots:
@@ -67,6 +68,7 @@ class TMainForm : public QMainWindow, public MainFormHost {
   void TreeView1Click();
   void TreeView1Exit();
   void FileOpen1Execute();
+  void ToolButton2Click();
   void FileExit1Execute();
   void activecolor();
 
