@@ -64,9 +64,9 @@ TEST_F(ShellFormsWindow, TheSampleScenarioFillsTheScenarioEditorAndItsPartnerFor
   ASSERT_NE(partner, nullptr);
   EXPECT_TRUE(prompt.shown.empty());
   EXPECT_EQ(EditText(scenario, "BatchDesc"),
-            "X12 850 orders of BUYERCO into the flat purchase-order file");
-  EXPECT_EQ(EditText(scenario, "FileEdit"), "sources/order850.x12");
-  EXPECT_EQ(EditText(scenario, "FileEdit1"), "sources/order850.x12");
+            "X12 850 orders of BUYERCO into flat purchase-order files");
+  EXPECT_EQ(EditText(scenario, "FileEdit"), "sources/*.x12");
+  EXPECT_EQ(EditText(scenario, "FileEdit1"), "sources/*.x12");
   EXPECT_EQ(scenario->windowTitle(), "Scenario Control - ORDERS850.bat");
   EXPECT_EQ(partner->windowTitle(), "Business Partner Control - partners/BUYERCO.ini");
   EXPECT_EQ(EditText(partner, "Edit33"), "100");
