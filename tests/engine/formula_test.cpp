@@ -410,6 +410,35 @@ TEST_F(FormulaTest, AFormulaReadBeforeActsOnTheValuesOfItsTime) {
   }
 }
 
+// CALC reads its arithmetic once and takes plain numbers into it; any other
+// value is written into the text, which is read with it.
+TEST_F(FormulaTest, CalcReadsValuesThatAreNoPlainNumberWithinTheText) {
+  struct Case {
+    const char* formula;
+    const char* keep1;
+    const char* result;  // or the error
+  };
+  const Case cases[] = {
+      {"CALC@KEEP1*2@1", "3", "6.0"},
+      {"CALC@KEEP1*2@1", "1+1", "3.0"},
+      {"CALC@2-KEEP1@0", "-3", "5"},
+      {"CALC@(KEEP1)*2@0", "2)*(3", "12"},
+      {"CALC@KEEP1*2@0", "", "Syntax error in expression at position 2"},
+      {"CALC@KEEP1*2@0", "1/0", "Floating point division by zero"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.formula) + " " + c.keep1);
+    state_.formula.KeepVars[1] = c.keep1;
+    std::string result;
+    try {
+      result = Keywords(c.formula, "");
+    } catch (const EngineError& e) {
+      result = e.what();
+    }
+    EXPECT_EQ(result, c.result);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Keyword steps: wrappers
 
