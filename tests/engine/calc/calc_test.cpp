@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <locale>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
