@@ -388,7 +388,7 @@ void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& e
 // left as the element had it. An XML source's "XMLREC" cell is the row
 // window of the flattener, not a formula.
 void RunSegmentRule(RunState& state) {
-  const std::string rule = state.recognition.segmentRule;
+  const std::string rule = state.recognition.SegmentRule();
   if (rule.empty()) return;
   if (state.definitions.xmlSource && base::StartsWith(rule, "XMLREC")) return;
   const std::string value = state.source.SelfValue;

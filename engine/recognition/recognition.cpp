@@ -37,6 +37,9 @@ struct RecognitionCaches::SegmentIndex {
   std::vector<int32_t> repeat;  // REPEAT cell as a number; 0 when it is none
   std::vector<char> repeatIsNumber;
   std::vector<int32_t> elementCount;
+  // The RULE and POSITION cells of each row, as they were when read.
+  std::vector<std::string> rules;
+  std::vector<std::string> positions;
   std::vector<std::vector<std::string>> values;  // LEVEL/ANCHOR value lists
   // Rows sharing one PARENT cell, in table order: the rows a new pass of
   // that loop starts again.
@@ -129,6 +132,8 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
   index->repeat.assign(rows, 0);
   index->repeatIsNumber.assign(rows, 0);
   index->elementCount.assign(rows, 0);
+  index->rules.resize(rows);
+  index->positions.resize(rows);
   index->values.resize(rows);
   index->sameParent.assign(rows, nullptr);
 
@@ -145,6 +150,8 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
       index->repeatIsNumber[r] = 1;
     }
     index->elementCount[r] = StrToIntDef(Cell(row, kSegmentElementCount), 0);
+    index->rules[r] = Cell(row, kSegmentRule);
+    index->positions[r] = Cell(row, kSegmentPosition);
     index->parentRows[Cell(row, kSegmentParent)].push_back(r);
     if (loop) continue;
 
@@ -466,9 +473,13 @@ void TakeRow(RunState& state, const Index& index, std::string_view segmentId, si
   AssignCell(recognition.segmentSeparator,
              tab ? std::string_view("\t") : Cell(row, kSegmentSeparator));
   recognition.elementCount = index.elementCount[r];
-  AssignCell(recognition.segmentRule, Cell(row, kSegmentRule));
   AssignCell(recognition.segmentParent, Cell(row, kSegmentParent));
-  AssignCell(recognition.segmentPosition, Cell(row, kSegmentPosition));
+  if (recognition.caches.segments.get() == &index) {
+    recognition.TakeSegmentCells(recognition.caches.segments, index.rules[r], index.positions[r]);
+  } else {
+    recognition.SetSegmentRule(index.rules[r]);
+    recognition.SetSegmentPosition(index.positions[r]);
+  }
   recognition.segmentMaximum = index.repeat[r];
   recognition.lastRecognizedRow = r;
 }

@@ -17,7 +17,7 @@ constexpr std::string_view kPositionMark = " PO:";
 void PlaceAtElementInHand(RunState& state, TranslationError& error) {
   const RecognitionState& recognition = state.recognition;
   error.place = ErrorPlace(ErrorPlace::Form::InSegment, recognition.segmentParent,
-                           recognition.SegmentId, recognition.segmentPosition);
+                           recognition.SegmentId, recognition.SegmentPosition());
   error.element = state.reporting.ElementLocation();
   error.value = state.source.SelfValue;
 }

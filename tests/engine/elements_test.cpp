@@ -73,7 +73,7 @@ class Elements : public ::testing::Test {
     state_->recognition.segmentSeparator = separator;
     state_->recognition.elementCount = elementCount;
     state_->recognition.segmentParent = loop;
-    state_->recognition.segmentPosition = position;
+    state_->recognition.SetSegmentPosition(position);
     // What recognition leaves for the elements.
     const std::string data =
         record.substr(std::min(record.size(), segment.size() + separator.size()));
@@ -159,7 +159,7 @@ TEST_F(Elements, EdifactComponentsAndLastElementsCutAsTheGeneralCutterCutsThem) 
         std::unique_ptr<RunState> generalWay = std::move(state_);
         for (RunState* state : {shortWay.get(), generalWay.get()}) {
           state->recognition.SegmentId = "NAD";
-          state->recognition.segmentPosition = "10";
+          state->recognition.SetSegmentPosition("10");
         }
         ElementCursor shortCursor;
         ElementCursor generalCursor;
@@ -208,7 +208,7 @@ TEST_F(Elements, X12LastElementCutAsTheGeneralCutterCutsIt) {
         std::unique_ptr<RunState> generalWay = std::move(state_);
         for (RunState* state : {shortWay.get(), generalWay.get()}) {
           state->recognition.SegmentId = "REF";
-          state->recognition.segmentPosition = "10";
+          state->recognition.SetSegmentPosition("10");
         }
         ElementCursor shortCursor;
         ElementCursor generalCursor;

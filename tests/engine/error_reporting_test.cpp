@@ -40,7 +40,7 @@ class ErrorReporting : public ::testing::Test {
     state_ = std::make_unique<RunState>(settings, Separators());
     state_->files.errorLog.Append(path_, "error file");
     state_->recognition.SegmentId = "BEG";
-    state_->recognition.segmentPosition = "3";
+    state_->recognition.SetSegmentPosition("3");
     state_->source.SourceRecord = "BEG*00**X";
     state_->source.RecordCount = 2;
   }

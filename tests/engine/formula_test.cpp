@@ -40,7 +40,7 @@ class FormulaTest : public ::testing::Test {
     state_.recognition.lastLoop = "2000";
     state_.recognition.segmentUses = 3;
     state_.recognition.segmentParent = "2000";
-    state_.recognition.segmentPosition = "7";
+    state_.recognition.SetSegmentPosition("7");
     state_.source.SourceRecord = "N1*ST*ACME";
     state_.source.RecordCount = 12;
     state_.x12Set.stRecordCount = 10;

@@ -292,6 +292,29 @@ TEST_F(Recognition, ASegmentRowChangedDuringTheRunIsReadAgain) {
   EXPECT_EQ(state_->reporting.ErrorRecords, "4|S1|||||4|S5||REX|||4|S6||REX|||");
 }
 
+// The RULE and POSITION of the record in hand are those of its row when the
+// record was taken: a cell changed meanwhile counts from the next record on,
+// and a position set by hand stands until then.
+TEST_F(Recognition, RuleAndPositionAreThoseOfTheRowWhenTheRecordWasTaken) {
+  std::vector<Row> rows = kOrderRows;
+  rows[1].rule = "KEEP1";
+  Start("X12", rows);
+  BuildRecognitionCaches(*state_);
+  FeedAll({"ST*850*1", "BEG*00*SA*1"});
+  state_->definitions.Tarraysg2.Set(2, kSegmentRule, "KEEP2");
+  state_->definitions.Tarraysg2.Set(2, kSegmentPosition, "021");
+  EXPECT_EQ(recognition().SegmentRule(), "KEEP1");
+  EXPECT_EQ(recognition().SegmentPosition(), "020");
+  state_->recognition.SetSegmentPosition("999");
+  EXPECT_EQ(recognition().SegmentPosition(), "999");
+  Start("X12", rows);
+  state_->definitions.Tarraysg2.Set(2, kSegmentRule, "KEEP2");
+  state_->definitions.Tarraysg2.Set(2, kSegmentPosition, "021");
+  FeedAll({"ST*850*1", "BEG*00*SA*1"});
+  EXPECT_EQ(recognition().SegmentRule(), "KEEP2");
+  EXPECT_EQ(recognition().SegmentPosition(), "021");
+}
+
 TEST_F(Recognition, LoopOverItsMaximumIsS4AndThenS6) {
   Start("X12",
         {{"010", "ST", "M", "1"},

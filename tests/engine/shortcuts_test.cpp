@@ -292,7 +292,7 @@ std::unique_ptr<RunState> ElementRun(const std::filesystem::path& dir, const std
   auto state = std::make_unique<RunState>(settings, separators);
   state->definitions.sourceFormat = format;
   state->recognition.SegmentId = "SEG";
-  state->recognition.segmentPosition = "10";
+  state->recognition.SetSegmentPosition("10");
   state->files.errorLog.Append((dir / "error.log").string(), "error file");
   return state;
 }
