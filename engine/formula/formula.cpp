@@ -324,33 +324,35 @@ std::shared_ptr<const VariableText> ReadCalcExpression(std::string_view text) {
 }
 
 long double CalcOfExpression(RunState& state, const VariableText& expression) {
-  // Most expressions name a few variables; more go the general way.
+  // Most expressions name a few variables; more go the general way, and so
+  // do the accumulators, whose texts are made for the purpose.
   constexpr size_t kMostSlots = 8;
   const CalcPlan* plan = expression.calcPlan.get();
   if (plan != nullptr && CalcPlanSlots(*plan) <= kMostSlots) {
     std::array<std::string_view, kMostSlots> values;
-    std::array<std::string, kMostSlots> numbers;  // the texts of numeric variables
+    // The counters' digits, as IntToStr writes them.
+    std::array<std::array<char, 24>, kMostSlots> digits;
     size_t slot = 0;
-    const auto number = [&numbers, &slot](std::string text) -> std::string_view {
-      numbers[slot] = std::move(text);
-      return numbers[slot];
+    const auto number = [&digits, &slot](int64_t count) {
+      char* begin = digits[slot].data();
+      return std::string_view(begin, std::to_chars(begin, begin + 24, count).ptr - begin);
     };
-    // The values as SubstituteVars writes them in.
+    bool planned = true;
     for (const VariableText::Part& part : expression.parts) {
       if (!part.variable) continue;
       std::string_view& value = values[slot];
       switch (part.name) {
         case VariableName::Length:
-          value = number(IntToStr(static_cast<int64_t>(state.source.SelfValue.size())));
+          value = number(static_cast<int64_t>(state.source.SelfValue.size()));
           break;
         case VariableName::CountRec:
-          value = number(IntToStr(state.target.COUNTREC));
+          value = number(state.target.COUNTREC);
           break;
         case VariableName::SegCount:
-          value = number(IntToStr(state.recognition.segmentUses));
+          value = number(state.recognition.segmentUses);
           break;
         case VariableName::Count:
-          value = number(IntToStr(state.target.COUNT));
+          value = number(state.target.COUNT);
           break;
         case VariableName::Loop:
           value = state.recognition.lastLoop;
@@ -363,8 +365,7 @@ long double CalcOfExpression(RunState& state, const VariableText& expression) {
           break;
         case VariableName::Sum:
         case VariableName::Sct:
-          value = number(
-              base::FloatToText(state.formula.accumulators[static_cast<size_t>(part.number)]));
+          planned = false;
           break;
         case VariableName::Keep:
           value = state.formula.KeepVars[static_cast<size_t>(part.number)];
@@ -372,9 +373,11 @@ long double CalcOfExpression(RunState& state, const VariableText& expression) {
       }
       ++slot;
     }
-    if (const std::optional<long double> value =
-            EvaluateCalcPlan(*plan, std::span<const std::string_view>(values.data(), slot))) {
-      return *value;
+    if (planned) {
+      if (const std::optional<long double> value =
+              EvaluateCalcPlan(*plan, std::span<const std::string_view>(values.data(), slot))) {
+        return *value;
+      }
     }
   }
   return CalcExpression(SubstituteVars(state, expression));
