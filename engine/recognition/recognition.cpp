@@ -37,6 +37,9 @@ struct RecognitionCaches::SegmentIndex {
   std::vector<int32_t> repeat;  // REPEAT cell as a number; 0 when it is none
   std::vector<char> repeatIsNumber;
   std::vector<int32_t> elementCount;
+  // Whether the check at SE looks at a row once it finds it unused: no loop
+  // row, no envelope segment, and mandatory or conditional with a rule.
+  std::vector<char> checkedAtSe;
   // The RULE and POSITION cells of each row, as they were when read.
   std::vector<std::string> rules;
   std::vector<std::string> positions;
@@ -91,6 +94,11 @@ const Index::Segment* FindSegment(const Index& index, std::string_view id) {
   return segment;
 }
 
+// The X12 envelope segments, which the check at SE leaves to the envelope.
+bool IsEnvelopeSegmentId(const std::string& id) {
+  return id == "ISA" || id == "GS" || id == "ST" || id == "SE" || id == "GE" || id == "IEA";
+}
+
 bool IsEnvelopeFormat(const RunState& state) {
   return state.IsX12Source() || state.IsEdifactSource();
 }
@@ -132,6 +140,7 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
   index->repeat.assign(rows, 0);
   index->repeatIsNumber.assign(rows, 0);
   index->elementCount.assign(rows, 0);
+  index->checkedAtSe.assign(rows, 0);
   index->rules.resize(rows);
   index->positions.resize(rows);
   index->values.resize(rows);
@@ -151,6 +160,10 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
     }
     index->elementCount[r] = StrToIntDef(Cell(row, kSegmentElementCount), 0);
     index->rules[r] = Cell(row, kSegmentRule);
+    const std::string& requirement = Cell(row, kSegmentMoc);
+    index->checkedAtSe[r] =
+        !loop && !IsEnvelopeSegmentId(id) &&
+        (requirement == "M" || (requirement == "C" && !Cell(row, kSegmentRule).empty()));
     index->positions[r] = Cell(row, kSegmentPosition);
     index->parentRows[Cell(row, kSegmentParent)].push_back(r);
     if (loop) continue;
@@ -663,14 +676,15 @@ void ReportMissingSegments(RunState& state) {
 void ReportMissingMandatorySegmentsAtSe(RunState& state) {
   const Index& index = SegmentIndexOf(state);
   RecognitionState& recognition = state.recognition;
-  const Table& table = state.definitions.Tarraysg2;
+  const GenerationTable& table = state.definitions.Tarraysg2;
   for (size_t r = 1; r < table.size(); ++r) {
     const TableRow& row = table[r];
     if (index.isLoop[r] || recognition.totalUses[r] != 0) continue;
+    // While the rows are as the index read them, its answer stands for
+    // the cells below.
+    if (table.Generation() == index.builtFor && !index.checkedAtSe[r]) continue;
     const std::string& id = Cell(row, kSegmentId);
-    if (id == "ISA" || id == "GS" || id == "ST" || id == "SE" || id == "GE" || id == "IEA") {
-      continue;
-    }
+    if (IsEnvelopeSegmentId(id)) continue;
     const std::string& requirement = Cell(row, kSegmentMoc);
     ErrorKind kind;
     std::string message;

@@ -545,6 +545,22 @@ TEST_F(Recognition, OtherFormatsReportMissingSegmentsAfterALoopStart) {
   EXPECT_EQ(state_->reporting.ErrorCount, 0);
 }
 
+// The rows as they stand at SE count, also when one changed during the set.
+TEST_F(Recognition, ARowChangedDuringASetCountsAtItsSeAsItStands) {
+  const std::vector<Row> rows = {
+      {"010", "ST", "M", "1"},  {"020", "BEG", "M", "1"}, {"030", "REF", "O", "9"},
+      {"040", "DTM", "M", "9"}, {"900", "SE", "M", "1"},
+  };
+  Start("X12", rows, 1);
+  BuildRecognitionCaches(*state_);
+  FeedAll({"ST*850*1", "BEG*00*SA*1", "DTM*002*1"});
+  state_->definitions.Tarraysg2.Set(3, kSegmentMoc, "M");
+  state_->definitions.Tarraysg2.Set(4, kSegmentMoc, "O");
+  Feed("SE*4*1");
+  ReportMissingMandatorySegmentsAtSe(*state_);
+  EXPECT_EQ(state_->reporting.ErrorRecords, "4|S3||REF|||");
+}
+
 TEST_F(Recognition, X12ReportsMissingMandatorySegmentsAtSe) {
   const std::vector<Row> rows = {
       {"000", "ISA", "M", "1"},
