@@ -665,7 +665,7 @@ void ProcessSegmentElements(RunState& state) {
 
   // Only recognition sets the loop id, and no record is recognized while a
   // segment's elements are cut: it is read where it stands.
-  const std::string& loopId = state.recognition.segmentParent;
+  const std::string& loopId = state.recognition.SegmentParent();
   // The elements are cut from the element data itself, taken into the
   // cursor and handed back (no copy): nothing else reads them until the next
   // record replaces them, and a segment's elements are cut once. What is

@@ -40,7 +40,10 @@ struct RecognitionCaches::SegmentIndex {
   // Whether the check at SE looks at a row once it finds it unused: no loop
   // row, no envelope segment, and mandatory or conditional with a rule.
   std::vector<char> checkedAtSe;
-  // The RULE and POSITION cells of each row, as they were when read.
+  // The SEPARATOR, PARENT, RULE and POSITION cells of each row, as they
+  // were when read.
+  std::vector<std::string> separators;
+  std::vector<std::string> parents;
   std::vector<std::string> rules;
   std::vector<std::string> positions;
   std::vector<std::vector<std::string>> values;  // LEVEL/ANCHOR value lists
@@ -141,6 +144,8 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
   index->repeatIsNumber.assign(rows, 0);
   index->elementCount.assign(rows, 0);
   index->checkedAtSe.assign(rows, 0);
+  index->separators.resize(rows);
+  index->parents.resize(rows);
   index->rules.resize(rows);
   index->positions.resize(rows);
   index->values.resize(rows);
@@ -159,6 +164,8 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
       index->repeatIsNumber[r] = 1;
     }
     index->elementCount[r] = StrToIntDef(Cell(row, kSegmentElementCount), 0);
+    index->separators[r] = Cell(row, kSegmentSeparator);
+    index->parents[r] = Cell(row, kSegmentParent);
     index->rules[r] = Cell(row, kSegmentRule);
     const std::string& requirement = Cell(row, kSegmentMoc);
     index->checkedAtSe[r] =
@@ -480,16 +487,18 @@ void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& 
 // The cells of the row that took (or last refused) the record.
 // tab: the source is a TAB format (an X12 or EDIFACT source never is).
 void TakeRow(RunState& state, const Index& index, std::string_view segmentId, size_t r, bool tab) {
+  // TAB formats cut at TAB whatever the row says.
+  static const std::string kTab = "\t";
   RecognitionState& recognition = state.recognition;
-  const TableRow& row = state.definitions.Tarraysg2[r];
   AssignCell(recognition.SegmentId, segmentId);
-  AssignCell(recognition.segmentSeparator,
-             tab ? std::string_view("\t") : Cell(row, kSegmentSeparator));
   recognition.elementCount = index.elementCount[r];
-  AssignCell(recognition.segmentParent, Cell(row, kSegmentParent));
+  const std::string& separator = tab ? kTab : index.separators[r];
   if (recognition.caches.segments.get() == &index) {
-    recognition.TakeSegmentCells(recognition.caches.segments, index.rules[r], index.positions[r]);
+    recognition.TakeSegmentCells(recognition.caches.segments, separator, index.parents[r],
+                                 index.rules[r], index.positions[r]);
   } else {
+    recognition.SetSegmentSeparator(separator);
+    recognition.SetSegmentParent(index.parents[r]);
     recognition.SetSegmentRule(index.rules[r]);
     recognition.SetSegmentPosition(index.positions[r]);
   }
@@ -518,9 +527,9 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
     recognition.loopCount = out.loopCount;
     recognition.loopMaximum = out.loopMaximum;
     if (out.sequenceError) {
-      recognition.segmentParent = kSequenceErrorLoop;
+      recognition.SetSegmentParent(kSequenceErrorLoop);
     } else if (out.repeatError != WalkOutcome::Repeat::None) {
-      recognition.segmentParent = kRepeatErrorLoop;
+      recognition.SetSegmentParent(kRepeatErrorLoop);
     }
   }
 }
@@ -643,7 +652,7 @@ bool RecognizeSegment(RunState& state) {
 
   std::string_view data = state.source.SourceRecord;
   data.remove_prefix(
-      std::min(data.size(), recognition.SegmentId.size() + recognition.segmentSeparator.size()));
+      std::min(data.size(), recognition.SegmentId.size() + recognition.SegmentSeparator().size()));
   if (edifact && data.find('?') != std::string_view::npos) {
     recognition.releasePlaceholders = ChoosePlaceholders(data, state.source.separators);
     recognition.elementData = ProtectWith(data, recognition.releasePlaceholders);

@@ -79,9 +79,9 @@ class Crosswalk : public ::testing::Test {
   // One source element of the segment `segment` in loop `loop`.
   void Map(const std::string& loop, const std::string& segment, const std::string& element,
            const std::string& value) {
-    state_->recognition.segmentParent = loop;
+    state_->recognition.SetSegmentParent(loop);
     state_->recognition.SegmentId = segment;
-    state_->recognition.segmentSeparator = "*";
+    state_->recognition.SetSegmentSeparator("*");
     state_->source.SourceRecord = segment + "*" + value;
     state_->source.SelfValue = value;
     const TableRow row{segment, "1", element, "", "*", "", "", "", "", "", ""};

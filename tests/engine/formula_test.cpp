@@ -39,7 +39,7 @@ class FormulaTest : public ::testing::Test {
     state_.recognition.SegmentId = "N1";
     state_.recognition.lastLoop = "2000";
     state_.recognition.segmentUses = 3;
-    state_.recognition.segmentParent = "2000";
+    state_.recognition.SetSegmentParent("2000");
     state_.recognition.SetSegmentPosition("7");
     state_.source.SourceRecord = "N1*ST*ACME";
     state_.source.RecordCount = 12;

@@ -428,8 +428,8 @@ class ShortcutElements : public Shortcuts {
   std::string Process(const std::string& segment, const std::string& data, int elementCount,
                       const std::string& loop = "") {
     state_->recognition.SegmentId = segment;
-    state_->recognition.segmentSeparator = "*";
-    state_->recognition.segmentParent = loop;
+    state_->recognition.SetSegmentSeparator("*");
+    state_->recognition.SetSegmentParent(loop);
     state_->recognition.elementCount = elementCount;
     state_->recognition.elementData = data;
     state_->source.SourceRecord = segment + "*" + data;
