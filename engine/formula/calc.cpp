@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "engine/core/engine_error.h"
 #include "platform/base/regional.h"
@@ -70,25 +72,32 @@ std::optional<long double> ExactDecimal(std::string_view text) {
   return static_cast<long double>(digits) / scale;
 }
 
-// Reads a number the way the regional settings would: the separator of the
-// fraction must be the regional one.
-long double NumberFromText(std::string_view text) {
-  const std::size_t point = text.find('.');
-  const bool hasFraction = point != std::string_view::npos;
-  auto fail = [&]() -> long double {
-    throw EngineError("'" + std::string(text) + "' is not a valid floating point value");
-  };
-  if (hasFraction && base::Regional().decimalSeparator != '.') return fail();
+// A number token read with "." as the separator of its fraction; nothing
+// when it cannot be read.
+std::optional<long double> NumberWithPoint(std::string_view text) {
   if (const std::optional<long double> exact = ExactDecimal(text)) return *exact;
   long double value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec == std::errc::result_out_of_range) {
     // Too small to hold is as good as zero; too large is a bad number.
+    const std::size_t point = text.find('.');
     if (text.substr(0, point).find_first_not_of('0') == std::string_view::npos) return 0;
-    return fail();
+    return std::nullopt;
   }
-  if (ec != std::errc() || end != text.data() + text.size()) return fail();
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+// Reads a number the way the regional settings would: the separator of the
+// fraction must be the regional one.
+long double NumberFromText(std::string_view text) {
+  const bool hasFraction = text.find('.') != std::string_view::npos;
+  auto fail = [&]() -> long double {
+    throw EngineError("'" + std::string(text) + "' is not a valid floating point value");
+  };
+  if (hasFraction && base::Regional().decimalSeparator != '.') return fail();
+  if (const std::optional<long double> value = NumberWithPoint(text)) return *value;
+  return fail();
 }
 
 class CalcReader {
@@ -210,6 +219,212 @@ class CalcReader {
   int depth_ = 0;
 };
 
+// The byte that stands for a slot in the text a plan is read from.
+constexpr char kSlotByte = '\x01';
+
+// A value that reads as one number token of its own: digits, then perhaps a
+// point and more digits.
+bool IsPlainNumber(std::string_view value) {
+  if (value.empty() || !IsDigit(static_cast<unsigned char>(value.front()))) return false;
+  size_t i = 0;
+  while (i < value.size() && IsDigit(static_cast<unsigned char>(value[i]))) ++i;
+  if (i < value.size() && value[i] == '.') ++i;
+  while (i < value.size() && IsDigit(static_cast<unsigned char>(value[i]))) ++i;
+  return i == value.size();
+}
+
+}  // namespace
+
+// The expression tree of a plan: nodes in the order CalcReader meets them,
+// operands before the node that combines them.
+class CalcPlan {
+ public:
+  enum class Kind : uint8_t { Number, Slot, Negate, Add, Subtract, Multiply, Divide, Power };
+  struct Node {
+    Kind kind = Kind::Number;
+    uint32_t left = 0;  // operand nodes
+    uint32_t right = 0;
+    uint32_t slot = 0;
+    long double value = 0;  // a number read with "."
+    std::string token;      // a number with a fraction, read again by the regional rule
+  };
+  std::vector<Node> nodes;
+  uint32_t root = 0;
+  size_t slots = 0;
+
+  long double Evaluate(uint32_t at, std::span<const std::string_view> values) const {
+    const Node& node = nodes[at];
+    switch (node.kind) {
+      case Kind::Number:
+        return node.token.empty() ? node.value : NumberFromText(node.token);
+      case Kind::Slot:
+        return NumberFromText(values[node.slot]);
+      case Kind::Negate:
+        return -Evaluate(node.left, values);
+      case Kind::Add:
+      case Kind::Subtract: {
+        const long double value = Evaluate(node.left, values);
+        const long double term = Evaluate(node.right, values);
+        return Finite(node.kind == Kind::Add ? value + term : value - term);
+      }
+      case Kind::Multiply:
+      case Kind::Divide: {
+        const long double value = Evaluate(node.left, values);
+        const long double factor = Evaluate(node.right, values);
+        if (node.kind == Kind::Divide && factor == 0) {
+          throw EngineError("Floating point division by zero");
+        }
+        return Finite(node.kind == Kind::Multiply ? value * factor : value / factor);
+      }
+      case Kind::Power: {
+        const long double value = Evaluate(node.left, values);
+        const long double exponent = Evaluate(node.right, values);
+        return Finite(std::pow(value, exponent));
+      }
+    }
+    return 0;
+  }
+};
+
+namespace {
+
+// CalcReader's reading, building the tree instead of computing; a slot
+// byte reads where a number does. Any fault gives up the plan.
+class CalcPlanReader {
+ public:
+  explicit CalcPlanReader(std::string_view text, CalcPlan& plan) : text_(text), plan_(plan) {}
+
+  bool Read() {
+    pos_ = 0;
+    char_ = kEndOfText;
+    if (!Sum(plan_.root)) return false;
+    return char_ == kEndOfText;
+  }
+
+ private:
+  using Kind = CalcPlan::Kind;
+
+  void NextChar() {
+    if (pos_ < text_.size()) {
+      char_ = static_cast<unsigned char>(text_[pos_]);
+      ++pos_;
+    } else {
+      char_ = kEndOfText;
+    }
+  }
+  void SkipBlanks() {
+    while (char_ == ' ' || char_ == '\t') NextChar();
+  }
+  void NextToken() {
+    NextChar();
+    SkipBlanks();
+  }
+
+  uint32_t Add(CalcPlan::Node node) {
+    plan_.nodes.push_back(std::move(node));
+    return static_cast<uint32_t>(plan_.nodes.size() - 1);
+  }
+  uint32_t Combine(Kind kind, uint32_t left, uint32_t right) {
+    CalcPlan::Node node;
+    node.kind = kind;
+    node.left = left;
+    node.right = right;
+    return Add(std::move(node));
+  }
+
+  bool Sum(uint32_t& at) {
+    if (!Term(at)) return false;
+    while (char_ == '+' || char_ == '-') {
+      const Kind kind = char_ == '+' ? Kind::Add : Kind::Subtract;
+      uint32_t term = 0;
+      if (!Term(term)) return false;
+      at = Combine(kind, at, term);
+    }
+    return true;
+  }
+
+  bool Term(uint32_t& at) {
+    if (!Power(at)) return false;
+    while (char_ == '*' || char_ == '/') {
+      const Kind kind = char_ == '*' ? Kind::Multiply : Kind::Divide;
+      uint32_t factor = 0;
+      if (!Power(factor)) return false;
+      at = Combine(kind, at, factor);
+    }
+    return true;
+  }
+
+  bool Power(uint32_t& at) {
+    if (!Unary(at)) return false;
+    while (char_ == '^') {
+      uint32_t exponent = 0;
+      if (!Unary(exponent)) return false;
+      at = Combine(Kind::Power, at, exponent);
+    }
+    return true;
+  }
+
+  bool Unary(uint32_t& at) {
+    ++depth_;
+    const bool read = UnaryAtDepth(at);
+    --depth_;
+    return read;
+  }
+  bool UnaryAtDepth(uint32_t& at) {
+    NextToken();
+    if (depth_ > kMaxNesting) return false;
+    if (char_ == '+') return Unary(at);
+    if (char_ == '-') {
+      uint32_t operand = 0;
+      if (!Unary(operand)) return false;
+      at = Combine(Kind::Negate, operand, 0);
+      return true;
+    }
+    return Primary(at);
+  }
+
+  bool Primary(uint32_t& at) {
+    if (char_ == '(') {
+      if (!Sum(at) || char_ != ')') return false;
+      NextToken();
+      return true;
+    }
+    if (char_ == kSlotByte) {
+      CalcPlan::Node node;
+      node.kind = Kind::Slot;
+      node.slot = static_cast<uint32_t>(plan_.slots++);
+      at = Add(std::move(node));
+      NextChar();
+      SkipBlanks();
+      return true;
+    }
+    if (!IsDigit(char_)) return false;
+    const std::size_t start = pos_ - 1;
+    while (IsDigit(char_)) NextChar();
+    if (char_ == '.') {
+      NextChar();
+      while (IsDigit(char_)) NextChar();
+    }
+    const std::size_t end = char_ == kEndOfText ? pos_ : pos_ - 1;
+    const std::string_view token = text_.substr(start, end - start);
+    const std::optional<long double> value = NumberWithPoint(token);
+    if (!value) return false;
+    CalcPlan::Node node;
+    node.kind = Kind::Number;
+    node.value = *value;
+    if (token.find('.') != std::string_view::npos) node.token.assign(token);
+    at = Add(std::move(node));
+    SkipBlanks();
+    return true;
+  }
+
+  std::string_view text_;
+  CalcPlan& plan_;
+  std::size_t pos_ = 0;
+  int char_ = kEndOfText;
+  int depth_ = 0;
+};
+
 // Wide enough for a 64-bit mantissa times 10^19.
 __extension__ typedef unsigned __int128 Wide;
 
@@ -306,6 +521,44 @@ void SignificantDigits(long double value, std::string& digits, int& exponent) {
 }
 
 long double CalcExpression(std::string_view calcText) { return CalcReader(calcText).Evaluate(); }
+
+std::shared_ptr<const CalcPlan> ReadCalcPlan(std::span<const CalcPiece> pieces) {
+  std::string text;
+  for (const CalcPiece& piece : pieces) {
+    if (piece.slot) {
+      text += kSlotByte;
+      continue;
+    }
+    for (const char c : piece.text) {
+      if (static_cast<unsigned char>(c) < ' ' && c != '\t') return nullptr;
+    }
+    text += piece.text;
+  }
+  // A value written in must not run into what stands beside it.
+  const auto joins = [](char c) {
+    return IsDigit(static_cast<unsigned char>(c)) || c == '.' || c == kSlotByte;
+  };
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != kSlotByte) continue;
+    if ((at > 0 && joins(text[at - 1])) || (at + 1 < text.size() && joins(text[at + 1]))) {
+      return nullptr;
+    }
+  }
+  auto plan = std::make_shared<CalcPlan>();
+  if (!CalcPlanReader(text, *plan).Read()) return nullptr;
+  return plan;
+}
+
+size_t CalcPlanSlots(const CalcPlan& plan) { return plan.slots; }
+
+std::optional<long double> EvaluateCalcPlan(const CalcPlan& plan,
+                                            std::span<const std::string_view> values) {
+  if (values.size() != plan.slots) return std::nullopt;
+  for (const std::string_view value : values) {
+    if (!IsPlainNumber(value)) return std::nullopt;
+  }
+  return plan.Evaluate(plan.root, values);
+}
 
 void FormatCalcResultInto(long double value, int decimals, std::string& text) {
   if (!std::isfinite(value)) FailNotFinite(value);

@@ -4,6 +4,9 @@
 // else; EVAL has its own parser.
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +34,37 @@ namespace norq {
 // The last comes from a number that cannot be read: one with "." while the
 // regional decimal separator is something else, or one out of range.
 long double CalcExpression(std::string_view calcText);
+
+// A CALC text read once with the values of its variables left open: the
+// same grammar, each open place (a slot) standing where a number stands.
+// It gives what CalcExpression gives for the text with the values written
+// in, as long as each value is a plain number ("digits [. digits]"), which
+// then reads as one number token of its own.
+class CalcPlan;
+
+// One piece of a CALC text in text order: written text, or a slot.
+struct CalcPiece {
+  std::string_view text;  // written text; empty for a slot
+  bool slot = false;
+};
+
+// The plan of the pieces; null where a plan could not be sure to give what
+// the written-in text gives: a slot next to a digit, a point or another
+// slot (a value would run into its neighbour), a written part holding a
+// byte below a blank other than TAB, or a text that raises whatever its
+// values are (a syntax fault, nesting too deep, a number that cannot be
+// read). Those texts keep going through CalcExpression.
+std::shared_ptr<const CalcPlan> ReadCalcPlan(std::span<const CalcPiece> pieces);
+
+// How many slots the plan has, in text order.
+size_t CalcPlanSlots(const CalcPlan& plan);
+
+// The value of the plan for the values of its slots (in slot order, as many
+// as it has); nothing, with nothing raised, when some value is not a plain
+// number: the caller writes the values in and reads the text instead. The
+// errors raised are CalcExpression's for the written-in text.
+std::optional<long double> EvaluateCalcPlan(const CalcPlan& plan,
+                                            std::span<const std::string_view> values);
 
 // The value as the number pattern "0." followed by `decimals` zeros writes
 // it: rounded half away from zero to that many decimal places, at least one

@@ -4,6 +4,7 @@
 #include "engine/formula/formula.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "engine/core/conversions.h"
 #include "engine/core/engine_error.h"
+#include "engine/formula/calc.h"
 #include "platform/base/regional.h"
 #include "platform/base/text.h"
 #include "platform/base/ui_hook.h"
@@ -53,6 +55,9 @@ struct VariableText {
   std::string text;
   std::vector<Part> parts;
   bool numbersValid = true;  // every SUM, SCT and KEEP number names a variable
+  // A CALC expression's arithmetic with a slot for each variable; null for
+  // any other text, and where the arithmetic cannot be read beforehand.
+  std::shared_ptr<const CalcPlan> calcPlan;
 };
 
 namespace {
@@ -301,6 +306,81 @@ std::string SubstituteVars(RunState& state, const VariableText& reading) {
     }
   }
   return out;
+}
+
+std::shared_ptr<const VariableText> ReadCalcExpression(std::string_view text) {
+  std::shared_ptr<const VariableText> read = ReadVariableText(text);
+  if (!read->numbersValid) return read;
+  auto reading = std::make_shared<VariableText>(*read);
+  std::vector<CalcPiece> pieces;
+  for (const VariableText::Part& part : reading->parts) {
+    CalcPiece& piece = pieces.emplace_back();
+    piece.slot = part.variable;
+    if (!part.variable)
+      piece.text = std::string_view(reading->text).substr(part.begin, part.end - part.begin);
+  }
+  reading->calcPlan = ReadCalcPlan(pieces);
+  return reading;
+}
+
+long double CalcOfExpression(RunState& state, const VariableText& expression) {
+  // Most expressions name a few variables; more go the general way, and so
+  // do the accumulators, whose texts are made for the purpose.
+  constexpr size_t kMostSlots = 8;
+  const CalcPlan* plan = expression.calcPlan.get();
+  if (plan != nullptr && CalcPlanSlots(*plan) <= kMostSlots) {
+    std::array<std::string_view, kMostSlots> values;
+    // The counters' digits, as IntToStr writes them.
+    std::array<std::array<char, 24>, kMostSlots> digits;
+    size_t slot = 0;
+    const auto number = [&digits, &slot](int64_t count) {
+      char* begin = digits[slot].data();
+      return std::string_view(begin, std::to_chars(begin, begin + 24, count).ptr - begin);
+    };
+    bool planned = true;
+    for (const VariableText::Part& part : expression.parts) {
+      if (!part.variable) continue;
+      std::string_view& value = values[slot];
+      switch (part.name) {
+        case VariableName::Length:
+          value = number(static_cast<int64_t>(state.source.SelfValue.size()));
+          break;
+        case VariableName::CountRec:
+          value = number(state.target.COUNTREC);
+          break;
+        case VariableName::SegCount:
+          value = number(state.recognition.segmentUses);
+          break;
+        case VariableName::Count:
+          value = number(state.target.COUNT);
+          break;
+        case VariableName::Loop:
+          value = state.recognition.lastLoop;
+          break;
+        case VariableName::Segment:
+          value = state.recognition.SegmentId;
+          break;
+        case VariableName::Self:
+          value = state.source.SelfValue;
+          break;
+        case VariableName::Sum:
+        case VariableName::Sct:
+          planned = false;
+          break;
+        case VariableName::Keep:
+          value = state.formula.KeepVars[static_cast<size_t>(part.number)];
+          break;
+      }
+      ++slot;
+    }
+    if (planned) {
+      if (const std::optional<long double> value =
+              EvaluateCalcPlan(*plan, std::span<const std::string_view>(values.data(), slot))) {
+        return *value;
+      }
+    }
+  }
+  return CalcExpression(SubstituteVars(state, expression));
 }
 
 std::string SubstituteVars(RunState& state, const std::string& text) {

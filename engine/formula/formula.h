@@ -111,6 +111,13 @@ void EvalFormula(RunState& state, const KeywordProgram& program, int padLength);
 void RunStatements(RunState& state, const StatementProgram& program);
 // SubstituteVars on a text already read.
 std::string SubstituteVars(RunState& state, const VariableText& text);
+// A CALC expression read once: its variable names found, and its arithmetic
+// read too where that can be done before the values are known (calc.h).
+std::shared_ptr<const VariableText> ReadCalcExpression(std::string_view text);
+// The value of CALC over an expression read so: by its arithmetic where
+// every variable holds a plain number, else of the text with the values
+// written in.
+long double CalcOfExpression(RunState& state, const VariableText& expression);
 
 // The formula language outside a translation, for the workbench's formula
 // evaluator: a run state of its own that only formulas fill. KEEP values

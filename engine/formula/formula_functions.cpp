@@ -213,7 +213,7 @@ std::optional<CalcArguments> ReadCalcArguments(const std::string& step) {
 }
 
 void KeywordCalc(RunState& state, const VariableText& expression, int32_t decimals) {
-  const long double value = CalcExpression(SubstituteVars(state, expression));
+  const long double value = CalcOfExpression(state, expression);
   FormatCalcResultInto(value, decimals, state.source.SelfValue);
 }
 

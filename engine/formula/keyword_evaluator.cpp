@@ -607,7 +607,7 @@ KeywordCall ReadCall(const std::string& step, KeywordAction action) {
     case A::Calc:
       if (const std::optional<CalcArguments> read = ReadCalcArguments(step)) {
         call.action = A::CalcRead;
-        call.expression = ReadVariableText(read->expression);
+        call.expression = ReadCalcExpression(read->expression);
         call.decimals = read->decimals;
       }
       break;

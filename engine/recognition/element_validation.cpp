@@ -339,7 +339,7 @@ std::string CodeListPath(const RunState& state, const std::string& cell) {
     elementId = elementId.substr(0, elementId.find('_'));
   }
   const std::string& value = state.source.SelfValue;
-  const std::string place = state.recognition.segmentParent + "/" + state.recognition.SegmentId;
+  const std::string place = state.recognition.SegmentParent() + "/" + state.recognition.SegmentId;
   bool notUsed = false;
   for (size_t row = 1; row < state.definitions.Tstdcdgrid.size(); ++row) {
     const TableRow& code = state.definitions.Tstdcdgrid[row];

@@ -391,7 +391,7 @@ void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& e
 // checked against its own definition would otherwise look them up as a
 // translation table and fail.
 void RunSegmentRule(RunState& state) {
-  const std::string rule = state.recognition.segmentRule;
+  const std::string rule = state.recognition.SegmentRule();
   if (rule.empty() || rule == "@HEADER@" || rule == "@TRAILER@") return;
   if (state.definitions.xmlSource && base::StartsWith(rule, "XMLREC")) return;
   const std::string value = state.source.SelfValue;
@@ -668,7 +668,7 @@ void ProcessSegmentElements(RunState& state) {
 
   // Only recognition sets the loop id, and no record is recognized while a
   // segment's elements are cut: it is read where it stands.
-  const std::string& loopId = state.recognition.segmentParent;
+  const std::string& loopId = state.recognition.SegmentParent();
   // The elements are cut from the element data itself, taken into the
   // cursor and handed back (no copy): nothing else reads them until the next
   // record replaces them, and a segment's elements are cut once. What is

@@ -37,6 +37,15 @@ struct RecognitionCaches::SegmentIndex {
   std::vector<int32_t> repeat;  // REPEAT cell as a number; 0 when it is none
   std::vector<char> repeatIsNumber;
   std::vector<int32_t> elementCount;
+  // Whether the check at SE looks at a row once it finds it unused: no loop
+  // row, no envelope segment, and mandatory or conditional with a rule.
+  std::vector<char> checkedAtSe;
+  // The SEPARATOR, PARENT, RULE and POSITION cells of each row, as they
+  // were when read.
+  std::vector<std::string> separators;
+  std::vector<std::string> parents;
+  std::vector<std::string> rules;
+  std::vector<std::string> positions;
   std::vector<std::vector<std::string>> values;  // LEVEL/ANCHOR value lists
   // Rows sharing one PARENT cell, in table order: the rows a new pass of
   // that loop starts again.
@@ -88,6 +97,11 @@ const Index::Segment* FindSegment(const Index& index, std::string_view id) {
   return segment;
 }
 
+// The X12 envelope segments, which the check at SE leaves to the envelope.
+bool IsEnvelopeSegmentId(const std::string& id) {
+  return id == "ISA" || id == "GS" || id == "ST" || id == "SE" || id == "GE" || id == "IEA";
+}
+
 bool IsEnvelopeFormat(const RunState& state) {
   return state.IsX12Source() || state.IsEdifactSource();
 }
@@ -129,6 +143,11 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
   index->repeat.assign(rows, 0);
   index->repeatIsNumber.assign(rows, 0);
   index->elementCount.assign(rows, 0);
+  index->checkedAtSe.assign(rows, 0);
+  index->separators.resize(rows);
+  index->parents.resize(rows);
+  index->rules.resize(rows);
+  index->positions.resize(rows);
   index->values.resize(rows);
   index->sameParent.assign(rows, nullptr);
 
@@ -145,6 +164,14 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
       index->repeatIsNumber[r] = 1;
     }
     index->elementCount[r] = StrToIntDef(Cell(row, kSegmentElementCount), 0);
+    index->separators[r] = Cell(row, kSegmentSeparator);
+    index->parents[r] = Cell(row, kSegmentParent);
+    index->rules[r] = Cell(row, kSegmentRule);
+    const std::string& requirement = Cell(row, kSegmentMoc);
+    index->checkedAtSe[r] =
+        !loop && !IsEnvelopeSegmentId(id) &&
+        (requirement == "M" || (requirement == "C" && !Cell(row, kSegmentRule).empty()));
+    index->positions[r] = Cell(row, kSegmentPosition);
     index->parentRows[Cell(row, kSegmentParent)].push_back(r);
     if (loop) continue;
 
@@ -460,15 +487,21 @@ void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& 
 // The cells of the row that took (or last refused) the record.
 // tab: the source is a TAB format (an X12 or EDIFACT source never is).
 void TakeRow(RunState& state, const Index& index, std::string_view segmentId, size_t r, bool tab) {
+  // TAB formats cut at TAB whatever the row says.
+  static const std::string kTab = "\t";
   RecognitionState& recognition = state.recognition;
-  const TableRow& row = state.definitions.Tarraysg2[r];
   AssignCell(recognition.SegmentId, segmentId);
-  AssignCell(recognition.segmentSeparator,
-             tab ? std::string_view("\t") : Cell(row, kSegmentSeparator));
   recognition.elementCount = index.elementCount[r];
-  AssignCell(recognition.segmentRule, Cell(row, kSegmentRule));
-  AssignCell(recognition.segmentParent, Cell(row, kSegmentParent));
-  AssignCell(recognition.segmentPosition, Cell(row, kSegmentPosition));
+  const std::string& separator = tab ? kTab : index.separators[r];
+  if (recognition.caches.segments.get() == &index) {
+    recognition.TakeSegmentCells(recognition.caches.segments, separator, index.parents[r],
+                                 index.rules[r], index.positions[r]);
+  } else {
+    recognition.SetSegmentSeparator(separator);
+    recognition.SetSegmentParent(index.parents[r]);
+    recognition.SetSegmentRule(index.rules[r]);
+    recognition.SetSegmentPosition(index.positions[r]);
+  }
   recognition.segmentMaximum = index.repeat[r];
   recognition.lastRecognizedRow = r;
 }
@@ -494,9 +527,9 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
     recognition.loopCount = out.loopCount;
     recognition.loopMaximum = out.loopMaximum;
     if (out.sequenceError) {
-      recognition.segmentParent = kSequenceErrorLoop;
+      recognition.SetSegmentParent(kSequenceErrorLoop);
     } else if (out.repeatError != WalkOutcome::Repeat::None) {
-      recognition.segmentParent = kRepeatErrorLoop;
+      recognition.SetSegmentParent(kRepeatErrorLoop);
     }
   }
 }
@@ -619,7 +652,7 @@ bool RecognizeSegment(RunState& state) {
 
   std::string_view data = state.source.SourceRecord;
   data.remove_prefix(
-      std::min(data.size(), recognition.SegmentId.size() + recognition.segmentSeparator.size()));
+      std::min(data.size(), recognition.SegmentId.size() + recognition.SegmentSeparator().size()));
   if (edifact && data.find('?') != std::string_view::npos) {
     recognition.releasePlaceholders = ChoosePlaceholders(data, state.source.separators);
     recognition.elementData = ProtectWith(data, recognition.releasePlaceholders);
@@ -652,14 +685,15 @@ void ReportMissingSegments(RunState& state) {
 void ReportMissingMandatorySegmentsAtSe(RunState& state) {
   const Index& index = SegmentIndexOf(state);
   RecognitionState& recognition = state.recognition;
-  const Table& table = state.definitions.Tarraysg2;
+  const GenerationTable& table = state.definitions.Tarraysg2;
   for (size_t r = 1; r < table.size(); ++r) {
     const TableRow& row = table[r];
     if (index.isLoop[r] || recognition.totalUses[r] != 0) continue;
+    // While the rows are as the index read them, its answer stands for
+    // the cells below.
+    if (table.Generation() == index.builtFor && !index.checkedAtSe[r]) continue;
     const std::string& id = Cell(row, kSegmentId);
-    if (id == "ISA" || id == "GS" || id == "ST" || id == "SE" || id == "GE" || id == "IEA") {
-      continue;
-    }
+    if (IsEnvelopeSegmentId(id)) continue;
     const std::string& requirement = Cell(row, kSegmentMoc);
     ErrorKind kind;
     std::string message;

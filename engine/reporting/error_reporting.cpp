@@ -16,8 +16,8 @@ constexpr std::string_view kPositionMark = " PO:";
 
 void PlaceAtElementInHand(RunState& state, TranslationError& error) {
   const RecognitionState& recognition = state.recognition;
-  error.place = ErrorPlace(ErrorPlace::Form::InSegment, recognition.segmentParent,
-                           recognition.SegmentId, recognition.segmentPosition);
+  error.place = ErrorPlace(ErrorPlace::Form::InSegment, recognition.SegmentParent(),
+                           recognition.SegmentId, recognition.SegmentPosition());
   error.element = state.reporting.ElementLocation();
   error.value = state.source.SelfValue;
 }

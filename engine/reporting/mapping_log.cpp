@@ -26,7 +26,7 @@ void StartMapLines(RunState& state) {
   state.mapping.MapPositionsLine.assign(1, '#');
   state.mapping.MapPositionsLine += IntToStr(state.source.RecordCount);
   AppendMapCell(state.mapping.MapPositionsLine, state.recognition.SegmentId,
-                state.recognition.segmentSeparator);
+                state.recognition.SegmentSeparator());
   state.mapping.MapValuesLine.clear();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace norq {
@@ -48,11 +49,7 @@ struct RecognitionState {
   size_t currentRow = 1;  // last accepted segment row
   std::string lastLoop;   // PARENT cell of the last accepted segment
   std::string SegmentId;  // recognized segment id of the record; empty when none
-  std::string segmentSeparator;
   int32_t elementCount = 0;
-  std::string segmentRule;
-  std::string segmentParent;
-  std::string segmentPosition;
   int32_t segmentUses = 0;
   int32_t loopCount = 0;
   int32_t loopMaximum = 0;
@@ -78,6 +75,61 @@ struct RecognitionState {
   size_t lastRecognizedRow = 0;  // row of the last recognized record; 0 before any
 
   RecognitionCaches caches;
+
+  // The SEPARATOR, PARENT (the loop id), RULE and POSITION cells of the
+  // segment row that took the record. They are read where the run's segment
+  // index keeps them, and the index is held while they are (no copy for each
+  // record); a text set by hand (a loop id after a sequence or repeat error,
+  // say) stands instead until the next row is taken.
+  const std::string& SegmentSeparator() const {
+    return takenSeparator_ != nullptr ? *takenSeparator_ : segmentSeparator_;
+  }
+  const std::string& SegmentParent() const {
+    return takenParent_ != nullptr ? *takenParent_ : segmentParent_;
+  }
+  const std::string& SegmentRule() const {
+    return takenRule_ != nullptr ? *takenRule_ : segmentRule_;
+  }
+  const std::string& SegmentPosition() const {
+    return takenPosition_ != nullptr ? *takenPosition_ : segmentPosition_;
+  }
+  void SetSegmentSeparator(std::string_view separator) {
+    segmentSeparator_.assign(separator);
+    takenSeparator_ = nullptr;
+  }
+  void SetSegmentParent(std::string_view parent) {
+    segmentParent_.assign(parent);
+    takenParent_ = nullptr;
+  }
+  void SetSegmentRule(std::string_view rule) {
+    segmentRule_.assign(rule);
+    takenRule_ = nullptr;
+  }
+  void SetSegmentPosition(std::string_view position) {
+    segmentPosition_.assign(position);
+    takenPosition_ = nullptr;
+  }
+  // The cells live in index (the separator may live in static storage).
+  void TakeSegmentCells(const std::shared_ptr<const RecognitionCaches::SegmentIndex>& index,
+                        const std::string& separator, const std::string& parent,
+                        const std::string& rule, const std::string& position) {
+    if (takenFrom_ != index) takenFrom_ = index;
+    takenSeparator_ = &separator;
+    takenParent_ = &parent;
+    takenRule_ = &rule;
+    takenPosition_ = &position;
+  }
+
+ private:
+  std::string segmentSeparator_;
+  std::string segmentParent_;
+  std::string segmentRule_;
+  std::string segmentPosition_;
+  std::shared_ptr<const RecognitionCaches::SegmentIndex> takenFrom_;
+  const std::string* takenSeparator_ = nullptr;
+  const std::string* takenParent_ = nullptr;
+  const std::string* takenRule_ = nullptr;
+  const std::string* takenPosition_ = nullptr;
 };
 
 // Where an X12 transaction set stands: the record that opened it, the HL

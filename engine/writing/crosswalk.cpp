@@ -352,7 +352,7 @@ void ApplyEditRow(RunState& state, size_t row, const TableRow& elementRow,
                   const std::string& formula) {
   const bool simple = state.definitions.crosswalkWord == "SIMPLE";
   const int sourceLength = StrToIntDef(elementRow[kElementLength], 0);
-  const std::string& segmentSeparator = state.recognition.segmentSeparator;
+  const std::string& segmentSeparator = state.recognition.SegmentSeparator();
   const std::string& elementSeparator = elementRow[kElementSeparator];
 
   EvalFormula(state, formula, sourceLength);
@@ -585,7 +585,7 @@ std::shared_ptr<const CrosswalkIndex> ReadCrosswalkIndex(const GenerationTable& 
   return index;
 }
 
-const std::string& CurrentLoopId(const RunState& state) { return state.recognition.segmentParent; }
+const std::string& CurrentLoopId(const RunState& state) { return state.recognition.SegmentParent(); }
 
 void ApplyCrosswalk(RunState& state, const TableRow& elementRow) {
   ApplyCrosswalk(state, elementRow, nullptr);

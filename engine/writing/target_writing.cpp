@@ -486,6 +486,12 @@ struct TargetCaches::PlaceBuffers {
     // Not for XML targets: per element its LENGTH in blanks, then its
     // separator. A value cut to the length is followed by the rest.
     std::vector<std::string> blanks;
+    // Where every element has a LENGTH and takes one value at most (and the
+    // target is no XML): the blank record after its id and separator, all
+    // the blanks in one, and where each element's place begins in it (and
+    // the end of the last). Empty otherwise.
+    std::string blankRecord;
+    std::vector<size_t> places;
   };
   std::vector<RecordPlan> plans;
   size_t lastPlan = 0;
@@ -588,6 +594,59 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
     }
   }
   plan.firstUse.push_back(plan.uses.size());
+  plan.blankRecord.clear();
+  plan.places.clear();
+  if (xmlTarget) return;
+  for (size_t e = 0; e < plan.segment->elements.size(); ++e) {
+    if (plan.segment->elements[e].length <= 0 || plan.firstUse[e + 1] - plan.firstUse[e] > 1) {
+      plan.blankRecord.clear();
+      plan.places.clear();
+      return;
+    }
+    plan.places.push_back(plan.blankRecord.size());
+    plan.blankRecord += plan.blanks[e];
+  }
+  plan.places.push_back(plan.blankRecord.size());
+}
+
+// A record of a plan with a blank record: the blank record laid down at
+// once, each value written over the start of its element's place. A field
+// formula sees the record as the element by element build leaves it up to
+// its own element (the blanks of the later ones taken off, and put back
+// after it); should it change the record's length, its value is appended
+// and the elements after it go the element by element way. Gives the
+// element to go on with (the number of elements when all are placed).
+size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
+                            const std::vector<std::string_view>& values) {
+  std::string& record = state.target.DestRecord;
+  const std::string& blankRecord = plan.blankRecord;
+  const std::vector<TargetIndex::Element>& elements = plan.segment->elements;
+  const size_t base = record.size();
+  record += blankRecord;
+  for (size_t e = 0; e < elements.size(); ++e) {
+    const size_t first = plan.firstUse[e];
+    if (first == plan.firstUse[e + 1]) continue;
+    const RecordPlan::Use& use = plan.uses[first];
+    const size_t place = base + plan.places[e];
+    const auto length = static_cast<size_t>(elements[e].length);
+    std::string_view text = values[use.row];
+    if (use.program != nullptr) {
+      record.resize(place);
+      state.source.SelfValue.assign(text);
+      EvalFormula(state, *use.program, elements[e].length);
+      text = state.source.SelfValue;
+      if (record.size() != place) {
+        const std::string& blank = plan.blanks[e];
+        const size_t take = std::min(text.size(), length);
+        record.append(text.data(), take);
+        record.append(blank.data() + take, blank.size() - take);
+        return e + 1;
+      }
+      record.append(blankRecord, plan.places[e], std::string::npos);
+    }
+    std::memcpy(record.data() + place, text.data(), std::min(text.size(), length));
+  }
+  return elements.size();
 }
 
 enum class PlanOutcome { NoPlan, NotBuilt, Built };
@@ -678,7 +737,9 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
     // PlaceElementValue's padding and cutting, with the blanks and the
     // separator behind a value appended at once.
     std::string& record = state.target.DestRecord;
-    for (size_t e = 0; e < elements.size(); ++e) {
+    const size_t resumeAt =
+        plan->blankRecord.empty() ? 0 : PlaceOverBlankRecord(state, *plan, values);
+    for (size_t e = resumeAt; e < elements.size(); ++e) {
       const TargetIndex::Element& element = elements[e];
       const std::string& blank = plan->blanks[e];
       const size_t length = element.length > 0 ? static_cast<size_t>(element.length) : 0;

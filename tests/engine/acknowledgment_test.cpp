@@ -335,9 +335,9 @@ TEST(GroupAcknowledgment, ElementErrorInsideGsKeepsTheAk1LineWhole) {
   state.source.SourceRecord = "GS*PO**RCV*20240101*1200*5";
   state.source.RecordCount = 2;
   state.recognition.SegmentId = "GS";
-  state.recognition.segmentSeparator = "*";
+  state.recognition.SetSegmentSeparator("*");
   state.recognition.elementCount = 6;
-  state.recognition.segmentPosition = "2";
+  state.recognition.SetSegmentPosition("2");
   state.recognition.elementData = "PO**RCV*20240101*1200*5";
   ProcessSegmentElements(state);
   state.files.errorLog.Close();

@@ -9,9 +9,9 @@
 
 #include "engine/core/engine_error.h"
 #include "engine/definitions/message_definition.h"
+#include "engine/translator/translator.h"
 #include "engine/writing/target_actions.h"
 #include "engine/writing/target_writing.h"
-#include "engine/translator/translator.h"
 #include "engine_test_files.h"
 #include "platform/base/ui_hook.h"
 #include "run_settings_support.h"
@@ -79,9 +79,9 @@ class Crosswalk : public ::testing::Test {
   // One source element of the segment `segment` in loop `loop`.
   void Map(const std::string& loop, const std::string& segment, const std::string& element,
            const std::string& value) {
-    state_->recognition.segmentParent = loop;
+    state_->recognition.SetSegmentParent(loop);
     state_->recognition.SegmentId = segment;
-    state_->recognition.segmentSeparator = "*";
+    state_->recognition.SetSegmentSeparator("*");
     state_->source.SourceRecord = segment + "*" + value;
     state_->source.SelfValue = value;
     const TableRow row{segment, "1", element, "", "*", "", "", "", "", "", ""};
@@ -192,8 +192,8 @@ TEST_F(Crosswalk, TemporaryRowsUsedAgainHoldOnlyTheirNewValues) {
   Map("N1", "N1", "N102", "d");
   Map("N1", "N1", "N101", "e");
   EXPECT_EQ(state_->target.TempValues, (Table{{"NX", "NX01", "d", "UPPER(SELF)", "", ""},
-                                       {"N1", "N101", "e", "", "", ""},
-                                       {"", "", "", "", "", ""}}));
+                                              {"N1", "N101", "e", "", "", ""},
+                                              {"", "", "", "", "", ""}}));
   Map("N1", "N1", "N103", "f");
   EXPECT_EQ(state_->target.TempValues, Table(1, TableRow(kTempValueColumns)));
   // NX is the second name of the committing list: the plain field cell of
@@ -585,7 +585,8 @@ TEST_F(Crosswalk, ACellChangedBetweenApplicationsIsReadAgain) {
     state_->definitions.Tfiltergrid.Set(1, c.cell, c.text);
     Map("N1", "N1", "N101", "b");
     EXPECT_EQ(Target(), std::string("N1*a~\r\n") + c.second);
-    EXPECT_EQ(state_->formula.KeepVars[1], c.cell == kCrosswalkFormula && c.text[0] == '!' ? "b" : "");
+    EXPECT_EQ(state_->formula.KeepVars[1],
+              c.cell == kCrosswalkFormula && c.text[0] == '!' ? "b" : "");
     EXPECT_EQ(state_->formula.accumulators[3], c.cell == kCrosswalkAfterCommit ? 1.0 : 0.0);
   }
 }
@@ -619,6 +620,15 @@ TEST_F(Crosswalk, ACollectedRowChangedByHandIsReadAsItStands) {
 // record is placed by a plan kept by its name; without them every row and
 // every record is read afresh. Both give the same records, also when what a
 // plan was made for changes between two records of one name.
+// The LENGTH cells of the N1 elements, and each element given by one row:
+// the committing row gives none.
+void SetLengths(RunState& state, const std::vector<std::string>& lengths) {
+  for (size_t row = 1; row <= lengths.size(); ++row) {
+    state.definitions.Tarraysg33.Set(row, kElementLength, lengths[row - 1]);
+  }
+  state.definitions.Tfiltergrid.Set(3, kCrosswalkDestElement, "");
+}
+
 TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
   struct Case {
     const char* change;
@@ -643,6 +653,20 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
          s.definitions.Tarraysg33.Set(3, kElementLength, "1");
        }},
       {"the target format", [](RunState& s) { s.definitions.destFormat = "XML,~"; }},
+      {"every length once",
+       [](RunState& s) {
+         SetLengths(s, {"3", "2", "1"});
+       }},
+      {"every length once, a field formula lengthening the record",
+       [](RunState& s) {
+         SetLengths(s, {"3", "2", "1"});
+         s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, "DREPLACE(x/N1/N1XX),LZP");
+       }},
+      {"every length once, a field formula changing the record in place",
+       [](RunState& s) {
+         SetLengths(s, {"3", "2", "1"});
+         s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, "LZP,DREPLACE(x/a/Z)");
+       }},
       {"a collected row by hand",
        [](RunState& s) {
          s.target.TempValues.Set(0, kTempFields, s.target.TempValues[0][kTempFields]);

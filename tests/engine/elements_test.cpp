@@ -70,10 +70,10 @@ class Elements : public ::testing::Test {
     state_->source.SourceRecord = record;
     ++state_->source.RecordCount;
     state_->recognition.SegmentId = segment;
-    state_->recognition.segmentSeparator = separator;
+    state_->recognition.SetSegmentSeparator(separator);
     state_->recognition.elementCount = elementCount;
-    state_->recognition.segmentParent = loop;
-    state_->recognition.segmentPosition = position;
+    state_->recognition.SetSegmentParent(loop);
+    state_->recognition.SetSegmentPosition(position);
     // What recognition leaves for the elements.
     const std::string data =
         record.substr(std::min(record.size(), segment.size() + separator.size()));
@@ -159,7 +159,7 @@ TEST_F(Elements, EdifactComponentsAndLastElementsCutAsTheGeneralCutterCutsThem) 
         std::unique_ptr<RunState> generalWay = std::move(state_);
         for (RunState* state : {shortWay.get(), generalWay.get()}) {
           state->recognition.SegmentId = "NAD";
-          state->recognition.segmentPosition = "10";
+          state->recognition.SetSegmentPosition("10");
         }
         ElementCursor shortCursor;
         ElementCursor generalCursor;
@@ -208,7 +208,7 @@ TEST_F(Elements, X12LastElementCutAsTheGeneralCutterCutsIt) {
         std::unique_ptr<RunState> generalWay = std::move(state_);
         for (RunState* state : {shortWay.get(), generalWay.get()}) {
           state->recognition.SegmentId = "REF";
-          state->recognition.segmentPosition = "10";
+          state->recognition.SetSegmentPosition("10");
         }
         ElementCursor shortCursor;
         ElementCursor generalCursor;
@@ -561,7 +561,7 @@ TEST_F(Elements, MappingLinesListEveryElement) {
                 {"4", "67", "*", "O", "DC"}});
   state_->source.RecordCount = 6;
   state_->recognition.SegmentId = "N1";
-  state_->recognition.segmentSeparator = "*";
+  state_->recognition.SetSegmentSeparator("*");
   StartMapLines(*state_);
   EXPECT_EQ(Process("N1*ST*A:B", "N1", "*", 4, "N1"), (Values{"ST", "A", "B"}));
   // The positions line shows the SEPARATOR cells as the definition holds

@@ -40,7 +40,7 @@ class ErrorReporting : public ::testing::Test {
     state_ = std::make_unique<RunState>(settings, Separators());
     state_->files.errorLog.Append(path_, "error file");
     state_->recognition.SegmentId = "BEG";
-    state_->recognition.segmentPosition = "3";
+    state_->recognition.SetSegmentPosition("3");
     state_->source.SourceRecord = "BEG*00**X";
     state_->source.RecordCount = 2;
   }
@@ -70,7 +70,7 @@ TEST_F(ErrorReporting, ElementErrorWritesItsLinesAndRecord) {
 }
 
 TEST_F(ErrorReporting, ErrorRecordsFollowOneAnotherInTheResult) {
-  state_->recognition.segmentParent = "N1";
+  state_->recognition.SetSegmentParent("N1");
   state_->reporting.SetElementLocation("353 PO: 2");
   ReportElementError(*state_, kMissingElement);
   state_->source.RecordCount = 3;
@@ -134,7 +134,7 @@ TEST_F(ErrorReporting, RecordAndAcknowledgmentComeFromTheDataNotFromTheTexts) {
   CountError(*state_, rule);
   EXPECT_EQ(state_->reporting.AckLine, "AK3*N3*2**3");
 
-  state_->recognition.segmentParent = "N1";
+  state_->recognition.SetSegmentParent("N1");
   state_->recognition.SegmentId = "N1";
   state_->reporting.SetElementLocation("98 PO: 1");
   state_->source.SelfValue = "(Error Code=D1 : x) PO: 7";

@@ -39,8 +39,8 @@ class FormulaTest : public ::testing::Test {
     state_.recognition.SegmentId = "N1";
     state_.recognition.lastLoop = "2000";
     state_.recognition.segmentUses = 3;
-    state_.recognition.segmentParent = "2000";
-    state_.recognition.segmentPosition = "7";
+    state_.recognition.SetSegmentParent("2000");
+    state_.recognition.SetSegmentPosition("7");
     state_.source.SourceRecord = "N1*ST*ACME";
     state_.source.RecordCount = 12;
     state_.x12Set.stRecordCount = 10;
@@ -410,6 +410,35 @@ TEST_F(FormulaTest, AFormulaReadBeforeActsOnTheValuesOfItsTime) {
   }
 }
 
+// CALC reads its arithmetic once and takes plain numbers into it; any other
+// value is written into the text, which is read with it.
+TEST_F(FormulaTest, CalcReadsValuesThatAreNoPlainNumberWithinTheText) {
+  struct Case {
+    const char* formula;
+    const char* keep1;
+    const char* result;  // or the error
+  };
+  const Case cases[] = {
+      {"CALC@KEEP1*2@1", "3", "6.0"},
+      {"CALC@KEEP1*2@1", "1+1", "3.0"},
+      {"CALC@2-KEEP1@0", "-3", "5"},
+      {"CALC@(KEEP1)*2@0", "2)*(3", "12"},
+      {"CALC@KEEP1*2@0", "", "Syntax error in expression at position 2"},
+      {"CALC@KEEP1*2@0", "1/0", "Floating point division by zero"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.formula) + " " + c.keep1);
+    state_.formula.KeepVars[1] = c.keep1;
+    std::string result;
+    try {
+      result = Keywords(c.formula, "");
+    } catch (const EngineError& e) {
+      result = e.what();
+    }
+    EXPECT_EQ(result, c.result);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Keyword steps: wrappers
 
@@ -623,9 +652,9 @@ TEST_F(FormulaTest, ResetListsInStepsAndCells) {
 TEST_F(FormulaTest, ResetCleansTemporaryValues) {
   state_.target.currentDestSegment = "N1";
   state_.target.TempValues = {{"N1", "N102", "ACME", "", "", ""},
-                       {"N1", "N101", "ST", "", "", ""},
-                       {"N3", "N102", "X", "", "", ""},
-                       TableRow(6)};
+                              {"N1", "N101", "ST", "", "", ""},
+                              {"N3", "N102", "X", "", "", ""},
+                              TableRow(6)};
   ResetVars(state_, "CLEAN-N102");
   EXPECT_EQ(state_.target.TempValues[0][2], "");
   EXPECT_EQ(state_.target.TempValues[1][2], "ST");

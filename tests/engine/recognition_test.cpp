@@ -246,7 +246,7 @@ TEST_F(Recognition, SameSegmentIdInTwoLoopsTakesTheRowAfterTheCurrentOne) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.record);
     ASSERT_TRUE(Feed(step.record));
-    EXPECT_EQ(recognition().segmentParent, step.loop);
+    EXPECT_EQ(recognition().SegmentParent(), step.loop);
     EXPECT_EQ(recognition().lastLoop, step.loop);
     EXPECT_EQ(recognition().currentRow, step.row);
     EXPECT_EQ(recognition().loopCount, step.loopCount);
@@ -261,7 +261,7 @@ TEST_F(Recognition, SegmentOverItsMaximumIsS5AndThenS6) {
   // The record is still handed on, under the loop id of its error.
   EXPECT_TRUE(Feed("REF*ZZ*3"));
   EXPECT_EQ(recognition().SegmentId, "REF");
-  EXPECT_EQ(recognition().segmentParent, "Repeat Error");
+  EXPECT_EQ(recognition().SegmentParent(), "Repeat Error");
   EXPECT_EQ(recognition().elementData, "ZZ*3");
   EXPECT_EQ(state_->reporting.ErrorCount, 2);
   EXPECT_EQ(state_->reporting.ErrorRecords, "6|S5|PO1|REF|||6|S6|PO1|REF|||");
@@ -288,8 +288,31 @@ TEST_F(Recognition, ASegmentRowChangedDuringTheRunIsReadAgain) {
   EXPECT_TRUE(Feed("REX*ZZ*3"));
   EXPECT_EQ(recognition().SegmentId, "REX");
   // The header REF, now REX, was used once already.
-  EXPECT_EQ(recognition().segmentParent, "Repeat Error");
+  EXPECT_EQ(recognition().SegmentParent(), "Repeat Error");
   EXPECT_EQ(state_->reporting.ErrorRecords, "4|S1|||||4|S5||REX|||4|S6||REX|||");
+}
+
+// The RULE and POSITION of the record in hand are those of its row when the
+// record was taken: a cell changed meanwhile counts from the next record on,
+// and a position set by hand stands until then.
+TEST_F(Recognition, RuleAndPositionAreThoseOfTheRowWhenTheRecordWasTaken) {
+  std::vector<Row> rows = kOrderRows;
+  rows[1].rule = "KEEP1";
+  Start("X12", rows);
+  BuildRecognitionCaches(*state_);
+  FeedAll({"ST*850*1", "BEG*00*SA*1"});
+  state_->definitions.Tarraysg2.Set(2, kSegmentRule, "KEEP2");
+  state_->definitions.Tarraysg2.Set(2, kSegmentPosition, "021");
+  EXPECT_EQ(recognition().SegmentRule(), "KEEP1");
+  EXPECT_EQ(recognition().SegmentPosition(), "020");
+  state_->recognition.SetSegmentPosition("999");
+  EXPECT_EQ(recognition().SegmentPosition(), "999");
+  Start("X12", rows);
+  state_->definitions.Tarraysg2.Set(2, kSegmentRule, "KEEP2");
+  state_->definitions.Tarraysg2.Set(2, kSegmentPosition, "021");
+  FeedAll({"ST*850*1", "BEG*00*SA*1"});
+  EXPECT_EQ(recognition().SegmentRule(), "KEEP2");
+  EXPECT_EQ(recognition().SegmentPosition(), "021");
 }
 
 TEST_F(Recognition, LoopOverItsMaximumIsS4AndThenS6) {
@@ -303,7 +326,7 @@ TEST_F(Recognition, LoopOverItsMaximumIsS4AndThenS6) {
   FeedAll({"ST*850*1", "N1*ST*A", "N1*BT*B"});
   EXPECT_EQ(state_->reporting.ErrorCount, 0);
   EXPECT_TRUE(Feed("N1*SF*C"));
-  EXPECT_EQ(recognition().segmentParent, "Repeat Error");
+  EXPECT_EQ(recognition().SegmentParent(), "Repeat Error");
   EXPECT_EQ(state_->reporting.ErrorRecords, "4|S4|N1|N1|||4|S6|N1|N1|||");
   EXPECT_EQ(ErrorFile(),
             "AK3*N1*310**5\r\n" +
@@ -328,7 +351,7 @@ TEST_F(Recognition, SegmentBeforeTheCurrentOneNeverSeenIsS7) {
   FeedAll({"ST*850*1", "BEG*00*SA*1", "DTM*002*20240131"});
   // Out of sequence, but within the same loop: taken all the same.
   EXPECT_TRUE(Feed("REF*ZZ*1"));
-  EXPECT_EQ(recognition().segmentParent, "Sequence Error");
+  EXPECT_EQ(recognition().SegmentParent(), "Sequence Error");
   EXPECT_EQ(recognition().lastLoop, "");
   EXPECT_EQ(recognition().currentRow, 3u);
   // Its location has no " PO:", so the result names no loop or segment.
@@ -415,7 +438,7 @@ TEST_F(Recognition, HlChoiceByLevelCodeAndByAnchoredValues) {
     EXPECT_TRUE(Feed(step.record));
     if (step.row != 0) {
       EXPECT_EQ(recognition().currentRow, step.row);
-      EXPECT_EQ(recognition().segmentParent, state_->definitions.Tarraysg2[step.row][kSegmentParent]);
+      EXPECT_EQ(recognition().SegmentParent(), state_->definitions.Tarraysg2[step.row][kSegmentParent]);
     }
   }
   EXPECT_EQ(recognition().HlAnchorList, "N1*N1*");
@@ -485,7 +508,7 @@ TEST_F(Recognition, OtherFormatsTakeTheLastMatchingRowWithoutChecks) {
   EXPECT_EQ(recognition().elementData, "\tX");
   for (int32_t uses = 1; uses <= 3; ++uses) {
     ASSERT_TRUE(Feed("LIN\tA"));
-    EXPECT_EQ(recognition().segmentParent, "B");
+    EXPECT_EQ(recognition().SegmentParent(), "B");
     EXPECT_EQ(recognition().lastLoop, "B");
     EXPECT_EQ(recognition().segmentUses, uses);
   }
@@ -520,6 +543,22 @@ TEST_F(Recognition, OtherFormatsReportMissingSegmentsAfterALoopStart) {
   FeedAll({"HDR\t1", "LIN\tA"});
   ReportMissingSegments(*state_);
   EXPECT_EQ(state_->reporting.ErrorCount, 0);
+}
+
+// The rows as they stand at SE count, also when one changed during the set.
+TEST_F(Recognition, ARowChangedDuringASetCountsAtItsSeAsItStands) {
+  const std::vector<Row> rows = {
+      {"010", "ST", "M", "1"},  {"020", "BEG", "M", "1"}, {"030", "REF", "O", "9"},
+      {"040", "DTM", "M", "9"}, {"900", "SE", "M", "1"},
+  };
+  Start("X12", rows, 1);
+  BuildRecognitionCaches(*state_);
+  FeedAll({"ST*850*1", "BEG*00*SA*1", "DTM*002*1"});
+  state_->definitions.Tarraysg2.Set(3, kSegmentMoc, "M");
+  state_->definitions.Tarraysg2.Set(4, kSegmentMoc, "O");
+  Feed("SE*4*1");
+  ReportMissingMandatorySegmentsAtSe(*state_);
+  EXPECT_EQ(state_->reporting.ErrorRecords, "4|S3||REF|||");
 }
 
 TEST_F(Recognition, X12ReportsMissingMandatorySegmentsAtSe) {

@@ -292,7 +292,7 @@ std::unique_ptr<RunState> ElementRun(const std::filesystem::path& dir, const std
   auto state = std::make_unique<RunState>(settings, separators);
   state->definitions.sourceFormat = format;
   state->recognition.SegmentId = "SEG";
-  state->recognition.segmentPosition = "10";
+  state->recognition.SetSegmentPosition("10");
   state->files.errorLog.Append((dir / "error.log").string(), "error file");
   return state;
 }
@@ -428,8 +428,8 @@ class ShortcutElements : public Shortcuts {
   std::string Process(const std::string& segment, const std::string& data, int elementCount,
                       const std::string& loop = "") {
     state_->recognition.SegmentId = segment;
-    state_->recognition.segmentSeparator = "*";
-    state_->recognition.segmentParent = loop;
+    state_->recognition.SetSegmentSeparator("*");
+    state_->recognition.SetSegmentParent(loop);
     state_->recognition.elementCount = elementCount;
     state_->recognition.elementData = data;
     state_->source.SourceRecord = segment + "*" + data;

@@ -236,7 +236,7 @@ TEST_F(RunFiles, MappingLinesHoldOneCellPerElementAndTheLoopInFront) {
     auto state = NewState();
     state->source.RecordCount = 7;
     state->recognition.SegmentId = "N1";
-    state->recognition.segmentSeparator = c.segmentSeparator;
+    state->recognition.SetSegmentSeparator(c.segmentSeparator);
     state->recognition.loopCount = 2;
     state->recognition.segmentUses = 3;
     StartMapLines(*state);

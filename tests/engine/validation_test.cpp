@@ -53,8 +53,8 @@ class Validation : public ::testing::Test {
     state_->source.separators.componentSeparator = ':';
     state_->source.separators.segmentTerminator = '~';
     state_->recognition.SegmentId = segment_;
-    state_->recognition.segmentParent = loop_;
-    state_->recognition.segmentPosition = "20";
+    state_->recognition.SetSegmentParent(loop_);
+    state_->recognition.SetSegmentPosition("20");
     state_->source.SourceRecord = segment_ + "*record";
     state_->source.RecordCount = 4;
     state_->files.errorLog.Append(path_, "error file");

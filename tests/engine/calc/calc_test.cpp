@@ -6,8 +6,11 @@
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/engine_error.h"
 #include "platform/base/regional.h"
@@ -269,6 +272,105 @@ TEST_F(CalcTest, RegionalCommaSeparatorIsWrittenAndAPointNoLongerReads) {
   EXPECT_EQ(ErrorOf("1.5"), "'1.5' is not a valid floating point value");
   EXPECT_EQ(ErrorOf("2*2.675"), "'2.675' is not a valid floating point value");
   EXPECT_EQ(ErrorOf("1,5"), "Unexpected end of expression at position 3");
+}
+
+// A plan read from a text with "{}" for each slot, and the same text with
+// the values written in: the plan gives what the text gives (value or
+// error), or declines and leaves the text to CalcExpression.
+struct PlanCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> values;
+  bool planned;  // the plan answers (else it declines)
+};
+
+std::vector<CalcPiece> PiecesOf(std::string_view text) {
+  std::vector<CalcPiece> pieces;
+  for (size_t at = text.find("{}"); at != std::string_view::npos; at = text.find("{}")) {
+    if (at > 0) pieces.push_back({text.substr(0, at), false});
+    pieces.push_back({std::string_view(), true});
+    text.remove_prefix(at + 2);
+  }
+  if (!text.empty()) pieces.push_back({text, false});
+  return pieces;
+}
+
+std::string WrittenIn(std::string_view text, const std::vector<std::string>& values) {
+  std::string out;
+  size_t slot = 0;
+  for (size_t at = text.find("{}"); at != std::string_view::npos; at = text.find("{}")) {
+    out += text.substr(0, at);
+    out += values[slot++];
+    text.remove_prefix(at + 2);
+  }
+  return out + std::string(text);
+}
+
+// The outcome of a calculation as text: its value or its error.
+template <class Calculate>
+std::string OutcomeOf(Calculate calculate) {
+  try {
+    return FormatCalcResult(calculate(), 6);
+  } catch (const EngineError& e) {
+    return e.what();
+  }
+}
+
+void ExpectPlanCases(const std::vector<PlanCase>& cases) {
+  for (const PlanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = WrittenIn(c.text, c.values);
+    const std::string general = OutcomeOf([&] { return CalcExpression(text); });
+    const std::shared_ptr<const CalcPlan> plan = ReadCalcPlan(PiecesOf(c.text));
+    std::optional<std::string> planned;
+    if (plan != nullptr) {
+      ASSERT_EQ(CalcPlanSlots(*plan), c.values.size());
+      const std::vector<std::string_view> values(c.values.begin(), c.values.end());
+      try {
+        if (const std::optional<long double> value = EvaluateCalcPlan(*plan, values)) {
+          planned = FormatCalcResult(*value, 6);
+        }
+      } catch (const EngineError& e) {
+        planned = e.what();
+      }
+    }
+    EXPECT_EQ(planned.has_value(), c.planned) << general;
+    if (planned) EXPECT_EQ(*planned, general);
+  }
+}
+
+TEST_F(CalcTest, APlanGivesWhatTheTextWithItsValuesGives) {
+  ExpectPlanCases({
+      {"a product of two values", "{}*{}", {"12", "3.50"}, true},
+      {"precedence around values", "{} + {}*({}-1)^2", {"1", "2", "4"}, true},
+      {"signs before values", "-{}^2 - -{}", {"3", "2"}, true},
+      {"a number with a point beside values", "{}*1.25+{}", {"4", "0.5"}, true},
+      {"a value ending in a point", "{}+1", {"5."}, true},
+      {"leading zeros", "{}/{}", {"007", "0.5"}, true},
+      {"division by a value of zero", "{}/{}", {"1", "0"}, true},
+      {"overflow", "{}^{}", {"10", "99999"}, true},
+      {"a value out of range", "{}*0", {std::string(5000, '9')}, true},
+      {"a signed value", "2-{}", {"-3"}, false},
+      {"a value holding an operator", "{}*2", {"1+1"}, false},
+      {"an empty value", "{}*2", {""}, false},
+      {"a value with a blank", "{}*2", {" 1"}, false},
+      {"a value with a comma", "{}*2", {"1,5"}, false},
+      {"a value beside a digit", "1{}", {"2"}, false},
+      {"a value before a point", "{}.5", {"2"}, false},
+      {"a value after a point", "1.{}", {"2"}, false},
+      {"two values side by side", "{}{}", {"1", "2"}, false},
+      {"a text that never reads", "{}*(2", {"1"}, false},
+      {"a text that never reads for its number", "{}*1" + std::string(5000, '0'), {"1"}, false},
+  });
+}
+
+TEST_F(CalcTest, APlanReadsPointsByTheRegionalSeparatorAsTheTextDoes) {
+  base::Regional().decimalSeparator = ',';
+  ExpectPlanCases({
+      {"a value with a point", "{}*2", {"2.5"}, true},
+      {"a number with a point", "{}*1.5", {"2"}, true},
+      {"whole numbers", "{}*3", {"2"}, true},
+  });
 }
 
 // A comma-decimal process locale for the length of a test: the C locale when
