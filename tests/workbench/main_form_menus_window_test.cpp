@@ -37,7 +37,8 @@ class RecordingDesktop : public shell::DesktopOpener {
 
 QStringList TreeTexts(const QTreeWidget* tree) {
   QStringList texts;
-  for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it) texts << (*it)->text(0);
+  for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it)
+    texts << (*it)->text(0);
   return texts;
 }
 
@@ -141,7 +142,9 @@ TEST_F(MainFormMenus, HelpOpensTheUserGuideWhenTheHomeHasNoHelpFile) {
 }
 
 TEST_F(MainFormMenus, EveryMenuIsKeptAsAScreenshot) {
-  for (QMenu* menu : form.menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+  for (QAction* column : form.menuBar()->actions()) {
+    QMenu* menu = column->menu();
+    ASSERT_NE(menu, nullptr);
     const QString title = menu->title().remove('&');
     menu->popup(form.mapToGlobal(QPoint(20, 20)));
     QApplication::processEvents();

@@ -1,13 +1,14 @@
 // The menus' and toolbar's own commands, headless: the windows of the
 // Tools items and wizard buttons, the scheduler's question, the editor
 // buttons forwarded to the open editor, the user's profile and the help.
+#include "workbench/shell/model/menu_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/workbench/workbench_homes.h"
-#include "workbench/shell/model/menu_commands.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ class RecordingDesktop : public shell::DesktopOpener {
 class ProfileLogin : public shell::LoginStep {
  public:
   std::optional<shell::Credentials> Ask() override { return shell::Credentials{"ann", "pw"}; }
-  void Profile(const shell::Credentials& user) override { shown.push_back(user.name + "/" + user.password); }
+  void Profile(const shell::Credentials& user) override {
+    shown.push_back(user.name + "/" + user.password);
+  }
   std::vector<std::string> shown;
 };
 

@@ -1,6 +1,8 @@
 // The tree's commands on files, headless in small homes at 09:30:00: new
 // skeleton files, copies, deletes, renames in place, the popup's items and
 // the drop of a scenario onto a partner.
+#include "workbench/shell/model/object_operations.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 #include "platform/base/regional.h"
 #include "runner/settings/scenario_file.h"
 #include "tests/workbench/workbench_homes.h"
-#include "workbench/shell/model/object_operations.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ class ObjectOperations : public ::testing::Test {
   void SetUp() override {
     base::Regional() = base::RegionalSettings{};
     home.Write("kalmora.ini", kConfiguration);
-    for (const char* folder : {"msg", "xw", "scen", "tables", "rtn", "links"}) home.MakeFolder(folder);
+    for (const char* folder : {"msg", "xw", "scen", "tables", "rtn", "links"})
+      home.MakeFolder(folder);
   }
   void Start() { bench.Start(home); }
   // Selects the first node with this text without opening anything else.
@@ -91,12 +93,14 @@ TEST_F(ObjectOperations, NewAtATakenNameChangesNothing) {
   ops.NewMessage1Click();
   EXPECT_EQ(home.Read("msg/New_Message093000.for"), "MINE\r\n");
   ASSERT_EQ(bench.prompt.shown.size(), 1u);
-  EXPECT_EQ(bench.prompt.shown[0], "File " + home / "msg/New_Message093000.for" + " already exists");
+  EXPECT_EQ(bench.prompt.shown[0],
+            "File " + home / "msg/New_Message093000.for" + " already exists");
 }
 
 TEST_F(ObjectOperations, NewScenarioOnAPartnerWritesItsLineAndOpensIt) {
   home.Write("scen/P.ini", "DESC+P\r\n");
-  home.Write("scen/A.bat", ScenarioLineOf({"A.bat", Scen("P.ini"), "", "", "", "", "", "@", "@", "", ""}));
+  home.Write("scen/A.bat",
+             ScenarioLineOf({"A.bat", Scen("P.ini"), "", "", "", "", "", "@", "@", "", ""}));
   Start();
   Select("P.ini");
   ops.FileNew1Execute();
@@ -116,20 +120,21 @@ TEST_F(ObjectOperations, NewBusinessPartnerCopiesTheHomeConfigurationWithAScenar
   EXPECT_EQ(home.Read("scen/New_Scenario093000.bat"),
             home.path() + "/kalmora \"New_Scenario093000.bat\" \"" + partner +
                 "\" \"\" \"\" \"\" \"\" \"\" \"@\" \"@\" \"\"\r\n");
-  EXPECT_EQ(bench.TreeLines(), (std::vector<std::string>{"Scenarios", "  " + partner,
-                                                         "    New_Scenario093000.bat"}));
+  EXPECT_EQ(bench.TreeLines(),
+            (std::vector<std::string>{"Scenarios", "  " + partner, "    New_Scenario093000.bat"}));
 }
 
 TEST_F(ObjectOperations, CopyingAPartnerNamedByItsFullPathShowsTheCopyInBothTrees) {
   home.Write("other/Q.ini", "DESC+Q\r\n");
-  home.Write("scen/A.bat", ScenarioLineOf({"A.bat", home / "other/Q.ini", "", "", "", "", "", "@", "@", "", ""}));
+  home.Write("scen/A.bat",
+             ScenarioLineOf({"A.bat", home / "other/Q.ini", "", "", "", "", "", "@", "@", "", ""}));
   Start();
   Select(home / "other/Q.ini");
   ops.Copy1Click();
   EXPECT_EQ(home.Read("scen/Copy_093000_Q.ini"), "DESC+Q\r\n");
-  EXPECT_EQ(Argument(home.Read("scen/New_Scenario093000.bat"),
-                     runner::ScenarioArgument::BusinessPartner),
-            Scen("Copy_093000_Q.ini"));
+  EXPECT_EQ(
+      Argument(home.Read("scen/New_Scenario093000.bat"), runner::ScenarioArgument::BusinessPartner),
+      Scen("Copy_093000_Q.ini"));
   EXPECT_EQ(bench.Selected(), "New_Scenario093000.bat");
   const std::vector<std::string> scenarioTree = bench.TreeLines();
   EXPECT_NE(std::find(scenarioTree.begin(), scenarioTree.end(), "  Copy_093000_Q.ini"),
@@ -142,7 +147,8 @@ TEST_F(ObjectOperations, CopyingAPartnerNamedByItsFullPathShowsTheCopyInBothTree
 
 TEST_F(ObjectOperations, CopiesNeverReplaceAFileAndAScenarioCopyRunsItself) {
   home.Write("scen/P.ini", "DESC+P\r\n");
-  home.Write("scen/A.bat", ScenarioLineOf({"A.bat", Scen("P.ini"), "", "", "", "", "", "@", "@", "", ""}));
+  home.Write("scen/A.bat",
+             ScenarioLineOf({"A.bat", Scen("P.ini"), "", "", "", "", "", "@", "@", "", ""}));
   Start();
   Select("A.bat");
   ops.Copy1Click();
@@ -217,11 +223,13 @@ TEST_F(ObjectOperations, RenamingACrosswalkAddsItsExtensionAndNeverReplacesAFile
 TEST_F(ObjectOperations, RenamingAPartnerRewritesItsNameInEveryScenarioLine) {
   home.Write("scen/P.ini", "DESC+P\r\n");
   home.Write("scen/O.ini", "DESC+O\r\n");
-  const std::string a = ScenarioLineOf({"A.bat", Scen("P.ini"), "", "", "", "", "", "@", "@", "", ""});
+  const std::string a =
+      ScenarioLineOf({"A.bat", Scen("P.ini"), "", "", "", "", "", "@", "@", "", ""});
   // A workflow: two scenarios of the partner, then one of another.
-  const std::string w = ScenarioLineOf({"W.bat", "scen/P.ini", "", "", "", "", "", "@", "@", "", ""}) +
-                        ScenarioLineOf({"W.bat", Scen("P.ini"), "P.ini", "", "", "", "", "@", "@", "", ""}) +
-                        ScenarioLineOf({"W.bat", Scen("O.ini"), "", "", "", "", "", "@", "@", "", ""});
+  const std::string w =
+      ScenarioLineOf({"W.bat", "scen/P.ini", "", "", "", "", "", "@", "@", "", ""}) +
+      ScenarioLineOf({"W.bat", Scen("P.ini"), "P.ini", "", "", "", "", "@", "@", "", ""}) +
+      ScenarioLineOf({"W.bat", Scen("O.ini"), "", "", "", "", "", "@", "@", "", ""});
   home.Write("scen/A.bat", a);
   home.Write("scen/W.bat", w);
   Start();
@@ -234,9 +242,11 @@ TEST_F(ObjectOperations, RenamingAPartnerRewritesItsNameInEveryScenarioLine) {
   EXPECT_EQ(Argument(home.Read("scen/A.bat"), runner::ScenarioArgument::BusinessPartner),
             Scen("R.ini"));
   const std::string after = home.Read("scen/W.bat");
-  EXPECT_EQ(after, ScenarioLineOf({"W.bat", Scen("R.ini"), "", "", "", "", "", "@", "@", "", ""}) +
-                       ScenarioLineOf({"W.bat", Scen("R.ini"), "P.ini", "", "", "", "", "@", "@", "", ""}) +
-                       ScenarioLineOf({"W.bat", Scen("O.ini"), "", "", "", "", "", "@", "@", "", ""}));
+  EXPECT_EQ(
+      after,
+      ScenarioLineOf({"W.bat", Scen("R.ini"), "", "", "", "", "", "@", "@", "", ""}) +
+          ScenarioLineOf({"W.bat", Scen("R.ini"), "P.ini", "", "", "", "", "@", "@", "", ""}) +
+          ScenarioLineOf({"W.bat", Scen("O.ini"), "", "", "", "", "", "@", "@", "", ""}));
   EXPECT_EQ(bench.state.objectType.NodeName, Scen("R.ini"));
   EXPECT_EQ(bench.state.IniPath, Scen("R.ini"));
 }
@@ -250,7 +260,8 @@ struct PopupCase {
 
 TEST_F(ObjectOperations, ThePopupShowsTheItemsOfTheTreeAndLevel) {
   home.Write("scen/P.ini", "DESC+P\r\n");
-  home.Write("scen/A.bat", ScenarioLineOf({"A.bat", Scen("P.ini"), "", "", "", "", "", "@", "@", "", ""}));
+  home.Write("scen/A.bat",
+             ScenarioLineOf({"A.bat", Scen("P.ini"), "", "", "", "", "", "@", "@", "", ""}));
   home.Write("msg/M.for", "FORMAT+M\r\n");
   const PopupCase cases[] = {
       {"scenario root", 'S', "Scenarios", {"NewBusinessPartner1"}},
@@ -283,28 +294,39 @@ struct DropCase {
 
 TEST_F(ObjectOperations, ADropOnAPartnerSavesTheDraggedScenarioNotTheOpenOne) {
   const DropCase cases[] = {
-      {"on the item", shell::DropPlace::OnItem, true,
+      {"on the item",
+       shell::DropPlace::OnItem,
+       true,
        {"Scenarios", "  P.ini", "    B.bat", "  Q.ini", "    A.bat", "    Z.bat"}},
-      {"on the indent", shell::DropPlace::OnIndent, true,
+      {"on the indent",
+       shell::DropPlace::OnIndent,
+       true,
        {"Scenarios", "  P.ini", "    B.bat", "  A.bat", "  Q.ini", "    Z.bat"}},
-      {"elsewhere on the row", shell::DropPlace::Elsewhere, false,
+      {"elsewhere on the row",
+       shell::DropPlace::Elsewhere,
+       false,
        {"Scenarios", "  P.ini", "    A.bat", "    B.bat", "  Q.ini", "    Z.bat"}},
   };
   for (const DropCase& c : cases) {
     home.Write("scen/P.ini", "DESC+P\r\n");
     home.Write("scen/Q.ini", "DESC+Q\r\n");
-    home.Write("scen/Z.bat", ScenarioLineOf({"Z.bat", Scen("Q.ini"), "", "", "", "", "", "@", "@", "", ""}));
-    const std::string a = ScenarioLineOf({"A.bat", Scen("P.ini"), "", "", "", "", "", "@", "@", "", ""});
-    const std::string b = ScenarioLineOf({"B.bat", Scen("P.ini"), "", "", "", "", "", "@", "@", "", ""});
+    home.Write("scen/Z.bat",
+               ScenarioLineOf({"Z.bat", Scen("Q.ini"), "", "", "", "", "", "@", "@", "", ""}));
+    const std::string a =
+        ScenarioLineOf({"A.bat", Scen("P.ini"), "", "", "", "", "", "@", "@", "", ""});
+    const std::string b =
+        ScenarioLineOf({"B.bat", Scen("P.ini"), "", "", "", "", "", "@", "@", "", ""});
     home.Write("scen/A.bat", a);
     home.Write("scen/B.bat", b);
     Start();
     Select("B.bat");  // open in the editor
     const std::vector<std::string> before = bench.TreeLines();
     const auto index = [&](const std::string& line) {
-      return static_cast<std::size_t>(std::find(before.begin(), before.end(), line) - before.begin());
+      return static_cast<std::size_t>(std::find(before.begin(), before.end(), line) -
+                                      before.begin());
     };
-    EXPECT_EQ(ops.TreeView1DragDrop(index("    A.bat"), index("  Q.ini"), c.place), c.moved) << c.label;
+    EXPECT_EQ(ops.TreeView1DragDrop(index("    A.bat"), index("  Q.ini"), c.place), c.moved)
+        << c.label;
     EXPECT_EQ(Argument(home.Read("scen/A.bat"), runner::ScenarioArgument::BusinessPartner),
               c.moved ? Scen("Q.ini") : Scen("P.ini"))
         << c.label;

@@ -165,8 +165,9 @@ inline shell::Clock ClockAt(int hour, int minute, int second) {
 
 // A main window's state with its fakes, started in a home.
 struct Workbench {
-  explicit Workbench(shell::LoginStep* login = nullptr,
-                     shell::Clock clock = [] { return std::chrono::system_clock::time_point{}; })
+  explicit Workbench(
+      shell::LoginStep* login = nullptr,
+      shell::Clock clock = [] { return std::chrono::system_clock::time_point{}; })
       : state(host, prompt, login, std::move(clock)) {}
 
   ScriptedPrompt prompt;

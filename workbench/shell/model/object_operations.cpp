@@ -1,16 +1,14 @@
 #include "workbench/shell/model/object_operations.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
+#include "platform/base/file_move.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
 #include "platform/base/regional.h"
@@ -55,7 +53,8 @@ bool HoldsSeparator(std::string_view name) {
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && base::EqualsNoCase(text.substr(text.size() - end.size()), end);
+  return text.size() >= end.size() &&
+         base::EqualsNoCase(text.substr(text.size() - end.size()), end);
 }
 
 std::string_view NewItemOf(char code) {
@@ -75,7 +74,9 @@ std::string_view NewItemOf(char code) {
   }
 }
 
-bool IsDefinitionKind(char code) { return std::string_view("TCMVB").find(code) != std::string_view::npos; }
+bool IsDefinitionKind(char code) {
+  return std::string_view("TCMVB").find(code) != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -103,27 +104,17 @@ const Skeleton& SkeletonOf(char code) {
 }
 
 std::string CreateNewFile(const std::string& path, const std::string& bytes, unsigned mode) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) {
-    if (errno == EEXIST) return "File " + path + " already exists";
-    return "Cannot create file " + path + ": " + std::strerror(errno);
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string reason = std::strerror(errno);
-      ::close(fd);
-      ::unlink(path.c_str());
-      return "Cannot write file " + path + ": " + reason;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const std::string reason = std::strerror(errno);
-    ::unlink(path.c_str());
-    return "Cannot write file " + path + ": " + reason;
+  if (fs::exists(path)) return "File " + path + " already exists";
+  // Written whole under a name of its own, then given its name only when
+  // no file took it meanwhile.
+  const std::string part = path + ".part" + std::to_string(::getpid());
+  try {
+    base::WriteFileAtomic(part, bytes, mode);
+    base::MoveToNewFile(part, path);
+  } catch (const std::exception& e) {
+    std::error_code ignored;
+    fs::remove(part, ignored);
+    return fs::exists(path) ? "File " + path + " already exists" : std::string(e.what());
   }
   return {};
 }
@@ -255,7 +246,8 @@ void ObjectOperations::NewScenarioFor(const std::string& partnerText) {
 
 void ObjectOperations::NewBusinessPartner1Click() {
   const std::string stamp = Stamp();
-  const std::string partner = base::JoinPath(ScenarioDir(), "New_Business_Partner" + stamp + ".ini");
+  const std::string partner =
+      base::JoinPath(ScenarioDir(), "New_Business_Partner" + stamp + ".ini");
   const std::string scenarioName = "New_Scenario" + stamp + ".bat";
   const std::string scenario = base::JoinPath(ScenarioDir(), scenarioName);
   // Neither file may replace one: both names are checked before either is
@@ -266,15 +258,8 @@ void ObjectOperations::NewBusinessPartner1Click() {
       return;
     }
   }
-  std::string configuration;
   const std::string home = runner::HomeConfigurationPath(state_.HomeDir, state_.ProdIni);
-  try {
-    configuration = base::ReadWholeFile(home);
-  } catch (const std::exception& e) {
-    prompt_.Fail("Cannot copy " + home + " to " + partner + ": " + e.what());
-    return;
-  }
-  if (!CopyFile(partner, kScenarioFolderMode, configuration)) return;
+  if (!CopyFile(home, partner)) return;
   const std::string text = runner::NewPartnerScenarioText(state_.HomeDir, scenarioName, partner);
   if (const std::string failure = CreateNewFile(scenario, text, kScenarioFolderMode);
       !failure.empty()) {
@@ -294,12 +279,14 @@ void ObjectOperations::NewBusinessPartner1Click() {
   Reselect(selected);
 }
 
-bool ObjectOperations::CopyFile(const std::string& to, unsigned mode, const std::string& bytes) {
-  if (const std::string failure = CreateNewFile(to, bytes, mode); !failure.empty()) {
-    prompt_.Fail(failure);
-    return false;
+bool ObjectOperations::CopyFile(const std::string& from, const std::string& to) {
+  try {
+    if (base::CopyToNewFile(from, to)) return true;
+    prompt_.Fail("File " + to + " already exists");
+  } catch (const std::exception& e) {
+    prompt_.Fail(e.what());
   }
-  return true;
+  return false;
 }
 
 void ObjectOperations::Copy1Click() {
@@ -307,29 +294,31 @@ void ObjectOperations::Copy1Click() {
   const int level = SelectedLevel();
   const std::string text = SelectedText();
   const std::string copyPrefix = "Copy_" + Stamp() + "_";
-  auto read = [this](const std::string& from, const std::string& to) -> std::optional<std::string> {
-    try {
-      return base::ReadWholeFile(from);
-    } catch (const std::exception& e) {
-      prompt_.Fail("Cannot copy " + from + " to " + to + ": " + e.what());
-      return std::nullopt;
-    }
-  };
 
   if (code == 'S' && level == 2) {
     state_.LastScenario.clear();
     const std::string from = base::JoinPath(ScenarioDir(), text);
     const std::string name = copyPrefix + text;
     const std::string to = base::JoinPath(ScenarioDir(), name);
-    const std::optional<std::string> bytes = read(from, to);
-    if (!bytes) return;
+    std::string bytes;
+    try {
+      bytes = base::ReadWholeFile(from);
+    } catch (const std::exception& e) {
+      prompt_.Fail("Cannot copy file " + from + " to " + to + ": " + e.what());
+      return;
+    }
     // The copy's lines run the copy, not the scenario it was made from.
     RenameRequest request;
     request.object = RenamedObject::Scenario;
     request.oldPath = from;
     request.newPath = to;
     request.homeDir = state_.HomeDir;
-    if (!CopyFile(to, kScenarioFolderMode, RenamedInText(*bytes, request))) return;
+    if (const std::string failure =
+            CreateNewFile(to, RenamedInText(bytes, request), kScenarioFolderMode);
+        !failure.empty()) {
+      prompt_.Fail(failure);
+      return;
+    }
     for (TreeNode& partner : state_.tree.root().children) {
       const bool holds = std::any_of(partner.children.begin(), partner.children.end(),
                                      [&](const TreeNode& child) { return child.text == text; });
@@ -346,8 +335,7 @@ void ObjectOperations::Copy1Click() {
     (code == 'S' ? state_.LastScenario : state_.LastPartner).clear();
     const std::string from = PartnerPath(text);
     const std::string to = base::JoinPath(ScenarioDir(), copyPrefix + base::FileNamePart(text));
-    const std::optional<std::string> bytes = read(from, to);
-    if (!bytes || !CopyFile(to, kScenarioFolderMode, *bytes)) return;
+    if (!CopyFile(from, to)) return;
     auto& children = state_.tree.root().children;
     children.insert(children.begin(), TreeNode{to, {}, false});
     Reselect(to);
@@ -362,8 +350,7 @@ void ObjectOperations::Copy1Click() {
     const std::string from = base::JoinPath(dir, text);
     const std::string name = copyPrefix + text;
     const std::string to = base::JoinPath(dir, name);
-    const std::optional<std::string> bytes = read(from, to);
-    if (!bytes || !CopyFile(to, kDefinitionMode, *bytes)) return;
+    if (!CopyFile(from, to)) return;
     auto& children = state_.tree.root().children;
     children.insert(children.begin(), TreeNode{name, {}, false});
     Reselect(text);
@@ -376,9 +363,9 @@ void ObjectOperations::Delete1Click() {
   const bool scenario = code == 'S' && level == 2;
   if (!scenario && !(IsDefinitionKind(code) && level == 1)) return;
   const std::string path = base::JoinPath(state_.TreeDirectory(code), SelectedText());
-  const Answer answer =
-      prompt_.Message(MessageKind::Warning,
-                      "Are you sure you want to delete " + path + " file - Continue?", Buttons::YesNo);
+  const Answer answer = prompt_.Message(
+      MessageKind::Warning, "Are you sure you want to delete " + path + " file - Continue?",
+      Buttons::YesNo);
   if (answer != Answer::Yes) return;
   std::error_code error;
   if (!fs::remove(path, error)) {
@@ -418,7 +405,8 @@ void ObjectOperations::RenameCommitted(const std::string& text) {
     const std::string dir = state_.TreeDirectory(code);
     const std::string_view extension = SkeletonOf(code).extension;
     oldPath = base::JoinPath(dir, oldPath);
-    newPath = base::JoinPath(dir, EndsWithNoCase(text, extension) ? text : text + std::string(extension));
+    newPath =
+        base::JoinPath(dir, EndsWithNoCase(text, extension) ? text : text + std::string(extension));
   } else if (code == 'S' && level == 2) {
     object = RenamedObject::Scenario;
     newPath = base::JoinPath(ScenarioDir(), EndsWithNoCase(text, ".bat") ? text : text + ".bat");

@@ -97,8 +97,8 @@ class ObjectOperations {
   int SelectedLevel() const;
   // Selects the first node with this text without opening it.
   void Reselect(const std::string& text);
-  // Writes a copy's bytes as a new file; says why not and gives false.
-  bool CopyFile(const std::string& to, unsigned mode, const std::string& bytes);
+  // Copies into a new file; says why not and gives false.
+  bool CopyFile(const std::string& from, const std::string& to);
 
   MainFormState& state_;
   Prompt& prompt_;

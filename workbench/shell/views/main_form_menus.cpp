@@ -37,8 +37,8 @@ class QtDesktopOpener : public DesktopOpener {
 
 // The toolbar buttons that forward to the open definition editor.
 constexpr const char* kEditorButtons[] = {
-    "TreeViewButton", "ToolButton19", "ToolButton20", "RoutineButton", "ShowFButton",
-    "XwizButton",     "loadsegbutton", "SyntaxButton", "stdrefbutton", "patrefbutton",
+    "TreeViewButton", "ToolButton19",  "ToolButton20", "RoutineButton", "ShowFButton",
+    "XwizButton",     "loadsegbutton", "SyntaxButton", "stdrefbutton",  "patrefbutton",
 };
 
 }  // namespace
