@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -140,12 +141,34 @@ class RecordingHost : public shell::MainFormHost {
     saved.emplace_back(className, path);
     return true;
   }
+  // Each editor command asked for: "class.command".
+  std::vector<std::string> commands;
+  bool RunEditorCommand(std::string_view className, std::string_view command) override {
+    commands.push_back(std::string(className) + "." + std::string(command));
+    return true;
+  }
 };
+
+// A clock that always shows this local time of day.
+inline shell::Clock ClockAt(int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = 126;
+  t.tm_mon = 11;
+  t.tm_mday = 13;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  const auto at = std::chrono::system_clock::from_time_t(std::mktime(&t));
+  return [at] { return at; };
+}
 
 // A main window's state with its fakes, started in a home.
 struct Workbench {
-  explicit Workbench(shell::LoginStep* login = nullptr)
-      : state(host, prompt, login, [] { return std::chrono::system_clock::time_point{}; }) {}
+  explicit Workbench(
+      shell::LoginStep* login = nullptr,
+      shell::Clock clock = [] { return std::chrono::system_clock::time_point{}; })
+      : state(host, prompt, login, std::move(clock)) {}
 
   ScriptedPrompt prompt;
   RecordingHost host;

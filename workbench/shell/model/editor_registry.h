@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace shell {
@@ -54,10 +55,25 @@ class EditorRegistry {
     return it != savers_.end() && it->second(window, path);
   }
 
+  // A command of an editor class that the toolbar runs in the open editor
+  // ("CheckSyntax" of the message editor).
+  using Command = std::function<void(Window& window)>;
+  void RegisterCommand(std::string className, std::string command, Command run) {
+    commands_[{std::move(className), std::move(command)}] = std::move(run);
+  }
+  // False, doing nothing, for a command nobody registered.
+  bool Run(std::string_view className, std::string_view command, Window& window) const {
+    const auto it = commands_.find({std::string(className), std::string(command)});
+    if (it == commands_.end()) return false;
+    it->second(window);
+    return true;
+  }
+
  private:
   Factory placeholder_;
   std::map<std::string, Factory> factories_;
   std::map<std::string, Saver> savers_;
+  std::map<std::pair<std::string, std::string>, Command> commands_;
 };
 
 }  // namespace shell

@@ -18,6 +18,9 @@ class LoginStep {
   virtual ~LoginStep() = default;
   // The accepted name and password; nothing when the login was not accepted.
   virtual std::optional<Credentials> Ask() = 0;
+  // The logged-in user's profile, shown for these credentials; nothing to
+  // show without a window.
+  virtual void Profile(const Credentials& user) { (void)user; }
 };
 
 }  // namespace shell

@@ -66,6 +66,13 @@ class MainFormHost {
   }
   // Ends the program once control returns to the event loop.
   virtual void Terminate() = 0;
+  // A command of the open editor of this class (a toolbar button's);
+  // false when no such editor is open or it has no such command.
+  virtual bool RunEditorCommand(std::string_view className, std::string_view command) {
+    (void)className;
+    (void)command;
+    return false;
+  }
 };
 
 // Everything the start-up takes from outside.
@@ -184,6 +191,9 @@ class MainFormState {
   // the scenario editor's database connection.
   std::optional<int> ScConnectionTimeOut;
   store::SettingsStore settingsStore;
+  // The questions and the clock of this window, for its other commands.
+  Prompt& prompt() { return prompt_; }
+  const Clock& clock() const { return clock_; }
 
  private:
   void Login();

@@ -74,6 +74,10 @@ std::optional<std::string> RewrittenFile(const std::string& text, const RenameRe
 
 }  // namespace
 
+std::string RenamedInText(const std::string& text, const RenameRequest& request) {
+  return RewrittenFile(text, request).value_or(text);
+}
+
 bool SamePath(std::string_view a, std::string_view b, std::string_view homeDir) {
   return Resolved(a, homeDir) == Resolved(b, homeDir);
 }

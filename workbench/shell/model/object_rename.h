@@ -38,6 +38,11 @@ struct RenameOutcome {
 // reason and the others are still rewritten.
 RenameOutcome RenameObject(const RenameRequest& request);
 
+// The text of a file with each line that names the object, as RenameObject
+// rewrites the scenario files, naming its new path; the text as it was when
+// no line does.
+std::string RenamedInText(const std::string& text, const RenameRequest& request);
+
 // The same path, written with either separator, relative ones in homeDir.
 bool SamePath(std::string_view a, std::string_view b, std::string_view homeDir);
 

@@ -157,6 +157,7 @@ TMainForm::TMainForm(Prompt& prompt, LoginStep* login, Clock clock, QWidget* par
   auto* bar = new QStatusBar(this);
   bar->setObjectName("StatusBar1");
   setStatusBar(bar);
+  BuildObjectCommands(login);
 }
 
 TMainForm::~TMainForm() = default;
@@ -380,6 +381,7 @@ bool TMainForm::event(QEvent* e) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == treeView1_->viewport() && TreeDragEvent(e)) return true;
   if (watched == treeView1_ && e->type() == QEvent::FocusOut) TreeView1Exit();
   if (e->type() == QEvent::MouseMove && watched != treeView1_) activecolor();
   return QMainWindow::eventFilter(watched, e);

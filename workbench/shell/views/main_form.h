@@ -16,6 +16,8 @@
 
 #include "workbench/shell/model/editor_registry.h"
 #include "workbench/shell/model/main_form_state.h"
+#include "workbench/shell/model/menu_commands.h"
+#include "workbench/shell/model/object_operations.h"
 
 namespace shell {
 
@@ -93,6 +95,38 @@ class TMainForm : public QMainWindow, public MainFormHost {
   std::array<QPushButton*, 7> sideButtons_{};
   std::vector<QTreeWidgetItem*> itemsInTreeOrder_;
   bool refreshing_ = false;
+
+  // The object commands, menus and toolbar commands (main_form_menus.cpp).
+ public:
+  ObjectOperations& objects() { return *objects_; }
+  MenuCommands& commands() { return *commands_; }
+  QMenu* PopupMenu1() const { return popupMenu1_; }
+  // Where "open with the desktop" goes; the window's own opener by default.
+  void SetDesktopOpener(DesktopOpener& desktop);
+  // The user guides showhelp looks for, first found first.
+  static std::vector<std::string> UserGuides();
+  bool RunEditorCommand(std::string_view className, std::string_view command) override;
+
+ public slots:
+  void PopupMenu1Popup();
+  void FileNew1Execute();
+  void Rename1Click();
+  void showhelp();
+
+ private:
+  void BuildObjectCommands(LoginStep* login);
+  void PerformPopupItem(const QString& name);
+  void RenameEditorClosed(bool committed);
+  bool TreeDragEvent(QEvent* e);
+  void RefreshWindowList();
+
+  std::unique_ptr<DesktopOpener> ownDesktop_;
+  DesktopOpener* desktop_ = nullptr;
+  LoginStep* login_ = nullptr;
+  std::unique_ptr<ObjectOperations> objects_;
+  std::unique_ptr<MenuCommands> commands_;
+  QTreeWidgetItem* renaming_ = nullptr;
+  std::vector<QAction*> windowList_;
 };
 
 }  // namespace shell

@@ -38,4 +38,14 @@ std::optional<Credentials> PassFormLogin::Ask() {
                      form.passEdit1()->text().toLocal8Bit().toStdString()};
 }
 
+void PassFormLogin::Profile(const Credentials& user) {
+  TPassForm form(owner_);
+  form.setWindowTitle("User Profile");
+  form.EdName()->setText(QString::fromLocal8Bit(user.name.c_str()));
+  form.EdName()->setReadOnly(true);
+  form.passEdit1()->setText(QString::fromLocal8Bit(user.password.c_str()));
+  if (auto* ok = form.findChild<QPushButton*>("BtnOk")) ok->hide();
+  form.exec();
+}
+
 }  // namespace shell

@@ -26,6 +26,8 @@ class PassFormLogin : public LoginStep {
   explicit PassFormLogin(QWidget* owner = nullptr) : owner_(owner) {}
   void SetOwner(QWidget* owner) { owner_ = owner; }
   std::optional<Credentials> Ask() override;
+  // The login form showing the user's name and password, its OK hidden.
+  void Profile(const Credentials& user) override;
 
  private:
   QWidget* owner_;
