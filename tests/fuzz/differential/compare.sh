@@ -19,6 +19,9 @@ command -v faketime >/dev/null || { echo "compare.sh: needs faketime (apt-get in
 
 build_tree() {  # tree builddir driver
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALMORA_TESTS=OFF >/dev/null
+  # The driver links every archive it finds: archives of libraries that a
+  # later or earlier commit no longer has must not be among them.
+  rm -f "$2"/lib/*.a
   cmake --build "$2" --target norq >/dev/null
   # Each tree's own driver, against every static library it built: the
   # engine's house may differ between the two commits.
