@@ -137,16 +137,19 @@ QString PlainCaption(const char* caption) { return QString(caption).remove('&');
 
 TMainForm::TMainForm(Prompt& prompt, LoginStep* login, Clock clock, QWidget* parent)
     : QMainWindow(parent),
-      state_(*this, prompt, login, std::move(clock)),
+      state_(*this, prompt, login, clock),
       editors_([](std::string_view className) -> std::unique_ptr<QWidget> {
         return std::make_unique<PlaceholderForm>(className);
-      }) {
+      }),
+      prompt_(prompt) {
   setObjectName("MainForm");
   resize(915, 680);
   // The scenario editor and the partner form show the state's models of
   // the open object.
   editors_.Register("TScForm", [this](std::string_view) -> std::unique_ptr<QWidget> {
-    return std::make_unique<TScForm>(state_.ScForm.get());
+    auto form = std::make_unique<TScForm>(state_.ScForm.get());
+    WireScenarioForm(form.get());
+    return form;
   });
   editors_.Register("TBpForm", [this](std::string_view) -> std::unique_ptr<QWidget> {
     return std::make_unique<TBpForm>(state_.BpForm.get());
@@ -157,6 +160,8 @@ TMainForm::TMainForm(Prompt& prompt, LoginStep* login, Clock clock, QWidget* par
   auto* bar = new QStatusBar(this);
   bar->setObjectName("StatusBar1");
   setStatusBar(bar);
+  runs_ = std::make_unique<ScenarioRuns>(state_, prompt, std::move(clock));
+  BuildRunCommands();
 }
 
 TMainForm::~TMainForm() = default;
@@ -446,6 +451,10 @@ void TMainForm::FileOpen1Execute() {
 }
 
 void TMainForm::ToolButton2Click() {
+  if (runs_->SaveDataView()) {
+    ShowRuns();
+    return;
+  }
   state_.ToolButton2Click();
   // The save composes fields and may rename the object: show both.
   for (QMdiSubWindow* window : clientArea_->subWindowList()) {

@@ -12,10 +12,12 @@
 #include <QTreeWidget>
 #include <array>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "workbench/shell/model/editor_registry.h"
 #include "workbench/shell/model/main_form_state.h"
+#include "workbench/shell/model/run_commands.h"
 
 namespace shell {
 
@@ -71,6 +73,24 @@ class TMainForm : public QMainWindow, public MainFormHost {
   void ToolButton2Click();
   void FileExit1Execute();
   void activecolor();
+  // The run commands and the grid commands (main_form_run.cpp).
+  void ToolButton14Click();
+  void ToolButton16Click();
+  void ToolButton18Click();
+  void InsertButtonClick();
+  void DeleteButtonClick();
+  void CopyButtonClick();
+  void PasteButtonClick();
+  void FindButtonClick();
+  void FindNextButtonClick();
+  void ReplaceButtonClick();
+  void Export1Click();
+  void Import1Click();
+  void FixedColumns1Click();
+
+ public:
+  ScenarioRuns& runs() { return *runs_; }
+  class TFrameWorkForm* FrameWorkForm() const { return frameWorkForm_; }
 
  protected:
   bool event(QEvent* e) override;
@@ -93,6 +113,21 @@ class TMainForm : public QMainWindow, public MainFormHost {
   std::array<QPushButton*, 7> sideButtons_{};
   std::vector<QTreeWidgetItem*> itemsInTreeOrder_;
   bool refreshing_ = false;
+
+  // The scenario editor's runs and the shared grid operations.
+  void BuildRunCommands();
+  void WireScenarioForm(class TScForm* form);
+  class TScForm* ScenarioForm() const;
+  // Draws what a run or a grid command changed.
+  void ShowRuns();
+  // The current grid's cursor from its window into the model.
+  void GridCursorToModel();
+  Prompt& prompt_;
+  std::unique_ptr<ScenarioRuns> runs_;
+  TFrameWorkForm* frameWorkForm_ = nullptr;
+  bool hourglass_ = false;
+  // The run in progress; joined before the window goes.
+  std::jthread runThread_;
 };
 
 }  // namespace shell
