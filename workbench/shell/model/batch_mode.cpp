@@ -3,6 +3,8 @@
 #include <syslog.h>
 
 #include <charconv>
+#include <utility>
+#include <vector>
 #include <exception>
 
 #include "platform/base/paths.h"
@@ -21,10 +23,23 @@ class BatchPrompt : public Prompt {
   explicit BatchPrompt(std::ostream& out) : out_(out) {}
 
   Answer Message(MessageKind kind, const std::string& text, Buttons buttons) override {
+    if (kind == MessageKind::Error) failed = true;
+    if (holding) {
+      held.emplace_back(kind, text);
+    } else {
+      Write(kind, text);
+    }
+    return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
+  }
+  void Write(MessageKind kind, const std::string& text) {
     out_ << "kalmora: " << text << "\n";
     syslog(kind == MessageKind::Error ? LOG_ERR : LOG_NOTICE, "%s", text.c_str());
-    if (kind == MessageKind::Error) failed = true;
-    return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
+  }
+  // Writes what was held back and stops holding.
+  void Release() {
+    for (const auto& [kind, text] : held) Write(kind, text);
+    held.clear();
+    holding = false;
   }
   std::optional<std::string> Input(const std::string&, const std::string&,
                                    const std::string&) override {
@@ -43,6 +58,10 @@ class BatchPrompt : public Prompt {
   }
 
   bool failed = false;
+  // While the start-up may still fall back to the home configuration, its
+  // messages wait.
+  bool holding = false;
+  std::vector<std::pair<MessageKind, std::string>> held;
 
  private:
   std::ostream& out_;
@@ -89,13 +108,16 @@ int RunBatch(const std::string& homeDir, const std::vector<std::string>& argumen
   StartContext context;
   context.currentDir = homeDir;
   context.arguments = arguments;
+  prompt.holding = true;
   state.FormCreate(context);
   if (prompt.failed && arguments.size() >= 2) {
     // No configuration beside the partner file: the home's holds.
     prompt.failed = false;
+    prompt.held.clear();
     state.IniPath = runner::HomeConfigurationPath(state.HomeDir, state.ProdIni);
     state.init();
   }
+  prompt.Release();
   if (prompt.failed) return kBatchFailed;
   if (!base::FileExists(arguments[0])) {
     prompt.Fail("Scenario file " + arguments[0] + " does not exist");
@@ -118,8 +140,11 @@ int RunBatch(const std::string& homeDir, const std::vector<std::string>& argumen
     runs.ToolButton16Click();
   }
   if (prompt.failed) return kBatchFailed;
+  // A run that found no source file to translate leaves no result: it
+  // ended without errors.
+  if (runs.LastRslt.empty()) return kBatchClean;
   const int errors = ErrorCount(runs.LastRslt);
-  if (errors < 0) return crossWalk ? kBatchFailed : kBatchClean;
+  if (errors < 0) return kBatchFailed;
   return errors == 0 ? kBatchClean : kBatchErrors;
 }
 
