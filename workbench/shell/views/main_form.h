@@ -126,6 +126,10 @@ class TMainForm : public QMainWindow, public MainFormHost {
   std::unique_ptr<ScenarioRuns> runs_;
   TFrameWorkForm* frameWorkForm_ = nullptr;
   bool hourglass_ = false;
+  // The context of the editors' connections to this window: it goes before
+  // the rest of the window, so an editor closed by the window's end calls
+  // back into nothing.
+  std::unique_ptr<QObject> runsContext_;
   // The run in progress; joined before the window goes.
   std::jthread runThread_;
 };

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -47,9 +48,19 @@ class FocusWatcher : public QObject {
   std::function<void()> in_, out_;
 };
 
-void Watch(QWidget* widget, std::function<void()> in, std::function<void()> out = {}) {
+// Calls back only while context lives.
+void Watch(QObject* context, QWidget* widget, std::function<void()> in,
+           std::function<void()> out = {}) {
   if (widget == nullptr) return;
-  widget->installEventFilter(new FocusWatcher(widget, std::move(in), std::move(out)));
+  QPointer<QObject> guard(context);
+  auto guarded = [guard](std::function<void()> call) -> std::function<void()> {
+    if (!call) return {};
+    return [guard, call] {
+      if (guard) call();
+    };
+  };
+  widget->installEventFilter(
+      new FocusWatcher(widget, guarded(std::move(in)), guarded(std::move(out))));
 }
 
 // The kinds' pages: a side's page control stays hidden until a kind is
@@ -71,6 +82,7 @@ constexpr const char* kViewGrids[] = {"SourceView", "TargetGrid", "StringGrid1",
 }  // namespace
 
 void TMainForm::BuildRunCommands() {
+  runsContext_ = std::make_unique<QObject>();
   frameWorkForm_ = new TFrameWorkForm(runs_->frameWork, this);
   frameWorkForm_->setParent(this);
   frameWorkForm_->hide();
@@ -133,14 +145,14 @@ TScForm* TMainForm::ScenarioForm() const { return findChild<TScForm*>(); }
 void TMainForm::WireScenarioForm(TScForm* form) {
   FormModel& model = form->model();
   Action("FixedColumns1")->setEnabled(true);
-  connect(form, &QObject::destroyed, this, [this] {
+  connect(form, &QObject::destroyed, runsContext_.get(), [this] {
     Action("FixedColumns1")->setEnabled(false);
     Action("FixedColumns1")->setChecked(false);
     runs_->FixedColumnsChecked = false;
     runs_->ActivePage = std::string(kSetupPage);
   });
   if (auto* pages = form->findChild<QTabWidget*>("PageControl1")) {
-    connect(pages, &QTabWidget::currentChanged, this, [this, pages](int index) {
+    connect(pages, &QTabWidget::currentChanged, runsContext_.get(), [this, pages](int index) {
       runs_->ActivePage = pages->tabText(index).toLocal8Bit().toStdString();
     });
   }
@@ -172,20 +184,22 @@ void TMainForm::WireScenarioForm(TScForm* form) {
     combo->blockSignals(false);
   };
   for (const char* name : {"FormatEdit", "destformatedit"}) {
-    Watch(form->findChild<QWidget*>(name), [this, &model, refill] {
+    Watch(runsContext_.get(), form->findChild<QWidget*>(name), [this, &model, refill] {
       FormatEditEnter(model, state_.TreeDirectory('M'));
       refill("FormatEdit");
       refill("destformatedit");
     });
   }
-  Watch(form->findChild<QWidget*>("FIlterEdit"), [this, &model, refill] {
+  Watch(runsContext_.get(), form->findChild<QWidget*>("FIlterEdit"), [this, &model, refill] {
     FIlterEditEnter(model, state_.TreeDirectory('C'));
     refill("FIlterEdit");
   });
 
   // The pickers.
-  auto button = [form](const char* name, std::function<void()> click) {
-    if (auto* b = form->findChild<QPushButton*>(name)) connect(b, &QPushButton::clicked, form, click);
+  auto button = [this, form](const char* name, std::function<void()> click) {
+    if (auto* b = form->findChild<QPushButton*>(name)) {
+      connect(b, &QPushButton::clicked, runsContext_.get(), click);
+    }
   };
   const std::pair<const char*, const char*> sources[] = {
       {"SourceFileButton1", "FileEdit1"}, {"SourceFileButton2", "Edit22"},
@@ -274,7 +288,7 @@ void TMainForm::WireScenarioForm(TScForm* form) {
   // The view grids set the current grid while they have the focus.
   for (const auto& [name, side] : {std::pair("SourceView", 1), std::pair("TargetGrid", 2)}) {
     Watch(
-        form->findChild<QWidget*>(name),
+        runsContext_.get(), form->findChild<QWidget*>(name),
         [this, side = side] {
           runs_->ViewEnter(side);
           Refresh();
