@@ -10,6 +10,7 @@
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
 #include "workbench/shell/model/form_layouts.h"
+#include "workbench/shell/model/object_tree.h"
 
 namespace shell {
 
@@ -18,6 +19,13 @@ namespace {
 constexpr std::string_view kMethods[] = {"GetData", "PostData", "CrossWalk"};
 
 bool Unlinked(const std::string& field) { return field.empty() || field == "@"; }
+
+// A path as the runner and the fields give it, read from the home
+// directory when it is relative.
+std::string AtHome(const std::string& homeDir, const std::string& path) {
+  if (path.empty()) return path;
+  return DirectoryAtHome(homeDir, path);
+}
 
 std::vector<std::string> LinesOf(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -163,14 +171,14 @@ bool ScenarioRuns::viewgrid() {
   if (!state_.ScForm || !state_.ScForm->Checked("SaveMapping")) return true;
   std::string log;
   try {
-    log = base::ReadWholeFile(LastErFileName);
+    log = base::ReadWholeFile(AtHome(state_.HomeDir, LastErFileName));
   } catch (const std::exception& e) {
     prompt_.Fail(e.what());
     return false;
   }
   (*state_.ScForm)[ViewSide == 2 ? "MemoErrorT" : "MemoError"].lines = LinesOf(log);
   if (LastRslt != "-1/-1/-1/-1") {
-    if (StringGrid* grid = ViewGrid()) loadgrid(*grid, LastMapFileName, LastCoreci);
+    if (StringGrid* grid = ViewGrid()) loadgrid(*grid, AtHome(state_.HomeDir, LastMapFileName), LastCoreci);
   }
   return true;
 }
@@ -218,7 +226,8 @@ void ScenarioRuns::newfileinput() {
   const std::string& message = state_.ScForm->Text(target ? "destformatedit" : "FormatEdit");
   norq::MessageDefinition definition;
   try {
-    definition = norq::ReadMessageDefinition(message, norq::kSourceSegmentColumns);
+    definition = norq::ReadMessageDefinition(AtHome(state_.HomeDir, message),
+                                             norq::kSourceSegmentColumns);
   } catch (const std::exception& e) {
     prompt_.Fail(e.what());
     return;
@@ -349,7 +358,8 @@ bool ScenarioRuns::SaveDataView() {
   }
   const bool source = ActivePage == kSourceViewPage;
   if (!source && ActivePage != kTargetViewPage) return false;
-  const std::string field = state_.ScForm->Text(source ? "FileEdit" : "DestFileEdit");
+  const std::string field =
+      AtHome(state_.HomeDir, state_.ScForm->Text(source ? "FileEdit" : "DestFileEdit"));
   const std::string folder = base::DirectoryPart(field);
   const std::string name = base::FileNamePart(field);
   const std::tm now = LocalNow(clock_);
@@ -375,7 +385,7 @@ bool ScenarioRuns::SaveDataView() {
   std::optional<norq::MessageDefinition> definition;
   try {
     definition = norq::ReadMessageDefinition(
-        state_.ScForm->Text(source ? "FormatEdit" : "destformatedit"),
+        AtHome(state_.HomeDir, state_.ScForm->Text(source ? "FormatEdit" : "destformatedit")),
         norq::kSourceSegmentColumns);
   } catch (const std::exception&) {
     definition.reset();

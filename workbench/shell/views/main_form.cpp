@@ -152,7 +152,9 @@ TMainForm::TMainForm(Prompt& prompt, LoginStep* login, Clock clock, QWidget* par
     return form;
   });
   editors_.Register("TBpForm", [this](std::string_view) -> std::unique_ptr<QWidget> {
-    return std::make_unique<TBpForm>(state_.BpForm.get());
+    auto form = std::make_unique<TBpForm>(state_.BpForm.get());
+    WirePartnerForm(form.get());
+    return form;
   });
   BuildMenus();
   BuildToolBar();

@@ -117,6 +117,7 @@ class TMainForm : public QMainWindow, public MainFormHost {
   // The scenario editor's runs and the shared grid operations.
   void BuildRunCommands();
   void WireScenarioForm(class TScForm* form);
+  void WirePartnerForm(class TBpForm* form);
   class TScForm* ScenarioForm() const;
   // Draws what a run or a grid command changed.
   void ShowRuns();

@@ -306,6 +306,17 @@ void TMainForm::WireScenarioForm(TScForm* form) {
   }
 }
 
+void TMainForm::WirePartnerForm(TBpForm* form) {
+  if (auto* wizard = form->findChild<QPushButton*>("ServerWizardButton")) {
+    connect(wizard, &QPushButton::clicked, runsContext_.get(), [this, form] {
+      if (auto text = OdbcDialog::Edit(this, form->model().Text("ADOdbservconnection"))) {
+        form->model().SetText("ADOdbservconnection", *text);
+        form->Pull();
+      }
+    });
+  }
+}
+
 void TMainForm::GridCursorToModel() {
   TScForm* form = ScenarioForm();
   StringGrid* current = runs_->frameWork.CurrentGrid;

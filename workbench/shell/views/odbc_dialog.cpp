@@ -85,10 +85,13 @@ OdbcDialog::OdbcDialog(const QString& connectionString, QWidget* parent)
   auto* test = new QPushButton("Test Connection", this);
   test->setObjectName("TestButton");
   column->addWidget(test, 0, Qt::AlignLeft);
+  result_->setMinimumHeight(48);
+  result_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   column->addWidget(result_);
+  column->addStretch(1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   column->addWidget(buttons);
-  resize(520, 360);
+  resize(560, 400);
 
   connect(sources_, &QListWidget::currentTextChanged, this,
           [this](const QString& source) { text_->setText("DSN=" + source + ";"); });
