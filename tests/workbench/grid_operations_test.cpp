@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell_fakes.h"
+#include "engine/definitions/message_definition.h"
 #include "workbench/shell/model/grid_operations.h"
 
 namespace {
@@ -233,5 +234,29 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         SaveCase{"ABadLengthWritesNothing", "Qty{380{5x{M{AN{", "1", {}, false, ""}),
     [](const auto& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+TEST(DataFileSaveSeparators, ACellARunLeftEmptyTakesTheDefinitionsSeparator) {
+  // A run view: element ids over values, the TAB separators left empty.
+  norq::MessageDefinition definition;
+  norq::TableRow segment(norq::kSourceSegmentColumns);
+  segment[norq::kSegmentId] = "QTY";
+  segment[norq::kSegmentSeparator] = "\t";
+  norq::TableRow element(norq::kDefinitionCells);
+  element[norq::kElementSegment] = "QTY";
+  element[norq::kElementSeparator] = "\t";
+  definition.segments = {norq::TableRow(norq::kSourceSegmentColumns), segment};
+  definition.elements = {norq::TableRow(norq::kDefinitionCells), element};
+  shell_test::Home home;
+  GridFixture f({{"#", "Segment", "", "001", ""}, {"#1", "QTY", "", "380", ""}, {"", "", "", "7", ""}});
+  f.frameWork.SaveFileName = home / "data.txt";
+  shell_test::ScriptedPrompt prompt;
+  std::string status;
+  ASSERT_TRUE(f.frameWork.savedatafile(prompt, status, &definition));
+  EXPECT_EQ(home.Read("data.txt"), "QTY\t7\t\r\n");
+}
 
 }  // namespace

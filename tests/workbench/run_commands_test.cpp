@@ -285,3 +285,86 @@ TEST(DataViews, ManualInputShowsADefinitionCellOverEachValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// 14:05:09 today, local time.
+shell::Clock AtFivePastTwo() {
+  return [] {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_hour = 14;
+    local.tm_min = 5;
+    local.tm_sec = 9;
+    return std::chrono::system_clock::from_time_t(std::mktime(&local));
+  };
+}
+
+class SavePrompt : public shell_test::ScriptedPrompt {
+ public:
+  std::optional<std::string> chosen;
+  std::optional<std::string> SaveFileName(const std::string& title, const std::string&,
+                                          const std::string&) override {
+    shown.push_back(title);
+    return chosen;
+  }
+};
+
+// Save with a view page in front writes the edited view beside the side's
+// file, under a name of the time, or one the user gives when that name
+// cannot be composed.
+class DataViewSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state_.objectType = {'S', "2", "orders.bat"};
+    state_.HomeDir = home_.path();
+    state_.ScForm = std::make_unique<FormModel>(shell::kScFormLayout);
+    runs_.ActivePage = "Source File View";
+    shell::StringGrid& grid = *runs_.Grid("SourceView");
+    grid.control().cells = {{"#", "Segment", "", "001", ""},
+                            {"#1", "QTY", "+", "Qty{380{5{M{N{", "'"},
+                            {"", "", "", "42", ""}};
+  }
+
+  shell_test::Home home_;
+  SavePrompt prompt_;
+  shell_test::RecordingHost host_;
+  shell::MainFormState state_{host_, prompt_, nullptr, shell::SystemClock()};
+  ScenarioRuns runs_{state_, prompt_, AtFivePastTwo()};
+};
+
+TEST_F(DataViewSave, WritesBesideTheSourceFileUnderTheTimeAfterAsking) {
+  home_.MakeFolder("in");
+  state_.ScForm->SetText("FileEdit", home_ / "in/orders.inp");
+  prompt_.answers = {shell::Answer::Yes};
+  EXPECT_TRUE(runs_.SaveDataView());
+  const std::string path = home_ / "in/140509_orders.inp";
+  EXPECT_EQ(prompt_.shown,
+            std::vector<std::string>{"Changes to Source File will be saved to " + path});
+  EXPECT_EQ(home_.Read("in/140509_orders.inp"), "QTY+00042'\r\n");
+  EXPECT_EQ(state_.StatusText, "File Saved");
+}
+
+TEST_F(DataViewSave, AMaskOrATakenNameIsAskedFor) {
+  home_.MakeFolder("in");
+  home_.Write("in/140509_orders.inp", "taken");
+  for (const std::string field : {home_ / "in/*.inp", home_ / "in/orders.inp"}) {
+    state_.ScForm->SetText("FileEdit", field);
+    prompt_.shown.clear();
+    prompt_.chosen = home_ / "in/mine.inp";
+    prompt_.answers = {shell::Answer::Yes};
+    EXPECT_TRUE(runs_.SaveDataView());
+    EXPECT_EQ(prompt_.shown.front(), "Save Data File") << field;
+    EXPECT_EQ(home_.Read("in/mine.inp"), "QTY+00042'\r\n") << field;
+  }
+  EXPECT_EQ(home_.Read("in/140509_orders.inp"), "taken");
+}
+
+TEST_F(DataViewSave, OnTheSetupPageTheSaveIsNotThisOnes) {
+  runs_.ActivePage = "Setup";
+  EXPECT_FALSE(runs_.SaveDataView());
+  EXPECT_TRUE(prompt_.shown.empty());
+}
+
+}  // namespace
