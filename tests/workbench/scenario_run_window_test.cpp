@@ -22,6 +22,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/workbench/shell_fakes.h"
 #include "workbench/shell/views/framework_form.h"
+#include "workbench/shell/views/frozen_columns.h"
 #include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/main_form.h"
 #include "workbench/shell/views/odbc_dialog.h"
@@ -123,6 +124,8 @@ TEST_F(ScenarioRunWindow, RunScenarioShowsTheTargetViewOfTheSampleScenario) {
   EXPECT_TRUE(main.Action("FixedColumns1")->isChecked());
   EXPECT_FALSE(grid->item(1, 2)->flags() & Qt::ItemIsEditable);
   EXPECT_TRUE(grid->item(1, 3)->flags() & Qt::ItemIsEditable);
+  EXPECT_EQ(shell::FrozenColumns(grid), 3);
+  grid->scrollToItem(grid->item(1, 60));
   EXPECT_TRUE(testing_support::SaveScreenshot(*editor, "TScForm-Target_File_View-fixed-columns"));
 
   // Find: the search goes down from the first row below the titles.

@@ -21,6 +21,7 @@
 #include "workbench/shell/model/form_layouts.h"
 #include "workbench/shell/model/scenario_editor.h"
 #include "workbench/shell/views/framework_form.h"
+#include "workbench/shell/views/frozen_columns.h"
 #include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/main_form.h"
 #include "workbench/shell/views/odbc_dialog.h"
@@ -285,8 +286,10 @@ void TMainForm::WireScenarioForm(TScForm* form) {
     }
   }
 
-  // The view grids set the current grid while they have the focus.
+  // The view grids set the current grid while they have the focus; they
+  // take most of their page, the error log the rest.
   for (const auto& [name, side] : {std::pair("SourceView", 1), std::pair("TargetGrid", 2)}) {
+    if (auto* table = form->findChild<QTableWidget*>(name)) table->setMinimumHeight(420);
     Watch(
         runsContext_.get(), form->findChild<QWidget*>(name),
         [this, side = side] {
@@ -353,6 +356,7 @@ void TMainForm::ShowRuns() {
            ++c) {
         table->setColumnWidth(c, grid->ColWidths[static_cast<std::size_t>(c)]);
       }
+      SetFrozenColumns(table, grid->control().fixedColumns);
       if (grid->Row < table->rowCount() && grid->Col < table->columnCount()) {
         table->setCurrentCell(grid->Row, grid->Col);
         if (grid == runs_->frameWork.CurrentGrid) {
