@@ -69,7 +69,13 @@ ScenarioRuns::ScenarioRuns(MainFormState& state, Prompt& prompt, Clock clock)
 }
 
 void ScenarioRuns::RefreshGrids() {
-  if (gridsOf_ == state_.ScForm.get()) return;
+  // A new editor may take the place of the closed one at the same address:
+  // the grids follow the controls themselves.
+  bool current = gridsOf_ == state_.ScForm.get();
+  for (const auto& [name, grid] : grids_) {
+    if (current && &grid->control() != &(*state_.ScForm)[name]) current = false;
+  }
+  if (current) return;
   grids_.clear();
   frameWork.CurrentGrid = nullptr;
   gridsOf_ = state_.ScForm.get();

@@ -78,12 +78,19 @@ void ShowKinds(LayoutForm* form) {
   }
 }
 
+// The context of the window's connections to its editors; the box hook
+// that reaches the window goes with it.
+class RunsContext : public QObject {
+ public:
+  ~RunsContext() override { base::SetUiHook({}); }
+};
+
 constexpr const char* kViewGrids[] = {"SourceView", "TargetGrid", "StringGrid1", "StringGrid2"};
 
 }  // namespace
 
 void TMainForm::BuildRunCommands() {
-  runsContext_ = std::make_unique<QObject>();
+  runsContext_ = std::make_unique<RunsContext>();
   frameWorkForm_ = new TFrameWorkForm(runs_->frameWork, this);
   frameWorkForm_->setParent(this);
   frameWorkForm_->hide();
