@@ -1,13 +1,14 @@
 // The shared grid operations on small grids: rows, numbering, the TAB
 // export and import, find and replace, and the data-file save.
+#include "workbench/shell/model/grid_operations.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "shell_fakes.h"
 #include "engine/definitions/message_definition.h"
-#include "workbench/shell/model/grid_operations.h"
+#include "shell_fakes.h"
 
 namespace {
 
@@ -90,11 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 [](FrameWork& f) { f.insertrow(); },
                 {{"T"}, {""}, {"a"}, {"b"}}},
-        RowCase{"NumberingMarksTheFirstRowOfEachPair",
-                {{"#", "S"}, {"", "A"}, {"", "1"}, {"", "B"}, {"", "2"}, {"", "C"}, {"", "3"}},
-                1,
-                [](FrameWork& f) { f.numberrows(); },
-                {{"#", "S"}, {"#1", "A"}, {"", "1"}, {"#2", "B"}, {"", "2"}, {"#3", "C"}, {"", "3"}}},
+        RowCase{
+            "NumberingMarksTheFirstRowOfEachPair",
+            {{"#", "S"}, {"", "A"}, {"", "1"}, {"", "B"}, {"", "2"}, {"", "C"}, {"", "3"}},
+            1,
+            [](FrameWork& f) { f.numberrows(); },
+            {{"#", "S"}, {"#1", "A"}, {"", "1"}, {"#2", "B"}, {"", "2"}, {"#3", "C"}, {"", "3"}}},
         RowCase{"PasteCopiesTheCopiedRowOntoTheCursorRow",
                 {{"T", "U"}, {"a", "b"}, {"", ""}},
                 1,
@@ -134,8 +136,8 @@ TEST(GridTabFiles, ACrosswalkGridGoesOutAndComesBackWithEightCellsALine) {
   ASSERT_TRUE(in.frameWork.importtab(prompt));
   // A filled last row is kept; the lines come after it, and one empty row
   // ends the grid.
-  const Rows expected = {rows[0], {"k", "", "", "", "", "", "", "l"}, rows[1], rows[2],
-                         Rows::value_type(8)};
+  const Rows expected = {
+      rows[0], {"k", "", "", "", "", "", "", "l"}, rows[1], rows[2], Rows::value_type(8)};
   EXPECT_EQ(in.control.cells, expected);
 }
 
@@ -251,7 +253,8 @@ TEST(DataFileSaveSeparators, ACellARunLeftEmptyTakesTheDefinitionsSeparator) {
   definition.segments = {norq::TableRow(norq::kSourceSegmentColumns), segment};
   definition.elements = {norq::TableRow(norq::kDefinitionCells), element};
   shell_test::Home home;
-  GridFixture f({{"#", "Segment", "", "001", ""}, {"#1", "QTY", "", "380", ""}, {"", "", "", "7", ""}});
+  GridFixture f(
+      {{"#", "Segment", "", "001", ""}, {"#1", "QTY", "", "380", ""}, {"", "", "", "7", ""}});
   f.frameWork.SaveFileName = home / "data.txt";
   shell_test::ScriptedPrompt prompt;
   std::string status;

@@ -17,8 +17,8 @@ using automation::MemberInfo;
 using automation::MemberKind;
 
 constexpr const char* kMethods[] = {"GetData", "PostData", "CrossWalk"};
-constexpr const char* kProperties[] = {"ProdName", "BatchFile",  "ProdIni",   "HomeDir",
-                                       "Rslt",     "Coreci",     "ErFileName", "MapFileName"};
+constexpr const char* kProperties[] = {"ProdName", "BatchFile", "ProdIni",    "HomeDir",
+                                       "Rslt",     "Coreci",    "ErFileName", "MapFileName"};
 constexpr int32_t kFirstProperty = 10;
 
 void Record(const std::string& line) {

@@ -2,6 +2,8 @@
 // from a class registry of the test's own, and the data views they fill:
 // the mapping file's rows, the manual-input skeleton of a message
 // definition, the view grids' commands.
+#include "workbench/shell/model/run_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,7 +15,6 @@
 #include "shell_fakes.h"
 #include "workbench/shell/model/data_views.h"
 #include "workbench/shell/model/form_layouts.h"
-#include "workbench/shell/model/run_commands.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ class RunCommandsTest : public ::testing::Test {
     form.SetText("DestDbEdit", "/l/T.lik");
   }
   void Results(const std::string& rslt, const std::string& coreci) {
-    home_.Write("results.txt", rslt + "\n" + coreci + "\n" + home_ / "log.txt" + "\n" +
-                                   home_ / "map.txt" + "\n");
+    home_.Write("results.txt",
+                rslt + "\n" + coreci + "\n" + home_ / "log.txt" + "\n" + home_ / "map.txt" + "\n");
   }
   std::string Calls() const { return home_.Read("calls.txt"); }
 
@@ -99,9 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Source file and source message must be specified", ""},
         RunCase{"TargetWithTheLinkAt", "DestDbEdit", false, &ScenarioRuns::PostDataBUttomClick,
                 "Target file and Target Data Link must be specified", ""},
-        RunCase{"WholeWithoutCrossWalk", "FIlterEdit", false,
-                &ScenarioRuns::RunScenarioButtonClick, "Source,Target and CrossWalk must be specified",
-                ""},
+        RunCase{"WholeWithoutCrossWalk", "FIlterEdit", false, &ScenarioRuns::RunScenarioButtonClick,
+                "Source,Target and CrossWalk must be specified", ""},
         RunCase{"WholeWithDebugAddsTheMarker", "", true, &ScenarioRuns::RunScenarioButtonClick, "",
                 std::string("ProdName=Kalmora@Y\n") + kInputs + "CrossWalk\n"},
         RunCase{"WholeWithoutDebug", "", false, &ScenarioRuns::RunScenarioButtonClick, "",
@@ -202,8 +202,9 @@ TEST_F(RunCommandsTest, FixedColumnsFixThreeColumnsOfTheViewInFront) {
 }
 
 TEST_F(RunCommandsTest, ManualInputIsRefusedByRunScenarioAndBuildsTheSourceGrid) {
-  home_.Write("A.bat", "kalmora \"A.bat\" \"P.ini\" \"" + home_ / "IN.for" +
-                           "\" \"OUT.for\" \"in.x12\" \"MAP.fil\" \"out.txt\" \"@\" \"@\" \"\" \"\"\r\n");
+  home_.Write("A.bat",
+              "kalmora \"A.bat\" \"P.ini\" \"" + home_ / "IN.for" +
+                  "\" \"OUT.for\" \"in.x12\" \"MAP.fil\" \"out.txt\" \"@\" \"@\" \"\" \"\"\r\n");
   home_.Write("IN.for",
               "FORMAT+X12\r\n");  // a definition without segments: an empty skeleton
   state_.ScForm->SetText("BatchEdit", home_ / "A.bat");
@@ -263,9 +264,8 @@ TEST(DataViews, ManualInputShowsADefinitionCellOverEachValue) {
     row[norq::kElementComposite] = std::move(composite);
     return row;
   };
-  definition.segments = {norq::TableRow(norq::kSourceSegmentColumns),
-                         segment("LOOP1", "", "", "L"), segment("QTY", "'", "LOOP1", ""),
-                         segment("FTX", "'", "", "")};
+  definition.segments = {norq::TableRow(norq::kSourceSegmentColumns), segment("LOOP1", "", "", "L"),
+                         segment("QTY", "'", "LOOP1", ""), segment("FTX", "'", "", "")};
   definition.elements = {norq::TableRow(norq::kDefinitionCells),
                          element("QTY", "Header", "C186", "", "M", "", "C"),
                          element("QTY", "Quantity", "380", "15", "M", "R", "DC"),

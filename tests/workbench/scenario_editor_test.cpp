@@ -1,10 +1,11 @@
 // The scenario editor's handlers on its form model: "Use SSL", the kinds'
 // pages, the message lists and the pickers.
+#include "workbench/shell/model/scenario_editor.h"
+
 #include <gtest/gtest.h>
 
 #include "shell_fakes.h"
 #include "workbench/shell/model/form_layouts.h"
-#include "workbench/shell/model/scenario_editor.h"
 
 namespace {
 
@@ -27,14 +28,13 @@ TEST_P(UseSsl, RewritesOnlyTheScheme) {
 
 INSTANTIATE_TEST_SUITE_P(
     Editor, UseSsl,
-    ::testing::Values(SslCase{"NoSchemeChecked", "h.com", true, "https://h.com"},
-                      SslCase{"SecureUnchecked", "https://h.com", false, "http://h.com"},
-                      SslCase{"PlainChecked", "HTTP://h/x", true, "https://h/x"},
-                      SslCase{"HttpsInThePathChecked", "http://h/https/x", true,
-                              "https://h/https/x"},
-                      SslCase{"HttpsInThePathUnchecked", "http://h/https/x", false,
-                              "http://h/https/x"},
-                      SslCase{"OtherSchemeChecked", "ftp://h", true, "ftp://h"}),
+    ::testing::Values(
+        SslCase{"NoSchemeChecked", "h.com", true, "https://h.com"},
+        SslCase{"SecureUnchecked", "https://h.com", false, "http://h.com"},
+        SslCase{"PlainChecked", "HTTP://h/x", true, "https://h/x"},
+        SslCase{"HttpsInThePathChecked", "http://h/https/x", true, "https://h/https/x"},
+        SslCase{"HttpsInThePathUnchecked", "http://h/https/x", false, "http://h/https/x"},
+        SslCase{"OtherSchemeChecked", "ftp://h", true, "ftp://h"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ScenarioEditor, CheckingAndUncheckingUseSslOnTheFormGoesThereAndBack) {

@@ -39,7 +39,8 @@ shell::TScForm* ScenarioEditor(shell::TMainForm& main) {
 }
 
 QTreeWidgetItem* Node(QTreeWidget* tree, const QString& text) {
-  const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+  const QList<QTreeWidgetItem*> found =
+      tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
   return found.isEmpty() ? nullptr : found.front();
 }
 

@@ -3,9 +3,9 @@
 #include <syslog.h>
 
 #include <charconv>
+#include <exception>
 #include <utility>
 #include <vector>
-#include <exception>
 
 #include "platform/base/paths.h"
 #include "runner/settings/partner_file.h"

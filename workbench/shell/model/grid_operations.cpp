@@ -45,7 +45,8 @@ std::vector<std::string> Fields(std::string_view text, char sep) {
   std::size_t start = 0;
   while (true) {
     const std::size_t end = text.find(sep, start);
-    fields.emplace_back(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
+    fields.emplace_back(
+        text.substr(start, end == std::string_view::npos ? text.npos : end - start));
     if (end == std::string_view::npos) return fields;
     start = end + 1;
   }
@@ -372,12 +373,12 @@ bool FrameWork::savedatafile(Prompt& prompt, std::string& status,
         status.clear();
         return false;
       }
-      const bool zeroPad = !pattern.empty() && (pattern[0] == 'J' || pattern[0] == 'N' ||
-                                                pattern[0] == 'R');
+      const bool zeroPad =
+          !pattern.empty() && (pattern[0] == 'J' || pattern[0] == 'N' || pattern[0] == 'R');
       if (length > 0 && static_cast<int>(value.size()) > length) {
-        if (!prompt.Confirm("The value of element " + std::to_string((c - 1) / 2) +
-                            " of segment " + segment + " is longer than its LENGTH " +
-                            lengthText + " and will be cut - Continue?")) {
+        if (!prompt.Confirm("The value of element " + std::to_string((c - 1) / 2) + " of segment " +
+                            segment + " is longer than its LENGTH " + lengthText +
+                            " and will be cut - Continue?")) {
           status.clear();
           return false;
         }

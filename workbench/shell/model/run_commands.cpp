@@ -184,7 +184,8 @@ bool ScenarioRuns::viewgrid() {
   }
   (*state_.ScForm)[ViewSide == 2 ? "MemoErrorT" : "MemoError"].lines = LinesOf(log);
   if (LastRslt != "-1/-1/-1/-1") {
-    if (StringGrid* grid = ViewGrid()) loadgrid(*grid, AtHome(state_.HomeDir, LastMapFileName), LastCoreci);
+    if (StringGrid* grid = ViewGrid())
+      loadgrid(*grid, AtHome(state_.HomeDir, LastMapFileName), LastCoreci);
   }
   return true;
 }
@@ -232,8 +233,8 @@ void ScenarioRuns::newfileinput() {
   const std::string& message = state_.ScForm->Text(target ? "destformatedit" : "FormatEdit");
   norq::MessageDefinition definition;
   try {
-    definition = norq::ReadMessageDefinition(AtHome(state_.HomeDir, message),
-                                             norq::kSourceSegmentColumns);
+    definition =
+        norq::ReadMessageDefinition(AtHome(state_.HomeDir, message), norq::kSourceSegmentColumns);
   } catch (const std::exception& e) {
     prompt_.Fail(e.what());
     return;

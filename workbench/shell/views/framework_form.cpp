@@ -23,12 +23,12 @@ TFrameWorkForm::TFrameWorkForm(FrameWork& frameWork, QWidget* dialogParent)
             Run([this, text, replacement] { frameWork_.Replace(Bytes(text), Bytes(replacement)); },
                 replaceDialog_);
           });
-  connect(replaceDialog_, &ReplaceDialog::ReplaceAll, this,
-          [this](const QString& text, const QString& replacement) {
-            Run([this, text,
-                 replacement] { frameWork_.ReplaceAll(Bytes(text), Bytes(replacement)); },
-                replaceDialog_);
-          });
+  connect(
+      replaceDialog_, &ReplaceDialog::ReplaceAll, this,
+      [this](const QString& text, const QString& replacement) {
+        Run([this, text, replacement] { frameWork_.ReplaceAll(Bytes(text), Bytes(replacement)); },
+            replaceDialog_);
+      });
 }
 
 void TFrameWorkForm::ShowFind() {

@@ -90,7 +90,9 @@ class TMainForm : public QMainWindow, public MainFormHost {
 
  public:
   ScenarioRuns& runs() { return *runs_; }
-  class TFrameWorkForm* FrameWorkForm() const { return frameWorkForm_; }
+  class TFrameWorkForm* FrameWorkForm() const {
+    return frameWorkForm_;
+  }
 
  protected:
   bool event(QEvent* e) override;

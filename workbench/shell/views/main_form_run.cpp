@@ -209,14 +209,16 @@ void TMainForm::WireScenarioForm(TScForm* form) {
       connect(b, &QPushButton::clicked, runsContext_.get(), click);
     }
   };
-  const std::pair<const char*, const char*> sources[] = {
-      {"SourceFileButton1", "FileEdit1"}, {"SourceFileButton2", "Edit22"},
-      {"SourceFileButton3", "LocalTxt"},  {"SourceFileButton4", "httpget"},
-      {"SourceFileButton5", "ManualEdit1"}};
-  const std::pair<const char*, const char*> targets[] = {
-      {"TargetFileButton1", "destfileedit1"}, {"TargetFileButton2", "Edit21"},
-      {"TargetFileButton3", "Edit25"},        {"TargetFileButton4", "sendfile"},
-      {"TargetFileButton5", "ManualEdit2"}};
+  const std::pair<const char*, const char*> sources[] = {{"SourceFileButton1", "FileEdit1"},
+                                                         {"SourceFileButton2", "Edit22"},
+                                                         {"SourceFileButton3", "LocalTxt"},
+                                                         {"SourceFileButton4", "httpget"},
+                                                         {"SourceFileButton5", "ManualEdit1"}};
+  const std::pair<const char*, const char*> targets[] = {{"TargetFileButton1", "destfileedit1"},
+                                                         {"TargetFileButton2", "Edit21"},
+                                                         {"TargetFileButton3", "Edit25"},
+                                                         {"TargetFileButton4", "sendfile"},
+                                                         {"TargetFileButton5", "ManualEdit2"}};
   using runner::DirectoryKind;
   for (const auto& [name, edit] : sources) {
     button(name, [this, form, edit = edit] {
@@ -256,8 +258,9 @@ void TMainForm::WireScenarioForm(TScForm* form) {
     RemoveAttachment(form->model());
     form->Pull();
   });
-  for (const auto& [add, del, grid] : {std::tuple("SourceAddButton", "SourceDeleteButton", "StringGrid1"),
-                                       std::tuple("TargetAddButton", "TargetDeleteButton", "StringGrid2")}) {
+  for (const auto& [add, del, grid] :
+       {std::tuple("SourceAddButton", "SourceDeleteButton", "StringGrid1"),
+        std::tuple("TargetAddButton", "TargetDeleteButton", "StringGrid2")}) {
     button(add, [this, grid = grid] {
       runs_->frameWork.CurrentGrid = runs_->Grid(grid);
       GridCursorToModel();

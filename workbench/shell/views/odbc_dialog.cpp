@@ -29,8 +29,8 @@ QStringList Listed(Fetch fetch) {
   SQLCHAR name[256];
   SQLCHAR detail[512];
   SQLSMALLINT nameLength = 0, detailLength = 0;
-  while (SQL_SUCCEEDED(fetch(env, direction, name, sizeof name, &nameLength, detail,
-                             sizeof detail, &detailLength))) {
+  while (SQL_SUCCEEDED(fetch(env, direction, name, sizeof name, &nameLength, detail, sizeof detail,
+                             &detailLength))) {
     names << QString::fromLocal8Bit(reinterpret_cast<const char*>(name));
     direction = SQL_FETCH_NEXT;
   }
@@ -53,8 +53,7 @@ QStringList OdbcDrivers() {
   return Listed([](SQLHENV env, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT nameSize,
                    SQLSMALLINT* nameLength, SQLCHAR* detail, SQLSMALLINT detailSize,
                    SQLSMALLINT* detailLength) {
-    return SQLDrivers(env, direction, name, nameSize, nameLength, detail, detailSize,
-                      detailLength);
+    return SQLDrivers(env, direction, name, nameSize, nameLength, detail, detailSize, detailLength);
   });
 }
 
