@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/settings/settings_store.h"
+#include "workbench/shell/model/batch_mode.h"
 #include "workbench/shell/views/main_form.h"
 #include "workbench/shell/views/pass_form.h"
 #include "workbench/shell/views/qt_prompt.h"
@@ -15,10 +16,9 @@
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (!arguments.empty()) {
-    // Running one scenario from its command line is not built yet; say so
-    // rather than open a window that a script would wait on.
-    std::cerr << "kalmora: running a scenario from the command line is not available yet\n";
-    return 1;
+    // A scenario on the command line runs headless: no window, no box for a
+    // script to wait on.
+    return shell::RunBatch(std::filesystem::current_path().string(), arguments, std::cerr);
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName("");

@@ -217,6 +217,8 @@ constexpr ControlSpec kScControls[] = {
 
     {"Source File View", "SourceView", K::Grid, "", "2x2", ""},
     {"Target File View", "TargetGrid", K::Grid, "", "2x2", ""},
+    {"Source File View", "MemoError", K::Memo, "", "", "", kNoFlags, " Error Log"},
+    {"Target File View", "MemoErrorT", K::Memo, "", "", "", kNoFlags, " Error Log"},
 };
 
 constexpr std::array kBpPageControls = {PageControlSpec{"", "PageControl2"}};

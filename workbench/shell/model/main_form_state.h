@@ -139,6 +139,9 @@ class MainFormState {
   // selected node follows. False, after saying why, when refused.
   bool RenameObjectFile(RenamedObject object, const std::string& oldPath,
                         const std::string& newPath);
+  // Opens a scenario file by its path as a tree click opens a scenario (batch
+  // mode).
+  void OpenScenarioFile(const std::string& path);
 
   // The main caption: CaptionPrefix, a blank and the version.
   std::string Caption() const { return CaptionPrefix + " " + ProductVersion; }

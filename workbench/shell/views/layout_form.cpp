@@ -327,6 +327,9 @@ bool LayoutForm::ShowPage(const QString& path) {
     bool found = false;
     for (int i = 0; i < tabs->second->count(); ++i) {
       if (tabs->second->tabText(i) == part) {
+        // A kind's page that its side hides is reached as the user reaches
+        // it: by choosing the kind.
+        if (!tabs->second->isTabVisible(i)) ChooseItem(at, i);
         tabs->second->setCurrentIndex(i);
         found = true;
       }
@@ -335,6 +338,15 @@ bool LayoutForm::ShowPage(const QString& path) {
     at = at.isEmpty() ? part : at + kPageSeparator + part;
   }
   return true;
+}
+
+void LayoutForm::ChooseItem(const QString& page, int item) {
+  for (const ControlSpec& spec : model_->layout().controls) {
+    if (spec.kind != ControlKind::RadioGroup || Text(spec.page) != page) continue;
+    const QList<QRadioButton*> radios =
+        widgets_[std::string(spec.name)]->findChildren<QRadioButton*>();
+    if (item < radios.size()) radios[item]->setChecked(true);
+  }
 }
 
 TScForm::TScForm(FormModel* model, QWidget* parent) : LayoutForm(kScFormLayout, model, parent) {}

@@ -36,6 +36,8 @@ class LayoutForm : public QWidget {
   QWidget* BuildPage(const QString& path);
   QWidget* BuildControl(const ControlSpec& spec, QWidget* parent);
   void Push(const ControlSpec& spec, QWidget* widget);
+  // Chooses an item of the radio group on this page.
+  void ChooseItem(const QString& page, int item);
 
   std::unique_ptr<FormModel> ownModel_;
   FormModel* model_;

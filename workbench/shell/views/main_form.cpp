@@ -137,19 +137,24 @@ QString PlainCaption(const char* caption) { return QString(caption).remove('&');
 
 TMainForm::TMainForm(Prompt& prompt, LoginStep* login, Clock clock, QWidget* parent)
     : QMainWindow(parent),
-      state_(*this, prompt, login, std::move(clock)),
+      state_(*this, prompt, login, clock),
       editors_([](std::string_view className) -> std::unique_ptr<QWidget> {
         return std::make_unique<PlaceholderForm>(className);
-      }) {
+      }),
+      prompt_(prompt) {
   setObjectName("MainForm");
   resize(915, 680);
   // The scenario editor and the partner form show the state's models of
   // the open object.
   editors_.Register("TScForm", [this](std::string_view) -> std::unique_ptr<QWidget> {
-    return std::make_unique<TScForm>(state_.ScForm.get());
+    auto form = std::make_unique<TScForm>(state_.ScForm.get());
+    WireScenarioForm(form.get());
+    return form;
   });
   editors_.Register("TBpForm", [this](std::string_view) -> std::unique_ptr<QWidget> {
-    return std::make_unique<TBpForm>(state_.BpForm.get());
+    auto form = std::make_unique<TBpForm>(state_.BpForm.get());
+    WirePartnerForm(form.get());
+    return form;
   });
   BuildMenus();
   BuildToolBar();
@@ -158,6 +163,8 @@ TMainForm::TMainForm(Prompt& prompt, LoginStep* login, Clock clock, QWidget* par
   bar->setObjectName("StatusBar1");
   setStatusBar(bar);
   BuildObjectCommands(login);
+  runs_ = std::make_unique<ScenarioRuns>(state_, prompt, std::move(clock));
+  BuildRunCommands();
 }
 
 TMainForm::~TMainForm() = default;
@@ -448,6 +455,10 @@ void TMainForm::FileOpen1Execute() {
 }
 
 void TMainForm::ToolButton2Click() {
+  if (runs_->SaveDataView()) {
+    ShowRuns();
+    return;
+  }
   state_.ToolButton2Click();
   // The save composes fields and may rename the object: show both.
   for (QMdiSubWindow* window : clientArea_->subWindowList()) {

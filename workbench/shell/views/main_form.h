@@ -12,12 +12,14 @@
 #include <QTreeWidget>
 #include <array>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "workbench/shell/model/editor_registry.h"
 #include "workbench/shell/model/main_form_state.h"
 #include "workbench/shell/model/menu_commands.h"
 #include "workbench/shell/model/object_operations.h"
+#include "workbench/shell/model/run_commands.h"
 
 namespace shell {
 
@@ -73,6 +75,26 @@ class TMainForm : public QMainWindow, public MainFormHost {
   void ToolButton2Click();
   void FileExit1Execute();
   void activecolor();
+  // The run commands and the grid commands (main_form_run.cpp).
+  void ToolButton14Click();
+  void ToolButton16Click();
+  void ToolButton18Click();
+  void InsertButtonClick();
+  void DeleteButtonClick();
+  void CopyButtonClick();
+  void PasteButtonClick();
+  void FindButtonClick();
+  void FindNextButtonClick();
+  void ReplaceButtonClick();
+  void Export1Click();
+  void Import1Click();
+  void FixedColumns1Click();
+
+ public:
+  ScenarioRuns& runs() { return *runs_; }
+  class TFrameWorkForm* FrameWorkForm() const {
+    return frameWorkForm_;
+  }
 
  protected:
   bool event(QEvent* e) override;
@@ -127,6 +149,26 @@ class TMainForm : public QMainWindow, public MainFormHost {
   std::unique_ptr<MenuCommands> commands_;
   QTreeWidgetItem* renaming_ = nullptr;
   std::vector<QAction*> windowList_;
+
+  // The scenario editor's runs and the shared grid operations.
+  void BuildRunCommands();
+  void WireScenarioForm(class TScForm* form);
+  void WirePartnerForm(class TBpForm* form);
+  class TScForm* ScenarioForm() const;
+  // Draws what a run or a grid command changed.
+  void ShowRuns();
+  // The current grid's cursor from its window into the model.
+  void GridCursorToModel();
+  Prompt& prompt_;
+  std::unique_ptr<ScenarioRuns> runs_;
+  TFrameWorkForm* frameWorkForm_ = nullptr;
+  bool hourglass_ = false;
+  // The context of the editors' connections to this window: it goes before
+  // the rest of the window, so an editor closed by the window's end calls
+  // back into nothing.
+  std::unique_ptr<QObject> runsContext_;
+  // The run in progress; joined before the window goes.
+  std::jthread runThread_;
 };
 
 }  // namespace shell
