@@ -5,9 +5,11 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "engine_test_files.h"
 #include "platform/automation/client.h"
+#include "platform/base/ui_hook.h"
 
 namespace {
 
@@ -192,6 +194,23 @@ TEST_F(NorqClass, KeywordValuesAndErrorRecordsReadWholeAfterARun) {
     }
     EXPECT_NE(edi_.Get(name), "x");
   }
+}
+
+// The translator is a library that keeps its insides to itself; a box it
+// raises in the middle of a run still reaches the hook its host installed.
+TEST_F(NorqClass, ABoxOfARunReachesTheHostsHook) {
+  std::vector<std::string> asked;
+  base::SetUiHook([&asked](const base::BoxRequest& box) {
+    asked.push_back(box.kind + ": " + box.text);
+    return base::BoxAnswer::Cancel;  // no further step boxes in this run
+  });
+  SetRunnable();
+  edi_.Set("DebugYN", "Y");
+  edi_.Invoke("transdll");
+  base::SetUiHook({});
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].rfind("step: ", 0), 0u) << asked[0];
+  EXPECT_EQ(ReadFile(Path("error.log")).find("no dialog shown"), std::string::npos);
 }
 
 }  // namespace
