@@ -77,8 +77,8 @@ TEST_F(Projects, OneProjectWithTwoFilesSavesAsTwoPlusTwelveLinesAndLoadsBack) {
   ASSERT_TRUE(organizer.SaveTo(home / "p.prj"));
   EXPECT_EQ(home.Read("p.prj"),
             Tagged({"PRCODE+P1", "PRCODE1+Orders in", "CODE+P1", "CODE+Scenario File", "CODE+A.bat",
-                    "CODE+scen", "CODE+d", "CODE+r", "CODE+P1", "CODE+Source Map", "CODE+",
-                    "CODE+", "CODE+", "CODE+x"}));
+                    "CODE+scen", "CODE+d", "CODE+r", "CODE+P1", "CODE+Source Map", "CODE+", "CODE+",
+                    "CODE+", "CODE+x"}));
   EXPECT_EQ(organizer.StatusText, "Saved");
   organizer.FormCreate();
   ASSERT_TRUE(organizer.loadtrans(home / "p.prj"));
@@ -107,7 +107,8 @@ const Rows kNoFile = {{"", "", "", "", "", ""}};
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProjectLoad,
     ::testing::Values(
-        LoadCase{"DescriptionWithoutCodeGivesAnEmptyCode", "PRCODE1+Lone\r\n", {{"", "Lone"}}, kNoFile},
+        LoadCase{
+            "DescriptionWithoutCodeGivesAnEmptyCode", "PRCODE1+Lone\r\n", {{"", "Lone"}}, kNoFile},
         LoadCase{"IncompleteLastFileRowDropped",
                  "  PRCODE+A\nPRCODE1+a\n\nCODE+A\nCODE+t\nCODE+n\nCODE+d\nCODE+e\nCODE+f\n"
                  "CODE+B\nCODE+u\nOTHER+x\n",
@@ -141,8 +142,8 @@ TEST_F(Projects, TemplateTouchesNoOtherProjectsRows) {
   EXPECT_EQ(files.front(), p2[0]);
   EXPECT_EQ(files.back(), p2[1]);
   for (std::size_t i = 0; i < shell::kProjectFileTypes.size(); ++i) {
-    EXPECT_EQ(files[i + 1],
-              (std::vector<std::string>{"N", std::string(shell::kProjectFileTypes[i]), "", "", "", ""}));
+    EXPECT_EQ(files[i + 1], (std::vector<std::string>{"N", std::string(shell::kProjectFileTypes[i]),
+                                                      "", "", "", ""}));
   }
 }
 
@@ -216,10 +217,10 @@ TEST_P(ExportRefusal, DeletesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportRefusal,
-    ::testing::Values(
-        RefusalCase{"HomeDir", ".", "Export will not delete files in directory ."},
-        RefusalCase{"Unset", "", "Temporary Files Directory cannot be null"},
-        RefusalCase{"MessageDir", "msg/", "Export will not delete files in directory msg/"}),
+    ::testing::Values(RefusalCase{"HomeDir", ".", "Export will not delete files in directory ."},
+                      RefusalCase{"Unset", "", "Temporary Files Directory cannot be null"},
+                      RefusalCase{"MessageDir", "msg/",
+                                  "Export will not delete files in directory msg/"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Projects, ImportKeepsABackupOfTheFileItReplaces) {

@@ -65,8 +65,8 @@ TEST_F(WorkflowProjectWindows, ToolsItemsOpenTheWindows) {
       modal->close();
     });
     ASSERT_TRUE(main.commands().ShowModalCommand(item));
-    EXPECT_EQ(shown, std::string(item) == "WorkflowOrganizer1" ? "shell::Tworkflow"
-                                                               : "shell::TProjform");
+    EXPECT_EQ(shown,
+              std::string(item) == "WorkflowOrganizer1" ? "shell::Tworkflow" : "shell::TProjform");
   }
 }
 

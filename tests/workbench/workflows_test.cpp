@@ -95,8 +95,8 @@ TEST_F(Workflows, DeletingAScenarioRemovesExactlyTheLinesThatRunIt) {
                                               "  " + Scen("C.bat")}));
   setup.TreeView1Click({0, 0});
   setup.DeleteScenario1Click();
-  EXPECT_EQ(home.Read("scen/Workflow1.bat"), Scenario(Scen("BA.bat")) +
-                                                 Scenario(Scen("C.bat"), "/h/P.ini", Scen("A.bat")));
+  EXPECT_EQ(home.Read("scen/Workflow1.bat"),
+            Scenario(Scen("BA.bat")) + Scenario(Scen("C.bat"), "/h/P.ini", Scen("A.bat")));
 }
 
 TEST_F(Workflows, AddingWithoutAClickedWorkflowChangesNothing) {
@@ -178,8 +178,8 @@ TEST_F(Workflows, RenameOntoAnExistingFileChangesNothing) {
 }
 
 TEST_F(Workflows, ExecuteStartsTheSelectedWorkflowsLinesAsArgumentLists) {
-  home.Write("scen/Workflow1.bat", Scenario("/s/A.bat", "/h/A.ini") + "\r\n" +
-                                       Scenario("New.bat", "/h/B.ini"));
+  home.Write("scen/Workflow1.bat",
+             Scenario("/s/A.bat", "/h/A.ini") + "\r\n" + Scenario("New.bat", "/h/B.ini"));
   setup.FormActivate();
   setup.TreeView1Click({0, -1});
   setup.BitBtn1Click();
@@ -200,8 +200,8 @@ TEST_F(Workflows, LinesRunInFileOrderInTheHomeWithoutAShell) {
       shell::RunWorkflowCommands(LINE_RECORDER, home.path(), Scen("Workflow1.bat"), commands);
   // A failed line does not stop the next one.
   EXPECT_EQ(statuses, (std::vector<int>{0, 2, 0}));
-  EXPECT_EQ(home.Read("recorded.txt"), "/s/A.bat|/h/A.ini\n" + Scen("fail.bat") +
-                                           "|$(touch x)\n" + Scen("C.bat") + "|`touch y`\n");
+  EXPECT_EQ(home.Read("recorded.txt"), "/s/A.bat|/h/A.ini\n" + Scen("fail.bat") + "|$(touch x)\n" +
+                                           Scen("C.bat") + "|`touch y`\n");
   for (const char* made : {"x", "y", "scen/x", "scen/y"}) {
     EXPECT_FALSE(fs::exists(home / made)) << made;
   }

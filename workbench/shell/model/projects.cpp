@@ -91,9 +91,9 @@ std::optional<DirectoryKind> ImportKind(std::string_view name) {
     DirectoryKind kind;
   };
   static constexpr Entry kEntries[] = {
-      {".bat", DirectoryKind::Scenario}, {".for", DirectoryKind::Message},
+      {".bat", DirectoryKind::Scenario},  {".for", DirectoryKind::Message},
       {".fil", DirectoryKind::CrossWalk}, {".inp", DirectoryKind::Source},
-      {".out", DirectoryKind::Target},   {".sql", DirectoryKind::DataLink},
+      {".out", DirectoryKind::Target},    {".sql", DirectoryKind::DataLink},
   };
   for (const Entry& entry : kEntries) {
     if (name.size() > entry.extension.size() &&
@@ -179,7 +179,8 @@ void ProjectTransfer::Export() {
     prompt_.Fail(refusal);
     return;
   }
-  if (prompt_.Message(MessageKind::Warning, "Export will delete files in directory " + state_.TempDir,
+  if (prompt_.Message(MessageKind::Warning,
+                      "Export will delete files in directory " + state_.TempDir,
                       Buttons::YesNo) != Answer::Yes) {
     return;
   }
@@ -268,8 +269,7 @@ void ProjectTransfer::Import() {
 // ---------------------------------------------------------------------------
 // The project organizer.
 
-ProjectOrganizer::ProjectOrganizer(MainFormState& state, Prompt& prompt,
-                                   ProjectTransfer& transfer)
+ProjectOrganizer::ProjectOrganizer(MainFormState& state, Prompt& prompt, ProjectTransfer& transfer)
     : state_(state), prompt_(prompt), transfer_(transfer) {
   FormCreate();
 }
@@ -278,7 +278,8 @@ std::string ProjectOrganizer::Caption() const { return state_.CaptionPrefix + "P
 
 void ProjectOrganizer::coltitle() {
   SetTitles(projects, {"Project Code", "Project Description"});
-  SetTitles(files, {"Project Code", "File Type", "File Name", "Directory", "Description", "Remarks"});
+  SetTitles(files,
+            {"Project Code", "File Type", "File Name", "Directory", "Description", "Remarks"});
 }
 
 void ProjectOrganizer::FormCreate() {
@@ -440,9 +441,9 @@ void ProjectOrganizer::SpeedButton2Click() {
     std::string_view edit;
   };
   static constexpr Field kFields[] = {
-      {0, "BatchEdit"}, {1, "Scenarioedit"}, {2, "FormatEdit"},  {3, "destformatedit"},
-      {4, "FIlterEdit"}, {6, "FileEdit"},    {7, "DestFileEdit"}, {8, "DBedit"},
-      {10, "DestDbEdit"},
+      {0, "BatchEdit"},      {1, "Scenarioedit"}, {2, "FormatEdit"},
+      {3, "destformatedit"}, {4, "FIlterEdit"},   {6, "FileEdit"},
+      {7, "DestFileEdit"},   {8, "DBedit"},       {10, "DestDbEdit"},
   };
   std::vector<std::pair<int, std::string>> fills;
   try {

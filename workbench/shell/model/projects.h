@@ -43,7 +43,14 @@ inline constexpr std::array<std::string_view, 15> kProjectFileTypes = {
 };
 
 // The file grid's columns.
-enum ProjectFileColumn { kFileCode, kFileType, kFileName, kFileDirectory, kFileDescription, kFileRemarks };
+enum ProjectFileColumn {
+  kFileCode,
+  kFileType,
+  kFileName,
+  kFileDirectory,
+  kFileDescription,
+  kFileRemarks
+};
 
 // The export and import window.
 class ProjectTransfer {

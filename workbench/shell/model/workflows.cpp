@@ -111,7 +111,8 @@ std::vector<int> RunWorkflowCommands(const std::string& program, const std::stri
   for (std::size_t i = 0; i < commands.size(); ++i) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : commands[i]) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : commands[i])
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;

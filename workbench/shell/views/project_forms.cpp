@@ -20,6 +20,8 @@ QTableWidget* NewGrid(const char* name, QWidget* parent) {
   grid->setObjectName(name);
   grid->verticalHeader()->setVisible(false);
   grid->horizontalHeader()->setStretchLastSection(true);
+  grid->verticalHeader()->setDefaultSectionSize(22);
+  grid->setWordWrap(false);
   return grid;
 }
 
@@ -108,10 +110,15 @@ TProjwrap::TProjwrap(ProjectTransfer& transfer, QWidget* parent)
   layout->addWidget(grid_, 1);
   status_ = new QStatusBar(this);
   layout->addWidget(status_);
-  connect(insert, &QPushButton::clicked, this, [this] { Run([this] { transfer_.InsertButtonClick(); }); });
-  connect(remove, &QPushButton::clicked, this, [this] { Run([this] { transfer_.DeleteButtonClick(); }); });
-  connect(pick, &QPushButton::clicked, this, [this] { Run([this] { transfer_.SpeedButton1Click(); }); });
-  connect(action_, &QPushButton::clicked, this, [this] { Run([this] { transfer_.BitBtn1Click(); }); });
+  transfer_.grid.ColWidths[0] = 180;
+  connect(insert, &QPushButton::clicked, this,
+          [this] { Run([this] { transfer_.InsertButtonClick(); }); });
+  connect(remove, &QPushButton::clicked, this,
+          [this] { Run([this] { transfer_.DeleteButtonClick(); }); });
+  connect(pick, &QPushButton::clicked, this,
+          [this] { Run([this] { transfer_.SpeedButton1Click(); }); });
+  connect(action_, &QPushButton::clicked, this,
+          [this] { Run([this] { transfer_.BitBtn1Click(); }); });
   Draw();
 }
 
@@ -131,6 +138,8 @@ void TProjwrap::Draw() {
   directory_->setText(Text(transfer_.DirectoryText));
   action_->setText(Text(transfer_.Action));
   status_->showMessage(Text(transfer_.StatusText));
+  transfer_.grid.ClientWidth = grid_->viewport()->width();
+  transfer_.FormResize();
   DrawGrid(grid_, transfer_.grid);
 }
 
@@ -145,9 +154,7 @@ void TProjwrap::Run(const std::function<void()>& command) {
 void TProjwrap::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   ReadGrid(grid_, transfer_.grid);
-  transfer_.grid.ClientWidth = grid_->viewport()->width();
-  transfer_.FormResize();
-  DrawGrid(grid_, transfer_.grid);
+  Draw();
 }
 
 // ---------------------------------------------------------------------------
@@ -186,6 +193,8 @@ TProjform::TProjform(MainFormState& state, Prompt& prompt, QWidget* parent)
   status_ = new QStatusBar(this);
   layout->addWidget(status_);
   wrap_ = new TProjwrap(transfer_, this);
+  // The code column wide enough for its title.
+  organizer_.projects.ColWidths[0] = organizer_.files.ColWidths[0] = 110;
 
   connect(file->addAction("Open..."), &QAction::triggered, this,
           [this] { Run([this] { organizer_.OpenButtonClick(); }); });
@@ -194,13 +203,20 @@ TProjform::TProjform(MainFormState& state, Prompt& prompt, QWidget* parent)
   file->addSeparator();
   connect(file->addAction("Export..."), &QAction::triggered, this, &TProjform::Export1Click);
   connect(file->addAction("Import..."), &QAction::triggered, this, &TProjform::Import1Click);
-  connect(open, &QPushButton::clicked, this, [this] { Run([this] { organizer_.OpenButtonClick(); }); });
-  connect(save, &QPushButton::clicked, this, [this] { Run([this] { organizer_.SaveButtonClick(); }); });
-  connect(insert, &QPushButton::clicked, this, [this] { Run([this] { organizer_.InsertButtonClick(); }); });
-  connect(remove, &QPushButton::clicked, this, [this] { Run([this] { organizer_.DeleteButtonClick(); }); });
-  connect(tmpl, &QPushButton::clicked, this, [this] { Run([this] { organizer_.SpeedButton1Click(); }); });
-  connect(cross, &QPushButton::clicked, this, [this] { Run([this] { organizer_.SpeedButton2Click(); }); });
-  connect(select, &QPushButton::clicked, this, [this] { Run([this] { organizer_.SpeedButton3Click(); }); });
+  connect(open, &QPushButton::clicked, this,
+          [this] { Run([this] { organizer_.OpenButtonClick(); }); });
+  connect(save, &QPushButton::clicked, this,
+          [this] { Run([this] { organizer_.SaveButtonClick(); }); });
+  connect(insert, &QPushButton::clicked, this,
+          [this] { Run([this] { organizer_.InsertButtonClick(); }); });
+  connect(remove, &QPushButton::clicked, this,
+          [this] { Run([this] { organizer_.DeleteButtonClick(); }); });
+  connect(tmpl, &QPushButton::clicked, this,
+          [this] { Run([this] { organizer_.SpeedButton1Click(); }); });
+  connect(cross, &QPushButton::clicked, this,
+          [this] { Run([this] { organizer_.SpeedButton2Click(); }); });
+  connect(select, &QPushButton::clicked, this,
+          [this] { Run([this] { organizer_.SpeedButton3Click(); }); });
   connect(projects_, &QTableWidget::cellClicked, this,
           [this] { Run([this] { organizer_.StringGrid1DblClick(); }); });
   connect(projects_, &QTableWidget::cellDoubleClicked, this,
@@ -222,6 +238,9 @@ void TProjform::ReadGrids() {
 }
 
 void TProjform::Draw() {
+  organizer_.projects.ClientWidth = projects_->viewport()->width();
+  organizer_.files.ClientWidth = files_->viewport()->width();
+  organizer_.FormResize();
   DrawGrid(projects_, organizer_.projects);
   DrawGrid(files_, organizer_.files);
   status_->showMessage(Text(organizer_.StatusText));
@@ -252,11 +271,7 @@ void TProjform::Import1Click() {
 void TProjform::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   ReadGrids();
-  organizer_.projects.ClientWidth = projects_->viewport()->width();
-  organizer_.files.ClientWidth = files_->viewport()->width();
-  organizer_.FormResize();
-  DrawGrid(projects_, organizer_.projects);
-  DrawGrid(files_, organizer_.files);
+  Draw();
 }
 
 }  // namespace shell
