@@ -256,4 +256,79 @@ TEST_F(Projects, ImportChecksEveryRowBeforeTheFirstCopy) {
   EXPECT_TRUE(transfer.StatusText.empty());
 }
 
+struct RefusedCommand {
+  const char* label;
+  void (*arrange)(shell::MainFormState&, shell::ProjectOrganizer&, shell::ProjectTransfer&,
+                  shell_test::AnsweringPrompt&);
+  void (*command)(shell::ProjectOrganizer&, shell::ProjectTransfer&);
+  const char* message;
+};
+
+class CommandRefusal : public Projects, public ::testing::WithParamInterface<RefusedCommand> {};
+
+// Each refusal says why in a box and leaves the grids and the files as they
+// were.
+TEST_P(CommandRefusal, SaysWhyAndChangesNothing) {
+  home.Write("temp/A.bat", "new");
+  home.Write("scen/A.bat", "old");
+  SetBody(organizer.projects, {{"", "no code"}, {"P1", ""}});
+  SetBody(organizer.files, {{"P1", "Scenario File", "A.bat", "temp", "", ""}});
+  GetParam().arrange(bench.state, organizer, transfer, prompt);
+  const Rows projects = Body(organizer.projects), files = Body(organizer.files);
+  GetParam().command(organizer, transfer);
+  ASSERT_FALSE(prompt.shown.empty());
+  EXPECT_EQ(prompt.shown.back(), GetParam().message);
+  EXPECT_EQ(Body(organizer.projects), projects);
+  EXPECT_EQ(Body(organizer.files), files);
+  EXPECT_EQ(home.Read("scen/A.bat"), "old");
+  EXPECT_EQ(home.Read("temp/A.bat"), "new");
+  EXPECT_FALSE(transfer.Visible);
+}
+
+using State = shell::MainFormState;
+using Organizer = shell::ProjectOrganizer;
+using Transfer = shell::ProjectTransfer;
+using Prompt = shell_test::AnsweringPrompt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandRefusal,
+    ::testing::Values(
+        RefusedCommand{"InsertFileRowWithoutCode",
+                       [](State&, Organizer& o, Transfer&, Prompt&) { o.Focus(o.files); },
+                       [](Organizer& o, Transfer&) { o.InsertButtonClick(); },
+                       "Project Code cannot be null"},
+        RefusedCommand{"CrossReferenceWithoutCode", [](State&, Organizer&, Transfer&, Prompt&) {},
+                       [](Organizer& o, Transfer&) { o.SpeedButton2Click(); },
+                       "Project Code cannot be null"},
+        RefusedCommand{"ExportWithoutCode", [](State&, Organizer&, Transfer&, Prompt&) {},
+                       [](Organizer& o, Transfer&) { o.Export1Click(); },
+                       "Project Code cannot be null"},
+        RefusedCommand{"ImportWithoutTempDir",
+                       [](State& s, Organizer& o, Transfer&, Prompt&) {
+                         s.TempDir.clear();
+                         o.projects.Row = 2;
+                       },
+                       [](Organizer& o, Transfer&) { o.Import1Click(); },
+                       "Temporary Files Directory cannot be null"},
+        RefusedCommand{"ImportWithoutBackupDir",
+                       [](State& s, Organizer& o, Transfer& t, Prompt&) {
+                         SetBody(t.grid, {{"A.bat", "temp", "scen"}});
+                         t.Action = "Import";
+                         s.BackupDir.clear();
+                       },
+                       [](Organizer&, Transfer& t) { t.BitBtn1Click(); },
+                       "Backup Directory cannot be null"},
+        RefusedCommand{"ImportOfAMissingFile",
+                       [](State&, Organizer&, Transfer& t, Prompt&) {
+                         SetBody(t.grid, {{"A.bat", "temp", "scen"}, {"B.bat", "temp", "scen"}});
+                         t.Action = "Import";
+                       },
+                       [](Organizer&, Transfer& t) { t.BitBtn1Click(); },
+                       "File temp/B.bat does not exist"},
+        RefusedCommand{"SaveWithoutName",
+                       [](State&, Organizer&, Transfer&, Prompt& p) { p.files = {""}; },
+                       [](Organizer& o, Transfer&) { o.SaveButtonClick(); },
+                       "Save file name must be specified"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace

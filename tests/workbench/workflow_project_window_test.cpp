@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -84,12 +85,20 @@ TEST_F(WorkflowProjectWindows, NewWorkflowWithTheSampleScenarioRunsThroughBatchM
   const std::string workflow = form.setup().Workflows()[0].text;
   EXPECT_NE(workflow.find("/scenarios/New_Workflow"), std::string::npos) << workflow;
 
-  form.TreeView1Click(form.Item({0, -1}));
-  form.ComboBox1Enter();
-  const int sample = form.ComboBox1()->findText("ORDERS850.bat");
-  ASSERT_GE(sample, 0);
-  form.ComboBox1Change(form.ComboBox1()->itemText(sample));
-  ASSERT_EQ(form.setup().Workflows()[0].scenarios, (std::vector<std::string>{"ORDERS850.bat"}));
+  // First a scenario whose partner field would run a command in a shell:
+  // its line fails in batch mode and the next one still runs.
+  std::ofstream(Home() + "/scenarios/Injected.bat", std::ios::binary)
+      << "kalmora \"Injected.bat\" \"$(touch x)\" \"X12_850.for\" \"FLAT_PO.for\" \"*.x12\" "
+         "\"X12_850_FLAT.fil\" \"AUTO\" \"@\" \"@\" \"Injected\" \"\"\r\n";
+  for (const char* scenario : {"Injected.bat", "ORDERS850.bat"}) {
+    form.TreeView1Click(form.Item({0, -1}));
+    form.ComboBox1Enter();
+    const int index = form.ComboBox1()->findText(scenario);
+    ASSERT_GE(index, 0) << scenario;
+    form.ComboBox1Change(form.ComboBox1()->itemText(index));
+  }
+  ASSERT_EQ(form.setup().Workflows()[0].scenarios,
+            (std::vector<std::string>{"Injected.bat", "ORDERS850.bat"}));
   EXPECT_TRUE(SaveScreenshot(form, "Tworkflow-expanded"));
 
   const std::string target = Home() + "/processed/order850_flat1.txt.1";
@@ -101,6 +110,7 @@ TEST_F(WorkflowProjectWindows, NewWorkflowWithTheSampleScenarioRunsThroughBatchM
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(fs::exists(target));
+  for (const char* made : {"/x", "/scenarios/x"}) EXPECT_FALSE(fs::exists(Home() + made)) << made;
   EXPECT_TRUE(prompt.shown.empty()) << prompt.shown.front();
 }
 
