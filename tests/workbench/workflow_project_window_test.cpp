@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +113,31 @@ TEST_F(WorkflowProjectWindows, NewWorkflowWithTheSampleScenarioRunsThroughBatchM
   EXPECT_TRUE(fs::exists(target));
   for (const char* made : {"/x", "/scenarios/x"}) EXPECT_FALSE(fs::exists(Home() + made)) << made;
   EXPECT_TRUE(prompt.shown.empty()) << prompt.shown.front();
+}
+
+TEST_F(WorkflowProjectWindows, RenamingAWorkflowNodeRenamesItsFile) {
+  const std::string from = Home() + "/scenarios/Workflow_Rename.bat";
+  std::ofstream(from, std::ios::binary) << "\r\n";
+  shell::Tworkflow form(main.state(), prompt, KALMORA_PROGRAM, &main);
+  form.show();
+  const auto& workflows = form.setup().Workflows();
+  const auto at =
+      std::find_if(workflows.begin(), workflows.end(),
+                   [&from](const shell::WorkflowNode& node) { return node.text == from; });
+  ASSERT_NE(at, workflows.end());
+  const shell::WorkflowNodeRef node{static_cast<int>(at - workflows.begin()), -1};
+  form.TreeView1()->setCurrentItem(form.Item(node));
+  form.TreeView1Click(form.Item(node));
+  form.RenameWorkflow1Click();
+  form.Item(node)->setText(0, "Workflow_Renamed");
+  QApplication::processEvents();
+  const std::string to = Home() + "/scenarios/Workflow_Renamed.bat";
+  EXPECT_FALSE(fs::exists(from));
+  EXPECT_TRUE(fs::exists(to));
+  EXPECT_FALSE(form.TreeView1()
+                   ->findItems(QString::fromStdString(to), Qt::MatchExactly | Qt::MatchRecursive)
+                   .isEmpty());
+  fs::remove(Home() + "/scenarios/Workflow_Renamed.bat");
 }
 
 TEST_F(WorkflowProjectWindows, ProjectTemplateSavedAndLoadedBack) {

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -64,9 +65,11 @@ Tworkflow::Tworkflow(MainFormState& state, Prompt& prompt, const std::string& pr
   connect(tree_, &QTreeWidget::customContextMenuRequested, this, &Tworkflow::PopupMenu1Popup);
   connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
     if (drawing_) return;
-    setup_.NodeEdited(RefOf(item), item->text(0).toStdString());
-    // Leaving the edit is the click that completes the rename.
-    TreeView1Click(item);
+    const WorkflowNodeRef node = RefOf(item);
+    setup_.NodeEdited(node, item->text(0).toStdString());
+    // Leaving the edit is the click that completes the rename, once the
+    // editor is done with the item the tree is about to drop.
+    QTimer::singleShot(0, this, [this, node] { TreeView1Click(Item(node)); });
   });
   connect(execute_, &QPushButton::clicked, this, &Tworkflow::BitBtn1Click);
   ComboBox1Enter();
