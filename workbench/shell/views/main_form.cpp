@@ -19,6 +19,8 @@
 
 #include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/placeholder_form.h"
+#include "workbench/shell/views/project_forms.h"
+#include "workbench/shell/views/workflow_form.h"
 #include "workbench/shell/views/welcome_form.h"
 
 namespace shell {
@@ -493,6 +495,16 @@ void TMainForm::ShowWelcomeForm() {
 }
 
 void TMainForm::ShowModalForm(std::string_view className) {
+  if (className == "Tworkflow") {
+    Tworkflow form(state_, state_.prompt(), OwnProgram(), this);
+    form.exec();
+    return;
+  }
+  if (className == "TProjform") {
+    TProjform form(state_, state_.prompt(), this);
+    form.exec();
+    return;
+  }
   PlaceholderDialog form(className, this);
   form.exec();
 }
