@@ -127,9 +127,8 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
     for (size_t cell = kTempFormula + 1; cell < kTempValueColumns; ++cell) {
       if (!row[cell].empty()) row[cell].clear();
     }
-    temp.Append(std::move(row));
+    temp.InsertBeforeLast(std::move(row));
     caches.spareTempRows.pop_back();
-    temp.SwapRows(filled, filled + 1);
   } else {
     temp.Set(filled, kTempRecord, record);
     temp.Set(filled, kTempFields, fields);
@@ -453,6 +452,7 @@ struct CrosswalkRowPlan {
   std::string destElement;
   std::string beforeCommit;
   std::string afterCommit;
+  std::string commit;  // the COMMIT cell, put back from here after a SKIP
   std::vector<std::string> names;
   bool instanceMarks = false;
   bool repeated = false;
@@ -496,6 +496,7 @@ std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row)
   plan->destElement = cells[kCrosswalkDestElement];
   plan->beforeCommit = cells[kCrosswalkBeforeCommit];
   plan->afterCommit = cells[kCrosswalkAfterCommit];
+  plan->commit = cells[kCrosswalkCommit];
   plan->names = SplitList(plan->destSegment, ',');
   plan->instanceMarks = HasInstanceMark(plan->destSegment);
   plan->repeated = AnyRepeated(plan->names);
@@ -535,14 +536,18 @@ const CrosswalkRowPlan* PlanOf(RunState& state, size_t row) {
 // the cells again.
 void ApplyPlannedRow(RunState& state, size_t row, const CrosswalkRowPlan& plan) {
   // SKIP inside the formulas changes this row's COMMIT for this one
-  // application; the cell is put back afterwards.
-  const std::string commit = state.definitions.Tfiltergrid[row][kCrosswalkCommit];
+  // application. The plan was read at the row's generation, so the cell is
+  // the plan's copy; a row still at that generation needs nothing put back.
+  const uint64_t readAt = plan.rowGeneration;
   SetCurrentDestSegment(state, plan.destSegment, plan.names, plan.instanceMarks);
   if (plan.statements != nullptr) RunStatements(state, *plan.statements);
   ApplyNoEditRow(state, row,
                  {plan.destSegment, plan.names, plan.instanceMarks, plan.repeated, plan.destElement,
                   plan.collectedFormula, plan.beforeCommit, plan.afterCommit, plan.shape.get()});
-  PutCommitBack(state, row, commit);
+  const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
+  if (row >= crosswalk.size() || crosswalk.RowGeneration(row) != readAt) {
+    PutCommitBack(state, row, plan.commit);
+  }
 }
 
 // A row as the run's index found it: by its plan, or the general way.
