@@ -113,7 +113,11 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
   // The index lists the new row now; it lists the last row under no name
   // unless someone named it.
   const bool indexInStep = temp[filled][kTempRecord].empty();
-  if (!caches.spareTempRows.empty() && IsEmptyTempRow(temp.back())) {
+  // The empty last row this function left needs no look while it stands.
+  const bool lastEmpty = (caches.emptyLastRow.row == filled &&
+                          caches.emptyLastRow.rowGeneration == temp.RowGeneration(filled)) ||
+                         IsEmptyTempRow(temp.back());
+  if (!caches.spareTempRows.empty() && lastEmpty) {
     // The same table, built the other way round: a spare row is filled and
     // changes places with the empty last row, which stays as it is. Spare
     // rows are handed out in the order they had in the table, so the row
@@ -138,7 +142,11 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
   }
   if (caches.tempRowShapes.size() <= filled) caches.tempRowShapes.resize(filled + 1);
   caches.tempRowShapes[filled] = {shape, temp.RowGeneration(filled)};
-  if (names(temp.back())) temp.Set(temp.size() - 1, kTempValue, value);
+  if (names(temp.back())) {
+    temp.Set(temp.size() - 1, kTempValue, value);
+  } else {
+    caches.emptyLastRow = {temp.size() - 1, temp.RowGeneration(temp.size() - 1)};
+  }
   if (indexInStep) caches.tempRowsFor = temp.ColumnGeneration(kTempRecord);
 }
 
@@ -309,7 +317,10 @@ void ApplyNoEditRow(RunState& state, size_t row, const NoEditCells& cells) {
   // Values of a "_*" record go to its current instance; a REPEAT row opens
   // the next one.
   if (cells.repeated && beforeCommit == "REPEAT") ++state.target.repeatCounter;
-  SetCurrentDestSegment(state, cells.destSegment, names, cells.instanceMarks);
+  // The caller set the list before the row's formulas ran, and nothing but
+  // the crosswalk sets it; a list with instance numbers is made again for
+  // the instance a REPEAT row may just have opened.
+  if (cells.instanceMarks) state.target.currentDestSegment = WithInstances(state, names);
   for (const std::string& name : names) {
     if (name.empty()) continue;
     if (cells.repeated && EndsWith(name, "_*")) {
