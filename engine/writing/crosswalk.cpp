@@ -646,6 +646,15 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
     }
   }
   if (found == nullptr) return;
+  if (memo != nullptr) {
+    // The memo holds the index the list belongs to, and only this function
+    // changes a memo: the list stands while its rows run.
+    for (const size_t row : *found) {
+      if (row < crosswalk.size()) ApplyIndexedRow(state, row, elementRow);
+    }
+    state.target.currentFilterRow = 0;
+    return;
+  }
   // The rows are taken before any of them runs; a short list needs no heap.
   const std::vector<size_t>& listed = *found;
   std::array<size_t, 8> few{};
