@@ -5,6 +5,7 @@
 #include <charconv>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string_view>
@@ -474,6 +475,8 @@ struct CrosswalkRowPlan {
   const StatementProgram* statements = nullptr;  // null: an empty FORMULA cell
   std::shared_ptr<const StatementProgram> ownStatements;
   std::unique_ptr<CollectedShape> shape;  // of destElement and collectedFormula
+  // The cells as ApplyNoEditRow takes them, views of the above.
+  std::optional<NoEditCells> cells;
 };
 
 namespace {
@@ -520,6 +523,9 @@ std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row)
   }
   plan->shape =
       ReadCollectedShape(state, plan->destElement, plan->collectedFormula, plan->names.size());
+  plan->cells.emplace(NoEditCells{plan->destSegment, plan->names, plan->instanceMarks,
+                                  plan->repeated, plan->destElement, plan->collectedFormula,
+                                  plan->beforeCommit, plan->afterCommit, plan->shape.get()});
   return plan;
 }
 
@@ -552,9 +558,7 @@ void ApplyPlannedRow(RunState& state, size_t row, const CrosswalkRowPlan& plan) 
   const uint64_t readAt = plan.rowGeneration;
   SetCurrentDestSegment(state, plan.destSegment, plan.names, plan.instanceMarks);
   if (plan.statements != nullptr) RunStatements(state, *plan.statements);
-  ApplyNoEditRow(state, row,
-                 {plan.destSegment, plan.names, plan.instanceMarks, plan.repeated, plan.destElement,
-                  plan.collectedFormula, plan.beforeCommit, plan.afterCommit, plan.shape.get()});
+  ApplyNoEditRow(state, row, *plan.cells);
   const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
   if (row >= crosswalk.size() || crosswalk.RowGeneration(row) != readAt) {
     PutCommitBack(state, row, plan.commit);
