@@ -68,7 +68,9 @@ TEST(GenerationTable, EachChangeMovesWhatItChangedAndNothingElse) {
        {3},
        {0, 1, 2}},
       {"a row put in front of the last",
-       [](GenerationTable& t) { t.InsertBeforeLast({"j", "k", "l"}); },
+       [](GenerationTable& t) {
+         t.InsertBeforeLast({"j", "k", "l"});
+       },
        {{"a", "b", "c"}, {"d", "e", "f"}, {"j", "k", "l"}, {"g", "h", "i"}},
        {2, 3},
        {0, 1, 2}},
