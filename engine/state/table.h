@@ -100,6 +100,15 @@ class GenerationTable {
     rowChanged_.push_back(++changes_);
     rowsMoved_ = changes_;
   }
+  // A row put in front of the last one, which moves behind it as it is.
+  void InsertBeforeLast(TableRow&& cells) {
+    rows_.push_back(std::move(cells));
+    const size_t added = rows_.size() - 1;
+    rows_[added].swap(rows_[added - 1]);
+    rowChanged_.push_back(++changes_);
+    rowChanged_[added - 1] = changes_;
+    rowsMoved_ = changes_;
+  }
   // Two rows change places.
   void SwapRows(size_t a, size_t b) {
     rows_[a].swap(rows_[b]);

@@ -115,6 +115,13 @@ struct TargetCaches {
     uint64_t rowGeneration = 0;
   };
   std::vector<CollectedRowShape> tempRowShapes;
+  // The empty last row of TempValues as the crosswalk left it, at a
+  // RowGeneration() of the row.
+  struct EmptyLastRow {
+    size_t row = 0;
+    uint64_t rowGeneration = 0;  // 0: none known
+  };
+  EmptyLastRow emptyLastRow;
 
   // Rows taken off TempValues, reused for the rows to come; and the working
   // storage of the record builder, so that building one costs no allocation.

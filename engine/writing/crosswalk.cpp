@@ -5,6 +5,7 @@
 #include <charconv>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string_view>
@@ -113,7 +114,11 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
   // The index lists the new row now; it lists the last row under no name
   // unless someone named it.
   const bool indexInStep = temp[filled][kTempRecord].empty();
-  if (!caches.spareTempRows.empty() && IsEmptyTempRow(temp.back())) {
+  // The empty last row this function left needs no look while it stands.
+  const bool lastEmpty = (caches.emptyLastRow.row == filled &&
+                          caches.emptyLastRow.rowGeneration == temp.RowGeneration(filled)) ||
+                         IsEmptyTempRow(temp.back());
+  if (!caches.spareTempRows.empty() && lastEmpty) {
     // The same table, built the other way round: a spare row is filled and
     // changes places with the empty last row, which stays as it is. Spare
     // rows are handed out in the order they had in the table, so the row
@@ -127,9 +132,8 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
     for (size_t cell = kTempFormula + 1; cell < kTempValueColumns; ++cell) {
       if (!row[cell].empty()) row[cell].clear();
     }
-    temp.Append(std::move(row));
+    temp.InsertBeforeLast(std::move(row));
     caches.spareTempRows.pop_back();
-    temp.SwapRows(filled, filled + 1);
   } else {
     temp.Set(filled, kTempRecord, record);
     temp.Set(filled, kTempFields, fields);
@@ -139,7 +143,11 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
   }
   if (caches.tempRowShapes.size() <= filled) caches.tempRowShapes.resize(filled + 1);
   caches.tempRowShapes[filled] = {shape, temp.RowGeneration(filled)};
-  if (names(temp.back())) temp.Set(temp.size() - 1, kTempValue, value);
+  if (names(temp.back())) {
+    temp.Set(temp.size() - 1, kTempValue, value);
+  } else {
+    caches.emptyLastRow = {temp.size() - 1, temp.RowGeneration(temp.size() - 1)};
+  }
   if (indexInStep) caches.tempRowsFor = temp.ColumnGeneration(kTempRecord);
 }
 
@@ -310,7 +318,10 @@ void ApplyNoEditRow(RunState& state, size_t row, const NoEditCells& cells) {
   // Values of a "_*" record go to its current instance; a REPEAT row opens
   // the next one.
   if (cells.repeated && beforeCommit == "REPEAT") ++state.target.repeatCounter;
-  SetCurrentDestSegment(state, cells.destSegment, names, cells.instanceMarks);
+  // The caller set the list before the row's formulas ran, and nothing but
+  // the crosswalk sets it; a list with instance numbers is made again for
+  // the instance a REPEAT row may just have opened.
+  if (cells.instanceMarks) state.target.currentDestSegment = WithInstances(state, names);
   for (const std::string& name : names) {
     if (name.empty()) continue;
     if (cells.repeated && EndsWith(name, "_*")) {
@@ -453,6 +464,7 @@ struct CrosswalkRowPlan {
   std::string destElement;
   std::string beforeCommit;
   std::string afterCommit;
+  std::string commit;  // the COMMIT cell, put back from here after a SKIP
   std::vector<std::string> names;
   bool instanceMarks = false;
   bool repeated = false;
@@ -463,6 +475,8 @@ struct CrosswalkRowPlan {
   const StatementProgram* statements = nullptr;  // null: an empty FORMULA cell
   std::shared_ptr<const StatementProgram> ownStatements;
   std::unique_ptr<CollectedShape> shape;  // of destElement and collectedFormula
+  // The cells as ApplyNoEditRow takes them, views of the above.
+  std::optional<NoEditCells> cells;
 };
 
 namespace {
@@ -496,6 +510,7 @@ std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row)
   plan->destElement = cells[kCrosswalkDestElement];
   plan->beforeCommit = cells[kCrosswalkBeforeCommit];
   plan->afterCommit = cells[kCrosswalkAfterCommit];
+  plan->commit = cells[kCrosswalkCommit];
   plan->names = SplitList(plan->destSegment, ',');
   plan->instanceMarks = HasInstanceMark(plan->destSegment);
   plan->repeated = AnyRepeated(plan->names);
@@ -508,6 +523,9 @@ std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row)
   }
   plan->shape =
       ReadCollectedShape(state, plan->destElement, plan->collectedFormula, plan->names.size());
+  plan->cells.emplace(NoEditCells{plan->destSegment, plan->names, plan->instanceMarks,
+                                  plan->repeated, plan->destElement, plan->collectedFormula,
+                                  plan->beforeCommit, plan->afterCommit, plan->shape.get()});
   return plan;
 }
 
@@ -535,14 +553,16 @@ const CrosswalkRowPlan* PlanOf(RunState& state, size_t row) {
 // the cells again.
 void ApplyPlannedRow(RunState& state, size_t row, const CrosswalkRowPlan& plan) {
   // SKIP inside the formulas changes this row's COMMIT for this one
-  // application; the cell is put back afterwards.
-  const std::string commit = state.definitions.Tfiltergrid[row][kCrosswalkCommit];
+  // application. The plan was read at the row's generation, so the cell is
+  // the plan's copy; a row still at that generation needs nothing put back.
+  const uint64_t readAt = plan.rowGeneration;
   SetCurrentDestSegment(state, plan.destSegment, plan.names, plan.instanceMarks);
   if (plan.statements != nullptr) RunStatements(state, *plan.statements);
-  ApplyNoEditRow(state, row,
-                 {plan.destSegment, plan.names, plan.instanceMarks, plan.repeated, plan.destElement,
-                  plan.collectedFormula, plan.beforeCommit, plan.afterCommit, plan.shape.get()});
-  PutCommitBack(state, row, commit);
+  ApplyNoEditRow(state, row, *plan.cells);
+  const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
+  if (row >= crosswalk.size() || crosswalk.RowGeneration(row) != readAt) {
+    PutCommitBack(state, row, plan.commit);
+  }
 }
 
 // A row as the run's index found it: by its plan, or the general way.
@@ -630,6 +650,15 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
     }
   }
   if (found == nullptr) return;
+  if (memo != nullptr) {
+    // The memo holds the index the list belongs to, and only this function
+    // changes a memo: the list stands while its rows run.
+    for (const size_t row : *found) {
+      if (row < crosswalk.size()) ApplyIndexedRow(state, row, elementRow);
+    }
+    state.target.currentFilterRow = 0;
+    return;
+  }
   // The rows are taken before any of them runs; a short list needs no heap.
   const std::vector<size_t>& listed = *found;
   std::array<size_t, 8> few{};

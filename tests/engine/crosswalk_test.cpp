@@ -591,6 +591,22 @@ TEST_F(Crosswalk, ACellChangedBetweenApplicationsIsReadAgain) {
   }
 }
 
+// The empty last row takes the next value in its place once a cell of it
+// was set by hand, also when emptied rows wait to be used again.
+TEST_F(Crosswalk, ALastRowSetByHandTakesTheNextValue) {
+  Row("N1/N1", "N101", "N1", "N101");
+  Row("N1/N1", "N102", "N1", "N102");
+  Row("N1/N1", "N103", "N1", "N103", "", "Y");
+  Map("N1", "N1", "N101", "a");
+  Map("N1", "N1", "N103", "b");
+  Map("N1", "N1", "N101", "c");
+  state_->target.TempValues.Set(1, kTempFormula, "by hand");
+  Map("N1", "N1", "N102", "d");
+  EXPECT_EQ(state_->target.TempValues, (Table{{"N1", "N101", "c", "", "", ""},
+                                              {"N1", "N102", "d", "", "", ""},
+                                              {"", "", "", "", "", ""}}));
+}
+
 TEST_F(Crosswalk, ACollectedRowChangedByHandIsReadAsItStands) {
   struct Case {
     size_t cell;

@@ -67,6 +67,13 @@ TEST(GenerationTable, EachChangeMovesWhatItChangedAndNothingElse) {
        {{"a", "b", "c"}, {"d", "e", "f"}, {"g", "h", "i"}, {"j", "k", "l"}},
        {3},
        {0, 1, 2}},
+      {"a row put in front of the last",
+       [](GenerationTable& t) {
+         t.InsertBeforeLast({"j", "k", "l"});
+       },
+       {{"a", "b", "c"}, {"d", "e", "f"}, {"j", "k", "l"}, {"g", "h", "i"}},
+       {2, 3},
+       {0, 1, 2}},
       {"two rows changing places",
        [](GenerationTable& t) { t.SwapRows(0, 2); },
        {{"g", "h", "i"}, {"d", "e", "f"}, {"a", "b", "c"}},
