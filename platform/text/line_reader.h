@@ -6,8 +6,12 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace text {
+
+// The lines of text held in memory, cut as LineReader cuts a file's.
+std::vector<std::string> SplitLines(const std::string& bytes);
 
 class LineReader {
  public:

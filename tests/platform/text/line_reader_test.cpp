@@ -66,6 +66,7 @@ TEST_F(LineReaderTest, LineEnds) {
   };
   for (const LinesCase& c : cases) {
     EXPECT_EQ(Lines(c.content), c.lines) << c.name;
+    EXPECT_EQ(text::SplitLines(c.content), c.lines) << c.name << ", held in memory";
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
+#include "platform/text/line_reader.h"
 
 namespace shell {
 
@@ -22,21 +23,6 @@ std::string Replaced(std::string text, std::string_view placeholder, const std::
   const std::size_t at = text.find(placeholder);
   if (at != std::string::npos) text.replace(at, placeholder.size(), value);
   return text;
-}
-
-// The lines of a file, LF or CR LF ended.
-std::vector<std::string> Lines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // The fields of text split at sep; "a{b{" gives "a", "b", "".
@@ -179,7 +165,7 @@ bool FrameWork::ImportFile(Prompt& prompt, const std::string& path) {
     if (!grid.Cell(c, grid.RowCount() - 1).empty()) lastRowFree = false;
   }
   if (!lastRowFree) grid.SetRowCount(grid.RowCount() + 1);
-  for (const std::string& line : Lines(bytes)) {
+  for (const std::string& line : text::SplitLines(bytes)) {
     if (base::TrimSpacesAndTabs(line).empty()) continue;
     const std::vector<std::string> fields = Fields(line, '\t');
     const int row = grid.RowCount() - 1;

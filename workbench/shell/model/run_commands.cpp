@@ -9,6 +9,7 @@
 #include "platform/automation/client.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
+#include "platform/text/line_reader.h"
 #include "workbench/shell/model/form_layouts.h"
 #include "workbench/shell/model/object_tree.h"
 
@@ -25,20 +26,6 @@ bool Unlinked(const std::string& field) { return field.empty() || field == "@"; 
 std::string AtHome(const std::string& homeDir, const std::string& path) {
   if (path.empty()) return path;
   return DirectoryAtHome(homeDir, path);
-}
-
-std::vector<std::string> LinesOf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
 }
 
 }  // namespace
@@ -182,7 +169,7 @@ bool ScenarioRuns::viewgrid() {
     prompt_.Fail(e.what());
     return false;
   }
-  (*state_.ScForm)[ViewSide == 2 ? "MemoErrorT" : "MemoError"].lines = LinesOf(log);
+  (*state_.ScForm)[ViewSide == 2 ? "MemoErrorT" : "MemoError"].lines = text::SplitLines(log);
   if (LastRslt != "-1/-1/-1/-1") {
     if (StringGrid* grid = ViewGrid())
       loadgrid(*grid, AtHome(state_.HomeDir, LastMapFileName), LastCoreci);

@@ -18,6 +18,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/regional.h"
 #include "platform/base/text.h"
+#include "platform/text/line_reader.h"
 #include "runner/settings/scenario_file.h"
 #include "workbench/shell/model/object_tree.h"
 
@@ -47,14 +48,8 @@ std::vector<std::string> SortedBatchFiles(const std::string& dir) {
 // left out.
 std::vector<std::string> NonEmptyLines(const std::string& bytes) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (std::string& line : text::SplitLines(bytes)) {
     if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(std::move(line));
-    start = end + 1;
   }
   return lines;
 }
