@@ -18,6 +18,7 @@ ScheduleViewerWindow::ScheduleViewerWindow(const std::string& path, QWidget* par
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->verticalHeader()->hide();
+  grid_->setWordWrap(false);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(grid_);
   resize(900, 400);
@@ -37,6 +38,8 @@ void ScheduleViewerWindow::Reload() {
       // Cells are 8-bit bytes: shown as their Latin-1 characters.
       grid_->setItem(
           r, c, new QTableWidgetItem(QString::fromLatin1(rows[r][c].data(), rows[r][c].size())));
+  // Paths are read whole, not cut to a default width.
+  grid_->resizeColumnsToContents();
 }
 
 bool ScheduleViewerWindow::event(QEvent* e) {

@@ -19,6 +19,7 @@
 
 #include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/placeholder_form.h"
+#include "workbench/shell/views/schedule_windows.h"
 #include "workbench/shell/views/welcome_form.h"
 
 namespace shell {
@@ -493,6 +494,7 @@ void TMainForm::ShowWelcomeForm() {
 }
 
 void TMainForm::ShowModalForm(std::string_view className) {
+  if (ShowScheduleWindow(*this, className)) return;
   PlaceholderDialog form(className, this);
   form.exec();
 }
