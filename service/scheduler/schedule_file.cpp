@@ -83,4 +83,6 @@ void Save(const std::string& path, const std::vector<Row>& rows) {
       base::Rewrite::KeepModeAndGroup);
 }
 
+base::FileLock LockTicks(const std::string& path) { return base::FileLock(path + ".tick", path); }
+
 }  // namespace schedule

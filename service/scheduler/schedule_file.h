@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/file_lock.h"
+
 namespace schedule {
 
 enum Cell {
@@ -62,5 +64,11 @@ std::vector<Row> LoadForGrid(const std::string& path);
 void Save(const std::string& path, const std::vector<Row>& rows);
 
 inline constexpr unsigned kFileMode = 0664;
+
+// The lock a tick of the service holds from its reading of the file to its
+// last write, on the side file "<path>.tick". The schedule editor holds it
+// while it reads or writes the file, so it never reads a tick's half-done
+// work nor writes under a running tick.
+base::FileLock LockTicks(const std::string& path);
 
 }  // namespace schedule

@@ -189,7 +189,7 @@ void RunRow(const Row& row, const RunnerFactory& makeRunner) {
 
 void RunTick(const std::string& path, const TickSeams& seams) {
   // Ticks of two processes (a daemon and a --once) never overlap.
-  base::FileLock tickLock(path + ".tick", path);
+  base::FileLock tickLock = LockTicks(path);
   std::vector<Row> rows;
   try {
     rows = LoadForService(path);

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "service/tray/tray.h"
+#include "service/viewer/schedule_viewer_window.h"
 #include "tests/support/screenshots.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "workbench/shell/views/placeholder_form.h"
 #include "workbench/shell/views/project_forms.h"
 #include "workbench/shell/views/workflow_form.h"
+#include "workbench/shell/views/schedule_windows.h"
 #include "workbench/shell/views/welcome_form.h"
 
 namespace shell {
@@ -505,6 +506,7 @@ void TMainForm::ShowModalForm(std::string_view className) {
     form.exec();
     return;
   }
+  if (ShowScheduleWindow(*this, className)) return;
   PlaceholderDialog form(className, this);
   form.exec();
 }
