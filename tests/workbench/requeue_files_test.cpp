@@ -148,7 +148,9 @@ TEST_F(RequeueFiles, FilesGoAcrossAsTheChosenTransferSays) {
     EXPECT_EQ(listed, c.done) << c.name;
     // A file in the way keeps its bytes.
     for (const std::string& name : c.sources) {
-      if (fs::exists(home / ("src/" + name))) EXPECT_EQ(home.Read("src/" + name), "source " + name);
+      if (fs::exists(home / ("src/" + name))) {
+        EXPECT_EQ(home.Read("src/" + name), "source " + name);
+      }
     }
     std::string status = c.status;
     if (const std::size_t at = status.find("{home}"); at != std::string::npos)
