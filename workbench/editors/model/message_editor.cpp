@@ -12,6 +12,13 @@ MessageEditor::MessageEditor(shell::Prompt& prompt, shell::FrameWork& frameWork,
                              MessagePlaces places)
     : prompt_(prompt), frameWork_(frameWork), places_(std::move(places)) {}
 
+MessageEditor::~MessageEditor() {
+  if (frameWork_.CurrentGrid == &grid2 || frameWork_.CurrentGrid == &grid3) {
+    frameWork_.CurrentGrid = nullptr;
+  }
+  if (rules_ != nullptr) rules_->Detach();
+}
+
 bool MessageEditor::loadmessage() {
   try {
     model.Load(FileName, LayoutChoice);
@@ -97,12 +104,15 @@ bool MessageEditor::BusinessRules1Click(RuleList& list) {
   if (from == nullptr) return false;
   if (!OpenRulesOn(list, model, grid2.Focused, grid3.Focused, from->Col, from->Row)) return false;
   rulesFrom_ = from;
+  rules_ = &list;
   return true;
 }
 
 void MessageEditor::RulesClosed() {
   if (rulesFrom_ != nullptr) frameWork_.CurrentGrid = rulesFrom_;
   rulesFrom_ = nullptr;
+  if (rules_ != nullptr) rules_->Detach();
+  rules_ = nullptr;
 }
 
 void MessageEditor::viewtoprow() {

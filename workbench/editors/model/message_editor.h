@@ -24,6 +24,8 @@ struct MessagePlaces {
 class MessageEditor {
  public:
   MessageEditor(shell::Prompt& prompt, shell::FrameWork& frameWork, MessagePlaces places = {});
+  // The toolbar's operations must not keep a grid of a closed editor.
+  ~MessageEditor();
   MessageEditor(const MessageEditor&) = delete;
   MessageEditor& operator=(const MessageEditor&) = delete;
 
@@ -73,6 +75,7 @@ class MessageEditor {
   shell::FrameWork& frameWork_;
   MessagePlaces places_;
   shell::StringGrid* rulesFrom_ = nullptr;
+  RuleList* rules_ = nullptr;
 };
 
 }  // namespace editors

@@ -46,6 +46,8 @@ class RuleList {
             std::function<void(const std::string&)> target);
   // Writes the joined rows to the cell the list was opened on.
   void SaveButtonClick();
+  // Forgets the cell: a later save writes nowhere.
+  void Detach() { target_ = nullptr; }
   // Row operations, only while the list's grid has the focus.
   void InsertButtonClick();
   void DeleteButtonClick();

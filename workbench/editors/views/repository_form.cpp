@@ -124,6 +124,7 @@ TRepository::TRepository(shell::Prompt& prompt, shell::FrameWork& frameWork,
   connect(tree_, &QTreeWidget::itemDoubleClicked, this, &TRepository::TreeView1DblClick);
   grid2_->installEventFilter(this);
   grid3_->installEventFilter(this);
+  tree_->installEventFilter(this);
   editor_.gridinit();
   Draw();
 }
@@ -272,6 +273,10 @@ bool TRepository::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
     if (watched == grid2_) editor_.GridEnter(2);
     if (watched == grid3_) editor_.GridEnter(3);
+    if (watched == tree_) {
+      editor_.GridExit(2);
+      editor_.GridExit(3);
+    }
   }
   return QWidget::eventFilter(watched, event);
 }
