@@ -127,6 +127,18 @@ TEST(MessageEditorInMainWindow, TheToolbarReachesTheOpenMessage) {
   EXPECT_TRUE(main.RunEditorCommand("TRepository", "buildtree"));
   EXPECT_EQ(TopLevel(message->TreeView1()).front(), "Segments");
   EXPECT_TRUE(prompt.shown.empty());
+
+  // The toolbar's Insert acts on the segment grid at its cursor, and the
+  // window shows the new row.
+  const int rows = message->StringGrid2()->rowCount();
+  const QString second = message->StringGrid2()->item(1, 1)->text();
+  message->StringGrid2()->setCurrentCell(1, 1);
+  message->editor().GridEnter(2);
+  main.InsertButtonClick();
+  ASSERT_EQ(message->StringGrid2()->rowCount(), rows + 1);
+  EXPECT_EQ(message->StringGrid2()->item(1, 1)->text(), "");
+  EXPECT_EQ(message->StringGrid2()->item(2, 1)->text(), second);
+  EXPECT_EQ(message->editor().model.Segment(3, norq::kSegmentId), second.toStdString());
 }
 
 }  // namespace

@@ -121,6 +121,12 @@ TRepository::TRepository(shell::Prompt& prompt, shell::FrameWork& frameWork,
   connect(grid3_, &QTableWidget::itemChanged, this,
           [this](QTableWidgetItem* item) { CellEdited(3, item); });
   connect(grid2_, &QTableWidget::cellDoubleClicked, this, [this] { viewtoprow(); });
+  // The toolbar's row operations act at the model's cursor.
+  for (QTableWidget* table : {grid2_, grid3_}) {
+    connect(table, &QTableWidget::currentCellChanged, this, [this] {
+      if (!drawing_) CursorToModel();
+    });
+  }
   connect(tree_, &QTreeWidget::itemDoubleClicked, this, &TRepository::TreeView1DblClick);
   grid2_->installEventFilter(this);
   grid3_->installEventFilter(this);
@@ -192,14 +198,15 @@ void TRepository::Draw() {
                                  &editor_.model.revision, &editor_.model.date};
   for (int i = 0; i < 6; ++i) edits_[i]->setText(Latin1Text(*fields[i]));
   standard_->setEditText(Latin1Text(editor_.model.standard));
-  DrawGrid(grid2_, editor_.model.StringGrid2);
-  DrawGrid(grid3_, editor_.model.StringGrid3);
+  DrawGrid(grid2_, editor_.grid2);
+  DrawGrid(grid3_, editor_.grid3);
   DrawTree();
   drawing_ = false;
   FitColumns();
 }
 
-void TRepository::DrawGrid(QTableWidget* table, const shell::Control& grid) {
+void TRepository::DrawGrid(QTableWidget* table, shell::StringGrid& cursor) {
+  const shell::Control& grid = cursor.control();
   QStringList titles;
   for (const std::string& title : grid.cells[0]) titles << Latin1Text(title);
   table->setHorizontalHeaderLabels(titles);
@@ -210,6 +217,9 @@ void TRepository::DrawGrid(QTableWidget* table, const shell::Control& grid) {
       table->setItem(static_cast<int>(row) - 1, static_cast<int>(col),
                      new QTableWidgetItem(Latin1Text(col < cells.size() ? cells[col] : "")));
     }
+  }
+  if (cursor.Row >= 1 && cursor.Row < static_cast<int>(grid.cells.size())) {
+    table->setCurrentCell(cursor.Row - 1, cursor.Col);
   }
 }
 

@@ -44,15 +44,19 @@ class TRepository : public QWidget {
   void BusinessRules1Click();
   void viewtoprow();
   void TreeView1DblClick(QTreeWidgetItem* item);
-  // Shows the model: header fields, grids, tree.
+
+ public slots:
+  // Shows the model: header fields, grids with their cursors, tree. The
+  // main window calls it after the toolbar's grid operations.
   void Draw();
 
+ public:
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void DrawGrid(QTableWidget* table, const shell::Control& grid);
+  void DrawGrid(QTableWidget* table, shell::StringGrid& cursor);
   void DrawTree();
   void FitColumns();
   void CellEdited(int grid, QTableWidgetItem* item);
