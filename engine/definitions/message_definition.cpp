@@ -78,11 +78,10 @@ MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
   struct Shape {
     size_t segmentCells, elementCells, firstElementCell;
   };
-  const Shape shape = layout == DefinitionLayout::Older31   ? Shape{8, 6, kElementSegment}
-                      : layout == DefinitionLayout::Older22 ? Shape{7, 4, kElementPosition}
-                                                            : Shape{kDefinitionCells,
-                                                                    kDefinitionCells,
-                                                                    kElementSegment};
+  const Shape shape = layout == DefinitionLayout::Older31 ? Shape{8, 6, kElementSegment}
+                      : layout == DefinitionLayout::Older22
+                          ? Shape{7, 4, kElementPosition}
+                          : Shape{kDefinitionCells, kDefinitionCells, kElementSegment};
 
   // The two row kinds share one run of cells: a row is whatever kind the
   // line that completes it has.

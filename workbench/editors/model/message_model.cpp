@@ -195,8 +195,8 @@ std::optional<std::string> SaveMessage(const MessageModel& model, const std::str
     prompt.Fail(fault);
     return std::nullopt;
   }
-  const std::string path = base::DirectoryPart(oldPath) +
-                           MessageFileName(model.code, model.version);
+  const std::string path =
+      base::DirectoryPart(oldPath) + MessageFileName(model.code, model.version);
   std::string text;
   try {
     text = model.FileText();
@@ -205,9 +205,9 @@ std::optional<std::string> SaveMessage(const MessageModel& model, const std::str
     return std::nullopt;
   }
   if (path != oldPath && base::FileExists(path)) {
-    const shell::Answer answer = prompt.Message(
-        shell::MessageKind::Confirmation, Replace(kOverwriteMessage, path),
-        shell::Buttons::YesNoCancel);
+    const shell::Answer answer =
+        prompt.Message(shell::MessageKind::Confirmation, Replace(kOverwriteMessage, path),
+                       shell::Buttons::YesNoCancel);
     if (answer != shell::Answer::Yes) return std::nullopt;
   }
   try {

@@ -17,15 +17,15 @@ namespace editors {
 
 // Column titles of the two grids; a cell's column is its cell in the file.
 inline constexpr std::string_view kSegmentTitles[norq::kDefinitionCells] = {
-    "POSITION", "LOOP/SEGMENT", "SEPARATOR", "M/O/C", "NAME", "REPEAT",
-    "NO of DATA ELEMENTS", "RULE", "PARENT", "LEVEL/ANCHOR", "L/S"};
+    "POSITION", "LOOP/SEGMENT", "SEPARATOR",    "M/O/C", "NAME", "REPEAT", "NO of DATA ELEMENTS",
+    "RULE",     "PARENT",       "LEVEL/ANCHOR", "L/S"};
 inline constexpr std::string_view kElementTitles[norq::kDefinitionCells] = {
-    "SEGMENT", "POSITION", "COMPOSITE/DATA ELEMENT", "LENGTH", "SEPARATOR", "M/O/C", "NAME",
-    "PATTERN", "FORMULA/REPEAT COMPOSITE", "STD CODES", "C/D"};
+    "SEGMENT", "POSITION", "COMPOSITE/DATA ELEMENT",   "LENGTH",    "SEPARATOR", "M/O/C",
+    "NAME",    "PATTERN",  "FORMULA/REPEAT COMPOSITE", "STD CODES", "C/D"};
 
 // The standard words the editor offers; any other word may be typed.
 inline constexpr std::string_view kFormatWords[] = {
-    "EDIFACT", "XMLDTD", "XMLXSD", "XMLRNM", "X12", "IDOC", "FORM",
+    "EDIFACT", "XMLDTD", "XMLXSD",      "XMLRNM",      "X12", "IDOC",  "FORM",
     "FIXED80", "TITLED", "TITLED_FORM", "HEADER_FORM", "TAB", "TABNSI"};
 // The file layouts a file can be read in ("4.0" the current one).
 inline constexpr std::string_view kLayoutChoices[] = {"4.0", "3.1", "2.2"};

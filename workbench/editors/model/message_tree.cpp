@@ -45,8 +45,7 @@ std::vector<std::string> Statements(std::string value) {
   if (value.empty()) return statements;
   if (value.back() != '|') value.push_back('|');
   std::size_t start = 0;
-  for (std::size_t bar = value.find('|'); bar != std::string::npos;
-       bar = value.find('|', start)) {
+  for (std::size_t bar = value.find('|'); bar != std::string::npos; bar = value.find('|', start)) {
     statements.push_back(value.substr(start, bar - start));
     start = bar + 1;
   }
@@ -158,8 +157,8 @@ std::string FormulaeReportText(const MessageModel& model) {
   Line(out, 0, "Formulae (Sorted by SEGMENT/DATA ELEMENT)");
   for (int e : rows) {
     Line(out, 1, cell(e, ElementCell::kElementSegment) + "/" + cell(e, ElementCell::kElementId));
-    for (ElementCell c : {ElementCell::kElementFormula, ElementCell::kElementPattern,
-                          ElementCell::kElementName}) {
+    for (ElementCell c :
+         {ElementCell::kElementFormula, ElementCell::kElementPattern, ElementCell::kElementName}) {
       Line(out, 2, cell(e, c));
     }
   }
@@ -168,8 +167,7 @@ std::string FormulaeReportText(const MessageModel& model) {
     const std::string& rule = model.Segment(s, SegmentCell::kSegmentRule);
     if (model.Segment(s, SegmentCell::kSegmentKind) == "L" || rule.empty()) continue;
     const std::string& parent = model.Segment(s, SegmentCell::kSegmentParent);
-    Line(out, 1,
-         (parent.empty() ? "" : parent + "/") + model.Segment(s, SegmentCell::kSegmentId));
+    Line(out, 1, (parent.empty() ? "" : parent + "/") + model.Segment(s, SegmentCell::kSegmentId));
     for (const std::string& statement : Statements(rule)) Line(out, 2, statement);
   }
   Line(out, 0, "Used KEEP variables");

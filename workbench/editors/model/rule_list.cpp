@@ -87,8 +87,8 @@ std::optional<RuleCell> RuleCellFor(bool segmentsFocused, bool elementsFocused, 
   }
 }
 
-bool OpenRulesOn(RuleList& list, MessageModel& model, bool segmentsFocused,
-                 bool elementsFocused, int col, int row) {
+bool OpenRulesOn(RuleList& list, MessageModel& model, bool segmentsFocused, bool elementsFocused,
+                 int col, int row) {
   const std::optional<RuleCell> cell = RuleCellFor(segmentsFocused, elementsFocused, col, row);
   if (!cell) return false;
   shell::Control& grid = cell->grid == 2 ? model.StringGrid2 : model.StringGrid3;

@@ -68,7 +68,7 @@ struct RuleCell {
 std::optional<RuleCell> RuleCellFor(bool segmentsFocused, bool elementsFocused, int col, int row);
 
 // Opens the list on the model's cell; false when the place has no rules.
-bool OpenRulesOn(RuleList& list, MessageModel& model, bool segmentsFocused,
-                 bool elementsFocused, int col, int row);
+bool OpenRulesOn(RuleList& list, MessageModel& model, bool segmentsFocused, bool elementsFocused,
+                 int col, int row);
 
 }  // namespace editors

@@ -46,9 +46,8 @@ void AddNodes(QTreeWidgetItem* parent, QTreeWidget* tree,
 
 }  // namespace
 
-TRepository::TRepository(shell::Prompt& prompt, shell::FrameWork& frameWork,
-                         MessagePlaces places, const std::string& productWord,
-                         TBruleform* rules, QWidget* parent)
+TRepository::TRepository(shell::Prompt& prompt, shell::FrameWork& frameWork, MessagePlaces places,
+                         const std::string& productWord, TBruleform* rules, QWidget* parent)
     : QWidget(parent),
       editor_(prompt, frameWork, std::move(places)),
       prompt_(prompt),
@@ -60,9 +59,8 @@ TRepository::TRepository(shell::Prompt& prompt, shell::FrameWork& frameWork,
 
   auto* header = new QGridLayout();
   const char* labels[] = {"Message", "Version", "Release", "Contr. Agency", "Revision", "Date"};
-  std::string* fields[] = {&editor_.model.code,     &editor_.model.version,
-                           &editor_.model.release,  &editor_.model.agency,
-                           &editor_.model.revision, &editor_.model.date};
+  std::string* fields[] = {&editor_.model.code,   &editor_.model.version,  &editor_.model.release,
+                           &editor_.model.agency, &editor_.model.revision, &editor_.model.date};
   for (int i = 0; i < 6; ++i) {
     edits_[i] = new QLineEdit(this);
     edits_[i]->setObjectName(QString("Edit%1").arg(i + 1));
@@ -74,7 +72,8 @@ TRepository::TRepository(shell::Prompt& prompt, shell::FrameWork& frameWork,
   standard_ = new QComboBox(this);
   standard_->setObjectName("edit7");
   standard_->setEditable(true);
-  for (std::string_view word : kFormatWords) standard_->addItem(QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size())));
+  for (std::string_view word : kFormatWords)
+    standard_->addItem(QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size())));
   header->addWidget(new QLabel("Standard", this), 0, 6);
   header->addWidget(standard_, 1, 6);
   connect(standard_, &QComboBox::currentTextChanged, this, [this](const QString& text) {
@@ -88,7 +87,8 @@ TRepository::TRepository(shell::Prompt& prompt, shell::FrameWork& frameWork,
   });
   layout_ = new QComboBox(this);
   layout_->setObjectName("ComboBox1");
-  for (std::string_view choice : kLayoutChoices) layout_->addItem(QString::fromLatin1(choice.data(), static_cast<qsizetype>(choice.size())));
+  for (std::string_view choice : kLayoutChoices)
+    layout_->addItem(QString::fromLatin1(choice.data(), static_cast<qsizetype>(choice.size())));
   header->addWidget(new QLabel(Latin1Text(productWord + " Version"), this), 0, 7);
   header->addWidget(layout_, 1, 7);
   connect(layout_, &QComboBox::currentTextChanged, this,

@@ -184,9 +184,9 @@ void TMainForm::RegisterMessageEditor() {
   wiring.prompt = &prompt_;
   wiring.frameWork = [this]() -> FrameWork& { return runs_->frameWork; };
   wiring.places = [this] {
-    return editors::MessagePlaces{state_.TreeDirectory('M'), state_.Filter(runner::DirectoryKind::Message),
-                                  state_.TreeDirectory('V'),
-                                  state_.Filter(runner::DirectoryKind::Validation)};
+    return editors::MessagePlaces{
+        state_.TreeDirectory('M'), state_.Filter(runner::DirectoryKind::Message),
+        state_.TreeDirectory('V'), state_.Filter(runner::DirectoryKind::Validation)};
   };
   wiring.productWord = [this] { return state_.ProductName; };
   // A crosswalk's message companion starts empty: the crosswalk fills it.
