@@ -4,8 +4,10 @@
 // window's toolbar reaching the open message.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/screenshots.h"
@@ -109,6 +111,37 @@ TEST_F(MessageWindow, TextOutsideLatin1IsRefused) {
   EXPECT_EQ(form.editor().model.Element(1, norq::kElementName), "Dokument \xE9");
 }
 
+editors::TRepository* OpenMessage(const shell::TMainForm& main) {
+  for (QMdiSubWindow* window : main.ClientArea()->subWindowList()) {
+    if (auto* found = qobject_cast<editors::TRepository*>(window->widget())) return found;
+  }
+  return nullptr;
+}
+
+TEST(MessageEditorInMainWindow, SavingUnderANewCodeListsAndOpensTheNewFile) {
+  Home home;
+  std::filesystem::copy(SAMPLE_HOME, home.path(), std::filesystem::copy_options::recursive);
+  ScriptedPrompt prompt;
+  shell::TMainForm main{prompt, nullptr, shell::SystemClock()};
+  main.FormCreate({home.path(), {}, "qomby"});
+  main.show();
+  main.FormActivate();
+  main.SideButton('M')->click();
+  editors::TRepository* message = OpenMessage(main);
+  ASSERT_NE(message, nullptr);
+  ASSERT_EQ(message->editor().model.code, "FLAT");
+  message->editor().model.code = "NEWPO";
+  main.Action("FileSave1")->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_EQ(home.Read("messages/NEWPO_PO.for").substr(0, 14), "FORMAT+NEWPO\r\n");
+  EXPECT_FALSE(home.Read("messages/FLAT_PO.for").empty());
+  EXPECT_EQ(main.TreeView1()->currentItem()->text(0), "NEWPO_PO.for");
+  message = OpenMessage(main);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->editor().model.code, "NEWPO");
+}
+
 TEST(MessageEditorInMainWindow, TheToolbarReachesTheOpenMessage) {
   ScriptedPrompt prompt;
   shell::TMainForm main{prompt, nullptr, shell::SystemClock()};
@@ -116,10 +149,7 @@ TEST(MessageEditorInMainWindow, TheToolbarReachesTheOpenMessage) {
   main.show();
   main.FormActivate();
   main.SideButton('M')->click();
-  editors::TRepository* message = nullptr;
-  for (QMdiSubWindow* window : main.ClientArea()->subWindowList()) {
-    if (auto* found = qobject_cast<editors::TRepository*>(window->widget())) message = found;
-  }
+  editors::TRepository* message = OpenMessage(main);
   ASSERT_NE(message, nullptr);
   EXPECT_GT(message->StringGrid2()->rowCount(), 0);
   EXPECT_TRUE(main.RunEditorCommand("TRepository", "ShowFormulae1Click"));
