@@ -66,22 +66,43 @@ MessageDefinition ReadMessageDefinition(const std::string& path, size_t segmentC
 
 MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
                                          size_t segmentColumns) {
+  return ParseMessageDefinition(lines, segmentColumns, DefinitionLayout::Current);
+}
+
+MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
+                                         size_t segmentColumns, DefinitionLayout layout) {
   MessageDefinition definition;
   definition.segments = EmptyTable(segmentColumns);
   definition.elements = EmptyTable(kDefinitionCells);
 
-  // The two row kinds share one run of cells: a row is whatever kind its
-  // 11th line has.
+  struct Shape {
+    size_t segmentCells, elementCells, firstElementCell;
+  };
+  const Shape shape = layout == DefinitionLayout::Older31 ? Shape{8, 6, kElementSegment}
+                      : layout == DefinitionLayout::Older22
+                          ? Shape{7, 4, kElementPosition}
+                          : Shape{kDefinitionCells, kDefinitionCells, kElementSegment};
+
+  // The two row kinds share one run of cells: a row is whatever kind the
+  // line that completes it has.
   TableRow cells;
   cells.reserve(segmentColumns);
+  std::string lastSegment;
   auto addCell = [&](std::string_view value, bool segmentLine) {
     cells.emplace_back(value);
-    if (cells.size() < kDefinitionCells) return;
-    if (segmentLine) {
+    if (segmentLine && cells.size() == shape.segmentCells) {
+      cells.resize(kDefinitionCells);
       cells.resize(segmentColumns, "0");
+      lastSegment = cells[kSegmentId];
       definition.segments.push_back(std::move(cells));
+    } else if (!segmentLine && cells.size() == shape.elementCells) {
+      TableRow row(kDefinitionCells);
+      for (size_t i = 0; i < cells.size(); ++i) row[shape.firstElementCell + i] = cells[i];
+      if (layout == DefinitionLayout::Older22) row[kElementSegment] = lastSegment;
+      definition.elements.push_back(std::move(row));
     } else {
-      definition.elements.push_back(std::move(cells));
+      if (cells.size() >= kDefinitionCells) cells.clear();
+      return;
     }
     cells = TableRow();
     cells.reserve(segmentColumns);

@@ -68,6 +68,20 @@ MessageDefinition ReadMessageDefinition(const std::string& path, size_t segmentC
 MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
                                          size_t segmentColumns);
 
+// The cell layouts a definition file can be written in: the current one of 11
+// cells a row, and two older ones of fewer cells, which only the editor
+// reads. "3.1" has 8 segment cells (POSITION .. RULE) and 6 element cells
+// (SEGMENT .. M/O/C); "2.2" has 7 segment cells (POSITION .. NO of DATA
+// ELEMENTS) and 4 element cells (POSITION .. SEPARATOR), the element's
+// SEGMENT being the LOOP/SEGMENT of the segment row completed before it.
+enum class DefinitionLayout { Current, Older31, Older22 };
+
+// Reads lines in a layout: a row is complete when the line that arrives
+// brings its kind's number of cells; missing cells stay empty, so a row
+// always has 11 cells (segment rows segmentColumns).
+MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
+                                         size_t segmentColumns, DefinitionLayout layout);
+
 // Read SourceMapFile into Tarraysg2 / Tarraysg3 and DestMapFile into
 // Tarraysg22 / Tarraysg33. Raise EngineError naming the file.
 void LoadSourceMap(RunState& state);

@@ -17,6 +17,9 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "platform/base/paths.h"
+#include "workbench/editors/views/repository_form.h"
+#include "workbench/shell/model/product_identity.h"
 #include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/placeholder_form.h"
 #include "workbench/shell/views/project_forms.h"
@@ -159,6 +162,7 @@ TMainForm::TMainForm(Prompt& prompt, LoginStep* login, Clock clock, QWidget* par
     WirePartnerForm(form.get());
     return form;
   });
+  RegisterMessageEditor();
   BuildMenus();
   BuildToolBar();
   BuildLeftPanel();
@@ -171,6 +175,36 @@ TMainForm::TMainForm(Prompt& prompt, LoginStep* login, Clock clock, QWidget* par
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::RegisterMessageEditor() {
+  // The rule-list popup lives as long as the main window.
+  const ProductIdentity& id = kProductIdentity;
+  auto* rules = new editors::TBruleform(
+      prompt_, std::string(id.CompanyLine) + " " + std::string(id.ProductName) + " ", this);
+  editors::MessageEditorWiring wiring;
+  wiring.prompt = &prompt_;
+  wiring.frameWork = [this]() -> FrameWork& { return runs_->frameWork; };
+  wiring.places = [this] {
+    return editors::MessagePlaces{
+        state_.TreeDirectory('M'), state_.Filter(runner::DirectoryKind::Message),
+        state_.TreeDirectory('V'), state_.Filter(runner::DirectoryKind::Validation)};
+  };
+  wiring.productWord = [this] { return state_.ProductName; };
+  // A crosswalk's message companion starts empty: the crosswalk fills it.
+  wiring.openPath = [this] {
+    const std::string& name = state_.objectType.NodeName;
+    if (state_.objectType.code != 'M' || name.empty()) return std::string();
+    return base::JoinPath(state_.TreeDirectory('M'), name);
+  };
+  // The saved message is listed and opened once the save has returned.
+  wiring.renamed = [this](const std::string& name) {
+    state_.LastMessage = name;
+    QMetaObject::invokeMethod(this, &TMainForm::MessageButtonClick, Qt::QueuedConnection);
+  };
+  wiring.help = [this] { showhelp(); };
+  wiring.rules = rules;
+  editors::RegisterMessageEditor(editors_, std::move(wiring));
+}
 
 void TMainForm::BuildMenus() {
   for (const MenuColumn& column : MenuBarItems()) {

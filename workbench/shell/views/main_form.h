@@ -102,6 +102,7 @@ class TMainForm : public QMainWindow, public MainFormHost {
 
  private:
   void BuildMenus();
+  void RegisterMessageEditor();
   void BuildToolBar();
   void BuildLeftPanel();
   // Draws the state: caption, tree, buttons, toolbar, menus, status bar.

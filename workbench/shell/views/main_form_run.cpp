@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
@@ -377,6 +378,13 @@ void TMainForm::ShowRuns() {
     }
     form->ShowPage(Text(runs_->ActivePage));
     ShowKinds(form);
+  }
+  // A definition editor's grid may be the one the operation changed.
+  for (QMdiSubWindow* window : clientArea_->subWindowList()) {
+    QWidget* editor = window->widget();
+    if (editor->metaObject()->indexOfSlot("Draw()") >= 0) {
+      QMetaObject::invokeMethod(editor, "Draw");
+    }
   }
   Refresh();
 }
