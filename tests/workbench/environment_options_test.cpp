@@ -1,6 +1,8 @@
 // The options window: the home directory with its sub-directories written
 // into the home configuration, the login and welcome switches, the
 // retention list and the purge of old run logs and their files.
+#include "workbench/shell/model/environment_options.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,8 +11,8 @@
 
 #include <algorithm>
 #include <ctime>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,6 @@
 #include "runner/settings/partner_file.h"
 #include "tests/workbench/shell_fakes.h"
 #include "tests/workbench/workbench_homes.h"
-#include "workbench/shell/model/environment_options.h"
 #include "workbench/shell/model/users_file.h"
 
 namespace {
@@ -174,8 +175,7 @@ TEST(EnvironmentOptions, ApplyWritesBothSwitchesAndQuits) {
     if (c.terminated) {
       EXPECT_EQ(after.Flag(Key::RequireLogin), c.loginWritten) << c.name;
       EXPECT_EQ(after.Flag(Key::ShowWelcome), c.welcome) << c.name;
-      EXPECT_EQ(o.prompt.shown.back(),
-                "Application will close down now for changes to take affect")
+      EXPECT_EQ(o.prompt.shown.back(), "Application will close down now for changes to take affect")
           << c.name;
     } else {
       EXPECT_EQ(home.Read("kalmora.ini"), before) << c.name;
@@ -212,8 +212,8 @@ TEST(RetentionList, LoadsChoosesAndSavesRows) {
 // recent files, and a listed scenario directory.
 struct PurgeHome {
   explicit PurgeHome(const Home& home) : o(home) {
-    home.Write("logs/edilog.csv", LogLine("03/12/2026", "1") + "\r\n" +
-                                      LogLine("04/12/2026", "2") + "\r\n");
+    home.Write("logs/edilog.csv",
+               LogLine("03/12/2026", "1") + "\r\n" + LogLine("04/12/2026", "2") + "\r\n");
     for (const char* name : {"error1.log", "Destination_Mapping1.xls", "Source_Mapping1.xls",
                              "error2.log", "recent.txt", "old.txt"}) {
       home.Write(std::string("logs/") + name, "x");
@@ -259,8 +259,8 @@ TEST(Purge, DropsOldRunsAndOldFilesOnlyAndASecondPurgeChangesNothing) {
 TEST(Purge, BadInputIsNamedAndDeletesNothingThere) {
   struct Case {
     const char* name;
-    std::string list;     // the logs line of ErrorLogMan.txt
-    std::string runLog;   // empty: no edilog.csv
+    std::string list;    // the logs line of ErrorLogMan.txt
+    std::string runLog;  // empty: no edilog.csv
     std::string named;
   };
   const std::string undated = "yesterday,s.bat,,,,,,,,,1,1,0,,/l/error7.log";

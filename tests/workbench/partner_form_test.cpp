@@ -2,6 +2,8 @@
 // log with the selected run's error log, the exclusion of the two
 // notification boxes on clicks (never on loading), and the partner file
 // that holds a password kept from others.
+#include "workbench/shell/model/partner_form.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,7 +13,6 @@
 #include "runner/settings/partner_file.h"
 #include "tests/workbench/shell_fakes.h"
 #include "workbench/shell/model/form_layouts.h"
-#include "workbench/shell/model/partner_form.h"
 #include "workbench/shell/model/run_log_lines.h"
 
 namespace {
@@ -24,8 +25,9 @@ using shell_test::Workbench;
 // A run-log line of a job with these counts; the scenario and error log
 // are given as full paths, as the runner writes them.
 std::string RunLine(const std::string& start, const std::string& job, const std::string& records) {
-  return start + ",C:\\homes\\scen\\ORD" + job + ".bat,,in.txt,IN.for,XW.fil,OUT.for,out.txt,,P.ini," +
-         records + "," + records + ",0,,/logs/error" + job + ".log\r\n";
+  return start + ",C:\\homes\\scen\\ORD" + job +
+         ".bat,,in.txt,IN.for,XW.fil,OUT.for,out.txt,,P.ini," + records + "," + records +
+         ",0,,/logs/error" + job + ".log\r\n";
 }
 
 std::vector<std::string> Row(const FormModel& form, std::size_t row) {
@@ -35,8 +37,8 @@ std::vector<std::string> Row(const FormModel& form, std::size_t row) {
 TEST(TransactionLog, TheNewestRunIsTheFirstRowWithFileNamesAndItsErrorLog) {
   Home home;
   home.Write("logs/edilog.csv", RunLine("01/12/2026 09:00:00", "1", "3") +
-                                    RunLine("02/12/2026 09:00:00", "2", "4") +
-                                    "  \r\n" + RunLine("03/12/2026 09:00:00", "3", "5"));
+                                    RunLine("02/12/2026 09:00:00", "2", "4") + "  \r\n" +
+                                    RunLine("03/12/2026 09:00:00", "3", "5"));
   home.Write("logs/error3.log", "Job 3\r\nno errors\r\n");
   FormModel bp(shell::kBpFormLayout);
   bp.SetText("Edit36", home / "logs");
@@ -47,7 +49,7 @@ TEST(TransactionLog, TheNewestRunIsTheFirstRowWithFileNamesAndItsErrorLog) {
   EXPECT_TRUE(prompt.shown.empty());
   EXPECT_EQ(Row(bp, 0).at(6), "Error Log File");
   EXPECT_EQ(Row(bp, 1), (std::vector<std::string>{"03/12/2026 09:00:00", "ORD3.bat", "5", "5", "0",
-                                                   "", "error3.log"}));
+                                                  "", "error3.log"}));
   EXPECT_EQ(Row(bp, 3).at(1), "ORD1.bat");
   EXPECT_EQ(bp["StringGrid2"].cells.size(), 4u);
   EXPECT_EQ(bp["Memo1"].lines, (std::vector<std::string>{"Job 3", "no errors"}));
@@ -63,10 +65,12 @@ TEST(TransactionLog, FieldsAreCutAsTheRunnerQuotesThem) {
       {"quoted comma kept whole",
        "d,\"/s/a,b.bat\",3,4,5,6,7,8,9,10,1,2,0,\"7 (O/A)\",/l/error7.log",
        {"d", "a,b.bat", "1", "2", "0", "7 (O/A)", "error7.log"}},
-      {"doubled quote", "d,\"x\"\"y.bat\",3,4,5,6,7,8,9,10,1,2,0,,error8.log",
+      {"doubled quote",
+       "d,\"x\"\"y.bat\",3,4,5,6,7,8,9,10,1,2,0,,error8.log",
        {"d", "x\"y.bat", "1", "2", "0", "", "error8.log"}},
       {"short line gives empty cells", "d,s.bat,3", {"d", "s.bat", "", "", "", "", ""}},
-      {"backslash path", "d,C:\\x\\s.bat,3,4,5,6,7,8,9,10,1,2,0,,C:\\l\\error9.log",
+      {"backslash path",
+       "d,C:\\x\\s.bat,3,4,5,6,7,8,9,10,1,2,0,,C:\\l\\error9.log",
        {"d", "s.bat", "1", "2", "0", "", "error9.log"}},
   };
   for (const Case& c : cases) {

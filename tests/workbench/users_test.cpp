@@ -60,9 +60,9 @@ TEST(Scrambling, TheKeyFilterDropsWhatAPasswordMayNotHold) {
     char key;
     bool kept;
   };
-  for (const Case c : {Case{'a', true}, Case{' ', true}, Case{'~', true}, Case{'\b', true},
-                       Case{'/', false}, Case{'=', false}, Case{'\t', false},
-                       Case{static_cast<char>(0xE9), false}}) {
+  for (const Case c :
+       {Case{'a', true}, Case{' ', true}, Case{'~', true}, Case{'\b', true}, Case{'/', false},
+        Case{'=', false}, Case{'\t', false}, Case{static_cast<char>(0xE9), false}}) {
     EXPECT_EQ(shell::filterkey(c.key).has_value(), c.kept) << static_cast<int>(c.key);
   }
 }

@@ -69,7 +69,8 @@ const std::vector<SubdirectoryTarget> kSubdirectoryTargets = {
 
 constexpr std::string_view kRetentionTitles[] = {"Error Log Directory",
                                                  "Delete logs older then (days)"};
-constexpr std::string_view kCloseDown = "Application will close down now for changes to take affect";
+constexpr std::string_view kCloseDown =
+    "Application will close down now for changes to take affect";
 constexpr unsigned kDirectoryMode = 0775;
 
 std::vector<std::string> FileLines(std::string_view text) {
@@ -283,8 +284,7 @@ void EnvironmentOptions::SaveButtonClick() {
     text += "\r\n";
   }
   try {
-    base::WriteFileAtomic(AtHome(kRetentionFileName), text, 0644,
-                          base::Rewrite::KeepModeAndGroup);
+    base::WriteFileAtomic(AtHome(kRetentionFileName), text, 0644, base::Rewrite::KeepModeAndGroup);
   } catch (const std::exception& e) {
     prompt_.Fail(e.what());
     return;
@@ -315,8 +315,8 @@ void EnvironmentOptions::Purge() {
       const auto [dir, daysText] = RetentionCells(line);
       const std::optional<int> days = WholeNumber(daysText);
       if (!days) {
-        prompt_.Fail("'" + daysText + "' is not a valid number of days in " + listPath +
-                     ": " + line);
+        prompt_.Fail("'" + daysText + "' is not a valid number of days in " + listPath + ": " +
+                     line);
         continue;
       }
       const std::string resolved = base::JoinPath(dir, "", main_.HomeDir);
@@ -333,8 +333,8 @@ void EnvironmentOptions::Purge() {
 }
 
 bool EnvironmentOptions::Refused(const std::string& dir) const {
-  std::vector<std::string> configured = {main_.HomeDir,    main_.RoutinesDir, main_.DocDir,
-                                         main_.BackupDir,  main_.TempDir};
+  std::vector<std::string> configured = {main_.HomeDir, main_.RoutinesDir, main_.DocDir,
+                                         main_.BackupDir, main_.TempDir};
   for (const runner::DirectoryKindEntry& entry : runner::kDirectoryKinds) {
     configured.push_back(main_.Directory(entry.kind));
   }
@@ -384,9 +384,8 @@ bool EnvironmentOptions::clean_edilog(const std::string& dir, int days) {
     for (const std::string& job : droppedJobs) {
       if (job.empty()) continue;
       SetStatus("Deleting..." + job);
-      for (const std::string& name :
-           {"error" + job + ".log", "Destination_Mapping" + job + ".xls",
-            "Source_Mapping" + job + ".xls"}) {
+      for (const std::string& name : {"error" + job + ".log", "Destination_Mapping" + job + ".xls",
+                                      "Source_Mapping" + job + ".xls"}) {
         std::error_code ignored;
         const fs::path file = base::JoinPath(dir, name);
         if (fs::is_regular_file(fs::symlink_status(file, ignored))) fs::remove(file, ignored);
@@ -434,8 +433,7 @@ void EnvironmentOptions::Button3Click() {
   std::string text;
   for (const std::string& line : Metadata) text += line + "\r\n";
   try {
-    base::WriteFileAtomic(AtHome(kMetadataFileName), text, 0644,
-                          base::Rewrite::KeepModeAndGroup);
+    base::WriteFileAtomic(AtHome(kMetadataFileName), text, 0644, base::Rewrite::KeepModeAndGroup);
   } catch (const std::exception& e) {
     prompt_.Fail(e.what());
   }

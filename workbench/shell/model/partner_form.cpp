@@ -21,9 +21,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kFolderCh
     {"Targeterdir", "Select Processed With Error Target Files Directory"},
 }};
 
-const std::vector<std::string> kLogTitles = {"Start",  "Scenario", "Source File Records",
-                                             "Target File Records", "Errors", "ACK Ref",
-                                             "Error Log File"};
+const std::vector<std::string> kLogTitles = {
+    "Start",  "Scenario", "Source File Records", "Target File Records",
+    "Errors", "ACK Ref",  "Error Log File"};
 
 std::string ErrorLogDirectory(const FormModel& bpForm, const std::string& homeDir) {
   const std::string& dir = bpForm.Text("Edit36");
@@ -69,9 +69,8 @@ void ChooseFolder(FormModel& bpForm, std::string_view edit, Prompt& prompt) {
 }
 
 void ChooseAckScenario(FormModel& bpForm, Prompt& prompt, const std::string& folder) {
-  if (const std::optional<std::string> file =
-          prompt.OpenFileName("Functional Acknowledgement Scenario", folder,
-                              "All files (*.*)|*.*")) {
+  if (const std::optional<std::string> file = prompt.OpenFileName(
+          "Functional Acknowledgement Scenario", folder, "All files (*.*)|*.*")) {
     bpForm.SetText("Edit37", *file);
   }
 }

@@ -21,8 +21,18 @@ constexpr std::string_view kPlainAlphabet =
     "!\"#$%&'()*+,-.0123456789:<>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ\\^_`abcdefghijklmnopqrstuvwxyz{|}~";
 // No "=", "[" or "]", so a scrambled text never breaks an INI line.
 constexpr std::string_view kCipherAlphabet =
-    "\xC0""K2fZ!CU\xC1""rB5agwm\xC2""'QFDsM{\xC3""PL^qk6}\xC4""`?He@Ey\xC5"":*Y)8lT\xC6""GNIn\\Rc"
-    "\xC7""J9<7.-O\xC8""#1,>Xi_\xC9""ut(%zxAj|3&4V0b\"";
+    "\xC0"
+    "K2fZ!CU\xC1"
+    "rB5agwm\xC2"
+    "'QFDsM{\xC3"
+    "PL^qk6}\xC4"
+    "`?He@Ey\xC5"
+    ":*Y)8lT\xC6"
+    "GNIn\\Rc"
+    "\xC7"
+    "J9<7.-O\xC8"
+    "#1,>Xi_\xC9"
+    "ut(%zxAj|3&4V0b\"";
 constexpr int kAlphabetSize = 89;
 static_assert(kPlainAlphabet.size() == kAlphabetSize && kCipherAlphabet.size() == kAlphabetSize);
 

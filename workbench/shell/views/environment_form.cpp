@@ -62,9 +62,10 @@ TEnvForm::TEnvForm(MainFormState& main, MainFormHost& host, const std::string& u
   }
   auto* create = Button("Create Directories", "BitBtn1", dirs);
   dirsLayout->addRow(create);
-  dirsLayout->addRow(Note("Creating new default Directories  will update also the application INI "
-                          "file and will change the application startup directories ",
-                          dirs));
+  dirsLayout->addRow(
+      Note("Creating new default Directories  will update also the application INI "
+           "file and will change the application startup directories ",
+           dirs));
   pages->addTab(dirs, "Directories");
 
   auto* security = new QWidget(pages);
@@ -105,6 +106,7 @@ TEnvForm::TEnvForm(MainFormState& main, MainFormHost& host, const std::string& u
   grid_->setColumnCount(2);
   grid_->verticalHeader()->setVisible(false);
   grid_->horizontalHeader()->setStretchLastSection(true);
+  grid_->setColumnWidth(0, 400);
   logsLayout->addWidget(grid_);
   auto* purge = Button("Purge now...", "BitBtn2", logs);
   logsLayout->addWidget(purge);
@@ -137,7 +139,8 @@ TEnvForm::TEnvForm(MainFormState& main, MainFormHost& host, const std::string& u
     options_.ChooseRoot();
     Pull();
   });
-  connect(requireLogin_, &QCheckBox::toggled, this, [this](bool on) { options_.RequireLogin = on; });
+  connect(requireLogin_, &QCheckBox::toggled, this,
+          [this](bool on) { options_.RequireLogin = on; });
   connect(showWelcome_, &QCheckBox::toggled, this, [this](bool on) { options_.ShowWelcome = on; });
   connect(create, &QPushButton::clicked, this, [this] {
     options_.BitBtn1Click();

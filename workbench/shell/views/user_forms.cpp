@@ -18,8 +18,7 @@ std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
 
 void FilterKeys(QLineEdit* edit) {
   // What validkey allows: codes 32 to 126 but "/" and "=".
-  edit->setValidator(new QRegularExpressionValidator(
-      QRegularExpression("[ -.0-<>-~]*"), edit));
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[ -.0-<>-~]*"), edit));
 }
 
 TUserForm::TUserForm(QWidget* parent) : QDialog(parent) {
@@ -87,8 +86,8 @@ std::optional<UserProfile> TUserForm::Edit(const UserProfile& profile) {
   return Profile();
 }
 
-TMgruser::TMgruser(const std::string& usersPath, const store::SettingsStore& store,
-                   Prompt& prompt, QWidget* parent)
+TMgruser::TMgruser(const std::string& usersPath, const store::SettingsStore& store, Prompt& prompt,
+                   QWidget* parent)
     : QDialog(parent), manager_(usersPath, store, prompt) {
   setObjectName("Mgruser");
   setWindowTitle("Manage Users");
