@@ -193,6 +193,7 @@ TEST_F(ScenarioRunWindow, ThePartnersTransactionLogShowsTheRunAndItsErrorLog) {
   }
   ASSERT_NE(partner, nullptr);
   partner->ShowPage("Transaction Log");
+  EXPECT_EQ(prompt.shown, std::vector<std::string>{});
 
   auto* log = partner->findChild<QTableWidget*>("StringGrid2");
   ASSERT_NE(log, nullptr);

@@ -319,7 +319,10 @@ void EnvironmentOptions::Purge() {
                      line);
         continue;
       }
-      const std::string resolved = base::JoinPath(dir, "", main_.HomeDir);
+      const std::string normalized = base::NormalizePath(dir);
+      const std::string resolved = normalized.empty() || normalized.front() != '/'
+                                       ? base::JoinPath(main_.HomeDir, normalized)
+                                       : normalized;
       if (Refused(resolved)) {
         prompt_.Fail("Directory " + dir +
                      " is the home directory or one the configuration names; its logs are "
@@ -339,7 +342,7 @@ bool EnvironmentOptions::Refused(const std::string& dir) const {
     configured.push_back(main_.Directory(entry.kind));
   }
   for (const std::string& other : configured) {
-    if (SamePath(dir, base::JoinPath(other, "", main_.HomeDir), main_.HomeDir)) return true;
+    if (!other.empty() && SamePath(dir, other, main_.HomeDir)) return true;
   }
   return false;
 }
@@ -352,6 +355,10 @@ bool EnvironmentOptions::clean_edilog(const std::string& dir, int days) {
   cutoff.tm_mday -= days;
   cutoff.tm_isdst = -1;
   const std::time_t cutoffTime = std::mktime(&cutoff);
+  if (!base::FileExists(runLog)) {
+    prompt_.Fail("File not found: " + runLog);
+    return false;
+  }
   try {
     // The runner appends under this lock; holding it from the first read to
     // the rename loses no line.

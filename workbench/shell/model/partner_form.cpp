@@ -26,8 +26,10 @@ const std::vector<std::string> kLogTitles = {
     "Errors", "ACK Ref",  "Error Log File"};
 
 std::string ErrorLogDirectory(const FormModel& bpForm, const std::string& homeDir) {
-  const std::string& dir = bpForm.Text("Edit36");
-  return dir.empty() ? base::NormalizePath(homeDir) : base::JoinPath(dir, "", homeDir);
+  const std::string dir = base::NormalizePath(bpForm.Text("Edit36"));
+  // A relative directory lies in the home, as the runner finds it.
+  if (dir.empty()) return base::NormalizePath(homeDir);
+  return dir.front() == '/' ? dir : base::JoinPath(homeDir, dir);
 }
 
 std::vector<std::string> TextLines(std::string_view text) {
@@ -88,6 +90,10 @@ void TabSheet6Show(FormModel& bpForm, const std::string& homeDir, Prompt& prompt
   const std::string runLog = base::JoinPath(ErrorLogDirectory(bpForm, homeDir), kRunLogName);
   std::vector<std::string> lines;
   try {
+    if (!base::FileExists(runLog)) {
+      prompt.Fail("File not found: " + runLog);
+      return;
+    }
     // Read under the lock, so a line being appended is read whole or not at all.
     const base::FileLock lock(RunLogLockPath(runLog), runLog);
     const std::optional<std::string> text = base::ReadWholeFileIfPresent(runLog);

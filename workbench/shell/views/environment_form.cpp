@@ -32,7 +32,7 @@ QLabel* Note(const char* text, QWidget* parent) {
 TEnvForm::TEnvForm(MainFormState& main, MainFormHost& host, const std::string& userHome,
                    QWidget* parent)
     : QDialog(parent), options_(main, host, userHome) {
-  setObjectName("EnvForm");
+  setObjectName("TEnvForm");
   setWindowTitle("Environment Options");
   options_.FormCreate();
   auto* layout = new QVBoxLayout(this);

@@ -22,7 +22,7 @@ void FilterKeys(QLineEdit* edit) {
 }
 
 TUserForm::TUserForm(QWidget* parent) : QDialog(parent) {
-  setObjectName("UserForm");
+  setObjectName("TUserForm");
   setWindowTitle("Update User Profile");
   auto* layout = new QVBoxLayout(this);
   auto* top = new QFormLayout;
@@ -89,7 +89,7 @@ std::optional<UserProfile> TUserForm::Edit(const UserProfile& profile) {
 TMgruser::TMgruser(const std::string& usersPath, const store::SettingsStore& store, Prompt& prompt,
                    QWidget* parent)
     : QDialog(parent), manager_(usersPath, store, prompt) {
-  setObjectName("Mgruser");
+  setObjectName("TMgruser");
   setWindowTitle("Manage Users");
   auto* layout = new QHBoxLayout(this);
   list_ = new QListWidget(this);
