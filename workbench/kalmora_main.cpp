@@ -9,6 +9,7 @@
 
 #include "platform/settings/settings_store.h"
 #include "workbench/shell/model/batch_mode.h"
+#include "workbench/shell/model/users_file.h"
 #include "workbench/shell/views/main_form.h"
 #include "workbench/shell/views/pass_form.h"
 #include "workbench/shell/views/qt_prompt.h"
@@ -34,6 +35,11 @@ int main(int argc, char** argv) {
   context.arguments = arguments;
   try {
     context.managerAccount = store::SettingsStore::Load().Get(store::kManagerAccount);
+  } catch (const std::exception& e) {
+    std::cerr << "kalmora: " << e.what() << "\n";
+  }
+  try {
+    login.SetUsersFile(shell::UsersFilePath(store::SettingsStore::Load()), &prompt);
   } catch (const std::exception& e) {
     std::cerr << "kalmora: " << e.what() << "\n";
   }

@@ -19,8 +19,9 @@ namespace store {
 
 namespace {
 
-constexpr std::array<StoreKey, 4> kKnownKeys = {kFtpDefaultPassword, kSchedulerFile,
-                                                kManagerAccount, kTlsCaFile};
+constexpr std::array<StoreKey, 6> kKnownKeys = {kFtpDefaultPassword, kSchedulerFile,
+                                                kManagerAccount, kTlsCaFile,
+                                                kNewUserPassword, kUsersFile};
 
 constexpr unsigned kStoreFileMode = 0600;
 constexpr unsigned kStoreDirectoryMode = 0700;

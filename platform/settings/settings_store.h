@@ -48,6 +48,13 @@ inline constexpr StoreKey kManagerAccount{"ManagerAccount", "qomby",
 inline constexpr StoreKey kTlsCaFile{"TlsCaFile", "",
                                      "CA file the mail, FTP and HTTP transports trust"};
 
+// The password "Add New User" gives a new user.
+inline constexpr StoreKey kNewUserPassword{"NewUserPassword", "mavo",
+                                           "the password of a user the manager adds"};
+
+// The workbench's users file; empty for users.ini beside the settings file.
+inline constexpr StoreKey kUsersFile{"UsersFile", "", "the workbench's users file"};
+
 // Every key the store knows, in the order the README lists them.
 std::span<const StoreKey> KnownKeys();
 

@@ -177,3 +177,33 @@ TEST_F(ScenarioRunWindow, TheConnectionWizardOffersSourcesDriversAndFreeText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScenarioRunWindow, ThePartnersTransactionLogShowsTheRunAndItsErrorLog) {
+  QTreeWidgetItem* node = Node(main.TreeView1(), "ORDERS850.bat");
+  ASSERT_NE(node, nullptr);
+  main.TreeView1()->setCurrentItem(node);
+  main.TreeView1Click();
+  main.Action("ToolButton14")->trigger();
+  WaitForTheRun();
+  shell::TBpForm* partner = nullptr;
+  for (QMdiSubWindow* window : main.ClientArea()->subWindowList()) {
+    if (auto* form = qobject_cast<shell::TBpForm*>(window->widget())) partner = form;
+  }
+  ASSERT_NE(partner, nullptr);
+  partner->ShowPage("Transaction Log");
+  EXPECT_EQ(prompt.shown, std::vector<std::string>{});
+
+  auto* log = partner->findChild<QTableWidget*>("StringGrid2");
+  ASSERT_NE(log, nullptr);
+  ASSERT_GE(log->rowCount(), 2);
+  EXPECT_EQ(log->item(1, 1)->text(), "ORDERS850.bat");
+  EXPECT_TRUE(log->item(1, 6)->text().startsWith("error")) << log->item(1, 6)->text().toStdString();
+  auto* memo = partner->findChild<QPlainTextEdit*>("Memo1");
+  ASSERT_NE(memo, nullptr);
+  EXPECT_FALSE(memo->toPlainText().isEmpty());
+  EXPECT_TRUE(testing_support::SaveScreenshot(*partner, "TBpForm-Transaction_Log-after-run"));
+}
+
+}  // namespace

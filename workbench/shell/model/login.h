@@ -21,6 +21,9 @@ class LoginStep {
   // The logged-in user's profile, shown for these credentials; nothing to
   // show without a window.
   virtual void Profile(const Credentials& user) { (void)user; }
+  // "User Profile": the user's own profile updated; a changed password
+  // becomes the run's password.
+  virtual void UpdateProfile(Credentials& user) { Profile(user); }
 };
 
 }  // namespace shell

@@ -157,8 +157,10 @@ bool MainFormState::savetrans() {
     if (homeConfiguration) {
       // The home configuration keeps its own welcome and login switches.
       const runner::SettingsRecord current = runner::ReadConfigurationFile(path, path);
-      record.SetFlag(Key::ShowWelcome, current.Flag(Key::ShowWelcome));
-      record.SetFlag(Key::RequireLogin, current.Flag(Key::RequireLogin));
+      if (!HomeSwitchesFromForm) {
+        record.SetFlag(Key::ShowWelcome, current.Flag(Key::ShowWelcome));
+        record.SetFlag(Key::RequireLogin, current.Flag(Key::RequireLogin));
+      }
       record.projectCode = current.projectCode;
       record.workDir = current.workDir;
       runner::WriteConfigurationFile(path, record);

@@ -194,6 +194,9 @@ class MainFormState {
   // the scenario editor's database connection.
   std::optional<int> ScConnectionTimeOut;
   store::SettingsStore settingsStore;
+  // Set while the options window saves the home configuration: its
+  // welcome and login switches then come from the partner form.
+  bool HomeSwitchesFromForm = false;
   // The questions and the clock of this window, for its other commands.
   Prompt& prompt() { return prompt_; }
   const Clock& clock() const { return clock_; }

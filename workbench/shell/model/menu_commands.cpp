@@ -75,7 +75,10 @@ void MenuCommands::Scheduler1Click() {
 }
 
 void MenuCommands::UserProfile1Click() {
-  if (login_ != nullptr) login_->Profile({state_.UserName, state_.UserPassword});
+  if (login_ == nullptr) return;
+  Credentials user{state_.UserName, state_.UserPassword};
+  login_->UpdateProfile(user);
+  state_.UserPassword = user.password;
 }
 
 bool MenuCommands::EditorButtonClick(std::string_view button) {

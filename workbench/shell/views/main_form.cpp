@@ -1,5 +1,11 @@
 #include "workbench/shell/views/main_form.h"
 
+#include <cstdlib>
+
+#include "workbench/shell/model/users_file.h"
+#include "workbench/shell/views/environment_form.h"
+#include "workbench/shell/views/user_forms.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -541,6 +547,17 @@ void TMainForm::ShowModalForm(std::string_view className) {
     return;
   }
   if (ShowScheduleWindow(*this, className)) return;
+  if (className == "TEnvForm") {
+    const char* userHome = std::getenv("HOME");
+    TEnvForm form(state_, *this, userHome ? userHome : state_.HomeDir, this);
+    form.exec();
+    return;
+  }
+  if (className == "TMgruser") {
+    TMgruser form(UsersFilePath(state_.settingsStore), state_.settingsStore, prompt_, this);
+    form.exec();
+    return;
+  }
   PlaceholderDialog form(className, this);
   form.exec();
 }

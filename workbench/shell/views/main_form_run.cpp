@@ -26,6 +26,7 @@
 #include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/main_form.h"
 #include "workbench/shell/views/odbc_dialog.h"
+#include "workbench/shell/views/partner_form_view.h"
 
 namespace shell {
 
@@ -329,6 +330,8 @@ void TMainForm::WirePartnerForm(TBpForm* form) {
       }
     });
   }
+  WirePartnerFormHandlers(form, prompt_, state_.HomeDir,
+                          state_.Directory(runner::DirectoryKind::Scenario));
 }
 
 void TMainForm::GridCursorToModel() {

@@ -1,8 +1,13 @@
 #include "workbench/shell/views/pass_form.h"
 
+#include <exception>
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+
+#include "workbench/shell/model/users_file.h"
+#include "workbench/shell/views/user_forms.h"
 
 namespace shell {
 
@@ -12,6 +17,7 @@ TPassForm::TPassForm(QWidget* parent) : QDialog(parent) {
   auto* layout = new QFormLayout(this);
   edName_ = new QLineEdit(this);
   edName_->setObjectName("EdName");
+  FilterKeys(edName_);
   passEdit1_ = new QLineEdit(this);
   passEdit1_->setObjectName("passEdit1");
   passEdit1_->setEchoMode(QLineEdit::Password);
@@ -34,8 +40,28 @@ TPassForm::TPassForm(QWidget* parent) : QDialog(parent) {
 std::optional<Credentials> PassFormLogin::Ask() {
   TPassForm form(owner_);
   if (form.exec() != QDialog::Accepted) return std::nullopt;
-  return Credentials{form.EdName()->text().toLocal8Bit().toStdString(),
-                     form.passEdit1()->text().toLocal8Bit().toStdString()};
+  Credentials typed{form.EdName()->text().toLocal8Bit().toStdString(),
+                    form.passEdit1()->text().toLocal8Bit().toStdString()};
+  if (usersPath_.empty()) return typed;
+  std::string refusal;
+  try {
+    UsersFile users(usersPath_);
+    refusal = CheckLogin(users, typed.name, typed.password);
+  } catch (const std::exception& e) {
+    refusal = e.what();
+  }
+  if (refusal.empty()) return typed;
+  if (prompt_ != nullptr) prompt_->Fail(refusal);
+  return std::nullopt;
+}
+
+void PassFormLogin::UpdateProfile(Credentials& user) {
+  if (usersPath_.empty() || prompt_ == nullptr) {
+    Profile(user);
+    return;
+  }
+  TUserForm window(owner_);
+  UpdateUser(usersPath_, user.name, user.password, window, *prompt_);
 }
 
 void PassFormLogin::Profile(const Credentials& user) {

@@ -5,7 +5,11 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include <string>
+#include <utility>
+
 #include "workbench/shell/model/login.h"
+#include "workbench/shell/model/prompt.h"
 
 namespace shell {
 
@@ -28,9 +32,18 @@ class PassFormLogin : public LoginStep {
   std::optional<Credentials> Ask() override;
   // The login form showing the user's name and password, its OK hidden.
   void Profile(const Credentials& user) override;
+  // With a users file, OK checks the login against it and refusals are
+  // told through prompt; "User Profile" then updates the user's profile.
+  void SetUsersFile(std::string path, Prompt* prompt) {
+    usersPath_ = std::move(path);
+    prompt_ = prompt;
+  }
+  void UpdateProfile(Credentials& user) override;
 
  private:
   QWidget* owner_;
+  std::string usersPath_;
+  Prompt* prompt_ = nullptr;
 };
 
 }  // namespace shell
