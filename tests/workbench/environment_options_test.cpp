@@ -280,7 +280,9 @@ TEST(Purge, BadInputIsNamedAndDeletesNothingThere) {
     ASSERT_EQ(o.prompt.shown.size(), 1u) << c.name;
     EXPECT_NE(o.prompt.shown[0].find(c.named), std::string::npos) << c.name;
     EXPECT_TRUE(fs::exists(home / "logs/error1.log")) << c.name;
-    if (!c.runLog.empty()) EXPECT_EQ(home.Read("logs/edilog.csv"), c.runLog) << c.name;
+    if (!c.runLog.empty()) {
+      EXPECT_EQ(home.Read("logs/edilog.csv"), c.runLog) << c.name;
+    }
   }
 }
 

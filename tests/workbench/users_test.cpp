@@ -30,6 +30,13 @@ class AnsweringPrompt : public shell_test::ScriptedPrompt {
     inputs.pop_front();
     return next;
   }
+  // Password boxes are counted apart: what they ask must not be shown.
+  int secretInputs = 0;
+  std::optional<std::string> SecretInput(const std::string& caption,
+                                         const std::string& label) override {
+    ++secretInputs;
+    return Input(caption, label, "");
+  }
 };
 
 // A users.ini as an older installation wrote it: the password scrambled,
@@ -303,6 +310,7 @@ TEST(UserManager, RequiringALoginWithoutAManagerAsksForItsPassword) {
     EXPECT_EQ(shell::EnsureManagerAccount(home / "users.ini", store, prompt), c.written) << c.name;
     UsersFile users(home / "users.ini");
     EXPECT_EQ(shell::CheckLogin(users, "qomby", "boss").empty(), c.written) << c.name;
+    EXPECT_EQ(prompt.secretInputs, static_cast<int>(c.inputs.size())) << c.name;
   }
 }
 

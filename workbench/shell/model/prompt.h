@@ -23,6 +23,12 @@ class Prompt {
   // An input box; nothing when cancelled.
   virtual std::optional<std::string> Input(const std::string& caption, const std::string& label,
                                            const std::string& value) = 0;
+  // An input box for a password: what is typed is not shown. Hosts that
+  // draw nothing answer it like any input box.
+  virtual std::optional<std::string> SecretInput(const std::string& caption,
+                                                 const std::string& label) {
+    return Input(caption, label, "");
+  }
   // File choosers with a dialog filter ("Message Files (*.for)|*.for|..."),
   // starting in folder; nothing when cancelled.
   virtual std::optional<std::string> OpenFileName(const std::string& title,

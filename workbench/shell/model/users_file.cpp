@@ -374,10 +374,10 @@ bool EnsureManagerAccount(const std::string& usersPath, const store::SettingsSto
     UsersFile users(usersPath);
     if (users.Has(manager)) return true;
     const std::optional<std::string> first =
-        prompt.Input("Manager Account", "Password of the manager account " + manager, "");
+        prompt.SecretInput("Manager Account", "Password of the manager account " + manager);
     if (!first || first->empty()) return false;
     const std::optional<std::string> second =
-        prompt.Input("Manager Account", "Password of the manager account again", "");
+        prompt.SecretInput("Manager Account", "Password of the manager account again");
     if (!second) return false;
     if (*first != *second) {
       prompt.Warn("The two passwords differ");

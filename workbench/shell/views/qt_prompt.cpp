@@ -73,13 +73,28 @@ Answer QtPrompt::Message(MessageKind kind, const std::string& text, Buttons butt
   }
 }
 
-std::optional<std::string> QtPrompt::Input(const std::string& caption, const std::string& label,
-                                           const std::string& value) {
+namespace {
+
+std::optional<std::string> AskText(QWidget* owner, const std::string& caption,
+                                   const std::string& label, const std::string& value,
+                                   QLineEdit::EchoMode echo) {
   bool ok = false;
-  const QString text = QInputDialog::getText(owner_, Text(caption), Text(label), QLineEdit::Normal,
-                                             Text(value), &ok);
+  const QString text =
+      QInputDialog::getText(owner, Text(caption), Text(label), echo, Text(value), &ok);
   if (!ok) return std::nullopt;
   return text.toLocal8Bit().toStdString();
+}
+
+}  // namespace
+
+std::optional<std::string> QtPrompt::Input(const std::string& caption, const std::string& label,
+                                           const std::string& value) {
+  return AskText(owner_, caption, label, value, QLineEdit::Normal);
+}
+
+std::optional<std::string> QtPrompt::SecretInput(const std::string& caption,
+                                                 const std::string& label) {
+  return AskText(owner_, caption, label, "", QLineEdit::Password);
 }
 
 std::optional<std::string> QtPrompt::OpenFileName(const std::string& title,

@@ -16,6 +16,8 @@ class QtPrompt : public Prompt {
   Answer Message(MessageKind kind, const std::string& text, Buttons buttons) override;
   std::optional<std::string> Input(const std::string& caption, const std::string& label,
                                    const std::string& value) override;
+  std::optional<std::string> SecretInput(const std::string& caption,
+                                         const std::string& label) override;
   std::optional<std::string> OpenFileName(const std::string& title, const std::string& folder,
                                           const std::string& filter) override;
   std::optional<std::string> SaveFileName(const std::string& title, const std::string& folder,
