@@ -595,13 +595,14 @@ std::vector<size_t> RowsNaming(const GenerationTable& crosswalk, std::string_vie
 
 // Whether memo's lookup is the one for the element in hand (loop id,
 // segment id and element id as ApplyCrosswalk reads them) in the run's
-// index. A loop id read from the cell the memo saw, which the memo keeps
-// alive, and an element id read from the cell it saw in an unchanged
-// Tarraysg3, are that text without a comparison; anything else is compared.
+// index. The segment id of a memo for one segment id needs no look; a loop
+// id read from the cell the memo saw, which the memo keeps alive, and an
+// element id read from the cell it saw in an unchanged Tarraysg3, are that
+// text without a comparison; anything else is compared.
 bool MemoHolds(const RunState& state, const CrosswalkMemo& memo,
                const std::shared_ptr<const CrosswalkIndex>& index, const TableRow& elementRow) {
   if (memo.index != index) return false;
-  if (!SameText(memo.segment, state.recognition.SegmentId)) return false;
+  if (!memo.oneSegment && !SameText(memo.segment, state.recognition.SegmentId)) return false;
   const std::string* loopCell = state.recognition.HeldSegmentParent();
   const bool loopStands = loopCell != nullptr && loopCell == memo.loopCell;
   if (!loopStands && !SameText(memo.loop, CurrentLoopId(state))) return false;
