@@ -159,6 +159,10 @@ std::shared_ptr<const ElementIndex> ReadElementIndex(const GenerationTable& tabl
       entry.element = ReadElementRow(row, std::string_view());
       entry.location = LocationOf(entry.element);
     }
+    // The entries of a segment id are taken for records of that id alone, and
+    // nothing but recognition, which does not run while they are, changes
+    // the segment id: each memo looks up rows of that one id.
+    entry.crosswalk.oneSegment = true;
     index->segments[Cell(row, kElementSegment)].push_back(std::move(entry));
   }
   for (auto& [segment, entries] : index->segments) {

@@ -93,6 +93,14 @@ struct RecognitionState {
   const std::string& SegmentPosition() const {
     return takenPosition_ != nullptr ? *takenPosition_ : segmentPosition_;
   }
+  // The PARENT cell where the run's segment index holds it, and that index;
+  // null when a text set by hand stands instead. The cell does not change
+  // while the index lives, so whoever holds the index may know the text by
+  // the cell's address.
+  const std::string* HeldSegmentParent() const { return takenParent_; }
+  const std::shared_ptr<const RecognitionCaches::SegmentIndex>& HeldSegmentCells() const {
+    return takenFrom_;
+  }
   void SetSegmentSeparator(std::string_view separator) {
     segmentSeparator_.assign(separator);
     takenSeparator_ = nullptr;

@@ -36,6 +36,18 @@ struct CrosswalkMemo {
   std::string segment;
   std::string element;
   const std::vector<size_t>* rows = nullptr;  // null: no row names the element
+  // Every lookup with this memo is for one segment id, as its owner makes
+  // them: the segment id needs no comparison.
+  bool oneSegment = false;
+  // Where the loop id and the element id were read: the PARENT cell as the
+  // run's segment index holds it (the index held here, so that the address
+  // names that text alone; null when the loop id was set by hand), and the
+  // element id cell of a Tarraysg3 row at a Generation() of the table. While
+  // both stand, their texts need no comparison.
+  const std::string* loopCell = nullptr;
+  std::shared_ptr<const void> loopCellHolder;
+  const std::string* elementCell = nullptr;
+  uint64_t elementsGeneration = 0;
 };
 
 // The TempValues rows of each record name, in table order. The last name

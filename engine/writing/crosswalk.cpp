@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -592,6 +593,48 @@ std::vector<size_t> RowsNaming(const GenerationTable& crosswalk, std::string_vie
   return rows;
 }
 
+// Whether memo's lookup is the one for the element in hand (loop id,
+// segment id and element id as ApplyCrosswalk reads them) in the run's
+// index. The segment id of a memo for one segment id needs no look; a loop
+// id read from the cell the memo saw, which the memo keeps alive, and an
+// element id read from the cell it saw in an unchanged Tarraysg3, are that
+// text without a comparison; anything else is compared.
+bool MemoHolds(const RunState& state, const CrosswalkMemo& memo,
+               const std::shared_ptr<const CrosswalkIndex>& index, const TableRow& elementRow) {
+  if (memo.index != index) return false;
+  if (!memo.oneSegment && !SameText(memo.segment, state.recognition.SegmentId)) return false;
+  const std::string* loopCell = state.recognition.HeldSegmentParent();
+  const bool loopStands = loopCell != nullptr && loopCell == memo.loopCell;
+  if (!loopStands && !SameText(memo.loop, CurrentLoopId(state))) return false;
+  const std::string& element = elementRow[kElementId];
+  const bool elementStands = &element == memo.elementCell &&
+                             memo.elementsGeneration == state.definitions.Tarraysg3.Generation();
+  return elementStands || SameText(memo.element, element);
+}
+
+void KeepInMemo(const RunState& state, CrosswalkMemo& memo,
+                const std::shared_ptr<const CrosswalkIndex>& index, const TableRow& elementRow,
+                const std::vector<size_t>* found) {
+  memo.index = index;
+  memo.loop = CurrentLoopId(state);
+  memo.segment = state.recognition.SegmentId;
+  memo.element = elementRow[kElementId];
+  memo.rows = found;
+  // The cells the texts were read from, where they say the text alone.
+  memo.loopCell = state.recognition.HeldSegmentParent();
+  if (memo.loopCell != nullptr) {
+    memo.loopCellHolder = state.recognition.HeldSegmentCells();
+  } else {
+    memo.loopCellHolder.reset();
+  }
+  const Table& elements = state.definitions.Tarraysg3.Rows();
+  const std::less<const TableRow*> before;
+  const bool ofElements = !elements.empty() && !before(&elementRow, elements.data()) &&
+                          before(&elementRow, elements.data() + elements.size());
+  memo.elementCell = ofElements ? &elementRow[kElementId] : nullptr;
+  memo.elementsGeneration = state.definitions.Tarraysg3.Generation();
+}
+
 }  // namespace
 
 std::shared_ptr<const CrosswalkIndex> ReadCrosswalkIndex(const GenerationTable& crosswalk) {
@@ -635,19 +678,12 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
   if (index->builtFor != NamingGeneration(crosswalk)) index = ReadCrosswalkIndex(crosswalk);
 
   const std::vector<size_t>* found = nullptr;
-  if (memo != nullptr && memo->index == index && SameText(memo->loop, loop) &&
-      SameText(memo->segment, segment) && SameText(memo->element, element)) {
+  if (memo != nullptr && MemoHolds(state, *memo, index, elementRow)) {
     found = memo->rows;
   } else {
     const auto entry = index->rows.find(IndexKey(loop, segment, element));
     if (entry != index->rows.end()) found = &entry->second;
-    if (memo != nullptr) {
-      memo->index = index;
-      memo->loop = loop;
-      memo->segment = segment;
-      memo->element = element;
-      memo->rows = found;
-    }
+    if (memo != nullptr) KeepInMemo(state, *memo, index, elementRow, found);
   }
   if (found == nullptr) return;
   if (memo != nullptr) {

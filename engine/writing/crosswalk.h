@@ -27,7 +27,8 @@ std::shared_ptr<const CrosswalkIndex> ReadCrosswalkIndex(const GenerationTable& 
 // is the element's id.
 void ApplyCrosswalk(RunState& state, const TableRow& elementRow);
 // The same, with the lookup of the rows kept in memo (one per element row)
-// for the next time.
+// for the next time. A memo marked for one segment id (oneSegment) is used
+// only while SegmentId holds that id.
 void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* memo);
 
 // The loop id that crosswalk rows are matched against.

@@ -121,6 +121,70 @@ TEST_F(Crosswalk, RowAppliesOnlyInItsLoopAndSegment) {
   }
 }
 
+// One memo carried from element to element, as the element loop carries
+// it, finds the rows of the element in hand: with the loop id where a
+// segment index holds it or set by hand, in another segment, for another
+// element row, and after the element rows' table changed.
+TEST_F(Crosswalk, AMemoFindsTheRowsOfTheElementInHand) {
+  Row("N1/N1", "N101", "A", "F1");
+  Row("N2/N1", "N101", "B", "F1");
+  Row("N1/N1", "N102", "C", "F1");
+  Row("N1/NX", "N101", "D", "F1");
+  GenerationTable& elements = state_->definitions.Tarraysg3;
+  elements.Append({"N1", "1", "N101", "", "*", "", "", "", "", "", ""});
+  elements.Append({"N1", "2", "N102", "", "*", "", "", "", "", "", ""});
+  // Cells as a segment index holds them: unchanged while they live.
+  const std::string heldN1 = "N1";
+  const std::string heldN2 = "N2";
+  const std::string separator = "*";
+  const std::string none;
+  enum class Loop { HeldN1, HeldN2, ByHandN1, ByHandN2 };
+  struct Case {
+    const char* name;
+    Loop loop;
+    const char* segment;
+    size_t elementRow;    // of Tarraysg3
+    const char* renamed;  // the row's element id set to this first; null: left
+    const char* record;   // the record the value is collected for
+  };
+  const Case cases[] = {
+      {"first lookup", Loop::HeldN1, "N1", 1, nullptr, "A"},
+      {"the same cells again", Loop::HeldN1, "N1", 1, nullptr, "A"},
+      {"the loop id set by hand", Loop::ByHandN1, "N1", 1, nullptr, "A"},
+      {"another loop id set by hand", Loop::ByHandN2, "N1", 1, nullptr, "B"},
+      {"another held loop id", Loop::HeldN2, "N1", 1, nullptr, "B"},
+      {"back to the first held loop id", Loop::HeldN1, "N1", 1, nullptr, "A"},
+      {"another segment", Loop::HeldN1, "NX", 1, nullptr, "D"},
+      {"another element row", Loop::HeldN1, "N1", 2, nullptr, "C"},
+      {"the element renamed in its row", Loop::HeldN1, "N1", 2, "N101", "A"},
+  };
+  CrosswalkMemo memo;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetTempArray(*state_);
+    switch (c.loop) {
+      case Loop::HeldN1:
+        state_->recognition.TakeSegmentCells({}, separator, heldN1, none, none);
+        break;
+      case Loop::HeldN2:
+        state_->recognition.TakeSegmentCells({}, separator, heldN2, none, none);
+        break;
+      case Loop::ByHandN1:
+        state_->recognition.SetSegmentParent("N1");
+        break;
+      case Loop::ByHandN2:
+        state_->recognition.SetSegmentParent("N2");
+        break;
+    }
+    state_->recognition.SegmentId = c.segment;
+    if (c.renamed != nullptr) elements.Set(c.elementRow, kElementId, c.renamed);
+    state_->source.SelfValue = "v";
+    ApplyCrosswalk(*state_, elements[c.elementRow], &memo);
+    ASSERT_EQ(state_->target.TempValues.size(), 2u);
+    EXPECT_EQ(state_->target.TempValues[0][kTempRecord], c.record);
+  }
+}
+
 TEST_F(Crosswalk, RowsOfOneElementApplyInRowOrder) {
   Row("N1/N1", "N101", "NX", "NX01", "", "Y");
   Row("N1/N1", "N102", "N1", "N101", "", "Y");

@@ -25,8 +25,15 @@ build_tree() {  # tree builddir driver
   cmake --build "$2" --target norq >/dev/null
   # Each tree's own driver, against every static library it built: the
   # engine's house may differ between the two commits.
+  # The shared libraries the archives call into (the engine's own left out:
+  # its code comes from the archives).
+  local shared=()
+  for library in "$2"/lib/*.so; do
+    [ -e "$library" ] && [ "$(basename "$library")" != libnorq.so ] && shared+=("$library")
+  done
   g++ -O2 -std=c++20 -I"$1" -I"$1/tests/fuzz" "$1/tests/fuzz/differential/differential.cpp" \
-    -Wl,--start-group "$2"/lib/*.a -Wl,--end-group -lodbc -lpthread -o "$3"
+    -Wl,--start-group "$2"/lib/*.a -Wl,--end-group "${shared[@]}" -Wl,-rpath,"$2/lib" \
+    -lodbc -lpthread -o "$3"
 }
 
 mkdir -p "$work"
