@@ -180,7 +180,9 @@ TMainForm::TMainForm(Prompt& prompt, LoginStep* login, Clock clock, QWidget* par
   BuildRunCommands();
 }
 
-TMainForm::~TMainForm() = default;
+// The editor windows go first, while the runs and grid commands they
+// detach themselves from are still there.
+TMainForm::~TMainForm() { CloseChildren(); }
 
 void TMainForm::RegisterMessageEditor() {
   // The rule-list popup lives as long as the main window.
