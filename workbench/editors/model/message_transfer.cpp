@@ -142,6 +142,7 @@ void loadidoc(MessageModel& model, const std::string& path) {
   std::string segment;
   std::size_t nameLength = 0;
   int counter = 0;
+  int idocSegments = 0;  // the control record is none
   std::vector<Field> header;  // the data record's fields
   Field field;                // the field being read in a segment
   auto addSegment = [&](const std::string& name, const std::string& moc,
@@ -174,6 +175,7 @@ void loadidoc(MessageModel& model, const std::string& path) {
     } else if (Contains(line, "BEGIN_SEGMENT ")) {
       segment = From(line, 14);
       nameLength = segment.size();
+      ++idocSegments;
       addSegment(segment, "", "");
       kind = Kind::SegmentHeader;
     } else if (kind == Kind::SegmentHeader && Contains(line, "STATUS")) {
@@ -212,7 +214,7 @@ void loadidoc(MessageModel& model, const std::string& path) {
       }
     }
   }
-  if (segments.size() == 1) {
+  if (idocSegments == 0) {
     throw std::runtime_error("The IDoc description " + path + " holds no segment");
   }
   if (elements.size() == 1) elements.emplace_back(norq::kDefinitionCells);
