@@ -1,5 +1,7 @@
 // The syntax check over the message grids: what goes in, what comes out,
 // what it asks, and that a second run finds nothing more to correct.
+#include "workbench/editors/model/message_syntax.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "tests/workbench/answering_prompt.h"
-#include "workbench/editors/model/message_syntax.h"
 
 namespace {
 
@@ -78,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "FIXED80",
                    {{"7", "DTM", "", "m"}},
                    {{"DTM", "9", "DTM", "", "", "x"}, {"DTM", "", "DTM"}, {"DTM", "", ""}},
-                   {}, {}, {},
+                   {},
+                   {},
+                   {},
                    {{"0001", "DTM", "", "O", "", "", "3"}},
                    {{"DTM", "1", "DTM", "", "", "O"},
                     {"DTM", "2", "DTM_2", "", "", "O"},
@@ -92,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"DTM", "", "C507", "", "", "M"},
                     {"BGM", "", "second block"},
                     {"", "", "no segment"}},
-                   {}, {}, {},
+                   {},
+                   {},
+                   {},
                    {{"0001", "BGM", "", "M", "", "", "1"}, {"0002", "DTM", "", "C", "", "", "1"}},
                    {{"BGM", "1", "1004", "", "", "M"}, {"DTM", "1", "C507", "", "", "M"}},
                    {}},
@@ -104,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"NAD", "", "3039", "35", "", "M", "", "", "", "", "DC"},
                     {"NAD", "", "1131", "3", "", "O", "", "", "", "", "DC"},
                     {"NAD", "", "3164", "35", "+", "O", "", "", "", "", "D"}},
-                   {}, {}, {},
+                   {},
+                   {},
+                   {},
                    {{"0001", "NAD", "+", "M", "", "", "5"}},
                    {{"NAD", "1", "3035", "3", "", "M", "", "", "", "", "D"},
                     {"NAD", "2", "C082", "", "", "C", "", "", "", "", "C"},
@@ -119,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"N1", "", "C040", "", "", "O", "", "", "", "", "C"},
                     {"N1", "", "C04001", "", "", "M", "", "", "", "", "DC"},
                     {"N1", "", "N102", "", "", "O", "", "", "", "", "D"}},
-                   {}, {}, {},
+                   {},
+                   {},
+                   {},
                    {{"0001", "N1", "*", "M", "", "", "4"}},
                    {{"N1", "1", "N101", "", "", "M", "", "", "", "", "D"},
                     {"N1", "2", "C040", "", "", "O", "", "", "", "", "C"},
@@ -132,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"QTY", "", "UNIT", "", "", "M", "", "Vpcs,kg"},
                     {"QTY", "", "KIND", "", "", "M", "", "pbox"},
                     {"QTY", "", "VALUE", "", "", "M", "", "n..15"}},
-                   {}, {}, {},
+                   {},
+                   {},
+                   {},
                    {{"0001", "QTY", "", "M", "", "", "3"}},
                    {{"QTY", "1", "UNIT", "", "", "M", "", "Vpcs,kg"},
                     {"QTY", "2", "KIND", "", "", "M", "", "Pbox"},
@@ -146,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"LOC", "", "980", "", "", "M"},
                     {"LOC", "", "3227", "", "", "M", "", "", "", "KEPT.txt"},
                     {"LOC", "", "1131", "", "", "M"}},
-                   {}, {},
+                   {},
+                   {},
                    editors::OpenCodeList{"/codes/CODES.980", {"CD.980.1", "XX.1131.A", "CD.3227"}},
                    {{"0001", "LOC", "+", "M", "", "", "5"}},
                    {{"LOC", "1", "98", "", "", "M"},
@@ -159,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "XMLDTD",
                    {{"", "Order", "", "M", "", "", "", "", "", "1", "S"}},
                    {},
-                   {Answer::Yes}, {"2"}, {},
+                   {Answer::Yes},
+                   {"2"},
+                   {},
                    {{"0001", "Order", "", "M", "", "", "0", "", "", "1", "S"}},
                    {{}},
                    {}},
@@ -168,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"", "SG1", "", "C", "", "", "", "", "", "1", "L"},
                     {"", "N1", "", "M", "", "", "", "", "", "", "S"}},
                    {},
-                   {Answer::Yes}, {"2"}, {},
+                   {Answer::Yes},
+                   {"2"},
+                   {},
                    {{"0001", "SG1", "+", "C", "", "", "0", "", "", "1", "L"},
                     {"0002", "N1", "+", "M", "", "", "2", "", "", "", "S"}},
                    {{"N1", "1", "N11", "", "", "O"}, {"N1", "2", "N12", "", "'", "O"}},
@@ -177,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "EDIFACT",
                    {{"", "BGM", "", "M"}},
                    {},
-                   {Answer::No}, {"2"}, {},
+                   {Answer::No},
+                   {"2"},
+                   {},
                    {{"0001", "BGM", "+", "M", "", "", "0"}},
                    {{}},
                    {kAskBgm}},
@@ -185,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "EDIFACT",
                    {{"", "BGM", "", "M"}},
                    {},
-                   {Answer::Yes}, {""}, {},
+                   {Answer::Yes},
+                   {""},
+                   {},
                    {{"0001", "BGM", "+", "M", "", "", "0"}},
                    {{}},
                    {kAskBgm, "Enter No. of Data Elements"}}),
@@ -208,8 +228,8 @@ TEST(CheckSyntax, AnAnswerThatIsNoNumberStopsAfterTheCorrections) {
         }
       },
       std::invalid_argument);
-  EXPECT_EQ(DataRows(model.StringGrid2),
-            Padded({{"0001", "BGM", "+", "O", "", "", "0"}, {"0002", "DTM", "+", "M", "", "", "1"}}));
+  EXPECT_EQ(DataRows(model.StringGrid2), Padded({{"0001", "BGM", "+", "O", "", "", "0"},
+                                                 {"0002", "DTM", "+", "M", "", "", "1"}}));
   EXPECT_EQ(DataRows(model.StringGrid3), Padded({{"DTM", "1", "2005", "", "'", "O"}}));
 }
 

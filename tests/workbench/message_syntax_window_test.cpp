@@ -70,7 +70,8 @@ TEST_F(SyntaxInMainWindow, TheTabDelimitedItemsTakeTheMessageOutAndBackIn) {
   const std::string first = "S\t" + segments.cells[1][0] + "\t" + segments.cells[1][1] + "\t";
   EXPECT_EQ(base::ReadWholeFile(home / "message.txt").substr(0, first.size()), first);
   main.Action("Import1")->trigger();
-  EXPECT_EQ(message->editor().model.SegmentRows(), 2 * (static_cast<int>(segments.cells.size()) - 1));
+  EXPECT_EQ(message->editor().model.SegmentRows(),
+            2 * (static_cast<int>(segments.cells.size()) - 1));
   EXPECT_EQ(message->StringGrid2()->rowCount(), message->editor().model.SegmentRows());
 }
 

@@ -1,5 +1,7 @@
 // A message's imports and exports: the tab-delimited file both ways, the
 // IDoc parser description and a segment copied from another message.
+#include "workbench/editors/model/message_transfer.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -9,7 +11,6 @@
 #include "platform/base/file_update.h"
 #include "tests/workbench/answering_prompt.h"
 #include "tests/workbench/shell_fakes.h"
-#include "workbench/editors/model/message_transfer.h"
 
 namespace {
 
@@ -106,17 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ImportCase{"AShortLineTakesItsKindAsLastCell",
                    "S\t0001\tUNH\r\nD\tUNH\t1\tS009\nnote\r\n",
-                   {}, {},
+                   {},
+                   {},
                    {{"0001", "UNH", "", "", "", "", "", "", "", "", "S"}},
                    {{"UNH", "1", "S009", "", "", "", "", "", "", "", "D"}}},
         ImportCase{"RowsAlreadyThereStay",
                    "S\t0002\tBGM\t+\tM\t\t\t\t\t\t\tS\t\r\nD\tBGM\t1\t1004\r\n",
-                   {{"0001", "UNH"}}, {{"UNH", "1", "0062"}},
+                   {{"0001", "UNH"}},
+                   {{"UNH", "1", "0062"}},
                    {{"0001", "UNH"}, {"0002", "BGM", "+", "M", "", "", "", "", "", "", "S"}},
                    {{"UNH", "1", "0062"}, {"BGM", "1", "1004", "", "", "", "", "", "", "", "D"}}},
         ImportCase{"AFileWithoutElementLinesLeavesTheElements",
                    "S\t0002\tBGM\r\n",
-                   {{"0001", "UNH"}}, {{"UNH", "1", "0062"}},
+                   {{"0001", "UNH"}},
+                   {{"UNH", "1", "0062"}},
                    {{"0001", "UNH"}, {"0002", "BGM", "", "", "", "", "", "", "", "", "S"}},
                    {{"UNH", "1", "0062"}}}),
     [](const testing::TestParamInfo<ImportCase>& info) { return info.param.name; });
@@ -138,9 +142,14 @@ std::string Description(bool controlFirst, const std::string& headerText,
       "BEGIN_CONTROL_RECORD\nBEGIN_FIELDS\nNAME TABNAM\nLENGTH 000010\nCHARACTER_LAST 10\n"
       "END_FIELDS\nEND_CONTROL_RECORD\n";
   std::string data = "BEGIN_DATA_RECORD\nBEGIN_FIELDS\n";
-  for (const auto& [name, length] : std::vector<std::pair<std::string, std::string>>{
-           {"SEGNAM", "30"}, {"MANDT", "3"}, {"DOCNUM", "16"}, {"SEGNUM", "6"},
-           {"PSGNUM", "6"}, {"HLEVEL", "2"}, {"SDATA", "1000"}}) {
+  for (const auto& [name, length] :
+       std::vector<std::pair<std::string, std::string>>{{"SEGNAM", "30"},
+                                                        {"MANDT", "3"},
+                                                        {"DOCNUM", "16"},
+                                                        {"SEGNUM", "6"},
+                                                        {"PSGNUM", "6"},
+                                                        {"HLEVEL", "2"},
+                                                        {"SDATA", "1000"}}) {
     data += "  NAME " + name + "\n  TEXT " + headerText + name + "\n  LENGTH " + length + "\n";
   }
   data += "END_FIELDS\nEND_DATA_RECORD\n";
@@ -223,13 +232,15 @@ TEST_P(IdocFaults, NameTheFileAndLeaveTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, IdocFaults,
-    testing::Values(
-        IdocFault{"NoSegment", "", "holds no segment"},
-        IdocFault{"LoopMaxNoNumber", "BEGIN_SEGMENT E1\nLOOPMAX many\n",
-                  "'many' is not a valid integer value"},
-        IdocFault{"LengthNoNumber",
-                  "BEGIN_SEGMENT E1\nBEGIN_FIELDS\nNAME A\nLENGTH 0x3\nCHARACTER_LAST 1\n",
-                  "'0x3' is not a valid integer value"}),
+    testing::Values(IdocFault{"NoSegment", "", "holds no segment"},
+                    IdocFault{"LoopMaxNoNumber", "BEGIN_SEGMENT E1\nLOOPMAX many\n",
+                              "'many' is not a valid integer value"},
+                    IdocFault{
+                        "LengthNoNumber",
+                        "BEGIN_SEGMENT E1\nBEGIN_FIELDS\nNAME A\nLENGTH 0x3\nCHARACTER_LAST 1\n",
+                        "'0x3' is not a valid integer value"},
+                    IdocFault{"TypeNoFileName", "BEGIN_IDOC ORD/05\nBEGIN_SEGMENT E1\n",
+                              "cannot be part of a file name"}),
     [](const testing::TestParamInfo<IdocFault>& info) { return info.param.name; });
 
 TEST_F(MessageTransfer, LoadSegmentAppendsItsRowsAlsoWhenItIsThere) {

@@ -69,7 +69,8 @@ void AttachElements(const Rows& segments, Rows& elements) {
 // A pattern's leading "V" or "P" starts code words and literals the engine
 // compares as written, so only that letter is raised.
 std::string UpperPattern(const std::string& pattern) {
-  if (!pattern.empty() && (base::UpperAscii(pattern[0]) == 'V' || base::UpperAscii(pattern[0]) == 'P')) {
+  if (!pattern.empty() &&
+      (base::UpperAscii(pattern[0]) == 'V' || base::UpperAscii(pattern[0]) == 'P')) {
     return base::UpperAscii(pattern[0]) + pattern.substr(1);
   }
   return base::ToUpperAscii(pattern);

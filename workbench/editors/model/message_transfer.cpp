@@ -142,7 +142,7 @@ void loadidoc(MessageModel& model, const std::string& path) {
   std::string segment;
   std::size_t nameLength = 0;
   int counter = 0;
-  int idocSegments = 0;  // the control record is none
+  int idocSegments = 0;       // the control record is none
   std::vector<Field> header;  // the data record's fields
   Field field;                // the field being read in a segment
   auto addSegment = [&](const std::string& name, const std::string& moc,
