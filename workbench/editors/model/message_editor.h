@@ -68,6 +68,9 @@ class MessageEditor {
   void GridEnter(int grid);
   void GridExit(int grid);
 
+  // Where the file choosers of the tools start.
+  const MessagePlaces& places() const { return places_; }
+
  private:
   bool ShowTree(const std::function<std::string()>& text, bool sorted);
 

@@ -302,6 +302,7 @@ void RegisterMessageEditor(shell::EditorRegistry<QWidget>& registry, MessageEdit
                                               wiring.productWord(), wiring.rules);
     form->editor().onRenamed = wiring.renamed;
     form->onHelp = wiring.help;
+    form->onStatus = wiring.status;
     if (const std::string path = wiring.openPath(); !path.empty()) form->OpenFile(path);
     return form;
   });
@@ -315,6 +316,10 @@ void RegisterMessageEditor(shell::EditorRegistry<QWidget>& registry, MessageEdit
       {"StandardCodes1Click", &TRepository::StandardCodes1Click},
       {"CrossReference1Click", &TRepository::CrossReference1Click},
       {"BusinessRules1Click", &TRepository::BusinessRules1Click},
+      {"CheckSyntax", &TRepository::CheckSyntax},
+      {"SpeedButton1Click", &TRepository::SpeedButton1Click},
+      {"Export1Click", &TRepository::Export1Click},
+      {"Import1Click", &TRepository::Import1Click},
   };
   for (const auto& [name, command] : commands) {
     registry.RegisterCommand("TRepository", name, [command = command](QWidget& window) {

@@ -44,6 +44,13 @@ class TRepository : public QWidget {
   void BusinessRules1Click();
   void viewtoprow();
   void TreeView1DblClick(QTreeWidgetItem* item);
+  // The syntax check, the segment load and the tab-delimited file both ways.
+  void CheckSyntax();
+  void SpeedButton1Click();
+  void Export1Click();
+  void Import1Click();
+  // Shows a text in the main window's status bar.
+  std::function<void(const std::string&)> onStatus;
 
  public slots:
   // Shows the model: header fields, grids with their cursors, tree. The
@@ -87,6 +94,8 @@ struct MessageEditorWiring {
   std::function<void(const std::string&)> renamed;
   std::function<void()> help;
   TBruleform* rules;
+  // The main window's status text.
+  std::function<void(const std::string&)> status;
 };
 
 // Registers "TRepository" with its save and its toolbar commands.

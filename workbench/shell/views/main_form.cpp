@@ -211,6 +211,7 @@ void TMainForm::RegisterMessageEditor() {
   };
   wiring.help = [this] { showhelp(); };
   wiring.rules = rules;
+  wiring.status = [this](const std::string& text) { statusBar()->showMessage(Text(text)); };
   editors::RegisterMessageEditor(editors_, std::move(wiring));
 }
 

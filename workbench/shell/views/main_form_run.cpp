@@ -431,8 +431,13 @@ void TMainForm::ReplaceButtonClick() {
   runs_->ReplaceButtonClick();
   frameWorkForm_->ShowReplace();
 }
-void TMainForm::Export1Click() { runs_->Export1Click(); }
+void TMainForm::Export1Click() {
+  // A message goes out whole, in the tab-delimited message file.
+  if (state_.objectType.code == 'M' && RunEditorCommand("TRepository", "Export1Click")) return;
+  runs_->Export1Click();
+}
 void TMainForm::Import1Click() {
+  if (state_.objectType.code == 'M' && RunEditorCommand("TRepository", "Import1Click")) return;
   GridCursorToModel();
   runs_->Import1Click();
 }
