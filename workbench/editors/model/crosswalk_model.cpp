@@ -52,6 +52,12 @@ bool UsesKeep(const std::string& cell, const std::string& name) {
   return false;
 }
 
+// Rows with all eight cells, however short they came.
+CrosswalkRows Padded(CrosswalkRows rows) {
+  for (CrosswalkRow& row : rows) row.resize(kCrosswalkCells);
+  return rows;
+}
+
 }  // namespace
 
 int CrosswalkCellsPerRow(std::string_view layoutChoice) { return layoutChoice == "3.1" ? 6 : 8; }
@@ -241,8 +247,9 @@ CrosswalkRows X12Rows(const MessageModel& target, std::string_view source,
   return rows;
 }
 
-std::vector<std::vector<std::string>> CrossReference(const CrosswalkRows& rows,
+std::vector<std::vector<std::string>> CrossReference(const CrosswalkRows& given,
                                                      const MessageModel& target) {
+  const CrosswalkRows rows = Padded(given);
   std::vector<std::vector<std::string>> grid;
   std::size_t columns = 500;
   auto cell = [&](std::size_t row, std::size_t col) -> std::string& {
@@ -320,7 +327,8 @@ std::vector<std::vector<std::string>> CrossReference(const CrosswalkRows& rows,
   return grid;
 }
 
-std::string CrosswalkFormulaeText(const CrosswalkRows& rows) {
+std::string CrosswalkFormulaeText(const CrosswalkRows& given) {
+  const CrosswalkRows rows = Padded(given);
   std::string text = "Formulae\r\n";
   auto line = [&text](int depth, const std::string& value) {
     text.append(static_cast<std::size_t>(depth), '\t').append(value).append("\r\n");

@@ -204,6 +204,7 @@ void TMainForm::RegisterMessageEditor() {
   wiring.help = [this] { showhelp(); };
   wiring.rules = rules;
   editors::RegisterMessageEditor(editors_, std::move(wiring));
+  RegisterCrosswalkEditor(rules);
 }
 
 void TMainForm::BuildMenus() {
