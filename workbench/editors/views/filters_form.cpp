@@ -384,6 +384,14 @@ bool TFilters::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table->viewport()) {
       switch (event->type()) {
         case QEvent::DragEnter:
+          // Taken whenever it is a tree node, so the moves over the cells
+          // that follow reach the grid and decide cell by cell.
+          if (static_cast<QDropEvent*>(event)->mimeData()->hasFormat(kCrosswalkNodeMime)) {
+            static_cast<QDropEvent*>(event)->acceptProposedAction();
+          } else {
+            event->ignore();
+          }
+          return true;
         case QEvent::DragMove:
           return DropOn(table, event, false);
         case QEvent::Drop:
