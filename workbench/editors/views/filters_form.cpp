@@ -121,6 +121,7 @@ TFilters::TFilters(shell::Prompt& prompt, shell::FrameWork& frameWork, Crosswalk
   split->setStretchFactor(1, 3);
 
   grid1_ = NewGrid("StringGrid1", kCrosswalkCells, pages_);
+  grid1_->setColumnWidth(0, 130);
   pages_->addTab(grid1_, "CrossWalk");
 
   auto* zoomPage = new QWidget(pages_);
@@ -187,6 +188,7 @@ TFilters::TFilters(shell::Prompt& prompt, shell::FrameWork& frameWork, Crosswalk
     table->installEventFilter(this);
   }
   grid1_->viewport()->setMouseTracking(true);
+  panel9_->installEventFilter(this);
   connect(tree1_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     if (const auto bytes = Latin1Bytes(item->text(0))) editor_.TreeView1DblClick(*bytes);
   });
@@ -406,6 +408,10 @@ bool TFilters::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
+  if (event->type() == QEvent::Resize) {
+    if (watched == grid1_->viewport()) PageControl1Resize();
+    if (watched == panel9_) Panel9Resize();
+  }
   if (event->type() == QEvent::FocusIn) {
     if (watched == grid1_) editor_.StringGrid1Enter();
     if (watched == zoom_) editor_.FormulagridEnter();
@@ -413,15 +419,17 @@ bool TFilters::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void TFilters::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
+void TFilters::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+
+void TFilters::PageControl1Resize() {
   editor_.grid1.ColWidths.assign(1, grid1_->columnWidth(0) > 0 ? grid1_->columnWidth(0) : 94);
   editor_.PageControl1Resize(grid1_->viewport()->width());
   for (int c = 1; c < kCrosswalkCells; ++c) {
     grid1_->setColumnWidth(c, std::max(editor_.grid1.ColWidths[static_cast<std::size_t>(c)], 40));
   }
-  target_->setMaximumWidth(std::max(panel9_->width() - 40, 40));
 }
+
+void TFilters::Panel9Resize() { target_->setMaximumWidth(std::max(panel9_->width() - 40, 40)); }
 
 void RegisterCrosswalkEditor(shell::EditorRegistry<QWidget>& registry,
                              CrosswalkEditorWiring wiring) {

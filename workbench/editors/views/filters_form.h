@@ -64,6 +64,9 @@ class TFilters : public QWidget {
   void DrawTrees();
   void PageChanged(int index);
   void CursorToModel();
+  // Columns 1 to 7 share the grid's width; the target field fits its panel.
+  void PageControl1Resize();
+  void Panel9Resize();
   void CellEdited(shell::Control& grid, QTableWidgetItem* item);
   void FieldEdited(std::string& field, QLineEdit* edit);
   bool DropOn(QTableWidget* table, QEvent* event, bool drop);
