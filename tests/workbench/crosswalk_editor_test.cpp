@@ -293,6 +293,47 @@ TEST_F(CrosswalkTest, CommittingTheZoomGivesTheRowBack) {
   EXPECT_EQ(editor.Rows(), Rows{row});
 }
 
+TEST_F(CrosswalkTest, RoutinesEditTheCurrentRowsFormula) {
+  editor.SetRows({{"S", "E", "D", "A"}, {"S", "E", "D", "B", "KEEP1=1|VAL(2)"}});
+  editor.grid1.Row = 2;
+  editors::RuleList list;
+  editor.MaintainRoutines1Click(list);
+  EXPECT_EQ(list.Caption, "Maintain Routines");
+  EXPECT_EQ(list.Title(), "ROUTINE - B");
+  EXPECT_EQ(list.StringGrid1.cells,
+            (Rows{{"ROUTINE - B"}, {"KEEP1=1"}, {"VAL(2)"}, {""}}));
+  list.StringGrid1.cells[3][0] = "VAL(3)";
+  list.SaveButtonClick();
+  editor.RoutinesClosed();
+  EXPECT_EQ(editor.Rows()[1][editors::kFormula], "KEEP1=1|VAL(2)|VAL(3)");
+  EXPECT_EQ(editor.Rows()[0][editors::kFormula], "");
+  EXPECT_EQ(frameWork.CurrentGrid, &editor.grid1);
+}
+
+TEST_F(CrosswalkTest, GridsCursorStatusAndDetails) {
+  editor.FormulagridEnter();
+  EXPECT_EQ(frameWork.CurrentGrid, &editor.zoomGrid);
+  editor.StringGrid1Enter();
+  EXPECT_EQ(frameWork.CurrentGrid, &editor.grid1);
+  editor.grid1.Row = 3;
+  editor.grid1.Col = 4;
+  editor.StringGrid1MouseMove();
+  EXPECT_EQ(editor.StatusText, "(3,5)");
+
+  editor.grid1.ColWidths = {100};
+  editor.PageControl1Resize(800);
+  EXPECT_EQ(editor.grid1.ColWidths, (std::vector<int>{100, 99, 99, 99, 99, 99, 99, 99}));
+
+  Open("A.fil", FilText("A", "FLAT.for", "X12.for", {}));
+  ASSERT_TRUE(editor.tv1());
+  editor.TreeView2DblClick("353");
+  editor.TreeView1DblClick("H2");
+  editor.TreeView1DblClick("353");
+  ASSERT_EQ(prompt.shown.size(), 2u);
+  EXPECT_EQ(prompt.shown[0].rfind("BEG\t1\t353\t", 0), 0u) << prompt.shown[0];
+  EXPECT_EQ(prompt.shown[1].rfind("HDR\t2\tH2\t", 0), 0u) << prompt.shown[1];
+}
+
 TEST(CrosswalkDrop, NodesLandOnlyOnTheirColumnsOfDataRows) {
   using editors::DragSource;
   using editors::DropGrid;
