@@ -5,12 +5,14 @@
 
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <string>
 
 #include "tests/support/screenshots.h"
 #include "tests/workbench/shell_fakes.h"
 #include "workbench/editors/views/filters_form.h"
+#include "workbench/shell/views/main_form.h"
 
 namespace {
 
@@ -108,6 +110,37 @@ TEST_F(CrosswalkWindow, DroppedNodesFillOnlyTheirColumns) {
   EXPECT_EQ(form.editor().Rows()[1],
             (std::vector<std::string>{"HDR", "H2", "BEG", "", "", "", "", ""}));
   EXPECT_EQ(form.StringGrid1()->item(1, 2)->text(), "BEG");
+}
+
+editors::TFilters* OpenCrosswalk(const shell::TMainForm& main) {
+  for (QMdiSubWindow* window : main.ClientArea()->subWindowList()) {
+    if (auto* found = qobject_cast<editors::TFilters*>(window->widget())) return found;
+  }
+  return nullptr;
+}
+
+// The sample crosswalk names its messages in lower case; the files are not.
+TEST(CrosswalkInMainWindow, TheSampleOpensWithBothTreesAndTheToolbarReachesIt) {
+  ScriptedPrompt prompt;
+  shell::TMainForm main{prompt, nullptr, shell::SystemClock()};
+  main.FormCreate({SAMPLE_HOME, {}, "qomby"});
+  main.show();
+  main.FormActivate();
+  main.SideButton('C')->click();
+  editors::TFilters* crosswalk = OpenCrosswalk(main);
+  ASSERT_NE(crosswalk, nullptr);
+  EXPECT_TRUE(prompt.shown.empty()) << prompt.shown.front();
+  EXPECT_EQ(crosswalk->editor().Edit2, "X12_850");
+  EXPECT_EQ(crosswalk->editor().Edit7, "FLAT");
+  EXPECT_GT(crosswalk->StringGrid1()->rowCount(), 1);
+  EXPECT_GT(crosswalk->TreeView1()->topLevelItemCount(), 0);
+  EXPECT_GT(crosswalk->TreeView2()->topLevelItemCount(), 0);
+
+  EXPECT_TRUE(main.RunEditorCommand("TFilters", "ShowFormulae1Click"));
+  EXPECT_EQ(crosswalk->TreeView1()->topLevelItem(0)->text(0), "Formulae");
+  EXPECT_TRUE(main.RunEditorCommand("TFilters", "tv1"));
+  EXPECT_EQ(crosswalk->TreeView1()->topLevelItem(0)->text(0), "Segments");
+  EXPECT_TRUE(prompt.shown.empty());
 }
 
 }  // namespace

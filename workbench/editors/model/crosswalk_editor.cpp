@@ -104,7 +104,7 @@ bool CrosswalkEditor::loadfilter() {
 bool CrosswalkEditor::LoadMessage(const std::string& field, MessageModel& model,
                                   std::vector<shell::TreeNode>& tree) {
   try {
-    model.Load(field);
+    model.Load(ExistingPathIgnoringCase(field));
     std::vector<shell::TreeNode> nodes = LoadTreeText(MessageTreeText(model));
     tree = std::move(nodes);
   } catch (const base::FileError& e) {

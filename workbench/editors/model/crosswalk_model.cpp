@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/definitions/crosswalk_file.h"
 #include "platform/base/file_update.h"
@@ -114,6 +116,25 @@ std::string MessagePathOf(std::string_view field, std::string_view messageDir) {
   std::string path(messageDir);
   if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
   return path + std::string(field);
+}
+
+std::string ExistingPathIgnoringCase(const std::string& path) {
+  if (path.empty() || base::FileExists(path)) return path;
+  const std::string folder = base::DirectoryPart(path);
+  const std::string name = base::FileNamePart(path);
+  const auto lower = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  };
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+    const std::string found = entry.path().filename().string();
+    if (lower(found) == lower(name) && entry.is_regular_file(error)) return folder + found;
+  }
+  return path;
 }
 
 std::vector<std::string> ListItems(std::string_view list) {

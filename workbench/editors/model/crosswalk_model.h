@@ -68,6 +68,11 @@ std::string StoredMessageName(std::string_view field, std::string_view messageDi
 // A message field as loaded: a bare name is completed with messageDir.
 std::string MessagePathOf(std::string_view field, std::string_view messageDir);
 
+// The file a stored message name means: the path itself when it exists,
+// else a file of its folder whose name differs only in letter case (names
+// written on case-blind systems), else the path unchanged.
+std::string ExistingPathIgnoringCase(const std::string& path);
+
 // Items of a ","-separated list ("" is one empty item).
 std::vector<std::string> ListItems(std::string_view list);
 std::string JoinItems(const std::vector<std::string>& items, char separator = ',');
