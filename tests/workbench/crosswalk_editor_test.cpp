@@ -47,15 +47,16 @@ std::string FlatMessage() {
                  {Element("HDR", "1", "H1"), Element("HDR", "2", "H2"), Element("HDR", "3", "H3")});
 }
 
-// An X12 target: the envelope around BEG, a loop N1L with N1 under it. BEG
-// holds D, D, C, DC, DC, D.
+// An X12 target: the envelope around BEG, a loop N1L with N1 under it. GS
+// has four elements; BEG holds D, D, C, DC, DC, D.
 std::string X12Message() {
   return ForText(
       "X12",
       {Segment("ISA", "2"), Segment("GS", "1"), Segment("ST", "1"), Segment("N1L", "0", "", "L"),
        Segment("BEG", "6"), Segment("N1", "1", "N1L"), Segment("SE", "1"), Segment("GE", "1"),
        Segment("IEA", "1")},
-      {Element("ISA", "1", "I01"), Element("ISA", "2", "I02"), Element("GS", "1", "479"),
+      {Element("ISA", "1", "I01"), Element("ISA", "2", "I02"), Element("GS", "1", "479"), Element("GS", "2", "142"), Element("GS", "3", "124"),
+       Element("GS", "4", "28"),
        Element("ST", "1", "143"), Element("BEG", "1", "353"), Element("BEG", "2", "92"),
        Element("BEG", "3", "C001", "C"), Element("BEG", "4", "355", "DC"),
        Element("BEG", "5", "1018", "DC"), Element("BEG", "6", "324"), Element("N1", "1", "98"),
@@ -237,13 +238,13 @@ TEST_F(CrosswalkTest, LoadDestinationSegmentElements) {
   struct Case {
     const char* name;
     std::string target, segment;
-    std::string message, elements, formula;
+    std::string message;
   };
   for (const Case& c :
-       {Case{"four ids", "X12.for", "BEG", "", "353,92,C001,355", ""},
-        Case{"loop path", "X12.for", "N1L/N1", "Wrong Destination Segment", "", ""},
-        Case{"no segment", "X12.for", "", "Destination Segment must be specified", "", ""},
-        Case{"no message", "", "BEG", "Destination message must be specified", "", ""}}) {
+       {Case{"four ids", "X12.for", "GS", ""},
+        Case{"loop path", "X12.for", "N1L/N1", "Wrong Destination Segment"},
+        Case{"no segment", "X12.for", "", "Destination Segment must be specified"},
+        Case{"no message", "", "GS", "Destination message must be specified"}}) {
     SCOPED_TRACE(c.name);
     prompt.shown.clear();
     Open("A.fil", FilText("A", "", c.target, {{"S", "E", c.segment}}));
@@ -252,8 +253,8 @@ TEST_F(CrosswalkTest, LoadDestinationSegmentElements) {
       EXPECT_EQ(prompt.shown, std::vector<std::string>{c.message});
       continue;
     }
-    EXPECT_EQ(editor.Rows()[0][editors::kDestElement], "353,92,C001,355,1018,324");
-    EXPECT_EQ(editor.Rows()[0][editors::kFormula], ",,,,,");
+    EXPECT_EQ(editor.Rows()[0][editors::kDestElement], "479,142,124,28");
+    EXPECT_EQ(editor.Rows()[0][editors::kFormula], ",,,");
   }
 }
 
@@ -378,7 +379,7 @@ Rows Generated(bool oneSet) {
   return {
       row("ISA", "@MEM", oneSet ? "KEEP1=ISANO" : "SCT1|KEEP1=ISANO", ""),
       row("ISA", "I01,I02", isa, oneSet ? "H" : "H  RESET(COUNT)"),
-      row("GS", "479", gs, oneSet ? "H" : "H  RESET(COUNT)"),
+      row("GS", "479,142,124,28", gs, oneSet ? "H" : "H  RESET(COUNT)"),
       row("ST", "143",
           oneSet ? "VAL(msg code),CALC@KEEP1*10000+1@0" : "VAL(msg code),CALC@KEEP1*10000+SCT1@0",
           oneSet ? "H" : "Y"),
@@ -460,12 +461,17 @@ TEST_F(CrosswalkTest, CrossReference) {
                 {{"ST", "143"},
                  {"", "F2"},
                  {"", "HDR H2"},
-                 {"GS", "479"},
+                 {"GS", "479", "142", "124", "28"},
                  {"", "F1"},
                  {"", "HDR H1"}}},
            Case{"several segments",
                 {{"HDR", "H1", "GS,ST", "(479)(143)", "[A][B]", "H"}},
-                {{"GS", "479"}, {"", "A"}, {"", "HDR H1"}, {"ST", "143"}, {"", "B"}, {"", "HDR H1"}}},
+                {{"GS", "479", "142", "124", "28"},
+                 {"", "A"},
+                 {"", "HDR H1"},
+                 {"ST", "143"},
+                 {"", "B"},
+                 {"", "HDR H1"}}},
            Case{"memory row",
                 {{"HDR", "H1", "ISA", "@MEM", "KEEP1=ISANO"},
                  {"HDR", "H2", "ISA", "I01,I02", "X,LZP(KEEP1=ISANO)", "H"},
