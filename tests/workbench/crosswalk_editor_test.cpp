@@ -1,6 +1,8 @@
 // The crosswalk editor headless: reading and writing crosswalk files, rows
 // built from messages, the zoom, the drop rules, the X12 skeleton, the cross
 // reference and the formula report.
+#include "workbench/editors/model/crosswalk_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 
 #include "tests/workbench/answering_prompt.h"
 #include "tests/workbench/shell_fakes.h"
-#include "workbench/editors/model/crosswalk_editor.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ std::string X12Message() {
       {Segment("ISA", "2"), Segment("GS", "1"), Segment("ST", "1"), Segment("N1L", "0", "", "L"),
        Segment("BEG", "6"), Segment("N1", "1", "N1L"), Segment("SE", "1"), Segment("GE", "1"),
        Segment("IEA", "1")},
-      {Element("ISA", "1", "I01"), Element("ISA", "2", "I02"), Element("GS", "1", "479"), Element("GS", "2", "142"), Element("GS", "3", "124"),
-       Element("GS", "4", "28"),
+      {Element("ISA", "1", "I01"), Element("ISA", "2", "I02"), Element("GS", "1", "479"),
+       Element("GS", "2", "142"), Element("GS", "3", "124"), Element("GS", "4", "28"),
        Element("ST", "1", "143"), Element("BEG", "1", "353"), Element("BEG", "2", "92"),
        Element("BEG", "3", "C001", "C"), Element("BEG", "4", "355", "DC"),
        Element("BEG", "5", "1018", "DC"), Element("BEG", "6", "324"), Element("N1", "1", "98"),
@@ -150,8 +151,8 @@ TEST_F(CrosswalkTest, SkeletonAndIncompleteGroupsOpenWithoutPartialRows) {
   EXPECT_EQ(editor.Rows(), Rows{Row(8)});
   EXPECT_EQ(editor.StringGrid1.cells[0][0], "SOURCE SEGMENT");
 
-  Open("TWO.fil", FilText("TWO", "", "", {{"A", "B", "C", "D", "E", "F", "G", "H"}}) +
-                      "MAP+X\r\nMAP+Y\r\n");
+  Open("TWO.fil",
+       FilText("TWO", "", "", {{"A", "B", "C", "D", "E", "F", "G", "H"}}) + "MAP+X\r\nMAP+Y\r\n");
   EXPECT_EQ(editor.Rows(), (Rows{{"A", "B", "C", "D", "E", "F", "G", "H"}}));
 }
 
@@ -188,7 +189,8 @@ TEST_F(CrosswalkTest, InputErrorsWriteNothingAndKeepTheRows) {
   for (const Case& c :
        {Case{"no file name", "", "ORDERS", "Save file name must be specified"},
         Case{"no name", "crosswalks/ORDERS.fil", "", "CrossWalk name (or type) must be specified"},
-        Case{"name with a slash", "crosswalks/ORDERS.fil", "A/B", "cannot be part of a file name"}}) {
+        Case{"name with a slash", "crosswalks/ORDERS.fil", "A/B",
+             "cannot be part of a file name"}}) {
     SCOPED_TRACE(c.name);
     prompt.shown.clear();
     editor.SetRows({{"A"}});
@@ -240,11 +242,10 @@ TEST_F(CrosswalkTest, LoadDestinationSegmentElements) {
     std::string target, segment;
     std::string message;
   };
-  for (const Case& c :
-       {Case{"four ids", "X12.for", "GS", ""},
-        Case{"loop path", "X12.for", "N1L/N1", "Wrong Destination Segment"},
-        Case{"no segment", "X12.for", "", "Destination Segment must be specified"},
-        Case{"no message", "", "GS", "Destination message must be specified"}}) {
+  for (const Case& c : {Case{"four ids", "X12.for", "GS", ""},
+                        Case{"loop path", "X12.for", "N1L/N1", "Wrong Destination Segment"},
+                        Case{"no segment", "X12.for", "", "Destination Segment must be specified"},
+                        Case{"no message", "", "GS", "Destination message must be specified"}}) {
     SCOPED_TRACE(c.name);
     prompt.shown.clear();
     Open("A.fil", FilText("A", "", c.target, {{"S", "E", c.segment}}));
@@ -264,10 +265,10 @@ TEST_F(CrosswalkTest, ZoomHasARowPerItemOfTheLongerList) {
     const char* formula;
     Rows zoom;
   };
-  for (const Case& c : {Case{"A", "", {{"A", ""}}},
-                        Case{"A,B,C", "X,,Z", {{"A", "X"}, {"B", ""}, {"C", "Z"}}},
-                        Case{"A,B,C", "", {{"A", ""}, {"B", ""}, {"C", ""}}},
-                        Case{"A", "X,Y", {{"A", "X"}, {"", "Y"}}}}) {
+  for (const Case& c :
+       {Case{"A", "", {{"A", ""}}}, Case{"A,B,C", "X,,Z", {{"A", "X"}, {"B", ""}, {"C", "Z"}}},
+        Case{"A,B,C", "", {{"A", ""}, {"B", ""}, {"C", ""}}},
+        Case{"A", "X,Y", {{"A", "X"}, {"", "Y"}}}}) {
     editor.SetRows({{"S", "E", "D", c.dest, c.formula, "Y"}});
     editor.TabSheet2Enter();
     EXPECT_EQ(Rows(editor.Formulagrid.cells.begin() + 1, editor.Formulagrid.cells.end()), c.zoom)
@@ -301,8 +302,7 @@ TEST_F(CrosswalkTest, RoutinesEditTheCurrentRowsFormula) {
   editor.MaintainRoutines1Click(list);
   EXPECT_EQ(list.Caption, "Maintain Routines");
   EXPECT_EQ(list.Title(), "ROUTINE - B");
-  EXPECT_EQ(list.StringGrid1.cells,
-            (Rows{{"ROUTINE - B"}, {"KEEP1=1"}, {"VAL(2)"}, {""}}));
+  EXPECT_EQ(list.StringGrid1.cells, (Rows{{"ROUTINE - B"}, {"KEEP1=1"}, {"VAL(2)"}, {""}}));
   list.StringGrid1.cells[3][0] = "VAL(3)";
   list.SaveButtonClick();
   editor.RoutinesClosed();
@@ -346,8 +346,10 @@ TEST(CrosswalkDrop, NodesLandOnlyOnTheirColumnsOfDataRows) {
     bool accepted;
   };
   for (const Case& c : {
-           Case{"source on source segment", DropGrid::CrossWalk, DragSource::SourceTree, 0, 1, true},
-           Case{"source on source element", DropGrid::CrossWalk, DragSource::SourceTree, 1, 3, true},
+           Case{"source on source segment", DropGrid::CrossWalk, DragSource::SourceTree, 0, 1,
+                true},
+           Case{"source on source element", DropGrid::CrossWalk, DragSource::SourceTree, 1, 3,
+                true},
            Case{"source on dest segment", DropGrid::CrossWalk, DragSource::SourceTree, 2, 1, false},
            Case{"source on title row", DropGrid::CrossWalk, DragSource::SourceTree, 0, 0, false},
            Case{"target on dest segment", DropGrid::CrossWalk, DragSource::TargetTree, 2, 1, true},
@@ -368,11 +370,13 @@ TEST(CrosswalkDrop, NodesLandOnlyOnTheirColumnsOfDataRows) {
 // The generator's rows for a source ending in HDR/H3.
 Rows Generated(bool oneSet) {
   const std::string isa =
-      "RSP(VAL(\?\?)),RSP(VAL(\?\?\?)),RSP(VAL(\?\?)),RSP(VAL(\?\?\?)),VAL(ZZ),RSP(VAL(\?\?\?)),VAL(ZZ),"
+      "RSP(VAL(\?\?)),RSP(VAL(\?\?\?)),RSP(VAL(\?\?)),RSP(VAL(\?\?\?)),VAL(ZZ),RSP(VAL(\?\?\?)),"
+      "VAL(ZZ),"
       "RSP(VAL(\?\?\?)),TODAY(YYMMDD),TODAY(HHMM),VAL(U),VAL(00401),LZP(@KEEP1),VAL(0),VAL(T),"
       "VAL(:)";
   const std::string gs =
-      "VAL(\?\?),VAL(\?\?),VAL(\?\?),TODAY(YYYYMMDD),TODAY(HHMM),@KEEP1,VAL(\?),VAL(00401\?\?\?\?\?)";
+      "VAL(\?\?),VAL(\?\?),VAL(\?\?),TODAY(YYYYMMDD),TODAY(HHMM),@KEEP1,VAL(\?),VAL("
+      "00401\?\?\?\?\?)";
   auto row = [](std::string seg, std::string elements, std::string formula, std::string commit) {
     return Row{"HDR", "H3", seg, elements, formula, commit, "", ""};
   };
@@ -456,7 +460,8 @@ TEST_F(CrosswalkTest, CrossReference) {
                 {{"HDR", "H1", "N1L/N1", "98", "VAL(A)", "Y"}},
                 {{"N1L/N1", "98"}, {"", "VAL(A)"}, {"", "HDR H1"}}},
            Case{"two rows of one segment",
-                {{"HDR", "H1", "GS", "479", "F1", "N"}, {"HDR", "H2", "ST", "143", "F2", "K"},
+                {{"HDR", "H1", "GS", "479", "F1", "N"},
+                 {"HDR", "H2", "ST", "143", "F2", "K"},
                  {"HDR", "H3", "GS", "", "", "T"}},
                 {{"ST", "143"},
                  {"", "F2"},
@@ -509,18 +514,19 @@ void Walk(const std::vector<shell::TreeNode>& nodes, int level, std::vector<std:
 }
 
 TEST_F(CrosswalkTest, FormulaReportListsItemsStepsAndUnusedKeepVariables) {
-  Open("A.fil", FilText("A", "FLAT.for", "", {{"S", "E", "D", "A,B,C", "VAL(1),KEEP12,X"},
-                                              {"S2", "E2", "D2", "Z", "KEEP2=1|VAL(2)"},
-                                              {"S3", "E3", "D3", "Q", ""}}));
+  Open("A.fil", FilText("A", "FLAT.for", "",
+                        {{"S", "E", "D", "A,B,C", "VAL(1),KEEP12,X"},
+                         {"S2", "E2", "D2", "Z", "KEEP2=1|VAL(2)"},
+                         {"S3", "E3", "D3", "Q", ""}}));
   ASSERT_TRUE(editor.ShowFormulae1Click());
   std::vector<std::string> shown;
   Walk(editor.TreeView1, 0, shown);
   const std::vector<std::string> head(shown.begin(), shown.begin() + 17);
-  EXPECT_EQ(head, (std::vector<std::string>{
-                      "Formulae", ".KEEP2=1|VAL(2)", "..0. Routine", "...01. KEEP2=1",
-                      "...02. VAL(2)", "..1. S2", "..2. E2", "..3. D2", "..4. Z", ".VAL(1),KEEP12,X",
-                      "..0. Zoom", "...01. VAL(1)", "...02. KEEP12", "...03. X", "..1. S", "..2. E",
-                      "..3. D"}));
+  EXPECT_EQ(head,
+            (std::vector<std::string>{
+                "Formulae", ".KEEP2=1|VAL(2)", "..0. Routine", "...01. KEEP2=1", "...02. VAL(2)",
+                "..1. S2", "..2. E2", "..3. D2", "..4. Z", ".VAL(1),KEEP12,X", "..0. Zoom",
+                "...01. VAL(1)", "...02. KEEP12", "...03. X", "..1. S", "..2. E", "..3. D"}));
   const auto contains = [&shown](const std::string& text) {
     return std::find(shown.begin(), shown.end(), text) != shown.end();
   };

@@ -27,11 +27,13 @@ std::string Lines(const std::string& tag, const std::vector<std::string>& cells)
 
 // A flat source HDR (H1, H2) and a target with BEG (353, 92) under no loop.
 const std::string kSource =
-    "FORMAT6+FIXED80\r\n" + Lines("RECDIC+", {"", "HDR", "", "M", "Header", "1", "2", "", "", "", "S"}) +
+    "FORMAT6+FIXED80\r\n" +
+    Lines("RECDIC+", {"", "HDR", "", "M", "Header", "1", "2", "", "", "", "S"}) +
     Lines("RECDATA+", {"HDR", "1", "H1", "10", "", "M", "Order", "", "", "", "D"}) +
     Lines("RECDATA+", {"HDR", "2", "H2", "8", "", "M", "Date", "", "", "", "D"});
 const std::string kTarget =
-    "FORMAT6+X12\r\n" + Lines("RECDIC+", {"", "BEG", "*", "M", "Beginning", "1", "2", "", "", "", "S"}) +
+    "FORMAT6+X12\r\n" +
+    Lines("RECDIC+", {"", "BEG", "*", "M", "Beginning", "1", "2", "", "", "", "S"}) +
     Lines("RECDATA+", {"BEG", "1", "353", "2", "*", "M", "Purpose", "", "", "", "D"}) +
     Lines("RECDATA+", {"BEG", "2", "92", "2", "*", "M", "Type", "", "", "", "D"});
 const std::string kCrosswalk =

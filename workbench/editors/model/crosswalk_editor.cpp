@@ -141,8 +141,9 @@ bool CrosswalkEditor::SpeedButton2Click() {
 
 bool CrosswalkEditor::savefilter() {
   if (ActivePage != CrosswalkPage::Zoom) return SaveFile();
-  const shell::Answer answer = prompt_.Message(
-      shell::MessageKind::Confirmation, std::string(kSaveZoomQuestion), shell::Buttons::YesNoCancel);
+  const shell::Answer answer =
+      prompt_.Message(shell::MessageKind::Confirmation, std::string(kSaveZoomQuestion),
+                      shell::Buttons::YesNoCancel);
   if (answer != shell::Answer::Yes) return false;
   CommitZoom();
   return true;
@@ -334,8 +335,8 @@ bool CrosswalkEditor::F2HMenuClick() {
   CrosswalkRows rows = Rows();
   while (!rows.empty() && IsBlankRow(rows.back())) rows.pop_back();
   const CrosswalkRow last = rows.empty() ? CrosswalkRow(kCrosswalkCells) : rows.back();
-  for (CrosswalkRow& row : X12Rows(target, last[kSourceSegment], last[kSourceElement],
-                                   answer == shell::Answer::Yes)) {
+  for (CrosswalkRow& row :
+       X12Rows(target, last[kSourceSegment], last[kSourceElement], answer == shell::Answer::Yes)) {
     rows.push_back(std::move(row));
   }
   rows.emplace_back(kCrosswalkCells);

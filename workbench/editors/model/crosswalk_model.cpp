@@ -15,8 +15,7 @@ namespace editors {
 namespace {
 
 // Segment and element grid cells used here.
-constexpr std::size_t kSegName = 1, kSegElementCount = 6, kSegParent = 8,
-                      kSegKind = 10;
+constexpr std::size_t kSegName = 1, kSegElementCount = 6, kSegParent = 8, kSegKind = 10;
 constexpr std::size_t kElSegment = 0, kElPosition = 1, kElId = 2, kElKind = 10;
 
 std::string PathOfSegment(const MessageModel& model, int row) {
@@ -85,9 +84,8 @@ std::string CrosswalkWord(std::string_view filterType, std::string_view name) {
   return std::string(filterType == "EDIT" || filterType == "SIMPLE" ? filterType : name);
 }
 
-std::string CrosswalkFileText(std::string_view word, std::string_view name,
-                              std::string_view source, std::string_view target,
-                              const CrosswalkRows& rows) {
+std::string CrosswalkFileText(std::string_view word, std::string_view name, std::string_view source,
+                              std::string_view target, const CrosswalkRows& rows) {
   tagged::TaggedWriter writer;
   writer.Add("FILTER+", word);
   writer.Add("FILTER1+", name);
@@ -201,17 +199,19 @@ std::vector<std::string> SegmentElements(const MessageModel& target, std::string
 
 std::string TwoDigits(int number) { return Numbered(number, number); }
 
-CrosswalkRows X12Rows(const MessageModel& target, std::string_view source,
-                      std::string_view element, bool oneTransactionSet) {
+CrosswalkRows X12Rows(const MessageModel& target, std::string_view source, std::string_view element,
+                      bool oneTransactionSet) {
   struct Envelope {
     std::string_view path, formulaOne, commitOne, formulaMany, commitMany;
   };
   static constexpr std::string_view kIsa =
-      "RSP(VAL(\?\?)),RSP(VAL(\?\?\?)),RSP(VAL(\?\?)),RSP(VAL(\?\?\?)),VAL(ZZ),RSP(VAL(\?\?\?)),VAL(ZZ),"
+      "RSP(VAL(\?\?)),RSP(VAL(\?\?\?)),RSP(VAL(\?\?)),RSP(VAL(\?\?\?)),VAL(ZZ),RSP(VAL(\?\?\?)),"
+      "VAL(ZZ),"
       "RSP(VAL(\?\?\?)),TODAY(YYMMDD),TODAY(HHMM),VAL(U),VAL(00401),LZP(@KEEP1),VAL(0),VAL(T),"
       "VAL(:)";
   static constexpr std::string_view kGs =
-      "VAL(\?\?),VAL(\?\?),VAL(\?\?),TODAY(YYYYMMDD),TODAY(HHMM),@KEEP1,VAL(\?),VAL(00401\?\?\?\?\?)";
+      "VAL(\?\?),VAL(\?\?),VAL(\?\?),TODAY(YYYYMMDD),TODAY(HHMM),@KEEP1,VAL(\?),VAL("
+      "00401\?\?\?\?\?)";
   static constexpr std::array<Envelope, 6> kEnvelope = {{
       {"ISA", kIsa, "H", kIsa, "H  RESET(COUNT)"},
       {"GS", kGs, "H", kGs, "H  RESET(COUNT)"},
@@ -306,10 +306,8 @@ std::vector<std::vector<std::string>> CrossReference(const CrosswalkRows& given,
       for (std::size_t j = 0; j < ids.size(); ++j) cell(names, j + 1) = ids[j];
       columns = std::max(columns, ids.size() + 1);
 
-      const std::vector<std::string> elements =
-          ListItems(FirstGroup(elementGroups, '(', ')'));
-      const std::vector<std::string> formulae =
-          ListItems(FirstGroup(formulaGroups, '[', ']'));
+      const std::vector<std::string> elements = ListItems(FirstGroup(elementGroups, '(', ')'));
+      const std::vector<std::string> formulae = ListItems(FirstGroup(formulaGroups, '[', ']'));
       for (std::size_t item = 0; item < elements.size(); ++item) {
         for (std::size_t j = 0; j < ids.size(); ++j) {
           if (ids[j] != elements[item]) continue;
@@ -344,7 +342,8 @@ std::vector<std::vector<std::string>> CrossReference(const CrosswalkRows& given,
   }
   grid.emplace_back();
   for (std::vector<std::string>& cells : grid) cells.resize(columns);
-  for (std::size_t col = 1; col < columns; ++col) grid[0][col] = Numbered(static_cast<int>(col), 100);
+  for (std::size_t col = 1; col < columns; ++col)
+    grid[0][col] = Numbered(static_cast<int>(col), 100);
   return grid;
 }
 

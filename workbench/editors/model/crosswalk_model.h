@@ -25,8 +25,8 @@ enum CrosswalkColumn : int {
 inline constexpr int kCrosswalkCells = 8;
 
 inline constexpr std::string_view kCrosswalkTitles[kCrosswalkCells] = {
-    "SOURCE SEGMENT", "SOURCE DATA ELEMENT", "DEST SEGMENT",  "DEST DATA ELEMENT",
-    "FORMULA",        "COMMIT",              "BEFORE COMMIT", "AFTER COMMIT"};
+    "SOURCE SEGMENT", "SOURCE DATA ELEMENT", "DEST SEGMENT", "DEST DATA ELEMENT", "FORMULA",
+    "COMMIT",         "BEFORE COMMIT",       "AFTER COMMIT"};
 inline constexpr std::string_view kZoomTitles[2] = {"DEST DATA ELEMENT", "FORMULA"};
 inline constexpr std::string_view kMemElement = "@MEM";
 
@@ -59,9 +59,8 @@ std::string CrosswalkWord(std::string_view filterType, std::string_view name);
 // The whole file: FILTER+ word, FILTER1+ name, the two messages, then every
 // row as eight "MAP+" lines. Throws std::invalid_argument for a cell
 // holding a line break.
-std::string CrosswalkFileText(std::string_view word, std::string_view name,
-                              std::string_view source, std::string_view target,
-                              const CrosswalkRows& rows);
+std::string CrosswalkFileText(std::string_view word, std::string_view name, std::string_view source,
+                              std::string_view target, const CrosswalkRows& rows);
 
 // A message field as saved: the bare file name when it lies in messageDir.
 std::string StoredMessageName(std::string_view field, std::string_view messageDir);
@@ -95,8 +94,8 @@ std::string TwoDigits(int number);
 
 // The rows the X12 generator appends after a row holding source and
 // element: the interchange number row and one row per target segment.
-CrosswalkRows X12Rows(const MessageModel& target, std::string_view source,
-                      std::string_view element, bool oneTransactionSet);
+CrosswalkRows X12Rows(const MessageModel& target, std::string_view source, std::string_view element,
+                      bool oneTransactionSet);
 
 // The cross reference: title row ("", "001", ...) and three rows per target
 // segment of every committing row, then one empty row.

@@ -70,7 +70,10 @@ void AddNodes(QTreeWidgetItem* parent, QTreeWidget* tree,
 
 TFilters::TFilters(shell::Prompt& prompt, shell::FrameWork& frameWork, CrosswalkPlaces places,
                    TBruleform* rules, QWidget* parent)
-    : QWidget(parent), editor_(prompt, frameWork, std::move(places)), prompt_(prompt), rules_(rules) {
+    : QWidget(parent),
+      editor_(prompt, frameWork, std::move(places)),
+      prompt_(prompt),
+      rules_(rules) {
   setObjectName("TFilters");
   setWindowTitle("CrossWalks");
   resize(1100, 640);
@@ -157,10 +160,10 @@ TFilters::TFilters(shell::Prompt& prompt, shell::FrameWork& frameWork, Crosswalk
   pages_->addTab(parameters, "Parameters");
 
   const std::pair<QLineEdit*, std::string*> fields[] = {
-      {edit1_, &editor_.Edit1},         {edit2_, &editor_.Edit2},
-      {edit7_, &editor_.Edit7},         {source_, &editor_.FormatEdit},
+      {edit1_, &editor_.Edit1},           {edit2_, &editor_.Edit2},
+      {edit7_, &editor_.Edit7},           {source_, &editor_.FormatEdit},
       {target_, &editor_.destformatedit}, {zoomEdits_[0], &editor_.Edit3},
-      {zoomEdits_[1], &editor_.Edit4},  {zoomEdits_[2], &editor_.Edit5},
+      {zoomEdits_[1], &editor_.Edit4},    {zoomEdits_[2], &editor_.Edit5},
       {zoomEdits_[3], &editor_.Edit6}};
   for (const auto& [edit, field] : fields) {
     connect(edit, &QLineEdit::textEdited, this,
@@ -272,10 +275,10 @@ void TFilters::PageChanged(int index) {
 void TFilters::Draw() {
   drawing_ = true;
   const std::pair<QLineEdit*, const std::string*> fields[] = {
-      {edit1_, &editor_.Edit1},         {edit2_, &editor_.Edit2},
-      {edit7_, &editor_.Edit7},         {source_, &editor_.FormatEdit},
+      {edit1_, &editor_.Edit1},           {edit2_, &editor_.Edit2},
+      {edit7_, &editor_.Edit7},           {source_, &editor_.FormatEdit},
       {target_, &editor_.destformatedit}, {zoomEdits_[0], &editor_.Edit3},
-      {zoomEdits_[1], &editor_.Edit4},  {zoomEdits_[2], &editor_.Edit5},
+      {zoomEdits_[1], &editor_.Edit4},    {zoomEdits_[2], &editor_.Edit5},
       {zoomEdits_[3], &editor_.Edit6}};
   for (const auto& [edit, field] : fields) edit->setText(Latin1Text(*field));
   layout_->setCurrentText(Latin1Text(editor_.ComboBox1));
