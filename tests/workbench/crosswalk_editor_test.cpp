@@ -547,4 +547,17 @@ TEST(CrosswalkReport, LongListsAreNumberedWideEnoughToKeepTheirOrder) {
   EXPECT_NE(text.find("\t\t\t100. F100\r\n"), std::string::npos);
 }
 
+TEST(CrosswalkCrossReference, ASegmentWiderThanTheGridGrowsIt) {
+  editors::MessageModel target;
+  target.StringGrid3.cells.resize(1);
+  for (int n = 1; n <= 500; ++n) {
+    target.StringGrid3.cells.push_back(Element("WIDE", std::to_string(n), "E" + std::to_string(n)));
+  }
+  const auto grid = editors::CrossReference({{"S", "E", "WIDE", "E500", "F", "Y"}}, target);
+  ASSERT_EQ(grid[0].size(), 501u);
+  EXPECT_EQ(grid[0][500], "500");
+  EXPECT_EQ(grid[1][500], "E500");
+  EXPECT_EQ(grid[2][500], "F");
+}
+
 }  // namespace
