@@ -17,26 +17,40 @@ struct CrosswalkFile {
 };
 
 CrosswalkFile ParseCrosswalk(std::string_view bytes) {
+  CrosswalkText text = ParseCrosswalkText(bytes);
   CrosswalkFile file;
+  file.word = std::move(text.word);
   file.rows = EmptyTable(kCrosswalkColumns);
-  TableRow cells;
-  for (const std::string& line : tagged::SplitTaggedLines(bytes)) {
-    const std::string_view text(line);
-    if (tagged::HasTag(text, "FILTER+")) {
-      file.word = std::string(text.substr(7));
-    } else if (tagged::HasTag(text, "MAP+")) {
-      cells.emplace_back(text.substr(4));
-      if (cells.size() == kCrosswalkFileCells) {
-        cells.resize(kCrosswalkColumns);
-        file.rows.push_back(std::move(cells));
-        cells = TableRow();
-      }
-    }
+  for (std::vector<std::string>& cells : text.rows) {
+    cells.resize(kCrosswalkColumns);
+    file.rows.push_back(std::move(cells));
   }
   return file;
 }
 
 }  // namespace
+
+CrosswalkText ParseCrosswalkText(std::string_view bytes, size_t cellsPerRow) {
+  CrosswalkText file;
+  std::vector<std::string> cells;
+  for (const std::string& line : tagged::SplitTaggedLines(bytes)) {
+    const std::string_view text(line);
+    if (tagged::HasTag(text, "FILTER+")) {
+      file.word = std::string(text.substr(7));
+    } else if (tagged::HasTag(text, "FILTER2+")) {
+      file.source = std::string(text.substr(8));
+    } else if (tagged::HasTag(text, "FILTER3+")) {
+      file.target = std::string(text.substr(8));
+    } else if (tagged::HasTag(text, "MAP+")) {
+      cells.emplace_back(text.substr(4));
+      if (cells.size() == cellsPerRow) {
+        file.rows.push_back(std::move(cells));
+        cells.clear();
+      }
+    }
+  }
+  return file;
+}
 
 void LoadFilter(RunState& state) {
   const std::string& path = state.settings.FilterFile;

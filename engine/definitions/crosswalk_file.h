@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/state/run_state.h"
 
@@ -25,6 +27,18 @@ enum CrosswalkCell : size_t {
 
 constexpr size_t kCrosswalkFileCells = 8;
 constexpr size_t kCrosswalkColumns = 9;
+
+// A crosswalk file's lines as read: the last FILTER+, FILTER2+ and FILTER3+
+// values and the "MAP+" values grouped into rows of cellsPerRow (an
+// incomplete last group is dropped). The engine and the workbench's editor
+// both read through it.
+struct CrosswalkText {
+  std::string word;    // FILTER+
+  std::string source;  // FILTER2+
+  std::string target;  // FILTER3+
+  std::vector<std::vector<std::string>> rows;
+};
+CrosswalkText ParseCrosswalkText(std::string_view bytes, size_t cellsPerRow = kCrosswalkFileCells);
 
 // Reads FilterFile: FILTER+ into crosswalkWord, every 8 "MAP+" lines into a
 // row of Tfiltergrid (rows from 1; an incomplete last row is dropped).

@@ -213,6 +213,7 @@ void TMainForm::RegisterMessageEditor() {
   wiring.rules = rules;
   wiring.status = [this](const std::string& text) { statusBar()->showMessage(Text(text)); };
   editors::RegisterMessageEditor(editors_, std::move(wiring));
+  RegisterCrosswalkEditor(rules);
 }
 
 void TMainForm::BuildMenus() {

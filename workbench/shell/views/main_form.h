@@ -21,6 +21,10 @@
 #include "workbench/shell/model/object_operations.h"
 #include "workbench/shell/model/run_commands.h"
 
+namespace editors {
+class TBruleform;
+}
+
 namespace shell {
 
 // The side buttons' colours: idle sky blue, the shown kind's button in the
@@ -103,6 +107,7 @@ class TMainForm : public QMainWindow, public MainFormHost {
  private:
   void BuildMenus();
   void RegisterMessageEditor();
+  void RegisterCrosswalkEditor(editors::TBruleform* rules);
   void BuildToolBar();
   void BuildLeftPanel();
   // Draws the state: caption, tree, buttons, toolbar, menus, status bar.
