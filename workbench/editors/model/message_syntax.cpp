@@ -81,7 +81,7 @@ void NumberAndSeparate(const MessageModel& model, Rows& segments, Rows& elements
   const bool x12 = !edifact && model.standard.find("X12") != std::string::npos;
   const std::string simple = edifact ? "+" : "*";
   for (std::size_t s = 1; s < segments.size(); ++s) {
-    char position[16];
+    char position[24];
     std::snprintf(position, sizeof position, "%04zu", s);
     Cell(segments[s], norq::kSegmentPosition) = position;
     const std::string& id = segments[s][norq::kSegmentId];
