@@ -2,6 +2,9 @@
 // repository and a text sample, and a message created from each.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+#include <filesystem>
 #include <string>
 
 #include "platform/base/file_update.h"
@@ -11,6 +14,7 @@
 #include "tests/workbench/shell_fakes.h"
 #include "workbench/editors/views/message_wizard_forms.h"
 #include "workbench/shell/model/object_operations.h"
+#include "workbench/shell/views/main_form.h"
 
 namespace {
 
@@ -100,6 +104,40 @@ TEST_F(WizardWindows, TextWizardWithoutFieldsCreatesNothing) {
   EXPECT_FALSE(form.BitBtn1Click());
   EXPECT_EQ(prompt.shown.back(), editors::kNoFieldsDefined);
   EXPECT_FALSE(base::FileExists(home / "New_Message1.for"));
+}
+
+TEST(WizardInMainWindow, TheToolbarWizardCreatesAStandardsMessageFromTheNewSkeleton) {
+  Home home;
+  std::filesystem::copy(SAMPLE_HOME, home.path(), std::filesystem::copy_options::recursive);
+  // No documentation folder is configured: the home directory is it.
+  home.Write("STANDARDS.csv", "D96A,EDIFACT D96A,EDIFACT,D,96A,UN\r\n");
+  home.Write("D96A_DIRECTORY.csv", "DESADV,Despatch advice,\r\n");
+  home.Write("D96A_MESSAGES.csv", "DESADV,UNH,,,1,0\r\n");
+  home.Write("D96A_SEGMENTS.csv", "UNH,0062,Message reference,0,D\r\n");
+  AnsweringPrompt prompt;
+  shell::TMainForm main{prompt, nullptr, shell::SystemClock()};
+  main.FormCreate({home.path(), {}, "qomby"});
+  main.show();
+  main.FormActivate();
+
+  QString launcher;
+  QTimer::singleShot(0, [&] {
+    auto* wizard = qobject_cast<editors::TWizMsg*>(QApplication::activeModalWidget());
+    if (wizard == nullptr) return;
+    launcher = wizard->windowTitle();
+    QTimer::singleShot(0, [] {
+      if (auto* form = qobject_cast<editors::TForm3*>(QApplication::activeModalWidget())) {
+        if (!form->BitBtn1Click()) form->reject();
+      }
+    });
+    wizard->Button("EDIButton")->click();
+    if (wizard->isVisible()) wizard->reject();
+  });
+  main.Action("WizButton1")->trigger();
+  EXPECT_EQ(launcher, "Create Messages Wizard");
+  editors::MessageModel saved;
+  ASSERT_NO_THROW(saved.Load(home / "messages/DESADV_D.for")) << testing::PrintToString(prompt.shown);
+  EXPECT_EQ(saved.Segment(1, 1), "UNH");
 }
 
 }  // namespace

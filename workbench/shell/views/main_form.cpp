@@ -25,6 +25,7 @@
 
 #include "platform/base/paths.h"
 #include "workbench/editors/views/repository_form.h"
+#include "workbench/editors/views/message_wizard_forms.h"
 #include "workbench/shell/model/product_identity.h"
 #include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/placeholder_form.h"
@@ -562,7 +563,31 @@ void TMainForm::ShowModalForm(std::string_view className) {
     form.exec();
     return;
   }
+  if (className == "TWizMsg") {
+    ShowMessageWizard();
+    return;
+  }
   PlaceholderDialog form(className, this);
+  form.exec();
+}
+
+void TMainForm::ShowMessageWizard() {
+  editors::WizardHooks hooks;
+  hooks.prompt = &prompt_;
+  hooks.docDir = [this] { return DirectoryAtHome(state_.HomeDir, state_.DocDir); };
+  hooks.sourceDir = [this] {
+    return DirectoryAtHome(state_.HomeDir, state_.Directory(runner::DirectoryKind::Source));
+  };
+  // Every wizard starts from the New Message skeleton opened in the editor.
+  hooks.newMessage = [this]() -> editors::MessageEditor* {
+    MessageButtonClick();
+    objects().NewMessage1Click();
+    RefreshTree();
+    QMdiSubWindow* active = clientArea_->activeSubWindow();
+    auto* form = active ? qobject_cast<editors::TRepository*>(active->widget()) : nullptr;
+    return form ? &form->editor() : nullptr;
+  };
+  editors::TWizMsg form(std::move(hooks), this);
   form.exec();
 }
 

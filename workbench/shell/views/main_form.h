@@ -68,6 +68,8 @@ class TMainForm : public QMainWindow, public MainFormHost {
   void FormActivate();
   void MapperButtonClick();
   void ScenarioButtonClick();
+  // "Create Messages Wizard" and the standards, text file wizards it opens.
+  void ShowMessageWizard();
   void MessageButtonClick();
   void CrossWalkButtonClick();
   void ValidationButtonClick();
