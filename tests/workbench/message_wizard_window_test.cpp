@@ -98,6 +98,22 @@ TEST_F(WizardWindows, TextWizardCutsASampleAndCreatesItsMessage) {
   EXPECT_EQ(saved.Element(2, 4), ";");
 }
 
+TEST_F(WizardWindows, TextWizardCutsFixedRecordsByTheTypedLengths) {
+  home.Write("fixed.txt", "00042ABC\r\n");
+  editors::TWizText form(hooks);
+  form.show();
+  form.OpenSample(home / "fixed.txt");
+  form.Choose(0, 0, -1);
+  EXPECT_FALSE(form.findChild<QLineEdit*>("Edit2")->isEnabled());
+  form.StringGrid1()->item(1, 1)->setText("5");
+  form.AddColumn();
+  ASSERT_EQ(form.StringGrid1()->columnCount(), 3);
+  EXPECT_EQ(form.StringGrid1()->item(0, 1)->text(), "00042");
+  EXPECT_EQ(form.StringGrid1()->item(0, 2)->text(), "ABC");
+  EXPECT_EQ(form.StringGrid1()->item(1, 2)->text(), "3");
+  EXPECT_TRUE(testing_support::SaveScreenshot(form, "TWizText-fixed"));
+}
+
 TEST_F(WizardWindows, TextWizardWithoutFieldsCreatesNothing) {
   editors::TWizText form(hooks);
   form.show();
