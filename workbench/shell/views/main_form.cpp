@@ -28,6 +28,7 @@
 #include "workbench/shell/model/product_identity.h"
 #include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/placeholder_form.h"
+#include "workbench/editors/views/rules_forms.h"
 #include "workbench/shell/views/project_forms.h"
 #include "workbench/shell/views/workflow_form.h"
 #include "workbench/shell/views/schedule_windows.h"
@@ -214,6 +215,7 @@ void TMainForm::RegisterMessageEditor() {
   wiring.status = [this](const std::string& text) { statusBar()->showMessage(Text(text)); };
   editors::RegisterMessageEditor(editors_, std::move(wiring));
   RegisterCrosswalkEditor(rules);
+  RegisterTableEditors(rules);
 }
 
 void TMainForm::BuildMenus() {
@@ -560,6 +562,10 @@ void TMainForm::ShowModalForm(std::string_view className) {
   if (className == "TMgruser") {
     TMgruser form(UsersFilePath(state_.settingsStore), state_.settingsStore, prompt_, this);
     form.exec();
+    return;
+  }
+  if (className == "TEvalForm" && evalForm_ != nullptr) {
+    evalForm_->exec();
     return;
   }
   PlaceholderDialog form(className, this);

@@ -23,6 +23,7 @@
 
 namespace editors {
 class TBruleform;
+class TEvalForm;
 }
 
 namespace shell {
@@ -108,6 +109,7 @@ class TMainForm : public QMainWindow, public MainFormHost {
   void BuildMenus();
   void RegisterMessageEditor();
   void RegisterCrosswalkEditor(editors::TBruleform* rules);
+  void RegisterTableEditors(editors::TBruleform* rules);
   void BuildToolBar();
   void BuildLeftPanel();
   // Draws the state: caption, tree, buttons, toolbar, menus, status bar.
@@ -173,6 +175,7 @@ class TMainForm : public QMainWindow, public MainFormHost {
   // the rest of the window, so an editor closed by the window's end calls
   // back into nothing.
   std::unique_ptr<QObject> runsContext_;
+  editors::TEvalForm* evalForm_ = nullptr;
   // The run in progress; joined before the window goes.
   std::jthread runThread_;
 };
