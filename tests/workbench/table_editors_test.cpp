@@ -71,6 +71,17 @@ TEST(StdcodesEditorTest, SavesFourCellsARowEmptyRowsIncluded) {
   EXPECT_EQ(home.Read("c.csv"), text);
 }
 
+TEST(StdcodesEditorTest, GivesTheSyntaxCheckItsFileNameAndCodes) {
+  Home home;
+  home.Write("c.csv", "X.1.a,V,,,\r\n,,,,\r\nX.2.b,W,,,\r\n");
+  editors::StdcodesEditor editor;
+  editor.fileName = home / "c.csv";
+  editor.loadtrans();
+  const editors::OpenCodeList list = editor.CodeList();
+  EXPECT_EQ(list.fileName, home / "c.csv");
+  EXPECT_EQ(list.codes, (std::vector<std::string>{"X.1.a", "", "X.2.b"}));
+}
+
 TEST(StdcodesEditorTest, BadInputWritesNothingAndKeepsTheGrid) {
   Home home;
   home.Write("c.csv", "C,V,,,\r\n");

@@ -101,6 +101,12 @@ bool StdcodesEditor::SaveTrans(shell::Prompt& prompt) {
   return Saving(prompt, [&] { base::WriteFileAtomic(fileName, StdcodesText(Rows())); });
 }
 
+OpenCodeList StdcodesEditor::CodeList() const {
+  OpenCodeList list{fileName, {}};
+  for (const auto& row : Rows()) list.codes.push_back(row[0]);
+  return list;
+}
+
 TrformEditor::TrformEditor() : TableEditor({"OLD CODE", "NEW CODE", "ePartner", "Description"}) {}
 
 void TrformEditor::init() {

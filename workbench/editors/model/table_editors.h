@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "workbench/editors/model/message_syntax.h"
 #include "workbench/shell/model/form_model.h"
 #include "workbench/shell/model/grid_operations.h"
 #include "workbench/shell/model/prompt.h"
@@ -51,6 +52,8 @@ class StdcodesEditor : public TableEditor {
   // and nothing written, without a file name or when a cell holds a "," or
   // a line break.
   bool SaveTrans(shell::Prompt& prompt);
+  // What the message syntax check reads: the file name and the CODE cells.
+  OpenCodeList CodeList() const;
 };
 
 // "OLD CODE", "NEW CODE", "ePartner", "Description" and the table's

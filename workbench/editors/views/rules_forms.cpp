@@ -18,7 +18,7 @@ TEvalForm::TEvalForm(shell::Prompt& prompt, const norq::RunSettings& settings,
       prompt_(prompt),
       errorFile_(std::move(errorFile)),
       evaluator_(settings, errorFile_) {
-  setObjectName("EvalForm");
+  setObjectName("TEvalForm");
   setWindowTitle(QString::fromLatin1(kEvaluatorCaption.data(), kEvaluatorCaption.size()));
   setModal(true);
   resize(620, 420);
@@ -135,7 +135,7 @@ void GridWindow::resizeEvent(QResizeEvent* event) {
 
 TRuleForm::TRuleForm(shell::Prompt& prompt, TEvalForm* evaluator, QWidget* parent)
     : GridWindow(prompt, editor_.StringGrid2, parent), evaluator_(evaluator) {
-  setObjectName("RuleForm");
+  setObjectName("TRuleForm");
   setWindowTitle(Latin1Text(std::string(kRoutinesEditorCaption)));
   grid_->setObjectName("StringGrid2");
   grid_->setToolTip(Latin1Text(std::string(kRoutinesHint)));
@@ -165,7 +165,7 @@ void TRuleForm::StringGrid2DblClick() {
 
 TStdcodes::TStdcodes(shell::Prompt& prompt, QWidget* parent)
     : GridWindow(prompt, editor_.StringGrid1, parent) {
-  setObjectName("Stdcodes");
+  setObjectName("TStdcodes");
   setWindowTitle(Latin1Text(std::string(kStdcodesCaption)));
   grid_->setObjectName("StringGrid1");
   auto* layout = new QVBoxLayout(this);
@@ -188,7 +188,7 @@ bool TStdcodes::SaveTrans() { return editor_.SaveTrans(prompt_); }
 
 TTrform::TTrform(shell::Prompt& prompt, QWidget* parent)
     : GridWindow(prompt, editor_.StringGrid1, parent) {
-  setObjectName("Trform");
+  setObjectName("TTrform");
   setWindowTitle(Latin1Text(std::string(kTrformCaption)));
   grid_->setObjectName("StringGrid1");
   auto* layout = new QVBoxLayout(this);

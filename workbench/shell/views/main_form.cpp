@@ -213,6 +213,7 @@ void TMainForm::RegisterMessageEditor() {
   wiring.help = [this] { showhelp(); };
   wiring.rules = rules;
   wiring.status = [this](const std::string& text) { statusBar()->showMessage(Text(text)); };
+  wiring.openCodes = [this] { return OpenCodes(); };
   editors::RegisterMessageEditor(editors_, std::move(wiring));
   RegisterCrosswalkEditor(rules);
   RegisterTableEditors(rules);

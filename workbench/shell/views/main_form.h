@@ -12,9 +12,11 @@
 #include <QTreeWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "workbench/editors/model/message_syntax.h"
 #include "workbench/shell/model/editor_registry.h"
 #include "workbench/shell/model/main_form_state.h"
 #include "workbench/shell/model/menu_commands.h"
@@ -110,6 +112,8 @@ class TMainForm : public QMainWindow, public MainFormHost {
   void RegisterMessageEditor();
   void RegisterCrosswalkEditor(editors::TBruleform* rules);
   void RegisterTableEditors(editors::TBruleform* rules);
+  // The validation code list of the most recent codes editor still open.
+  std::optional<editors::OpenCodeList> OpenCodes() const;
   void BuildToolBar();
   void BuildLeftPanel();
   // Draws the state: caption, tree, buttons, toolbar, menus, status bar.

@@ -3,6 +3,7 @@
 // popup and the toolbar.
 #include <unistd.h>
 
+#include <QMdiSubWindow>
 #include <filesystem>
 
 #include "platform/base/paths.h"
@@ -40,6 +41,16 @@ void TMainForm::RegisterTableEditors(editors::TBruleform* rules) {
     return base::JoinPath(state_.TreeDirectory(code), name);
   };
   editors::RegisterTableEditors(editors_, std::move(wiring));
+}
+
+std::optional<editors::OpenCodeList> TMainForm::OpenCodes() const {
+  const QList<QMdiSubWindow*> windows = clientArea_->subWindowList(QMdiArea::CreationOrder);
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if (auto* codes = qobject_cast<editors::TStdcodes*>((*it)->widget())) {
+      return codes->editor().CodeList();
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace shell
