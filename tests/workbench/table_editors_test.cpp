@@ -121,7 +121,10 @@ TEST(TrformEditorTest, ReadsRowsOfTwoOrFourCells) {
        "TRCODE2+V511\r\nCODE+DE\r\nCODE+GER\r\nCODE+ACME\r\nCODE+Germany\r\n",
        "",
        {{"DE", "GER", "ACME", "Germany"}}},
-      {"the new-table skeleton", "CODE+\r\nCODE+\r\nCODE+\r\nCODE+\r\n", "", {{"", "", "", ""}, {"", "", "", ""}}},
+      {"the new-table skeleton",
+       "CODE+\r\nCODE+\r\nCODE+\r\nCODE+\r\n",
+       "",
+       {{"", "", "", ""}, {"", "", "", ""}}},
       {"no complete row", "TRCODE2+\r\nCODE+DE\r\n", "", {{"", "", "", ""}}},
   };
   for (const Case& c : cases) {

@@ -76,9 +76,7 @@ RoutinesEditor::RoutinesEditor() {
   coltitle();
 }
 
-void RoutinesEditor::coltitle() {
-  StringGrid2.cells[0] = {"Formula", "Remarks"};
-}
+void RoutinesEditor::coltitle() { StringGrid2.cells[0] = {"Formula", "Remarks"}; }
 
 void RoutinesEditor::loadtrans() {
   const std::vector<Routine> routines = ReadRoutines(fileName);

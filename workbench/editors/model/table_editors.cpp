@@ -123,7 +123,8 @@ bool TrformEditor::SaveTrans(shell::Prompt& prompt) {
   return Saving(prompt, [&] {
     std::error_code error;
     std::filesystem::path full = std::filesystem::absolute(fileName, error);
-    base::WriteFileAtomic(fileName, TrformText(error ? fileName : full.string(), Edit2.text, Rows()));
+    base::WriteFileAtomic(fileName,
+                          TrformText(error ? fileName : full.string(), Edit2.text, Rows()));
   });
 }
 
