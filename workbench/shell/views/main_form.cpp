@@ -25,10 +25,10 @@
 
 #include "platform/base/paths.h"
 #include "workbench/editors/views/repository_form.h"
+#include "workbench/editors/views/rules_forms.h"
 #include "workbench/shell/model/product_identity.h"
 #include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/placeholder_form.h"
-#include "workbench/editors/views/rules_forms.h"
 #include "workbench/shell/views/project_forms.h"
 #include "workbench/shell/views/workflow_form.h"
 #include "workbench/shell/views/schedule_windows.h"

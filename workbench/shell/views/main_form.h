@@ -26,7 +26,7 @@
 namespace editors {
 class TBruleform;
 class TEvalForm;
-}
+}  // namespace editors
 
 namespace shell {
 
