@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/state/run_state.h"
 
@@ -30,6 +32,22 @@ enum TrCodeCell : size_t {
   kTrDescription = 3,
 };
 constexpr size_t kTrCodeColumns = 4;
+
+// The rows of a validation code file, one per line as the tagged-line reader
+// gives them: four cells, missing trailing fields empty, later ones ignored.
+// The engine and the codes editor both read through it.
+std::vector<TableRow> StdCodeRows(const std::vector<std::string>& lines);
+
+// A translation table file as read: its rows of four cells (two filled when
+// no "TRCODE2+" line came before them), the value of its last "TRCODE+" line
+// and of its last "TRCODE1+" line (the table's description, which the editor
+// shows). An incomplete last row is dropped.
+struct TrCodeFile {
+  std::vector<TableRow> rows;
+  std::optional<std::string> title;
+  std::string description;
+};
+TrCodeFile TrCodeRows(const std::vector<std::string>& lines);
 
 // Reads a validation code file into Tstdcdgrid (rows from 1, one per
 // non-blank line; missing trailing fields are empty, fields after the

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -132,6 +133,22 @@ TEST_F(MainFormMenus, AToolsItemOpensItsWindow) {
   });
   form.Action("Options1")->trigger();
   EXPECT_EQ(shown, "TEnvForm");
+}
+
+TEST_F(MainFormMenus, TheToolbarOpensTheOneFormulaEvaluator) {
+  QStringList shown;
+  auto closeModal = [&shown] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      shown << modal->objectName();
+      modal->close();
+    }
+  };
+  QTimer::singleShot(0, closeModal);
+  form.Action("EvalButton")->trigger();
+  QTimer::singleShot(0, closeModal);
+  form.Action("EvalButton")->trigger();
+  EXPECT_EQ(shown, (QStringList{"TEvalForm", "TEvalForm"}));
+  EXPECT_EQ(form.findChildren<QDialog*>("TEvalForm").size(), 1);
 }
 
 TEST_F(MainFormMenus, HelpOpensTheUserGuideWhenTheHomeHasNoHelpFile) {

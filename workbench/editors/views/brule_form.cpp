@@ -5,9 +5,30 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "platform/base/errors.h"
+#include "platform/base/paths.h"
+#include "workbench/editors/model/routines.h"
 #include "workbench/editors/views/latin1_text.h"
+#include "workbench/editors/views/rules_forms.h"
 
 namespace editors {
+
+namespace {
+
+// The routines combo lists the folder afresh each time it opens.
+class RoutinesCombo : public QComboBox {
+ public:
+  RoutinesCombo(TBruleform* form, QWidget* parent) : QComboBox(parent), form_(form) {}
+  void showPopup() override {
+    form_->ComboBox1Enter();
+    QComboBox::showPopup();
+  }
+
+ private:
+  TBruleform* form_;
+};
+
+}  // namespace
 
 TBruleform::TBruleform(shell::Prompt& prompt, const std::string& captionPrefix, QWidget* parent)
     : QDialog(parent), prompt_(prompt), list_(captionPrefix) {
@@ -27,14 +48,14 @@ TBruleform::TBruleform(shell::Prompt& prompt, const std::string& captionPrefix, 
   action("SaveButton", "Save", &TBruleform::SaveButtonClick);
   action("InsertButton", "Insert", &TBruleform::InsertButtonClick);
   action("DeleteButton", "Delete", &TBruleform::DeleteButtonClick);
-  // The formula evaluator and the routines files are not part of this
-  // window yet: their controls are shown, idle.
-  bar->addAction("Evaluate")->setEnabled(false);
+  evaluate_ = action("SpeedButton2", "Evaluate", &TBruleform::SpeedButton2Click);
+  evaluate_->setEnabled(false);
   layout->addWidget(bar);
   auto* label = new QLabel("Select Business Rules and Routines", this);
-  routines_ = new QComboBox(this);
+  routines_ = new RoutinesCombo(this, this);
   routines_->setObjectName("ComboBox1");
   routines_->setEnabled(false);
+  connect(routines_, &QComboBox::activated, this, &TBruleform::ComboBox1Change);
   layout->addWidget(label);
   layout->addWidget(routines_);
   grid_ = new QTableWidget(this);
@@ -98,6 +119,39 @@ void TBruleform::InsertButtonClick() {
 void TBruleform::DeleteButtonClick() {
   CursorToModel();
   list_.DeleteButtonClick();
+  Draw();
+}
+
+void TBruleform::SetRoutines(std::function<std::string()> routinesDir, TEvalForm* evaluator) {
+  routinesDir_ = std::move(routinesDir);
+  evaluator_ = evaluator;
+  routines_->setEnabled(static_cast<bool>(routinesDir_));
+  evaluate_->setEnabled(evaluator_ != nullptr);
+}
+
+void TBruleform::SpeedButton2Click() {
+  if (evaluator_ == nullptr) return;
+  evaluator_->SetFormula(EvaluationText(list_), false);
+  evaluator_->exec();
+}
+
+void TBruleform::ComboBox1Enter() {
+  if (!routinesDir_) return;
+  routines_->clear();
+  for (const std::string& name : RoutinesFiles(routinesDir_())) {
+    routines_->addItem(Latin1Text(name));
+  }
+}
+
+void TBruleform::ComboBox1Change(int index) {
+  if (!routinesDir_ || index < 0) return;
+  const std::optional<std::string> name = Latin1Bytes(routines_->itemText(index));
+  if (!name) return;
+  try {
+    AppendRoutines(list_, base::JoinPath(routinesDir_(), *name));
+  } catch (const base::FileError& error) {
+    prompt_.Fail(error.what());
+  }
   Draw();
 }
 

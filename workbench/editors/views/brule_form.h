@@ -8,11 +8,15 @@
 #include <QDialog>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <functional>
+#include <string>
 
 #include "workbench/editors/model/rule_list.h"
 #include "workbench/shell/model/prompt.h"
 
 namespace editors {
+
+class TEvalForm;
 
 class TBruleform : public QDialog {
   Q_OBJECT
@@ -28,6 +32,13 @@ class TBruleform : public QDialog {
   void InsertButtonClick();
   void DeleteButtonClick();
 
+  // The routines files' folder and the evaluator: until they are given the
+  // combo and Evaluate stay idle.
+  void SetRoutines(std::function<std::string()> routinesDir, TEvalForm* evaluator);
+  void SpeedButton2Click();
+  void ComboBox1Enter();
+  void ComboBox1Change(int index);
+
  private:
   void CellEdited(QTableWidgetItem* item);
   void CursorToModel();
@@ -38,6 +49,9 @@ class TBruleform : public QDialog {
   QComboBox* routines_;
   QStatusBar* status_;
   bool drawing_ = false;
+  QAction* evaluate_ = nullptr;
+  std::function<std::string()> routinesDir_;
+  TEvalForm* evaluator_ = nullptr;
 };
 
 }  // namespace editors

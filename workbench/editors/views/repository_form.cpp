@@ -303,6 +303,7 @@ void RegisterMessageEditor(shell::EditorRegistry<QWidget>& registry, MessageEdit
     form->editor().onRenamed = wiring.renamed;
     form->onHelp = wiring.help;
     form->onStatus = wiring.status;
+    form->openCodes = wiring.openCodes;
     if (const std::string path = wiring.openPath(); !path.empty()) form->OpenFile(path);
     return form;
   });

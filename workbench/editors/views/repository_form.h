@@ -10,9 +10,11 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "workbench/editors/model/message_editor.h"
+#include "workbench/editors/model/message_syntax.h"
 #include "workbench/editors/views/brule_form.h"
 #include "workbench/shell/model/editor_registry.h"
 
@@ -51,6 +53,8 @@ class TRepository : public QWidget {
   void Import1Click();
   // Shows a text in the main window's status bar.
   std::function<void(const std::string&)> onStatus;
+  // The validation code list open beside the editor, for the syntax check.
+  std::function<std::optional<OpenCodeList>()> openCodes;
 
  public slots:
   // Shows the model: header fields, grids with their cursors, tree. The
@@ -96,6 +100,8 @@ struct MessageEditorWiring {
   TBruleform* rules;
   // The main window's status text.
   std::function<void(const std::string&)> status;
+  // The validation code list open in the codes editor, if any.
+  std::function<std::optional<OpenCodeList>()> openCodes;
 };
 
 // Registers "TRepository" with its save and its toolbar commands.

@@ -12,8 +12,9 @@ void TRepository::CheckSyntax() {
   CursorToModel();
   std::string status;
   try {
-    // No validation code list is open beside the editor here.
-    status = editors::CheckSyntax(editor_.model, prompt_);
+    std::optional<OpenCodeList> codes;
+    if (openCodes) codes = openCodes();
+    status = editors::CheckSyntax(editor_.model, prompt_, codes);
   } catch (const std::invalid_argument& e) {
     prompt_.Fail(e.what());
   }

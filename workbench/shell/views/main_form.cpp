@@ -24,8 +24,9 @@
 #include <string>
 
 #include "platform/base/paths.h"
-#include "workbench/editors/views/repository_form.h"
 #include "workbench/editors/views/message_wizard_forms.h"
+#include "workbench/editors/views/repository_form.h"
+#include "workbench/editors/views/rules_forms.h"
 #include "workbench/shell/model/product_identity.h"
 #include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/placeholder_form.h"
@@ -213,8 +214,10 @@ void TMainForm::RegisterMessageEditor() {
   wiring.help = [this] { showhelp(); };
   wiring.rules = rules;
   wiring.status = [this](const std::string& text) { statusBar()->showMessage(Text(text)); };
+  wiring.openCodes = [this] { return OpenCodes(); };
   editors::RegisterMessageEditor(editors_, std::move(wiring));
   RegisterCrosswalkEditor(rules);
+  RegisterTableEditors(rules);
 }
 
 void TMainForm::BuildMenus() {
@@ -565,6 +568,10 @@ void TMainForm::ShowModalForm(std::string_view className) {
   }
   if (className == "TWizMsg") {
     ShowMessageWizard();
+    return;
+  }
+  if (className == "TEvalForm" && evalForm_ != nullptr) {
+    evalForm_->exec();
     return;
   }
   PlaceholderDialog form(className, this);

@@ -12,9 +12,11 @@
 #include <QTreeWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "workbench/editors/model/message_syntax.h"
 #include "workbench/shell/model/editor_registry.h"
 #include "workbench/shell/model/main_form_state.h"
 #include "workbench/shell/model/menu_commands.h"
@@ -23,7 +25,8 @@
 
 namespace editors {
 class TBruleform;
-}
+class TEvalForm;
+}  // namespace editors
 
 namespace shell {
 
@@ -110,6 +113,9 @@ class TMainForm : public QMainWindow, public MainFormHost {
   void BuildMenus();
   void RegisterMessageEditor();
   void RegisterCrosswalkEditor(editors::TBruleform* rules);
+  void RegisterTableEditors(editors::TBruleform* rules);
+  // The validation code list of the most recent codes editor still open.
+  std::optional<editors::OpenCodeList> OpenCodes() const;
   void BuildToolBar();
   void BuildLeftPanel();
   // Draws the state: caption, tree, buttons, toolbar, menus, status bar.
@@ -175,6 +181,7 @@ class TMainForm : public QMainWindow, public MainFormHost {
   // the rest of the window, so an editor closed by the window's end calls
   // back into nothing.
   std::unique_ptr<QObject> runsContext_;
+  editors::TEvalForm* evalForm_ = nullptr;
   // The run in progress; joined before the window goes.
   std::jthread runThread_;
 };
