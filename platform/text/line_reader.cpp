@@ -134,18 +134,18 @@ int LineReader::Peek() {
 
 bool LineReader::AtEnd() { return !Fill(); }
 
-std::vector<std::string> SplitLines(const std::string& bytes) {
+std::vector<std::string> SplitLines(std::string_view bytes) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(start));
+    if (end == std::string_view::npos) {
+      lines.emplace_back(bytes.substr(start));
       break;
     }
     std::size_t length = end - start;
     if (length > 0 && bytes[end - 1] == '\r') --length;
-    lines.push_back(bytes.substr(start, length));
+    lines.emplace_back(bytes.substr(start, length));
     start = end + 1;
   }
   return lines;

@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace text {
 
 // The lines of text held in memory, cut as LineReader cuts a file's.
-std::vector<std::string> SplitLines(const std::string& bytes);
+std::vector<std::string> SplitLines(std::string_view bytes);
 
 class LineReader {
  public:

@@ -14,6 +14,7 @@
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
 #include "platform/base/regional.h"
+#include "platform/text/line_reader.h"
 #include "runner/settings/directory_table.h"
 #include "runner/settings/partner_file.h"
 #include "workbench/shell/model/form_layouts.h"
@@ -72,20 +73,6 @@ constexpr std::string_view kRetentionTitles[] = {"Error Log Directory",
 constexpr std::string_view kCloseDown =
     "Application will close down now for changes to take affect";
 constexpr unsigned kDirectoryMode = 0775;
-
-std::vector<std::string> FileLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 // The text before the first "," and the text between the first and the
 // second, of the line with a "," appended.
@@ -248,7 +235,7 @@ void EnvironmentOptions::PageControl1Enter() {
     cells.emplace_back(2);
     return;
   }
-  for (const std::string& line : FileLines(*text)) {
+  for (const std::string& line : text::SplitLines(*text)) {
     const std::size_t first = line.find_first_not_of(' ');
     if (first == std::string::npos) continue;
     auto [dir, days] = RetentionCells(line.substr(first));
@@ -310,7 +297,7 @@ void EnvironmentOptions::Purge() {
     prompt_.Fail(e.what());
   }
   if (text) {
-    for (const std::string& line : FileLines(*text)) {
+    for (const std::string& line : text::SplitLines(*text)) {
       if (line.empty() || line == ",,") continue;
       const auto [dir, daysText] = RetentionCells(line);
       const std::optional<int> days = WholeNumber(daysText);
@@ -371,7 +358,7 @@ bool EnvironmentOptions::clean_edilog(const std::string& dir, int days) {
     // Every line is dated before anything is deleted, so an undated line
     // leaves the directory as it was.
     std::vector<std::string> kept, droppedJobs;
-    for (const std::string& line : FileLines(*text)) {
+    for (const std::string& line : text::SplitLines(*text)) {
       if (line.empty()) continue;
       const std::string dateText = line.substr(0, line.find(' '));
       std::optional<std::tm> date = base::ParseDate(dateText, regional);
@@ -429,7 +416,7 @@ void EnvironmentOptions::Button5Click() {
   try {
     if (const std::optional<std::string> text =
             base::ReadWholeFileIfPresent(AtHome(kMetadataFileName))) {
-      Metadata = FileLines(*text);
+      Metadata = text::SplitLines(*text);
     }
   } catch (const std::exception& e) {
     prompt_.Fail(e.what());

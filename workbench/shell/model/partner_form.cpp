@@ -8,6 +8,7 @@
 #include "platform/base/file_lock.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
+#include "platform/text/line_reader.h"
 #include "workbench/shell/model/run_log_lines.h"
 
 namespace shell {
@@ -30,20 +31,6 @@ std::string ErrorLogDirectory(const FormModel& bpForm, const std::string& homeDi
   // A relative directory lies in the home, as the runner finds it.
   if (dir.empty()) return base::NormalizePath(homeDir);
   return dir.front() == '/' ? dir : base::JoinPath(homeDir, dir);
-}
-
-std::vector<std::string> TextLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 }  // namespace
@@ -132,7 +119,7 @@ void StringGrid2Click(FormModel& bpForm, int row, const std::string& homeDir, Pr
       prompt.Fail("File not found: " + path);
       return;
     }
-    memo = TextLines(*text);
+    memo = text::SplitLines(*text);
   } catch (const std::exception& e) {
     prompt.Fail(e.what());
   }

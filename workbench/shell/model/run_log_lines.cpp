@@ -1,6 +1,7 @@
 #include "workbench/shell/model/run_log_lines.h"
 
 #include "platform/base/paths.h"
+#include "platform/text/line_reader.h"
 
 namespace shell {
 
@@ -8,16 +9,9 @@ std::string RunLogLockPath(const std::string& runLogPath) { return runLogPath + 
 
 std::vector<std::string> RunLogLines(std::string_view text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (const std::string& line : text::SplitLines(text)) {
     const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos) continue;
-    lines.emplace_back(line.substr(first));
+    if (first != std::string::npos) lines.push_back(line.substr(first));
   }
   return lines;
 }
