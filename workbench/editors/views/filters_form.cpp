@@ -447,20 +447,15 @@ void RegisterCrosswalkEditor(shell::EditorRegistry<QWidget>& registry,
   registry.RegisterSaver("TFilters", [](QWidget& window, const std::string&) {
     return static_cast<TFilters&>(window).savefilter();
   });
-  using Command = void (TFilters::*)();
-  const std::pair<const char*, Command> commands[] = {
-      {"tv1", &TFilters::tv1},
-      {"SpeedButton4Click", &TFilters::SpeedButton4Click},
-      {"SpeedButton5Click", &TFilters::SpeedButton5Click},
-      {"MaintainRoutines1Click", &TFilters::MaintainRoutines1Click},
-      {"ShowFormulae1Click", &TFilters::ShowFormulae1Click},
-      {"F2HMenuClick", &TFilters::F2HMenuClick},
-  };
-  for (const auto& [name, command] : commands) {
-    registry.RegisterCommand("TFilters", name, [command = command](QWidget& window) {
-      (static_cast<TFilters&>(window).*command)();
-    });
-  }
+  registry.RegisterMemberCommands<TFilters>(
+      "TFilters", {
+                      {"tv1", &TFilters::tv1},
+                      {"SpeedButton4Click", &TFilters::SpeedButton4Click},
+                      {"SpeedButton5Click", &TFilters::SpeedButton5Click},
+                      {"MaintainRoutines1Click", &TFilters::MaintainRoutines1Click},
+                      {"ShowFormulae1Click", &TFilters::ShowFormulae1Click},
+                      {"F2HMenuClick", &TFilters::F2HMenuClick},
+                  });
 }
 
 }  // namespace editors

@@ -310,23 +310,18 @@ void RegisterMessageEditor(shell::EditorRegistry<QWidget>& registry, MessageEdit
   registry.RegisterSaver("TRepository", [](QWidget& window, const std::string&) {
     return static_cast<TRepository&>(window).savemessage();
   });
-  using Command = void (TRepository::*)();
-  const std::pair<const char*, Command> commands[] = {
-      {"buildtree", &TRepository::buildtree},
-      {"ShowFormulae1Click", &TRepository::ShowFormulae1Click},
-      {"StandardCodes1Click", &TRepository::StandardCodes1Click},
-      {"CrossReference1Click", &TRepository::CrossReference1Click},
-      {"BusinessRules1Click", &TRepository::BusinessRules1Click},
-      {"CheckSyntax", &TRepository::CheckSyntax},
-      {"SpeedButton1Click", &TRepository::SpeedButton1Click},
-      {"Export1Click", &TRepository::Export1Click},
-      {"Import1Click", &TRepository::Import1Click},
-  };
-  for (const auto& [name, command] : commands) {
-    registry.RegisterCommand("TRepository", name, [command = command](QWidget& window) {
-      (static_cast<TRepository&>(window).*command)();
-    });
-  }
+  registry.RegisterMemberCommands<TRepository>(
+      "TRepository", {
+                         {"buildtree", &TRepository::buildtree},
+                         {"ShowFormulae1Click", &TRepository::ShowFormulae1Click},
+                         {"StandardCodes1Click", &TRepository::StandardCodes1Click},
+                         {"CrossReference1Click", &TRepository::CrossReference1Click},
+                         {"BusinessRules1Click", &TRepository::BusinessRules1Click},
+                         {"CheckSyntax", &TRepository::CheckSyntax},
+                         {"SpeedButton1Click", &TRepository::SpeedButton1Click},
+                         {"Export1Click", &TRepository::Export1Click},
+                         {"Import1Click", &TRepository::Import1Click},
+                     });
 }
 
 }  // namespace editors

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,18 @@ class EditorRegistry {
   using Command = std::function<void(Window& window)>;
   void RegisterCommand(std::string className, std::string command, Command run) {
     commands_[{std::move(className), std::move(command)}] = std::move(run);
+  }
+  // Commands that are members of the editor's own window class: each name
+  // runs that member of the open window.
+  template <class Form>
+  void RegisterMemberCommands(
+      const std::string& className,
+      std::initializer_list<std::pair<const char*, void (Form::*)()>> members) {
+    for (const auto& [name, member] : members) {
+      RegisterCommand(className, name, [member = member](Window& window) {
+        (static_cast<Form&>(window).*member)();
+      });
+    }
   }
   // False, doing nothing, for a command nobody registered.
   bool Run(std::string_view className, std::string_view command, Window& window) const {
