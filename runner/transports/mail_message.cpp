@@ -31,8 +31,8 @@ void CollectAddresses(InternetAddressList* list, std::vector<std::string>& addre
   for (int i = 0; i < count; ++i) {
     InternetAddress* address = internet_address_list_get_address(list, i);
     if (INTERNET_ADDRESS_IS_MAILBOX(address)) {
-      const char* spec = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address));
-      if (spec != nullptr && *spec != '\0') addresses.emplace_back(spec);
+      const char* mailbox = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address));
+      if (mailbox != nullptr && *mailbox != '\0') addresses.emplace_back(mailbox);
     } else if (INTERNET_ADDRESS_IS_GROUP(address)) {
       CollectAddresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)),
                        addresses);

@@ -58,7 +58,7 @@ constexpr std::string_view kFtpUp = "Data Targets>FTP Upload";
 constexpr std::string_view kHttpOut = "Data Targets>HTTP";
 constexpr std::string_view kManualOut = "Data Targets>Manual Input";
 
-constexpr ControlSpec kScControls[] = {
+constexpr ControlLayout kScControls[] = {
     {kSetup, "BatchEdit", K::Edit, "", "", "", kDisabled},
     {kSetup, "BatchDesc", K::Edit, "Scenario Name", "", ""},
     {kSetup, "Scenarioedit", K::Edit, "Business Partner", "", "", kDisabled},
@@ -231,7 +231,7 @@ constexpr std::string_view kServer = "Server ADO Connection String";
 constexpr std::string_view kAutoPattern =
     "Target File AUTO Pattern     (TEXT1 YYMMDD HHMMSS TEXT2  JOB . EXT)";
 
-constexpr ControlSpec kBpControls[] = {
+constexpr ControlLayout kBpControls[] = {
     {kDirs, "BizDesc", K::Edit, "Business Partner Name", "", ""},
     {kDirs, "Edit36", K::Edit, "Error Log Directory", "", ""},
     {kDirs, "ErrorLogButton", K::Button, "...", "", "", kNoFlags, {}, "Select Error Log Directory"},

@@ -19,28 +19,28 @@ std::vector<std::string> Split(std::string_view text, char separator) {
   return parts;
 }
 
-Control DefaultOf(const ControlSpec& spec) {
+Control DefaultOf(const ControlLayout& entry) {
   Control control;
-  control.items = ItemsOf(spec);
-  switch (spec.kind) {
+  control.items = ItemsOf(entry);
+  switch (entry.kind) {
     case ControlKind::CheckBox:
-      control.checked = (spec.flags & kChecked) != 0;
+      control.checked = (entry.flags & kChecked) != 0;
       break;
     case ControlKind::ComboList:
     case ControlKind::RadioGroup:
     case ControlKind::ComboBox:
-      control.text = spec.defaultText;
+      control.text = entry.defaultText;
       for (std::size_t i = 0; i < control.items.size(); ++i) {
-        if (!spec.defaultText.empty() && control.items[i] == spec.defaultText) {
+        if (!entry.defaultText.empty() && control.items[i] == entry.defaultText) {
           control.itemIndex = static_cast<int>(i);
         }
       }
       break;
     case ControlKind::Grid: {
       // "columns x rows": every cell empty, the first row and column fixed.
-      const std::size_t x = spec.defaultText.find('x');
-      const int columns = std::stoi(std::string(spec.defaultText.substr(0, x)));
-      const int rows = std::stoi(std::string(spec.defaultText.substr(x + 1)));
+      const std::size_t x = entry.defaultText.find('x');
+      const int columns = std::stoi(std::string(entry.defaultText.substr(0, x)));
+      const int rows = std::stoi(std::string(entry.defaultText.substr(x + 1)));
       control.cells.assign(static_cast<std::size_t>(rows),
                            std::vector<std::string>(static_cast<std::size_t>(columns)));
       control.fixedRows = 1;
@@ -49,10 +49,10 @@ Control DefaultOf(const ControlSpec& spec) {
     }
     case ControlKind::Note:
     case ControlKind::Button:
-      control.text = spec.caption;
+      control.text = entry.caption;
       break;
     default:
-      control.text = spec.defaultText;
+      control.text = entry.defaultText;
       break;
   }
   return control;
@@ -60,11 +60,11 @@ Control DefaultOf(const ControlSpec& spec) {
 
 }  // namespace
 
-std::vector<std::string> ItemsOf(const ControlSpec& spec) { return Split(spec.items, '|'); }
+std::vector<std::string> ItemsOf(const ControlLayout& entry) { return Split(entry.items, '|'); }
 
-const ControlSpec* FindSpec(const FormLayout& layout, std::string_view name) {
-  for (const ControlSpec& spec : layout.controls) {
-    if (spec.name == name) return &spec;
+const ControlLayout* FindControlLayout(const FormLayout& layout, std::string_view name) {
+  for (const ControlLayout& entry : layout.controls) {
+    if (entry.name == name) return &entry;
   }
   return nullptr;
 }
@@ -73,8 +73,8 @@ FormModel::FormModel(const FormLayout& layout) : layout_(&layout) { Reset(); }
 
 void FormModel::Reset() {
   controls_.clear();
-  for (const ControlSpec& spec : layout_->controls) {
-    if (!spec.name.empty()) controls_[std::string(spec.name)] = DefaultOf(spec);
+  for (const ControlLayout& entry : layout_->controls) {
+    if (!entry.name.empty()) controls_[std::string(entry.name)] = DefaultOf(entry);
   }
 }
 

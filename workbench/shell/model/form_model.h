@@ -37,7 +37,7 @@ enum ControlFlags : unsigned {
 
 // One component of a form's layout. page is the path of tab captions that
 // holds it, outermost first, joined by ">" ("Data Sources>Database Link").
-struct ControlSpec {
+struct ControlLayout {
   std::string_view page;
   std::string_view name;
   ControlKind kind;
@@ -59,7 +59,7 @@ struct FormLayout {
   std::string_view className;  // "TScForm"
   std::string_view caption;    // "Scenario Control"
   std::span<const PageControlSpec> pageControls;
-  std::span<const ControlSpec> controls;
+  std::span<const ControlLayout> controls;
 };
 
 struct Control {
@@ -105,8 +105,8 @@ class FormModel {
 };
 
 // The choices of a layout entry.
-std::vector<std::string> ItemsOf(const ControlSpec& spec);
-// The spec of a component; nullptr for an unknown name.
-const ControlSpec* FindSpec(const FormLayout& layout, std::string_view name);
+std::vector<std::string> ItemsOf(const ControlLayout& entry);
+// The layout entry of a component; nullptr for an unknown name.
+const ControlLayout* FindControlLayout(const FormLayout& layout, std::string_view name);
 
 }  // namespace shell

@@ -219,8 +219,8 @@ void FillPartnerForm(FormModel& bpForm, const runner::SettingsRecord& record) {
         bpForm.SetChecked(component, record.Flag(entry.key));
         break;
       case runner::KeyKind::Value:
-        if (const ControlSpec* spec = FindSpec(bpForm.layout(), component);
-            spec != nullptr && spec->kind == ControlKind::ComboList) {
+        if (const ControlLayout* layout = FindControlLayout(bpForm.layout(), component);
+            layout != nullptr && layout->kind == ControlKind::ComboList) {
           bpForm.SetChoice(component, record.Value(entry.key));
         } else {
           bpForm.SetText(component, record.Value(entry.key));

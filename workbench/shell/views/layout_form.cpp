@@ -35,8 +35,8 @@ const QColor kFixedCell(0xE0, 0xE0, 0xE0);
 QStringList ChildPages(const FormLayout& layout, const QString& path) {
   QStringList children;
   const QString prefix = path.isEmpty() ? QString() : path + kPageSeparator;
-  for (const ControlSpec& spec : layout.controls) {
-    const QString page = Text(spec.page);
+  for (const ControlLayout& entry : layout.controls) {
+    const QString page = Text(entry.page);
     if (!page.startsWith(prefix) || page == path) continue;
     const QString child = page.mid(prefix.size()).section(kPageSeparator, 0, 0);
     if (!children.contains(child)) children << child;
@@ -73,45 +73,45 @@ QWidget* LayoutForm::BuildPage(const QString& path) {
   std::map<std::string_view, QGridLayout*> groups;
   std::map<QGridLayout*, int> groupRows;
   int row = 0;
-  for (const ControlSpec& spec : layout.controls) {
-    if (Text(spec.page) != path) continue;
+  for (const ControlLayout& entry : layout.controls) {
+    if (Text(entry.page) != path) continue;
     QGridLayout* target = grid;
     int* targetRow = &row;
-    if (!spec.group.empty()) {
-      auto found = groups.find(spec.group);
+    if (!entry.group.empty()) {
+      auto found = groups.find(entry.group);
       if (found == groups.end()) {
-        auto* box = new QGroupBox(Text(spec.group), page);
+        auto* box = new QGroupBox(Text(entry.group), page);
         auto* boxGrid = new QGridLayout(box);
         boxGrid->setColumnStretch(1, 1);
         grid->addWidget(box, row++, 0, 1, 3);
-        found = groups.emplace(spec.group, boxGrid).first;
+        found = groups.emplace(entry.group, boxGrid).first;
         groupRows[boxGrid] = 0;
       }
       target = found->second;
       targetRow = &groupRows[target];
     }
-    QWidget* widget = BuildControl(spec, page);
-    widgets_[std::string(spec.name)] = widget;
+    QWidget* widget = BuildControl(entry, page);
+    widgets_[std::string(entry.name)] = widget;
     const bool labelled =
-        !spec.caption.empty() &&
-        (spec.kind == ControlKind::Edit || spec.kind == ControlKind::ComboBox ||
-         spec.kind == ControlKind::ComboList || spec.kind == ControlKind::ListBox);
-    if (spec.kind == ControlKind::Button && *targetRow > 0) {
+        !entry.caption.empty() &&
+        (entry.kind == ControlKind::Edit || entry.kind == ControlKind::ComboBox ||
+         entry.kind == ControlKind::ComboList || entry.kind == ControlKind::ListBox);
+    if (entry.kind == ControlKind::Button && *targetRow > 0) {
       // A button stands beside the field it serves, after the buttons
       // already there.
       int column = 2;
       while (target->itemAtPosition(*targetRow - 1, column) != nullptr) ++column;
       target->addWidget(widget, *targetRow - 1, column);
     } else if (labelled) {
-      auto* label = new QLabel(Text(spec.caption), page);
+      auto* label = new QLabel(Text(entry.caption), page);
       label->setBuddy(widget);
-      label->setVisible((spec.flags & kHidden) == 0);
+      label->setVisible((entry.flags & kHidden) == 0);
       target->addWidget(label, *targetRow, 0);
       target->addWidget(widget, (*targetRow)++, 1);
     } else {
       target->addWidget(widget, (*targetRow)++, 0, 1, 2);
     }
-    if ((spec.flags & kHidden) != 0) widget->setVisible(false);
+    if ((entry.flags & kHidden) != 0) widget->setVisible(false);
   }
   for (const PageControlSpec& control : layout.pageControls) {
     if (Text(control.page) != path) continue;
@@ -133,42 +133,42 @@ QWidget* LayoutForm::BuildPage(const QString& path) {
   return page;
 }
 
-QWidget* LayoutForm::BuildControl(const ControlSpec& spec, QWidget* parent) {
+QWidget* LayoutForm::BuildControl(const ControlLayout& entry, QWidget* parent) {
   QWidget* widget = nullptr;
-  const QString caption = Text(spec.caption);
-  switch (spec.kind) {
+  const QString caption = Text(entry.caption);
+  switch (entry.kind) {
     case ControlKind::Edit: {
       auto* edit = new QLineEdit(parent);
-      if ((spec.flags & kMasked) != 0) edit->setEchoMode(QLineEdit::Password);
-      edit->setReadOnly((spec.flags & kDisabled) != 0);
-      edit->setEnabled((spec.flags & kDisabled) == 0);
-      connect(edit, &QLineEdit::textEdited, this, [this, &spec, edit] { Push(spec, edit); });
+      if ((entry.flags & kMasked) != 0) edit->setEchoMode(QLineEdit::Password);
+      edit->setReadOnly((entry.flags & kDisabled) != 0);
+      edit->setEnabled((entry.flags & kDisabled) == 0);
+      connect(edit, &QLineEdit::textEdited, this, [this, &entry, edit] { Push(entry, edit); });
       widget = edit;
       break;
     }
     case ControlKind::ComboBox:
     case ControlKind::ComboList: {
       auto* combo = new QComboBox(parent);
-      combo->setEditable(spec.kind == ControlKind::ComboBox);
+      combo->setEditable(entry.kind == ControlKind::ComboBox);
       connect(combo, &QComboBox::currentTextChanged, this,
-              [this, &spec, combo] { Push(spec, combo); });
+              [this, &entry, combo] { Push(entry, combo); });
       widget = combo;
       break;
     }
     case ControlKind::CheckBox: {
       auto* box = new QCheckBox(caption, parent);
-      connect(box, &QCheckBox::toggled, this, [this, &spec, box] { Push(spec, box); });
+      connect(box, &QCheckBox::toggled, this, [this, &entry, box] { Push(entry, box); });
       widget = box;
       break;
     }
     case ControlKind::RadioGroup: {
       auto* group = new QGroupBox(caption, parent);
       auto* line = new QHBoxLayout(group);
-      for (const std::string& item : ItemsOf(spec)) {
+      for (const std::string& item : ItemsOf(entry)) {
         auto* radio = new QRadioButton(Text(item), group);
         line->addWidget(radio);
-        connect(radio, &QRadioButton::toggled, this, [this, &spec, group](bool on) {
-          if (on) Push(spec, group);
+        connect(radio, &QRadioButton::toggled, this, [this, &entry, group](bool on) {
+          if (on) Push(entry, group);
         });
       }
       widget = group;
@@ -176,7 +176,8 @@ QWidget* LayoutForm::BuildControl(const ControlSpec& spec, QWidget* parent) {
     }
     case ControlKind::Memo: {
       auto* memo = new QPlainTextEdit(parent);
-      connect(memo, &QPlainTextEdit::textChanged, this, [this, &spec, memo] { Push(spec, memo); });
+      connect(memo, &QPlainTextEdit::textChanged, this,
+              [this, &entry, memo] { Push(entry, memo); });
       widget = memo;
       break;
     }
@@ -186,7 +187,8 @@ QWidget* LayoutForm::BuildControl(const ControlSpec& spec, QWidget* parent) {
       table->verticalHeader()->setVisible(false);
       table->horizontalHeader()->setStretchLastSection(true);
       table->setMinimumHeight(120);
-      connect(table, &QTableWidget::itemChanged, this, [this, &spec, table] { Push(spec, table); });
+      connect(table, &QTableWidget::itemChanged, this,
+              [this, &entry, table] { Push(entry, table); });
       widget = table;
       break;
     }
@@ -202,23 +204,23 @@ QWidget* LayoutForm::BuildControl(const ControlSpec& spec, QWidget* parent) {
     }
     case ControlKind::Button: {
       auto* button = new QPushButton(caption, parent);
-      button->setToolTip(Text(spec.hint));
+      button->setToolTip(Text(entry.hint));
       if (caption == "...") button->setFixedWidth(28);
       widget = button;
       break;
     }
   }
-  widget->setObjectName(Text(spec.name));
+  widget->setObjectName(Text(entry.name));
   return widget;
 }
 
-void LayoutForm::Push(const ControlSpec& spec, QWidget* widget) {
+void LayoutForm::Push(const ControlLayout& entry, QWidget* widget) {
   if (pulling_) return;
-  Control& control = (*model_)[spec.name];
+  Control& control = (*model_)[entry.name];
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     control.text = Bytes(edit->text());
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-    model_->SetChoice(spec.name, Bytes(combo->currentText()));
+    model_->SetChoice(entry.name, Bytes(combo->currentText()));
   } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
     control.checked = box->isChecked();
   } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
@@ -239,21 +241,21 @@ void LayoutForm::Push(const ControlSpec& spec, QWidget* widget) {
   } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
     const QList<QRadioButton*> radios = group->findChildren<QRadioButton*>();
     for (int i = 0; i < radios.size(); ++i) {
-      if (radios[i]->isChecked()) model_->SetItemIndex(spec.name, i);
+      if (radios[i]->isChecked()) model_->SetItemIndex(entry.name, i);
     }
     // The kind's page comes to the front of its page control.
-    const QString page = Text(spec.page);
+    const QString page = Text(entry.page);
     if (const auto tabs = pageControls_.find(page); tabs != pageControls_.end()) {
-      tabs->second->setCurrentIndex(model_->ItemIndex(spec.name));
+      tabs->second->setCurrentIndex(model_->ItemIndex(entry.name));
     }
   }
 }
 
 void LayoutForm::Pull() {
   pulling_ = true;
-  for (const ControlSpec& spec : model_->layout().controls) {
-    QWidget* widget = widgets_[std::string(spec.name)];
-    const Control& control = (*model_)[spec.name];
+  for (const ControlLayout& entry : model_->layout().controls) {
+    QWidget* widget = widgets_[std::string(entry.name)];
+    const Control& control = (*model_)[entry.name];
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       edit->setText(Text(control.text));
       edit->setCursorPosition(0);
@@ -289,10 +291,10 @@ void LayoutForm::Pull() {
       list->clear();
       for (const std::string& item : control.items) list->addItem(Text(item));
     } else if (auto* group = qobject_cast<QGroupBox*>(widget);
-               group != nullptr && spec.kind == ControlKind::RadioGroup) {
+               group != nullptr && entry.kind == ControlKind::RadioGroup) {
       const QList<QRadioButton*> radios = group->findChildren<QRadioButton*>();
       for (int i = 0; i < radios.size(); ++i) radios[i]->setChecked(i == control.itemIndex);
-      const auto tabs = pageControls_.find(Text(spec.page));
+      const auto tabs = pageControls_.find(Text(entry.page));
       if (tabs != pageControls_.end() && control.itemIndex >= 0) {
         tabs->second->setCurrentIndex(control.itemIndex);
       }
@@ -341,10 +343,10 @@ bool LayoutForm::ShowPage(const QString& path) {
 }
 
 void LayoutForm::ChooseItem(const QString& page, int item) {
-  for (const ControlSpec& spec : model_->layout().controls) {
-    if (spec.kind != ControlKind::RadioGroup || Text(spec.page) != page) continue;
+  for (const ControlLayout& entry : model_->layout().controls) {
+    if (entry.kind != ControlKind::RadioGroup || Text(entry.page) != page) continue;
     const QList<QRadioButton*> radios =
-        widgets_[std::string(spec.name)]->findChildren<QRadioButton*>();
+        widgets_[std::string(entry.name)]->findChildren<QRadioButton*>();
     if (item < radios.size()) radios[item]->setChecked(true);
   }
 }

@@ -34,8 +34,8 @@ class LayoutForm : public QWidget {
 
  private:
   QWidget* BuildPage(const QString& path);
-  QWidget* BuildControl(const ControlSpec& spec, QWidget* parent);
-  void Push(const ControlSpec& spec, QWidget* widget);
+  QWidget* BuildControl(const ControlLayout& entry, QWidget* parent);
+  void Push(const ControlLayout& entry, QWidget* widget);
   // Chooses an item of the radio group on this page.
   void ChooseItem(const QString& page, int item);
 
