@@ -52,7 +52,7 @@ TEST_F(WizardWindows, LauncherOffersTheTwoBuiltWays) {
   EXPECT_EQ(form.windowTitle(), "Create Messages Wizard");
   EXPECT_TRUE(form.Button("TextButton")->isEnabled());
   EXPECT_TRUE(form.Button("EDIButton")->isEnabled());
-  EXPECT_FALSE(form.Button("XMLButton")->isEnabled());
+  EXPECT_TRUE(form.Button("XMLButton")->isEnabled());
   EXPECT_FALSE(form.Button("SQLButton")->isEnabled());
   form.show();
   EXPECT_TRUE(testing_support::SaveScreenshot(form, "TWizMsg-launcher"));

@@ -9,6 +9,7 @@
 #include "platform/text/line_reader.h"
 #include "workbench/editors/model/message_syntax.h"
 #include "workbench/editors/model/message_transfer.h"
+#include "workbench/editors/model/xml_mapper.h"
 #include "workbench/shell/model/object_operations.h"
 
 namespace editors {
@@ -236,11 +237,12 @@ void ImportStandardMessage(MessageModel& model, const std::string& docDir,
   if (type == "iDOC" || type == "Solvane" || type == "XSD") {
     const std::string file = inDocs(Field(messageRow, 2));
     if (type == "XSD") {
-      // Schemas are read only by the XML mapper; without it nothing is made.
-      if (!base::FileExists(file)) throw std::runtime_error("File not found: " + file);
-      throw std::runtime_error("XSD messages are created with the XML Mapper: " + file);
-    }
-    if (type == "iDOC") {
+      if (const std::string fault = NameFault("Message code", message); !fault.empty()) {
+        throw std::runtime_error(fault);
+      }
+      MessageFromSchema(model, file);
+      model.code = message;
+    } else if (type == "iDOC") {
       loadidoc(model, file);
     } else {
       if (const std::string fault = NameFault("Message code", message); !fault.empty()) {

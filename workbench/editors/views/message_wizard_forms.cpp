@@ -12,6 +12,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/paths.h"
 #include "workbench/editors/views/latin1_text.h"
+#include "workbench/editors/views/xml_mapper_form.h"
 
 namespace editors {
 
@@ -319,7 +320,7 @@ TWizMsg::TWizMsg(WizardHooks hooks, QWidget* parent) : QDialog(parent), hooks_(s
   } kButtons[] = {
       // Enabled once their windows exist.
       {"SQLButton", "Create Message from Database Table or SQL Statement", false},
-      {"XMLButton", "Create Message from XML File", false},
+      {"XMLButton", "Create Message from XML File", true},
       {"TextButton", "Create Message from Text File", true},
       {"EDIButton", "Create Message from EDI Standards Repository", true},
   };
@@ -335,6 +336,10 @@ TWizMsg::TWizMsg(WizardHooks hooks, QWidget* parent) : QDialog(parent), hooks_(s
   });
   connect(Button("EDIButton"), &QPushButton::clicked, this, [this] {
     TForm3 form(hooks_, this);
+    if (form.exec() == QDialog::Accepted) accept();
+  });
+  connect(Button("XMLButton"), &QPushButton::clicked, this, [this] {
+    TXMLform form(hooks_, this);
     if (form.exec() == QDialog::Accepted) accept();
   });
 }

@@ -23,6 +23,9 @@ struct WizardHooks {
   // Presses Messages and New Message: the editor now holding the new
   // skeleton, or nullptr when none could be created.
   std::function<MessageEditor*()> newMessage;
+  // The XML mapper's: the product word, the message files' folder and
+  // dialog filter, and the folder of its preview file.
+  std::function<std::string()> productWord, messageDir, messageFilter, tempDir;
 };
 
 class TForm3 : public QDialog {

@@ -594,6 +594,16 @@ void TMainForm::ShowMessageWizard() {
     auto* form = active ? qobject_cast<editors::TRepository*>(active->widget()) : nullptr;
     return form ? &form->editor() : nullptr;
   };
+  hooks.productWord = [this] { return state_.ProductName; };
+  hooks.messageDir = [this] {
+    return DirectoryAtHome(state_.HomeDir, state_.Directory(runner::DirectoryKind::Message));
+  };
+  hooks.messageFilter = [this] { return state_.Filter(runner::DirectoryKind::Message); };
+  // The XML mapper's preview: the configured temporary folder, else the
+  // system's (the window's choice when this gives nothing).
+  hooks.tempDir = [this] {
+    return state_.TempDir.empty() ? std::string() : DirectoryAtHome(state_.HomeDir, state_.TempDir);
+  };
   editors::TWizMsg form(std::move(hooks), this);
   form.exec();
 }
