@@ -139,6 +139,26 @@ TEST_F(XmlMapperWindow, OpenButtonNamesAnExistingMessageWhoseElementsFillThePrev
   EXPECT_NE(preview.find("<line>>B2>1>>H=4>"), std::string::npos) << preview;
 }
 
+TEST_F(XmlMapperWindow, AnXsdStandardWithoutItsSchemaMakesNoFileAtAll) {
+  home.Write("STANDARDS.csv", "OAGIS,Schemas,XSD,9,,\r\n");
+  home.Write("OAGIS_DIRECTORY.csv", "ORDER,Order,order.xsd\r\n");
+  editors::TForm3 form(hooks);
+  form.show();
+  form.StringGrid2()->setCurrentCell(0, 0);
+  EXPECT_FALSE(form.BitBtn1Click());
+  ASSERT_FALSE(prompt.shown.empty());
+  EXPECT_NE(prompt.shown.back().find("order.xsd"), std::string::npos) << prompt.shown.back();
+  EXPECT_FALSE(base::FileExists(home / "messages/New_Message1.for"));
+
+  home.Write("order.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                          "<xs:element name=\"order\" maxOccurs=\"unbounded\"/></xs:schema>");
+  ASSERT_TRUE(form.BitBtn1Click()) << prompt.shown.back();
+  editors::MessageModel saved;
+  saved.Load(home / "messages/ORDER_9.for");
+  EXPECT_EQ(saved.standard, "XMLXSD");
+  EXPECT_EQ(saved.Segment(2, 5), "999");
+}
+
 TEST_F(XmlMapperWindow, TheLauncherOpensTheMapperFreshlyEmptied) {
   editors::TWizMsg wizard(hooks);
   QString caption;

@@ -349,9 +349,14 @@ void mapcreate_xsd(MessageModel& model, const XmlGrid& tagGrid) {
   }
 }
 
+std::string SchemaFileFault(const std::string& path) {
+  return base::FileExists(base::NormalizePath(path)) ? std::string()
+                                                     : "Schema file not found: " + path;
+}
+
 void MessageFromSchema(MessageModel& model, const std::string& path) {
-  if (!base::FileExists(base::NormalizePath(path))) {
-    throw std::runtime_error("Schema file not found: " + path);
+  if (const std::string fault = SchemaFileFault(path); !fault.empty()) {
+    throw std::runtime_error(fault);
   }
   XmlGrid tags;
   try {

@@ -73,6 +73,10 @@ void mapcreate_xsd(MessageModel& model, const XmlGrid& tagGrid);
 // naming the file; the grid then holds the rows read before the fault.
 void ReadXmlTagGrid(const std::string& path, XmlGrid& grid);
 
+// Why a schema file cannot be read ("Schema file not found: " + path), or
+// empty when it exists.
+std::string SchemaFileFault(const std::string& path);
+
 // The message of an XSD schema file, as the mapper builds it with the type
 // "XMLXSD". Throws std::runtime_error naming the file when it is missing,
 // cannot be read or holds a level that is not a number.

@@ -122,6 +122,14 @@ void TForm3::StringGrid1Click() {
 bool TForm3::BitBtn1Click() {
   const CsvRow standard = RowOf(grid1_);
   const CsvRow message = RowOf(grid2_);
+  // A schema that is not there creates nothing, not even the new skeleton.
+  if (standard[2] == "XSD") {
+    const std::string fault = SchemaFileFault(base::JoinPath(hooks_.docDir(), message[2]));
+    if (!fault.empty()) {
+      hooks_.prompt->Fail(fault);
+      return false;
+    }
+  }
   MessageEditor* editor = hooks_.newMessage ? hooks_.newMessage() : nullptr;
   if (editor == nullptr) return false;
   const std::string docDir = hooks_.docDir();
