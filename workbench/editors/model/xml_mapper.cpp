@@ -20,7 +20,7 @@ using Row = std::vector<std::string>;
 
 constexpr std::size_t kPositionCell = 0, kSegmentCell = 1, kRepeatCell = 5, kParentCell = 8,
                       kLevelCell = 9, kKindCell = 10;
-constexpr std::size_t kElementIdCell = 2, kElementMocCell = 5, kElementPatternCell = 7;
+constexpr std::size_t kElementMocCell = 5, kElementPatternCell = 7;
 
 const std::string& CellOf(const Row& row, std::size_t cell) {
   static const std::string kEmpty;
@@ -49,7 +49,8 @@ bool Contains(std::string_view text, std::string_view what) {
   return text.find(what) != std::string_view::npos;
 }
 
-// A level cell as a number; the fault names where the grid came from.
+// A level cell as a number; std::invalid_argument quoting the cell when it
+// is none (a typed edit), which the callers prefix with the file's name.
 long long LevelOf(const std::string& text) { return WholeNumber(text); }
 
 // The value after key (such as "name=") in attribute text whose double
