@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <filesystem>
 #include <string>
 
 #include "platform/base/file_update.h"
@@ -14,6 +15,7 @@
 #include "workbench/editors/views/message_wizard_forms.h"
 #include "workbench/editors/views/xml_mapper_form.h"
 #include "workbench/shell/model/object_operations.h"
+#include "workbench/shell/views/main_form.h"
 
 namespace {
 
@@ -173,6 +175,46 @@ TEST_F(XmlMapperWindow, TheLauncherOpensTheMapperFreshlyEmptied) {
   wizard.Button("XMLButton")->click();
   EXPECT_EQ(caption, " XML Mapper");
   EXPECT_EQ(edit, "");
+}
+
+TEST(XmlMapperInMainWindow, CreatesAMessageFromASourceWithThePreviewInTheTemporaryFolder) {
+  Home home;
+  std::filesystem::copy(SAMPLE_HOME, home.path(), std::filesystem::copy_options::recursive);
+  home.Write("kalmora.ini", home.Read("kalmora.ini") + "TDIR+scratch\r\n");
+  home.MakeFolder("scratch");
+  home.Write("sources/order.xml", kOrder);
+  AnsweringPrompt prompt;
+  prompt.files = {home / "sources/order.xml"};
+  shell::TMainForm main{prompt, nullptr, shell::SystemClock()};
+  main.FormCreate({home.path(), {}, "qomby"});
+  main.show();
+  main.FormActivate();
+
+  QString label;
+  QTimer::singleShot(0, [&] {
+    auto* wizard = qobject_cast<editors::TWizMsg*>(QApplication::activeModalWidget());
+    if (wizard == nullptr) return;
+    QTimer::singleShot(0, [&] {
+      if (auto* form = qobject_cast<editors::TXMLform*>(QApplication::activeModalWidget())) {
+        label = form->findChild<QLabel*>("Label2")->text();
+        form->N1Click();
+        if (!form->BitBtn1Click()) form->reject();
+      }
+    });
+    wizard->Button("XMLButton")->click();
+    if (wizard->isVisible()) wizard->reject();
+  });
+  main.Action("WizButton1")->trigger();
+  EXPECT_EQ(label, "Use existing Kalmora Message");
+  EXPECT_TRUE(base::FileExists(home / "scratch/xmlfile.out"));
+  EXPECT_FALSE(base::FileExists(home / "sources/xmlfile.out"));
+  int xmlMessages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(home / "messages")) {
+    editors::MessageModel saved;
+    saved.Load(entry.path().string());
+    if (saved.standard == "XMLDTD" && saved.Segment(2, 1) == "<order>") ++xmlMessages;
+  }
+  EXPECT_EQ(xmlMessages, 1) << testing::PrintToString(prompt.shown);
 }
 
 }  // namespace
