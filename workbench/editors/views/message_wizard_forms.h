@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "workbench/editors/model/message_wizards.h"
@@ -23,6 +24,10 @@ struct WizardHooks {
   // Presses Messages and New Message: the editor now holding the new
   // skeleton, or nullptr when none could be created.
   std::function<MessageEditor*()> newMessage;
+  // The SQL wizard's: where DB link files are kept, and the connection
+  // dialog (the new string when the user confirms it).
+  std::function<std::string()> dataLinkDir;
+  std::function<std::optional<std::string>(QWidget*, const std::string&)> editConnection;
 };
 
 class TForm3 : public QDialog {
