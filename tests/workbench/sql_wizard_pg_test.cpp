@@ -36,7 +36,8 @@ class SqlWizardProcedures : public testing::Test {
                       "(amount integer, OUT total integer, OUT label text) LANGUAGE plpgsql AS "
                       "$$ BEGIN IF amount < 0 THEN RAISE EXCEPTION 'negative amount %', amount; "
                       "END IF; total := amount * 2; label := 'x' || amount; END $$");
-    wizard.StringGrid1.cells[1] = {"amount", "", "ftInteger", "", "", "", "", "pdInput", "", "", ""};
+    wizard.StringGrid1.cells[1] = {"amount", "",        "ftInteger", "", "", "",
+                                   "",       "pdInput", "",          "", ""};
     wizard.StringGrid1.cells.emplace_back(11);
   }
   void TearDown() override {

@@ -73,10 +73,18 @@ TEST(SqlStatements, LinesHoldingOnlyASemicolonCutTheText) {
     std::vector<Lines> statements;
     Lines tail;
   } kCases[] = {
-      {"two statements, both ended", {"SELECT 1", ";", "SELECT 2", ";"}, {{"SELECT 1"}, {"SELECT 2"}}, {}},
-      {"the last one not ended is left over", {"SELECT 1", ";", "SELECT 2"}, {{"SELECT 1"}}, {"SELECT 2"}},
-      {"without a cut the whole text is one", {"SELECT a,", "b;", " ;", "FROM t"},
-       {{"SELECT a,", "b;", " ;", "FROM t"}}, {}},
+      {"two statements, both ended",
+       {"SELECT 1", ";", "SELECT 2", ";"},
+       {{"SELECT 1"}, {"SELECT 2"}},
+       {}},
+      {"the last one not ended is left over",
+       {"SELECT 1", ";", "SELECT 2"},
+       {{"SELECT 1"}},
+       {"SELECT 2"}},
+      {"without a cut the whole text is one",
+       {"SELECT a,", "b;", " ;", "FROM t"},
+       {{"SELECT a,", "b;", " ;", "FROM t"}},
+       {}},
       {"a statement of several lines", {"SELECT a", "FROM t", ";"}, {{"SELECT a", "FROM t"}}, {}},
   };
   for (const auto& each : kCases) {
@@ -87,8 +95,12 @@ TEST(SqlStatements, LinesHoldingOnlyASemicolonCutTheText) {
 }
 
 TEST_F(SqlWizardTest, EveryEndedStatementRunsInTurnAndTheGridShowsTheLast) {
-  wizard.Memo1 = {"CREATE TABLE parts (ID INTEGER, NAME TEXT)", ";",
-                  "UPDATE parts SET NAME = 'x'", ";", "SELECT 2 AS two", ";"};
+  wizard.Memo1 = {"CREATE TABLE parts (ID INTEGER, NAME TEXT)",
+                  ";",
+                  "UPDATE parts SET NAME = 'x'",
+                  ";",
+                  "SELECT 2 AS two",
+                  ";"};
   ASSERT_TRUE(wizard.BitBtn1Click()) << testing::PrintToString(prompt.shown);
   EXPECT_EQ(Result(), (std::vector<Lines>{{"two"}, {"2"}}));
   EXPECT_EQ(wizard.StatusText, "Done");
@@ -141,8 +153,9 @@ TEST_F(SqlWizardTest, DatabaseErrorsAreShownWithoutPasswordsAndTheTextStays) {
   } kCases[] = {
       {"a failing statement", wizard.ConnectionString, {"SELECT * FROM Sekr1tWord"}},
       {"a failing connection", "Driver=NoSuchDriverAnywhere;PWD=Sekr1tWord", {"SELECT 1"}},
-      {"the stored form", "Provider=MSDASQL.1;Password=Sekr1tWord;Extended Properties=\"Driver=" +
-                              SqliteDriver() + ";Database=" + (home / "wizard.db") + "\"",
+      {"the stored form",
+       "Provider=MSDASQL.1;Password=Sekr1tWord;Extended Properties=\"Driver=" + SqliteDriver() +
+           ";Database=" + (home / "wizard.db") + "\"",
        {"SELECT * FROM Sekr1tWord"}},
   };
   for (const auto& each : kCases) {
@@ -287,8 +300,8 @@ TEST_F(SqlWizardMessages, ATablesFieldsBecomeTheElementsOfSegmentSql) {
   ASSERT_TRUE(wizard.BitBtn4Click(NewMessage(), [this] { ++closed; }))
       << testing::PrintToString(prompt.shown);
   EXPECT_EQ(closed, 1);
-  EXPECT_EQ(Elements(), (std::vector<Lines>{{"SQL", "ID", "0", "+", "D"},
-                                            {"SQL", "NAME", "0", "+", "D"}}));
+  EXPECT_EQ(Elements(),
+            (std::vector<Lines>{{"SQL", "ID", "0", "+", "D"}, {"SQL", "NAME", "0", "+", "D"}}));
   editors::MessageModel model;
   model.Load(home / "New_Message1.for");
   EXPECT_EQ(model.StringGrid2.cells[1][1], "SQL");
@@ -302,24 +315,25 @@ TEST_F(SqlWizardMessages, AResultsColumnsBecomeTheElementsToo) {
   wizard.Memo1 = {"SELECT ID, NAME FROM parts"};
   ASSERT_TRUE(wizard.BitBtn1Click());
   ASSERT_TRUE(wizard.BitBtn5Click(NewMessage()));
-  EXPECT_EQ(Elements(), (std::vector<Lines>{{"SQL", "ID", "0", "+", "D"},
-                                            {"SQL", "NAME", "0", "+", "D"}}));
+  EXPECT_EQ(Elements(),
+            (std::vector<Lines>{{"SQL", "ID", "0", "+", "D"}, {"SQL", "NAME", "0", "+", "D"}}));
 }
 
 TEST_F(SqlWizardMessages, NothingToUseIsAMessageAndNoMessageIsStarted) {
   Sql("CREATE TABLE parts (ID INTEGER, NAME TEXT)");
   EXPECT_FALSE(wizard.BitBtn4Click(NewMessage()));
   EXPECT_FALSE(wizard.BitBtn5Click(NewMessage()));
-  EXPECT_EQ(Shown(), (Lines{
-                         "There are no columns in the table you selected.  Please choose another table",
-                         "The SQL statement did not return any results - Please excute SQL again"}));
+  EXPECT_EQ(Shown(),
+            (Lines{"There are no columns in the table you selected.  Please choose another table",
+                   "The SQL statement did not return any results - Please excute SQL again"}));
   EXPECT_EQ(asked, 0);
 }
 
 TEST_F(SqlWizardMessages, AnEmptyDatabaseHasNoTablesToChoose) {
   wizard.ListBox3 = {"left over"};
   EXPECT_FALSE(wizard.BitBtn2Click());
-  EXPECT_EQ(Shown(), Lines{"There are no tables in the alias you selected.  Please choose another"});
+  EXPECT_EQ(Shown(),
+            Lines{"There are no tables in the alias you selected.  Please choose another"});
   EXPECT_TRUE(wizard.ListBox2.empty());
   EXPECT_TRUE(wizard.ListBox3.empty());
 }
@@ -328,8 +342,8 @@ TEST_F(SqlWizardMessages, ATableNamedLikeSqlIsOnlyAName) {
   Sql("CREATE TABLE parts (ID INTEGER, NAME TEXT)");
   Sql("CREATE TABLE \"p\"\";DROP TABLE parts;--\" (CODE TEXT)");
   ASSERT_TRUE(wizard.BitBtn2Click());
-  const auto odd = std::find(wizard.ListBox2.begin(), wizard.ListBox2.end(),
-                             "p\";DROP TABLE parts;--");
+  const auto odd =
+      std::find(wizard.ListBox2.begin(), wizard.ListBox2.end(), "p\";DROP TABLE parts;--");
   ASSERT_NE(odd, wizard.ListBox2.end()) << testing::PrintToString(wizard.ListBox2);
   ASSERT_TRUE(wizard.ListBox2Click(static_cast<int>(odd - wizard.ListBox2.begin())));
   EXPECT_EQ(wizard.ListBox3, Lines{"CODE"});

@@ -58,8 +58,7 @@ TEST_F(Catalog, ColumnsComeInOrderForExactlyTheNamedTable) {
     std::vector<std::string> columns;
   } kCases[] = {
       {"a pattern character matches only itself", "a_b", {"id", "name", "note"}},
-      {"a name with quotes and ; is only a name", "x\";DROP TABLE a_b;--",
-       {"first", "second"}},
+      {"a name with quotes and ; is only a name", "x\";DROP TABLE a_b;--", {"first", "second"}},
       {"an unknown table has no columns", "nowhere", {}},
   };
   for (const auto& each : kCases) {

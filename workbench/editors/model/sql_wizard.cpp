@@ -111,12 +111,14 @@ bool SqlWizard::ToolButton7Click() {
   char time[16];
   std::snprintf(time, sizeof time, "%02d%02d%02d", now.tm_hour, now.tm_min, now.tm_sec);
   const std::string path = base::JoinPath(dataLinkDir_, "New_SQL" + std::string(time) + ".sql");
-  if (base::FileExists(path) &&
-      prompt_.Message(shell::MessageKind::Confirmation,
-                      std::string(kOverwriteMessage).replace(
-                          std::string(kOverwriteMessage).find("%s"), 2, path),
-                      shell::Buttons::YesNoCancel) != shell::Answer::Yes) {
-    return false;
+  if (base::FileExists(path)) {
+    // A second new file within the same second has the same name.
+    std::string question(kOverwriteMessage);
+    question.replace(question.find("%s"), 2, path);
+    if (prompt_.Message(shell::MessageKind::Confirmation, question, shell::Buttons::YesNoCancel) !=
+        shell::Answer::Yes) {
+      return false;
+    }
   }
   try {
     base::WriteFileAtomic(path, "\r\n", 0600);

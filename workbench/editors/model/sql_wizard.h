@@ -75,8 +75,8 @@ class SqlWizard {
   std::vector<std::string> Memo1;  // the SQL text, one line each
   shell::Control StringGrid1;      // row 0 the titles, 11 columns
   shell::StringGrid parameterGrid{StringGrid1};
-  std::vector<std::string> ListBox2;  // tables
-  std::vector<std::string> ListBox3;  // fields of the chosen table
+  std::vector<std::string> ListBox2;       // tables
+  std::vector<std::string> ListBox3;       // fields of the chosen table
   std::optional<odbc::ResultSet> DBGrid1;  // the last result
   int RecNo = 0;                           // the navigator's row in it
   std::string StatusText;
@@ -112,8 +112,7 @@ class SqlWizard {
   // A table chosen: its fields into ListBox3.
   bool ListBox2Click(int index);
   // "...": closes the database and lets edit change the connection string.
-  void SpeedButton9Click(
-      const std::function<std::optional<std::string>(const std::string&)>& edit);
+  void SpeedButton9Click(const std::function<std::optional<std::string>(const std::string&)>& edit);
 
   // "Execute SQL": every statement in turn; false after the message of the
   // first that failed or left a result message (the rest not run).

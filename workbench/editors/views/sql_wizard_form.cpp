@@ -44,7 +44,8 @@ std::string MemoText(const std::vector<std::string>& lines) {
 TWizDB::TWizDB(WizardHooks hooks, QWidget* parent)
     : QDialog(parent),
       hooks_(std::move(hooks)),
-      wizard_(*hooks_.prompt, frameWork_, hooks_.dataLinkDir ? hooks_.dataLinkDir() : std::string()) {
+      wizard_(*hooks_.prompt, frameWork_,
+              hooks_.dataLinkDir ? hooks_.dataLinkDir() : std::string()) {
   setObjectName("WizDB");
   setWindowTitle("Manage SQL's and Stored Procedures");
   auto* layout = new QVBoxLayout(this);
@@ -69,7 +70,8 @@ TWizDB::TWizDB(WizardHooks hooks, QWidget* parent)
     QAction* action = tool.caption ? toolBar_->addAction(tool.caption) : toolBar_->addSeparator();
     action->setObjectName(tool.name);
     if (tool.handler) {
-      connect(action, &QAction::triggered, this, [this, handler = tool.handler] { (this->*handler)(); });
+      connect(action, &QAction::triggered, this,
+              [this, handler = tool.handler] { (this->*handler)(); });
     }
   }
   connect(Action("BitBtn3"), &QAction::triggered, this, [this] { BitBtn3Click(); });
@@ -246,14 +248,16 @@ bool TWizDB::Push() {
 }
 
 void TWizDB::Pull() {
-  if (connection_->text() != Q(wizard_.ConnectionString)) connection_->setText(Q(wizard_.ConnectionString));
+  if (connection_->text() != Q(wizard_.ConnectionString))
+    connection_->setText(Q(wizard_.ConnectionString));
   const QString memo = Q(MemoText(wizard_.Memo1));
   if (memo_->toPlainText() != memo) memo_->setPlainText(memo);
   const auto& cells = wizard_.StringGrid1.cells;
   parameters_->setRowCount(static_cast<int>(cells.size()) - 1);
   for (size_t r = 1; r < cells.size(); ++r) {
     for (size_t c = 0; c < cells[r].size(); ++c) {
-      parameters_->setItem(static_cast<int>(r) - 1, static_cast<int>(c), new QTableWidgetItem(Q(cells[r][c])));
+      parameters_->setItem(static_cast<int>(r) - 1, static_cast<int>(c),
+                           new QTableWidgetItem(Q(cells[r][c])));
     }
   }
   const auto fill = [](QListWidget* list, const std::vector<std::string>& items) {
