@@ -142,6 +142,20 @@ TEST_F(SqlWizardTest, AQueryWithoutRowsStopsTheRestAndALaterOneWithRowsIsNoError
   EXPECT_EQ(wizard.RecNo, 0);
 }
 
+TEST_F(SqlWizardTest, RefreshReadsTheShownResultAgainAndRepeatsNoStatement) {
+  wizard.Memo1 = {"CREATE TABLE parts (ID INTEGER)"};
+  ASSERT_TRUE(wizard.BitBtn1Click());
+  EXPECT_FALSE(wizard.Refresh()) << "no result is shown";
+  EXPECT_TRUE(Shown().empty());
+
+  wizard.Memo1 = {"SELECT COUNT(*) AS n FROM parts", ";", "SELECT 'not shown'"};
+  ASSERT_TRUE(wizard.BitBtn1Click());
+  Sql("INSERT INTO parts VALUES (7)");
+  wizard.Memo1 = {"SELECT 'typed since'"};
+  ASSERT_TRUE(wizard.Refresh());
+  EXPECT_EQ(Result(), (std::vector<Lines>{{"n"}, {"1"}}));
+}
+
 TEST_F(SqlWizardTest, DatabaseErrorsAreShownWithoutPasswordsAndTheTextStays) {
   // SQLite takes no password, so the driver copies what it gets into its
   // messages: a table named like the password shows whether it is masked.

@@ -296,7 +296,9 @@ void SqlWizard::Last() {
 }
 
 bool SqlWizard::Refresh() {
-  if (lastStatement_.empty()) return false;
+  // Only a result shown is read again; a statement without one is not
+  // repeated behind the user's back.
+  if (!DBGrid1 || lastStatement_.empty()) return false;
   const std::vector<std::string> statement = lastStatement_;
   return RunStatement(statement);
 }

@@ -134,7 +134,7 @@ class SqlWizard {
   void Prior();
   void Next();
   void Last();
-  // Runs the last statement again.
+  // Runs the statement of the result shown again.
   bool Refresh();
 
   // text with every password of the connection strings used masked.
