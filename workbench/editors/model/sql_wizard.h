@@ -44,7 +44,7 @@ inline constexpr std::string_view kExecutedWithTail =
     "Done - lines after the last ';' were not executed";
 inline constexpr std::string_view kSaved = "Changes Saved";
 
-// Titles of the parameter grid, "Paramater" as the files have always named it.
+// Titles of the parameter grid; the first is spelt "Paramater".
 inline constexpr std::array<std::string_view, norq::kDbLinkCells> kParameterTitles = {
     "Paramater", "Name",      "Type",     "Value",  "Scale", "Precision",
     "Size",      "Direction", "Nullable", "Signed", "Long"};
