@@ -187,6 +187,9 @@ void RunQuery(DatabaseForm& form) {
   odbc::Row row;
   if (query.Next(row)) {
     result.rows.push_back(std::move(row));
+    while (result.rows.size() < form.queryRowLimit && query.Next(row)) {
+      result.rows.push_back(std::move(row));
+    }
   } else {
     form.DbResultMsg = kNoRecords;
   }

@@ -43,6 +43,9 @@ struct DatabaseForm {
   std::vector<std::pair<std::string, std::string>> queryParameters;
   std::optional<odbc::ResultSet> procedureResult;  // fields of the last procedure call
   std::optional<odbc::ResultSet> queryResult;      // fields of the last query
+  // A run reads only the row a query stands on; a window that shows the
+  // result asks for up to this many rows (0: only that one).
+  size_t queryRowLimit = 0;
 
   // Database source: the query prepared at set-up, opened before the
   // records are read.

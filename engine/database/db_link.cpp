@@ -103,7 +103,9 @@ DbLink ReadDbLinkFile(const std::string& path) {
         link.ConnectionString = std::string(text);
       } else if (key == "STORPROC") {
         link.parameterRows.push_back(SplitParameterRow(text));
-      } else if (!IsIgnoredKey(key)) {
+      } else if (IsIgnoredKey(key)) {
+        link.dataLinkLines.push_back(line);
+      } else {
         link.sqlLines.push_back(line);
       }
     }
@@ -115,6 +117,7 @@ DbLink ReadDbLinkFile(const std::string& path) {
 
 void WriteDbLinkFile(const std::string& path, const DbLink& link) {
   std::string content = "DATABASE+" + link.ConnectionString + "\r\n";
+  for (const std::string& line : link.dataLinkLines) content += line + "\r\n";
   for (const DbLinkParameterRow& row : link.parameterRows) {
     content += "STORPROC+";
     for (const std::string& cell : row) content += cell + ",";

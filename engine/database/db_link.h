@@ -39,13 +39,16 @@ struct DbLink {
   std::string ConnectionString;
   std::vector<DbLinkParameterRow> parameterRows;  // in file order
   std::vector<std::string> sqlLines;
+  // The data-link key lines the reader passes over, whole and in file
+  // order: a run never uses them, but an editor writes them back.
+  std::vector<std::string> dataLinkLines;
 };
 
 // Reads a DB link file. Raises EngineError naming the file when it cannot
 // be read.
 DbLink ReadDbLinkFile(const std::string& path);
-// Writes the "DATABASE+" line, one "STORPROC+" line per parameter row and
-// the SQL lines, each ended by CR LF. The file may hold a password, so it is
+// Writes the "DATABASE+" line, the data-link key lines, one "STORPROC+"
+// line per parameter row and the SQL lines, each ended by CR LF. The file may hold a password, so it is
 // readable by its owner only. Raises EngineError naming the file.
 void WriteDbLinkFile(const std::string& path, const DbLink& link);
 

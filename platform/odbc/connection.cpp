@@ -468,6 +468,16 @@ Query Connection::Run(std::string_view sql, const std::vector<Value>& parameters
   return query;
 }
 
+Query Connection::RunCatalog(const std::function<int16_t(void* statement)>& call,
+                             const std::string& context) {
+  std::shared_ptr<StatementState> state = Prepare();
+  const SQLRETURN rc = call(state->handle);
+  if (rc != SQL_NO_DATA) state->Check(rc, context);
+  Query query(std::move(state));
+  query.FindResultSet();
+  return query;
+}
+
 std::optional<ResultSet> Connection::Execute(std::string_view sql,
                                              const std::vector<Value>& parameters) {
   Query query = Run(sql, parameters);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,6 +123,11 @@ class Connection {
   // returns to it at either end. A failed Commit rolls back before it
   // raises DbError. Closing the connection inside a transaction rolls it
   // back.
+  // Runs a catalog function of the driver manager (SQLTables, SQLColumns
+  // ...) on a statement of its own: call gets the statement handle and
+  // returns what the function returned. Its rows are read like a query's.
+  Query RunCatalog(const std::function<int16_t(void* statement)>& call, const std::string& context);
+
   void BeginTransaction();
   void Commit();
   void Rollback() noexcept;

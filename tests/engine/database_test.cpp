@@ -90,6 +90,20 @@ TEST(DbLinkFile, WritesWhatItReadsAndKeepsItPrivate) {
   EXPECT_EQ(again.sqlLines, link.sqlLines);
 }
 
+TEST(DbLinkFile, DataLinkKeyLinesArePassedOverButKeptForAnEditor) {
+  const auto dir = OwnDirectory();
+  WriteFile(dir / "keys.sql",
+            "DATABASE+DSN=x\r\nUSERNAME+scott\r\n  PASSWORD+tiger\r\nSELECT 1\r\nSAVERS+Y\r\n");
+  DbLink link = ReadDbLinkFile((dir / "keys.sql").string());
+  EXPECT_EQ(link.sqlLines, std::vector<std::string>{"SELECT 1"});
+  EXPECT_EQ(link.dataLinkLines,
+            (std::vector<std::string>{"USERNAME+scott", "PASSWORD+tiger", "SAVERS+Y"}));
+  const std::string path = (dir / "again.sql").string();
+  WriteDbLinkFile(path, link);
+  EXPECT_EQ(ReadFile(path),
+            "DATABASE+DSN=x\r\nUSERNAME+scott\r\nPASSWORD+tiger\r\nSAVERS+Y\r\nSELECT 1\r\n");
+}
+
 TEST(DbLinkFile, AMissingFileEndsTheRunNamingIt) {
   const auto dir = OwnDirectory();
   const std::string path = (dir / "nowhere.sql").string();

@@ -47,13 +47,13 @@ class WizardWindows : public testing::Test {
   editors::WizardHooks hooks;
 };
 
-TEST_F(WizardWindows, LauncherOffersTheTwoBuiltWays) {
+TEST_F(WizardWindows, LauncherOffersTheBuiltWays) {
   editors::TWizMsg form(hooks);
   EXPECT_EQ(form.windowTitle(), "Create Messages Wizard");
   EXPECT_TRUE(form.Button("TextButton")->isEnabled());
   EXPECT_TRUE(form.Button("EDIButton")->isEnabled());
   EXPECT_TRUE(form.Button("XMLButton")->isEnabled());
-  EXPECT_FALSE(form.Button("SQLButton")->isEnabled());
+  EXPECT_TRUE(form.Button("SQLButton")->isEnabled());
   form.show();
   EXPECT_TRUE(testing_support::SaveScreenshot(form, "TWizMsg-launcher"));
 }

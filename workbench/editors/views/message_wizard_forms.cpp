@@ -13,6 +13,7 @@
 #include "platform/base/paths.h"
 #include "workbench/editors/views/latin1_text.h"
 #include "workbench/editors/views/xml_mapper_form.h"
+#include "workbench/editors/views/sql_wizard_form.h"
 
 namespace editors {
 
@@ -327,7 +328,7 @@ TWizMsg::TWizMsg(WizardHooks hooks, QWidget* parent) : QDialog(parent), hooks_(s
     bool enabled;
   } kButtons[] = {
       // Enabled once their windows exist.
-      {"SQLButton", "Create Message from Database Table or SQL Statement", false},
+      {"SQLButton", "Create Message from Database Table or SQL Statement", true},
       {"XMLButton", "Create Message from XML File", true},
       {"TextButton", "Create Message from Text File", true},
       {"EDIButton", "Create Message from EDI Standards Repository", true},
@@ -348,6 +349,12 @@ TWizMsg::TWizMsg(WizardHooks hooks, QWidget* parent) : QDialog(parent), hooks_(s
   });
   connect(Button("XMLButton"), &QPushButton::clicked, this, [this] {
     TXMLform form(hooks_, this);
+    if (form.exec() == QDialog::Accepted) accept();
+  });
+  connect(Button("SQLButton"), &QPushButton::clicked, this, [this] {
+    TWizDB form(hooks_, this);
+    form.ShowFileButtons(false);
+    form.ShowMessagePanels(true);
     if (form.exec() == QDialog::Accepted) accept();
   });
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "workbench/editors/model/message_wizards.h"
@@ -26,6 +27,10 @@ struct WizardHooks {
   // The XML mapper's: the product word, the message files' folder and
   // dialog filter, and the folder of its preview file.
   std::function<std::string()> productWord, messageDir, messageFilter, tempDir;
+  // The SQL wizard's: where DB link files are kept, and the connection
+  // dialog (the new string when the user confirms it).
+  std::function<std::string()> dataLinkDir;
+  std::function<std::optional<std::string>(QWidget*, const std::string&)> editConnection;
 };
 
 class TForm3 : public QDialog {

@@ -433,6 +433,10 @@ void EnvironmentOptions::Button3Click() {
   }
 }
 
-void EnvironmentOptions::Button4Click() { host_.ShowModalForm("TWizDB"); }
+void EnvironmentOptions::Button4Click() {
+  main_.SqlWizardText = MetadataSelection;
+  host_.ShowModalForm("TWizDB");
+  main_.SqlWizardText.clear();
+}
 
 }  // namespace shell

@@ -96,6 +96,8 @@ class EnvironmentOptions {
   void Button5Click();  // "Load Metadata"
   void Button3Click();  // "Save Metadata"
   void Button4Click();  // "Use Metadata": the database wizard
+  // The part of the note selected for "Use Metadata", one line each.
+  std::vector<std::string> MetadataSelection;
 
  private:
   std::string AtHome(std::string_view name) const;

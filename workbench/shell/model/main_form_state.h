@@ -197,6 +197,9 @@ class MainFormState {
   // Set while the options window saves the home configuration: its
   // welcome and login switches then come from the partner form.
   bool HomeSwitchesFromForm = false;
+  // The SQL text "Use Metadata" hands to the SQL wizard it opens; the
+  // wizard takes it (and empties it) as it opens.
+  std::vector<std::string> SqlWizardText;
   // The questions and the clock of this window, for its other commands.
   Prompt& prompt() { return prompt_; }
   const Clock& clock() const { return clock_; }

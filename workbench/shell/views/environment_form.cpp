@@ -181,6 +181,13 @@ TEnvForm::TEnvForm(MainFormState& main, MainFormHost& host, const std::string& u
   });
   connect(use, &QPushButton::clicked, this, [this] {
     PushMetadata();
+    options_.MetadataSelection.clear();
+    const QString selected = metadata_->textCursor().selectedText();
+    if (!selected.isEmpty()) {
+      for (const QString& line : selected.split(QChar::ParagraphSeparator)) {
+        options_.MetadataSelection.push_back(Bytes(line));
+      }
+    }
     options_.Button4Click();
   });
   options_.PageControl1Enter();

@@ -22,13 +22,16 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <string>
+#include <utility>
 
 #include "platform/base/paths.h"
 #include "workbench/editors/views/message_wizard_forms.h"
 #include "workbench/editors/views/repository_form.h"
 #include "workbench/editors/views/rules_forms.h"
+#include "workbench/editors/views/sql_wizard_form.h"
 #include "workbench/shell/model/product_identity.h"
 #include "workbench/shell/views/layout_form.h"
+#include "workbench/shell/views/odbc_dialog.h"
 #include "workbench/shell/views/placeholder_form.h"
 #include "workbench/shell/views/project_forms.h"
 #include "workbench/shell/views/workflow_form.h"
@@ -570,6 +573,10 @@ void TMainForm::ShowModalForm(std::string_view className) {
     ShowMessageWizard();
     return;
   }
+  if (className == "TWizDB") {
+    ShowSqlWizard();
+    return;
+  }
   if (className == "TEvalForm" && evalForm_ != nullptr) {
     evalForm_->exec();
     return;
@@ -604,7 +611,32 @@ void TMainForm::ShowMessageWizard() {
   hooks.tempDir = [this] {
     return state_.TempDir.empty() ? std::string() : DirectoryAtHome(state_.HomeDir, state_.TempDir);
   };
+  hooks.dataLinkDir = [this] {
+    return DirectoryAtHome(state_.HomeDir, state_.Directory(runner::DirectoryKind::DataLink));
+  };
+  hooks.editConnection = [](QWidget* parent, const std::string& text) {
+    return OdbcDialog::Edit(parent, text);
+  };
   editors::TWizMsg form(std::move(hooks), this);
+  form.exec();
+}
+
+void TMainForm::ShowSqlWizard() {
+  editors::WizardHooks hooks;
+  hooks.prompt = &prompt_;
+  hooks.dataLinkDir = [this] {
+    return DirectoryAtHome(state_.HomeDir, state_.Directory(runner::DirectoryKind::DataLink));
+  };
+  hooks.editConnection = [](QWidget* parent, const std::string& text) {
+    return OdbcDialog::Edit(parent, text);
+  };
+  editors::TWizDB form(std::move(hooks), this);
+  // Opened as a file manager: emptied, then given the SQL text of "Use
+  // Metadata" when that is what opens it.
+  form.Empty();
+  form.PresetSql(std::exchange(state_.SqlWizardText, {}));
+  form.ShowFileButtons(true);
+  form.ShowMessagePanels(false);
   form.exec();
 }
 

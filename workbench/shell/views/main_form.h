@@ -73,6 +73,7 @@ class TMainForm : public QMainWindow, public MainFormHost {
   void ScenarioButtonClick();
   // "Create Messages Wizard" and the standards, text file wizards it opens.
   void ShowMessageWizard();
+  void ShowSqlWizard();
   void MessageButtonClick();
   void CrossWalkButtonClick();
   void ValidationButtonClick();
