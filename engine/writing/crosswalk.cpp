@@ -78,10 +78,18 @@ std::string IndexKey(std::string_view loop, std::string_view segment, std::strin
 }
 
 // shape: how fields and formula are laid out, when a plan of the crosswalk
-// row read them.
+// row read them; slot: the slot of record and fields the plan knows (none
+// without a plan). Values held in slots go to the slot; anything else to the
+// table.
 void AddTempValue(RunState& state, const std::string& record, const std::string& fields,
-                  const std::string& formula, const CollectedShape* shape) {
-  GenerationTable& temp = state.target.TempValues;
+                  const std::string& formula, const CollectedShape* shape,
+                  CollectedValues::Slot slot) {
+  CollectedValues& collected = state.target.collected;
+  if (slot != CollectedValues::kNoSlot && collected.InSlots()) {
+    collected.Fill(slot, shape, &formula, state.source.SelfValue);
+    return;
+  }
+  GenerationTable& temp = state.target.TempValues();
   TargetCaches& caches = state.target.caches;
   const std::string& value = state.source.SelfValue;
   const auto names = [&](const TableRow& row) {
@@ -198,14 +206,13 @@ void CommitRecord(RunState& state, const std::string& recordName, size_t listInd
 // The instance numbers that hold values for the "_*" names of a list, in
 // ascending order. Instance 0 (values collected before any REPEAT) is never
 // built.
-std::vector<int64_t> RepeatedInstances(const RunState& state,
-                                       const std::vector<std::string>& names) {
+std::vector<int64_t> RepeatedInstances(RunState& state, const std::vector<std::string>& names) {
   if (std::none_of(names.begin(), names.end(),
                    [](const std::string& name) { return EndsWith(name, "_*"); })) {
     return {};
   }
   std::set<int64_t> instances;
-  for (const TableRow& row : state.target.TempValues) {
+  for (const TableRow& row : state.target.TempValues()) {
     const std::string& record = row[kTempRecord];
     for (const std::string& name : names) {
       if (!EndsWith(name, "_*") || !StartsWith(record, name) || record.size() == name.size()) {
@@ -304,6 +311,9 @@ struct NoEditCells {
   const std::string& beforeCommit;
   const std::string& afterCommit;
   const CollectedShape* shape;  // of destElement and formula; null: none read
+  // Per name, the slot of the values it collects (none for a "_*" name);
+  // null without a shape.
+  const std::vector<CollectedValues::Slot>* nameSlots;
 };
 
 bool AnyRepeated(const std::vector<std::string>& names) {
@@ -323,13 +333,15 @@ void ApplyNoEditRow(RunState& state, size_t row, const NoEditCells& cells) {
   // the crosswalk sets it; a list with instance numbers is made again for
   // the instance a REPEAT row may just have opened.
   if (cells.instanceMarks) state.target.currentDestSegment = WithInstances(state, names);
-  for (const std::string& name : names) {
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string& name = names[k];
     if (name.empty()) continue;
     if (cells.repeated && EndsWith(name, "_*")) {
       AddTempValue(state, name + IntToStr(state.target.repeatCounter), cells.destElement,
-                   cells.formula, cells.shape);
+                   cells.formula, cells.shape, CollectedValues::kNoSlot);
     } else {
-      AddTempValue(state, name, cells.destElement, cells.formula, cells.shape);
+      AddTempValue(state, name, cells.destElement, cells.formula, cells.shape,
+                   cells.nameSlots != nullptr ? (*cells.nameSlots)[k] : CollectedValues::kNoSlot);
     }
   }
 
@@ -441,7 +453,7 @@ void ApplyRow(RunState& state, size_t row, const TableRow& elementRow) {
     const std::vector<std::string> names = SplitList(destSegment, ',');
     ApplyNoEditRow(state, row,
                    {destSegment, names, HasInstanceMark(destSegment), AnyRepeated(names),
-                    destElement, formula, beforeCommit, afterCommit, nullptr});
+                    destElement, formula, beforeCommit, afterCommit, nullptr, nullptr});
   }
   PutCommitBack(state, row, commit);
 }
@@ -476,6 +488,7 @@ struct CrosswalkRowPlan {
   const StatementProgram* statements = nullptr;  // null: an empty FORMULA cell
   std::shared_ptr<const StatementProgram> ownStatements;
   std::unique_ptr<CollectedShape> shape;  // of destElement and collectedFormula
+  std::vector<CollectedValues::Slot> nameSlots;  // per name, as NoEditCells::nameSlots
   // The cells as ApplyNoEditRow takes them, views of the above.
   std::optional<NoEditCells> cells;
 };
@@ -524,11 +537,22 @@ std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row)
   }
   plan->shape =
       ReadCollectedShape(state, plan->destElement, plan->collectedFormula, plan->names.size());
+  for (const std::string& name : plan->names) {
+    const bool repeatedName = plan->repeated && EndsWith(name, "_*");
+    plan->nameSlots.push_back(name.empty() || repeatedName
+                              ? CollectedValues::kNoSlot
+                              : state.target.collected.SlotOf(name, plan->destElement));
+  }
   plan->cells.emplace(NoEditCells{plan->destSegment, plan->names, plan->instanceMarks,
                                   plan->repeated, plan->destElement, plan->collectedFormula,
-                                  plan->beforeCommit, plan->afterCommit, plan->shape.get()});
+                                  plan->beforeCommit, plan->afterCommit, plan->shape.get(),
+                                  &plan->nameSlots});
   return plan;
 }
+
+// Replaced plans kept for the slots they filled; beyond them the values go
+// to the table.
+constexpr size_t kRetiredPlans = 16;
 
 // The plan of a row applied in NOEDIT mode, read again when the row changed
 // since it was read; null when the row is for the general path (a DEST cell
@@ -541,7 +565,17 @@ const CrosswalkRowPlan* PlanOf(RunState& state, size_t row) {
   if (!plan || plan->rowGeneration != crosswalk.RowGeneration(row)) {
     if (plan && plan->shape) {
       // The rows collected with its shape are placed the general way, and
-      // what was worked out from it is made again.
+      // what was worked out from it is made again. Slots it filled keep it
+      // until they are emptied, a few plans at most.
+      CollectedValues& collected = state.target.collected;
+      if (collected.InSlots() && collected.AnyFilled()) {
+        if (caches.retiredPlans.size() >= kRetiredPlans) {
+          state.target.TempValues();
+          caches.retiredPlans.clear();
+        } else {
+          caches.retiredPlans.push_back(plan);
+        }
+      }
       ++caches.plansReplaced;
       caches.tempRowShapes.clear();
     }

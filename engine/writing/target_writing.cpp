@@ -332,7 +332,7 @@ void WriteTargetRecord(RunState& state, std::string_view record) {
 
 void IndexTempRowsAfresh(RunState& state) {
   TargetCaches& caches = state.target.caches;
-  const GenerationTable& temp = state.target.TempValues;
+  const GenerationTable& temp = state.target.TempValues();
   caches.tempRows.clear();
   for (size_t at = 0; at < temp.size(); ++at) {
     const std::string& name = temp[at][kTempRecord];
@@ -357,19 +357,29 @@ void AddSpareTempRow(RunState& state) {
   TableRow& row = spare.back();
   row.resize(kTempValueColumns);
   for (std::string& cell : row) cell.clear();
-  state.target.TempValues.Append(std::move(row));
+  state.target.TempValues().Append(std::move(row));
   spare.pop_back();
 }
 
 void ResetTempArray(RunState& state) {
   TargetCaches& caches = state.target.caches;
+  if (!caches.retiredPlans.empty()) {
+    // Their shapes go: what was worked out from them must not be taken for
+    // that of shapes made later in their place.
+    caches.retiredPlans.clear();
+    ++caches.plansReplaced;
+  }
+  if (state.target.collected.InSlots()) {
+    state.target.collected.Reset();
+    return;
+  }
   if (caches.tempRows.size() <= kKeptTempRecords) {
     caches.tempRows.EmptyAll();
   } else {
     caches.tempRows.clear();
   }
   caches.tempRowShapes.clear();
-  GenerationTable& temp = state.target.TempValues;
+  GenerationTable& temp = state.target.TempValues();
   Table rows = temp.Release();
   if (rows.empty()) {
     rows.emplace_back(kTempValueColumns);
@@ -392,6 +402,7 @@ void ResetTempArray(RunState& state) {
   temp.Assign(std::move(rows));
   // The emptied lists are those of a table of one empty row.
   caches.tempRowsFor = temp.ColumnGeneration(kTempRecord);
+  state.target.collected.Reset();
 }
 
 namespace {
@@ -496,6 +507,7 @@ struct TargetCaches::PlaceBuffers {
   std::vector<RecordPlan> plans;
   size_t lastPlan = 0;
   std::vector<const CollectedShape::Group*> groups;  // of the record in hand
+  std::vector<const std::string*> sources;           // its values where they are held
   std::vector<std::string_view> values;              // its values, copied
 };
 
@@ -669,20 +681,36 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
                         const std::string& recordName, size_t listIndex, PlacedRecord& placed) {
   const std::shared_ptr<const TargetIndex>* current = CurrentTargetIndex(state);
   if (current == nullptr) return PlanOutcome::NoPlan;
-  const std::vector<size_t>& rows = TempRowsOf(state, recordName);
-  if (rows.empty()) return PlanOutcome::NotBuilt;
-  const GenerationTable& temp = state.target.TempValues;
-  const std::vector<TargetCaches::CollectedRowShape>& shapes = state.target.caches.tempRowShapes;
   std::vector<const CollectedShape::Group*>& groups = buffers.groups;
   groups.clear();
-  for (const size_t at : rows) {
-    if (at >= shapes.size()) return PlanOutcome::NoPlan;
-    const TargetCaches::CollectedRowShape& entry = shapes[at];
-    if (entry.shape == nullptr || entry.rowGeneration != temp.RowGeneration(at) || listIndex < 1 ||
-        listIndex > entry.shape->groups.size()) {
-      return PlanOutcome::NoPlan;
+  std::vector<const std::string*>& sources = buffers.sources;
+  sources.clear();
+  CollectedValues& collected = state.target.collected;
+  if (collected.InSlots()) {
+    // Every slot was filled by a plan: its shape stands while it is filled.
+    const std::vector<CollectedValues::Slot>* filled = collected.FilledOf(recordName);
+    if (filled == nullptr) return PlanOutcome::NotBuilt;
+    for (const CollectedValues::Slot slot : *filled) {
+      const CollectedShape* shape = collected.ShapeOf(slot);
+      if (listIndex < 1 || listIndex > shape->groups.size()) return PlanOutcome::NoPlan;
+      groups.push_back(&shape->groups[listIndex - 1]);
+      sources.push_back(&collected.ValueOf(slot));
     }
-    groups.push_back(&entry.shape->groups[listIndex - 1]);
+  } else {
+    const std::vector<size_t>& rows = TempRowsOf(state, recordName);
+    if (rows.empty()) return PlanOutcome::NotBuilt;
+    const GenerationTable& temp = state.target.TempValues();
+    const std::vector<TargetCaches::CollectedRowShape>& shapes = state.target.caches.tempRowShapes;
+    for (const size_t at : rows) {
+      if (at >= shapes.size()) return PlanOutcome::NoPlan;
+      const TargetCaches::CollectedRowShape& entry = shapes[at];
+      if (entry.shape == nullptr || entry.rowGeneration != temp.RowGeneration(at) ||
+          listIndex < 1 || listIndex > entry.shape->groups.size()) {
+        return PlanOutcome::NoPlan;
+      }
+      groups.push_back(&entry.shape->groups[listIndex - 1]);
+      sources.push_back(&temp[at][kTempValue]);
+    }
   }
   const std::shared_ptr<const TargetIndex>& index = *current;
   const bool xmlTarget = IsXmlTarget(state);
@@ -719,14 +747,13 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
   // The values are copied first: a field formula may reset TempValues.
   std::string& copies = buffers.copies;
   copies.clear();
-  for (const size_t at : rows) copies += state.target.TempValues[at][kTempValue];
+  for (const std::string* source : sources) copies += *source;
   std::vector<std::string_view>& values = buffers.values;
   values.clear();
   size_t from = 0;
-  for (const size_t at : rows) {
-    const size_t size = state.target.TempValues[at][kTempValue].size();
-    values.emplace_back(copies.data() + from, size);
-    from += size;
+  for (const std::string* source : sources) {
+    values.emplace_back(copies.data() + from, source->size());
+    from += source->size();
   }
 
   state.target.DestRecord.assign(placed.segmentId);
@@ -825,7 +852,7 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
   candidates.clear();
   size_t copySize = 0;
   for (const size_t at : TempRowsOf(state, recordName)) {
-    const TableRow& row = state.target.TempValues[at];
+    const TableRow& row = state.target.TempValues()[at];
     Candidate& candidate = candidates.emplace_back();
     candidate.fields = ListGroup(row[kTempFields], listIndex, '(', ')');
     candidate.formulas = ListGroup(row[kTempFormula], listIndex, '[', ']');

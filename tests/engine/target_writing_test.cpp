@@ -51,7 +51,7 @@ class TargetWriting : public ::testing::Test {
   // A collected value, as a crosswalk row leaves it.
   void Value(const std::string& record, const std::string& fields, const std::string& value,
              const std::string& formula = "") {
-    GenerationTable& temp = state_->target.TempValues;
+    GenerationTable& temp = state_->target.TempValues();
     const size_t last = temp.size() - 1;
     temp.Set(last, kTempRecord, record);
     temp.Set(last, kTempFields, fields);
