@@ -77,18 +77,11 @@ std::string IndexKey(std::string_view loop, std::string_view segment, std::strin
   return key;
 }
 
-// shape: how fields and formula are laid out, when a plan of the crosswalk
-// row read them; slot: the slot of record and fields the plan knows (none
-// without a plan). Values held in slots go to the slot; anything else to the
-// table.
-void AddTempValue(RunState& state, const std::string& record, const std::string& fields,
-                  const std::string& formula, const CollectedShape* shape,
-                  CollectedValues::Slot slot) {
-  CollectedValues& collected = state.target.collected;
-  if (slot != CollectedValues::kNoSlot && collected.InSlots()) {
-    collected.Fill(slot, shape, &formula, state.source.SelfValue);
-    return;
-  }
+// The value into the table of collected values. shape: how fields and
+// formula are laid out, when a plan of the crosswalk row read them.
+[[gnu::noinline]] void AddTempValueToTable(RunState& state, const std::string& record,
+                                           const std::string& fields, const std::string& formula,
+                                           const CollectedShape* shape) {
   GenerationTable& temp = state.target.TempValues();
   TargetCaches& caches = state.target.caches;
   const std::string& value = state.source.SelfValue;
@@ -158,6 +151,21 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
     caches.emptyLastRow = {temp.size() - 1, temp.RowGeneration(temp.size() - 1)};
   }
   if (indexInStep) caches.tempRowsFor = temp.ColumnGeneration(kTempRecord);
+}
+
+// slot: the slot of record and fields the plan knows (none without a plan).
+// Values held in slots go to the slot; anything else to the table.
+[[gnu::always_inline]] inline void AddTempValue(RunState& state, const std::string& record,
+                                                const std::string& fields,
+                                                const std::string& formula,
+                                                const CollectedShape* shape,
+                                                CollectedValues::Slot slot) {
+  CollectedValues& collected = state.target.collected;
+  if (slot != CollectedValues::kNoSlot && collected.InSlots()) {
+    collected.Fill(slot, shape, &formula, state.source.SelfValue);
+  } else {
+    AddTempValueToTable(state, record, fields, formula, shape);
+  }
 }
 
 // Builds one record of a committing NOEDIT row and writes, keeps or stores

@@ -744,16 +744,23 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
   placed.separator = segment[kSegmentSeparator];
   placed.level = plan->prefixLevel ? *plan->prefixLevel : target.level;
 
-  // The values are copied first: a field formula may reset TempValues.
-  std::string& copies = buffers.copies;
-  copies.clear();
-  for (const std::string* source : sources) copies += *source;
   std::vector<std::string_view>& values = buffers.values;
   values.clear();
-  size_t from = 0;
-  for (const std::string* source : sources) {
-    values.emplace_back(copies.data() + from, source->size());
-    from += source->size();
+  if (collected.InSlots()) {
+    // Slot values stay as they are while the record is built: a field
+    // formula that resets or reads the collected values leaves them, and
+    // only a crosswalk row fills a slot.
+    for (const std::string* source : sources) values.emplace_back(*source);
+  } else {
+    // The values are copied first: a field formula may reset TempValues.
+    std::string& copies = buffers.copies;
+    copies.clear();
+    for (const std::string* source : sources) copies += *source;
+    size_t from = 0;
+    for (const std::string* source : sources) {
+      values.emplace_back(copies.data() + from, source->size());
+      from += source->size();
+    }
   }
 
   state.target.DestRecord.assign(placed.segmentId);
