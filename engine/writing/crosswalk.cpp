@@ -329,7 +329,8 @@ bool AnyRepeated(const std::vector<std::string>& names) {
                      [](const std::string& n) { return EndsWith(n, "_*"); });
 }
 
-void ApplyNoEditRow(RunState& state, size_t row, const NoEditCells& cells) {
+[[gnu::always_inline]] inline void ApplyNoEditRow(RunState& state, size_t row,
+                                                  const NoEditCells& cells) {
   const std::string& beforeCommit = cells.beforeCommit;
   const std::string& afterCommit = cells.afterCommit;
   const std::vector<std::string>& names = cells.names;
@@ -562,39 +563,47 @@ std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row)
 // to the table.
 constexpr size_t kRetiredPlans = 16;
 
+void ReadPlanAgain(RunState& state, size_t row);
+
 // The plan of a row applied in NOEDIT mode, read again when the row changed
 // since it was read; null when the row is for the general path (a DEST cell
 // that names a KEEP variable).
-const CrosswalkRowPlan* PlanOf(RunState& state, size_t row) {
+[[gnu::always_inline]] inline const CrosswalkRowPlan* PlanOf(RunState& state, size_t row) {
   TargetCaches& caches = state.target.caches;
   const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
   if (caches.plans.size() < crosswalk.size()) caches.plans.resize(crosswalk.size());
-  std::shared_ptr<const CrosswalkRowPlan>& plan = caches.plans[row];
-  if (!plan || plan->rowGeneration != crosswalk.RowGeneration(row)) {
-    if (plan && plan->shape) {
-      // The rows collected with its shape are placed the general way, and
-      // what was worked out from it is made again. Slots it filled keep it
-      // until they are emptied, a few plans at most.
-      CollectedValues& collected = state.target.collected;
-      if (collected.InSlots() && collected.AnyFilled()) {
-        if (caches.retiredPlans.size() >= kRetiredPlans) {
-          state.target.TempValues();
-          caches.retiredPlans.clear();
-        } else {
-          caches.retiredPlans.push_back(plan);
-        }
-      }
-      ++caches.plansReplaced;
-      caches.tempRowShapes.clear();
-    }
-    plan = ReadRowPlan(state, row);
-  }
+  const std::shared_ptr<const CrosswalkRowPlan>& plan = caches.plans[row];
+  if (!plan || plan->rowGeneration != crosswalk.RowGeneration(row)) ReadPlanAgain(state, row);
   return plan->general ? nullptr : plan.get();
+}
+
+// The plan of a row read (again), in caches.plans[row].
+[[gnu::noinline]] void ReadPlanAgain(RunState& state, size_t row) {
+  TargetCaches& caches = state.target.caches;
+  std::shared_ptr<const CrosswalkRowPlan>& plan = caches.plans[row];
+  if (plan && plan->shape) {
+    // The rows collected with its shape are placed the general way, and
+    // what was worked out from it is made again. Slots it filled keep it
+    // until they are emptied, a few plans at most.
+    CollectedValues& collected = state.target.collected;
+    if (collected.InSlots() && collected.AnyFilled()) {
+      if (caches.retiredPlans.size() >= kRetiredPlans) {
+        state.target.TempValues();
+        caches.retiredPlans.clear();
+      } else {
+        caches.retiredPlans.push_back(plan);
+      }
+    }
+    ++caches.plansReplaced;
+    caches.tempRowShapes.clear();
+  }
+  plan = ReadRowPlan(state, row);
 }
 
 // ApplyRow for a planned row: the same steps without cutting or copying
 // the cells again.
-void ApplyPlannedRow(RunState& state, size_t row, const CrosswalkRowPlan& plan) {
+[[gnu::always_inline]] inline void ApplyPlannedRow(RunState& state, size_t row,
+                                                   const CrosswalkRowPlan& plan) {
   // SKIP inside the formulas changes this row's COMMIT for this one
   // application. The plan was read at the row's generation, so the cell is
   // the plan's copy; a row still at that generation needs nothing put back.
@@ -609,7 +618,8 @@ void ApplyPlannedRow(RunState& state, size_t row, const CrosswalkRowPlan& plan) 
 }
 
 // A row as the run's index found it: by its plan, or the general way.
-void ApplyIndexedRow(RunState& state, size_t row, const TableRow& elementRow) {
+[[gnu::always_inline]] inline void ApplyIndexedRow(RunState& state, size_t row,
+                                                   const TableRow& elementRow) {
   if (state.definitions.crosswalkMode == CrosswalkMode::NoEdit) {
     state.target.currentFilterRow = row;
     if (const CrosswalkRowPlan* plan = PlanOf(state, row)) {
