@@ -496,7 +496,7 @@ struct CrosswalkRowPlan {
   std::string collectedFormula;
   const StatementProgram* statements = nullptr;  // null: an empty FORMULA cell
   std::shared_ptr<const StatementProgram> ownStatements;
-  std::unique_ptr<CollectedShape> shape;  // of destElement and collectedFormula
+  std::unique_ptr<CollectedShape> shape;         // of destElement and collectedFormula
   std::vector<CollectedValues::Slot> nameSlots;  // per name, as NoEditCells::nameSlots
   // The cells as ApplyNoEditRow takes them, views of the above.
   std::optional<NoEditCells> cells;
@@ -549,8 +549,8 @@ std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row)
   for (const std::string& name : plan->names) {
     const bool repeatedName = plan->repeated && EndsWith(name, "_*");
     plan->nameSlots.push_back(name.empty() || repeatedName
-                              ? CollectedValues::kNoSlot
-                              : state.target.collected.SlotOf(name, plan->destElement));
+                                  ? CollectedValues::kNoSlot
+                                  : state.target.collected.SlotOf(name, plan->destElement));
   }
   plan->cells.emplace(NoEditCells{plan->destSegment, plan->names, plan->instanceMarks,
                                   plan->repeated, plan->destElement, plan->collectedFormula,

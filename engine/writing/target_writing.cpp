@@ -44,10 +44,12 @@ constexpr char kTrailerRule[] = "@TRAILER@";
 
 using base::StartsWith;
 
-// The format word without the options after its comma.
-std::string_view TargetWord(const RunState& state) {
-  std::string_view word(state.definitions.destFormat);
-  return word.substr(0, word.find(','));
+// Whether the format word (the cell without the options after its comma)
+// begins with kind. kind holds no comma, so the word begins with it exactly
+// when the cell does.
+template <size_t N>
+bool TargetWordBegins(const RunState& state, const char (&kind)[N]) {
+  return StartsWith(state.definitions.destFormat, std::string_view(kind, N - 1));
 }
 
 // The group of a list cell that belongs to the listIndex-th record of a
@@ -296,11 +298,11 @@ void FlushEntries(RunState& state, bool honourNoWrite) {
 
 }  // namespace
 
-bool IsXmlTarget(const RunState& state) { return StartsWith(TargetWord(state), "XML"); }
+bool IsXmlTarget(const RunState& state) { return TargetWordBegins(state, "XML"); }
 
-bool IsX12Target(const RunState& state) { return StartsWith(TargetWord(state), "X12"); }
+bool IsX12Target(const RunState& state) { return TargetWordBegins(state, "X12"); }
 
-bool IsEdifactTarget(const RunState& state) { return StartsWith(TargetWord(state), "EDIFACT"); }
+bool IsEdifactTarget(const RunState& state) { return TargetWordBegins(state, "EDIFACT"); }
 
 void DecodeTargetOptions(RunState& state) {
   state.target.recordSuffix.clear();

@@ -256,8 +256,8 @@ TEST_F(Crosswalk, TemporaryRowsUsedAgainHoldOnlyTheirNewValues) {
   Map("N1", "N1", "N102", "d");
   Map("N1", "N1", "N101", "e");
   EXPECT_EQ(state_->target.TempValues(), (Table{{"NX", "NX01", "d", "UPPER(SELF)", "", ""},
-                                              {"N1", "N101", "e", "", "", ""},
-                                              {"", "", "", "", "", ""}}));
+                                                {"N1", "N101", "e", "", "", ""},
+                                                {"", "", "", "", "", ""}}));
   Map("N1", "N1", "N103", "f");
   EXPECT_EQ(state_->target.TempValues(), Table(1, TableRow(kTempValueColumns)));
   // NX is the second name of the committing list: the plain field cell of
@@ -667,8 +667,8 @@ TEST_F(Crosswalk, ALastRowSetByHandTakesTheNextValue) {
   state_->target.TempValues().Set(1, kTempFormula, "by hand");
   Map("N1", "N1", "N102", "d");
   EXPECT_EQ(state_->target.TempValues(), (Table{{"N1", "N101", "c", "", "", ""},
-                                              {"N1", "N102", "d", "", "", ""},
-                                              {"", "", "", "", "", ""}}));
+                                                {"N1", "N102", "d", "", "", ""},
+                                                {"", "", "", "", "", ""}}));
 }
 
 TEST_F(Crosswalk, ACollectedRowChangedByHandIsReadAsItStands) {
@@ -938,8 +938,7 @@ TEST_F(Crosswalk, ValuesInSlotsReadAsValuesInTheTable) {
         {"N1/N1", "N103", "N1", "N101", "", "Y"}},
        {{"N102", "b"}, {"N101", "a"}, {"N102", "B"}, {"N103", "c"}, {"N102", "x"}}},
       {"a record at the second place of a list",
-       {{"N1/N1", "N101", "N1", "N101"},
-        {"N1/N1", "N102", "NX,N1", "(NX01),(N102)", "", "Y"}},
+       {{"N1/N1", "N101", "N1", "N101"}, {"N1/N1", "N102", "NX,N1", "(NX01),(N102)", "", "Y"}},
        {{"N101", "a"}, {"N102", "b"}, {"N101", "c"}, {"N102", "d"}}},
       {"a header row read again while its value waits",
        {{"N1/N1", "N101", "N1", "N101"},
