@@ -1,5 +1,8 @@
 #include "engine/state/collected_values.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 namespace norq {
@@ -36,6 +39,23 @@ CollectedValues::Slot CollectedValues::SlotOf(const std::string& record,
   return found->second;
 }
 
+void CollectedValues::MakeRoom(size_t more) {
+  size_t live = more;
+  for (const Slot slot : order_) live += slots_[slot].size;
+  const size_t size = std::max<size_t>(2 * live, 4096);
+  auto store = std::make_unique<char[]>(size);
+  size_t used = 0;
+  for (const Slot slot : order_) {
+    SlotEntry& entry = slots_[slot];
+    if (entry.size != 0) std::memcpy(store.get() + used, store_.get() + entry.at, entry.size);
+    entry.at = used;
+    used += entry.size;
+  }
+  store_ = std::move(store);
+  storeUsed_ = used;
+  storeSize_ = size;
+}
+
 void CollectedValues::ForgetSlots() {
   slots_.clear();
   records_.clear();
@@ -43,6 +63,7 @@ void CollectedValues::ForgetSlots() {
   recordIds_.clear();
   lastRecord_ = nullptr;
   order_.clear();
+  storeUsed_ = 0;
 }
 
 GenerationTable& CollectedValues::AsTable(std::vector<const CollectedShape*>& shapes) {
@@ -52,7 +73,7 @@ GenerationTable& CollectedValues::AsTable(std::vector<const CollectedShape*>& sh
   shapes.clear();
   for (const Slot slot : order_) {
     const SlotEntry& entry = slots_[slot];
-    rows.push_back(TableRow{entry.recordName, entry.fields, entry.value,
+    rows.push_back(TableRow{entry.recordName, entry.fields, std::string(ValueOf(slot)),
                             entry.formula != nullptr ? *entry.formula : std::string(),
                             std::string(), std::string()});
     shapes.push_back(entry.shape);
@@ -62,6 +83,7 @@ GenerationTable& CollectedValues::AsTable(std::vector<const CollectedShape*>& sh
   // The table holds the values now: the slots are empty for the next reset.
   ++epoch_;
   order_.clear();
+  storeUsed_ = 0;
   inTable_ = true;
   return table_;
 }

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,6 +56,7 @@ class CollectedValues {
       entry.filledIn = epoch_;
       entry.shape = shape;
       entry.formula = formula;
+      entry.size = 0;  // no value of its own yet for the storage to keep
       order_.push_back(slot);
       RecordEntry& record = records_[entry.record];
       if (record.listedIn != epoch_) {
@@ -62,7 +65,13 @@ class CollectedValues {
       }
       record.filledSlots.push_back(slot);
     }
-    entry.value.assign(value.data(), value.size());
+    // The bytes go behind those of the values before, in one piece of
+    // storage: no assignment of a text per value.
+    if (value.size() > storeSize_ - storeUsed_) MakeRoom(value.size());
+    if (!value.empty()) std::memcpy(store_.get() + storeUsed_, value.data(), value.size());
+    entry.at = storeUsed_;
+    entry.size = value.size();
+    storeUsed_ += value.size();
   }
 
   // The filled slots of a record name, in table order; null when it has none
@@ -77,12 +86,17 @@ class CollectedValues {
     return &lastRecord_->filledSlots;
   }
   const CollectedShape* ShapeOf(Slot slot) const { return slots_[slot].shape; }
-  const std::string& ValueOf(Slot slot) const { return slots_[slot].value; }
+  // A filled slot's value; it stays where it is until a value is filled
+  // (a reset, or the table asked for, leaves it).
+  std::string_view ValueOf(Slot slot) const {
+    return {store_.get() + slots_[slot].at, slots_[slot].size};
+  }
 
   // No value collected: the slots emptied, and held in slots again.
   void Reset() {
     ++epoch_;
     order_.clear();
+    storeUsed_ = 0;
     inTable_ = false;
   }
 
@@ -94,6 +108,9 @@ class CollectedValues {
   GenerationTable& HeldTable() { return table_; }
 
  private:
+  // Room for `more` bytes behind the values of the filled slots.
+  void MakeRoom(size_t more);
+
   struct SlotEntry {
     std::string recordName;
     std::string fields;
@@ -101,7 +118,8 @@ class CollectedValues {
     uint64_t filledIn = 0;  // the epoch it was filled in; filled while that is epoch_
     const CollectedShape* shape = nullptr;
     const std::string* formula = nullptr;
-    std::string value;
+    size_t at = 0;  // the value in store_
+    size_t size = 0;
   };
   struct RecordEntry {
     std::string name;
@@ -116,6 +134,12 @@ class CollectedValues {
   RecordEntry* lastRecord_ = nullptr;                    // the record FilledOf found last
   uint64_t epoch_ = 1;
   std::vector<Slot> order_;  // the slots filled in epoch_, in table order
+  // The bytes of the values, one after the other; a value filled again goes
+  // behind the others, and the values that count are moved together when
+  // the storage is full.
+  std::unique_ptr<char[]> store_;
+  size_t storeUsed_ = 0;
+  size_t storeSize_ = 0;
   bool inTable_ = false;
   GenerationTable table_{Table(1, TableRow(kColumns))};
 };

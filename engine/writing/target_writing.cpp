@@ -509,7 +509,7 @@ struct TargetCaches::PlaceBuffers {
   std::vector<RecordPlan> plans;
   size_t lastPlan = 0;
   std::vector<const CollectedShape::Group*> groups;  // of the record in hand
-  std::vector<const std::string*> sources;           // its values where they are held
+  std::vector<std::string_view> sources;             // its values where they are held
   std::vector<std::string_view> values;              // its values, copied
 };
 
@@ -685,7 +685,7 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
   if (current == nullptr) return PlanOutcome::NoPlan;
   std::vector<const CollectedShape::Group*>& groups = buffers.groups;
   groups.clear();
-  std::vector<const std::string*>& sources = buffers.sources;
+  std::vector<std::string_view>& sources = buffers.sources;
   sources.clear();
   CollectedValues& collected = state.target.collected;
   if (collected.InSlots()) {
@@ -696,7 +696,7 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
       const CollectedShape* shape = collected.ShapeOf(slot);
       if (listIndex < 1 || listIndex > shape->groups.size()) return PlanOutcome::NoPlan;
       groups.push_back(&shape->groups[listIndex - 1]);
-      sources.push_back(&collected.ValueOf(slot));
+      sources.push_back(collected.ValueOf(slot));
     }
   } else {
     const std::vector<size_t>& rows = TempRowsOf(state, recordName);
@@ -711,7 +711,7 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
         return PlanOutcome::NoPlan;
       }
       groups.push_back(&entry.shape->groups[listIndex - 1]);
-      sources.push_back(&temp[at][kTempValue]);
+      sources.push_back(temp[at][kTempValue]);
     }
   }
   const std::shared_ptr<const TargetIndex>& index = *current;
@@ -752,16 +752,16 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
     // Slot values stay as they are while the record is built: a field
     // formula that resets or reads the collected values leaves them, and
     // only a crosswalk row fills a slot.
-    for (const std::string* source : sources) values.emplace_back(*source);
+    values.assign(sources.begin(), sources.end());
   } else {
     // The values are copied first: a field formula may reset TempValues.
     std::string& copies = buffers.copies;
     copies.clear();
-    for (const std::string* source : sources) copies += *source;
+    for (const std::string_view source : sources) copies += source;
     size_t from = 0;
-    for (const std::string* source : sources) {
-      values.emplace_back(copies.data() + from, source->size());
-      from += source->size();
+    for (const std::string_view source : sources) {
+      values.emplace_back(copies.data() + from, source.size());
+      from += source.size();
     }
   }
 

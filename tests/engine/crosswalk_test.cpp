@@ -926,6 +926,12 @@ TEST_F(Crosswalk, ValuesInSlotsReadAsValuesInTheTable) {
   std::vector<Map3> skipped;
   for (int n = 0; n < 40; ++n) skipped.push_back({"N101", n % 2 == 0 ? "" : "a"});
   skipped.push_back({"N102", "b"});
+  // Values of many lengths collected again and again before one commit.
+  std::vector<Map3> refilled;
+  for (int n = 0; n < 3000; ++n) {
+    refilled.push_back({n % 3 == 0 ? "N102" : "N101", std::string(n % 97, 'a' + n % 26)});
+  }
+  refilled.push_back({"N103", "c"});
   const Case cases[] = {
       {"two records committed twice",
        {{"N1/N1", "N101", "N1", "N101"},
@@ -949,6 +955,11 @@ TEST_F(Crosswalk, ValuesInSlotsReadAsValuesInTheTable) {
        {{"N1/N1", "N101", "N1", "N101", "KEEP1=IF@SELF=NULL:SKIP"},
         {"N1/N1", "N102", "N1", "N102", "", "Y"}},
        skipped},
+      {"values collected again and again",
+       {{"N1/N1", "N101", "N1", "N101"},
+        {"N1/N1", "N102", "N1", "N102"},
+        {"N1/N1", "N103", "N1", "N103", "", "Y"}},
+       refilled},
       {"repeated records beside plain ones",
        {{"N1/N1", "N101", "N1_*,NX", "N101", "", "", "REPEAT"},
         {"N1/N1", "N102", "N1_*", "N102"},
