@@ -433,10 +433,10 @@ void ResetVars(RunState& state, const std::string& list) {
        start = comma + 1, comma = items.find(',', start)) {
     const std::string_view item(items.data() + start, comma - start);
     if (item == "CLEANTEMP") {
-      state.target.TempValues = Table(1, TableRow(6));
+      state.target.ClearTempValues();
     } else if (base::StartsWith(item, "CLEAN-")) {
       const std::string_view field = item.substr(6);
-      GenerationTable& temp = state.target.TempValues;
+      GenerationTable& temp = state.target.TempValues();
       for (size_t row = 0; row < temp.size(); ++row) {
         const TableRow& cells = temp[row];
         if (cells.size() > 2 && cells[0] == state.target.currentDestSegment && cells[1] == field)

@@ -9,12 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/state/collected_values.h"
 #include "engine/state/run_text.h"
 #include "engine/state/table.h"
 
 namespace norq {
 
-struct CollectedShape;  // engine/writing/target_writing.h
 struct RunState;
 
 // Where the crosswalk and the target writer stand between source elements.
@@ -112,6 +112,9 @@ struct TargetCaches {
   // Plans read again so far (a SKIP or a header commit changed their row):
   // what was worked out from a replaced plan's shapes is made again.
   uint64_t plansReplaced = 0;
+  // Replaced plans whose shapes filled slots of the collected values: kept
+  // until the values are reset.
+  std::vector<std::shared_ptr<const CrosswalkRowPlan>> retiredPlans;
 
   // The TempValues rows of each record name, in table order, so that building
   // one record does not walk the rows of every other record and instance;
@@ -177,8 +180,18 @@ struct TargetState {
   size_t lastKeptEntry = 0;   // OutputBuffer entry (from 1) of the last kept record; 0: none
   size_t trailingFill = 0;    // TrailingLines entries filled for the source element in hand
 
-  // Collected values; always ends with one empty row.
-  GenerationTable TempValues{Table(1, TableRow(6))};
+  // Collected values. Read and changed as a table (always ending with one
+  // empty row) through TempValues(), which makes the table from the slots
+  // when they hold the values; the crosswalk rows applied by their plans
+  // fill the slots directly. A reference to the table holds until the
+  // values are reset.
+  CollectedValues collected;
+  GenerationTable& TempValues() {
+    if (collected.InSlots()) MakeTempValuesTable();
+    return collected.HeldTable();
+  }
+  // No value collected.
+  void ClearTempValues();
 
   // Kept records and what is written after them.
   std::vector<std::string> OutputBuffer;   // kept target records
@@ -195,6 +208,9 @@ struct TargetState {
 
   TargetActions targetActions;  // installed by the translator
   TargetCaches caches;
+
+ private:
+  void MakeTempValuesTable();
 };
 
 }  // namespace norq

@@ -74,7 +74,7 @@ void ResetRecordState(RunState& state) {
   state.target.OutputBuffer.clear();
   state.target.OutputTags.clear();
   state.target.OutputLevels.clear();
-  state.target.TempValues = Table(1, TableRow(6));
+  state.target.ClearTempValues();
   state.source.RecordCount = 0;
   state.target.COUNTREC = 1;
   state.target.COUNT = 1;

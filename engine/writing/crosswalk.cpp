@@ -77,11 +77,12 @@ std::string IndexKey(std::string_view loop, std::string_view segment, std::strin
   return key;
 }
 
-// shape: how fields and formula are laid out, when a plan of the crosswalk
-// row read them.
-void AddTempValue(RunState& state, const std::string& record, const std::string& fields,
-                  const std::string& formula, const CollectedShape* shape) {
-  GenerationTable& temp = state.target.TempValues;
+// The value into the table of collected values. shape: how fields and
+// formula are laid out, when a plan of the crosswalk row read them.
+[[gnu::noinline]] void AddTempValueToTable(RunState& state, const std::string& record,
+                                           const std::string& fields, const std::string& formula,
+                                           const CollectedShape* shape) {
+  GenerationTable& temp = state.target.TempValues();
   TargetCaches& caches = state.target.caches;
   const std::string& value = state.source.SelfValue;
   const auto names = [&](const TableRow& row) {
@@ -152,6 +153,21 @@ void AddTempValue(RunState& state, const std::string& record, const std::string&
   if (indexInStep) caches.tempRowsFor = temp.ColumnGeneration(kTempRecord);
 }
 
+// slot: the slot of record and fields the plan knows (none without a plan).
+// Values held in slots go to the slot; anything else to the table.
+[[gnu::always_inline]] inline void AddTempValue(RunState& state, const std::string& record,
+                                                const std::string& fields,
+                                                const std::string& formula,
+                                                const CollectedShape* shape,
+                                                CollectedValues::Slot slot) {
+  CollectedValues& collected = state.target.collected;
+  if (slot != CollectedValues::kNoSlot && collected.InSlots()) {
+    collected.Fill(slot, shape, &formula, state.source.SelfValue);
+  } else {
+    AddTempValueToTable(state, record, fields, formula, shape);
+  }
+}
+
 // Builds one record of a committing NOEDIT row and writes, keeps or stores
 // it as its COMMIT says.
 void CommitRecord(RunState& state, const std::string& recordName, size_t listIndex,
@@ -198,14 +214,13 @@ void CommitRecord(RunState& state, const std::string& recordName, size_t listInd
 // The instance numbers that hold values for the "_*" names of a list, in
 // ascending order. Instance 0 (values collected before any REPEAT) is never
 // built.
-std::vector<int64_t> RepeatedInstances(const RunState& state,
-                                       const std::vector<std::string>& names) {
+std::vector<int64_t> RepeatedInstances(RunState& state, const std::vector<std::string>& names) {
   if (std::none_of(names.begin(), names.end(),
                    [](const std::string& name) { return EndsWith(name, "_*"); })) {
     return {};
   }
   std::set<int64_t> instances;
-  for (const TableRow& row : state.target.TempValues) {
+  for (const TableRow& row : state.target.TempValues()) {
     const std::string& record = row[kTempRecord];
     for (const std::string& name : names) {
       if (!EndsWith(name, "_*") || !StartsWith(record, name) || record.size() == name.size()) {
@@ -304,6 +319,9 @@ struct NoEditCells {
   const std::string& beforeCommit;
   const std::string& afterCommit;
   const CollectedShape* shape;  // of destElement and formula; null: none read
+  // Per name, the slot of the values it collects (none for a "_*" name);
+  // null without a shape.
+  const std::vector<CollectedValues::Slot>* nameSlots;
 };
 
 bool AnyRepeated(const std::vector<std::string>& names) {
@@ -311,7 +329,8 @@ bool AnyRepeated(const std::vector<std::string>& names) {
                      [](const std::string& n) { return EndsWith(n, "_*"); });
 }
 
-void ApplyNoEditRow(RunState& state, size_t row, const NoEditCells& cells) {
+[[gnu::always_inline]] inline void ApplyNoEditRow(RunState& state, size_t row,
+                                                  const NoEditCells& cells) {
   const std::string& beforeCommit = cells.beforeCommit;
   const std::string& afterCommit = cells.afterCommit;
   const std::vector<std::string>& names = cells.names;
@@ -323,13 +342,15 @@ void ApplyNoEditRow(RunState& state, size_t row, const NoEditCells& cells) {
   // the crosswalk sets it; a list with instance numbers is made again for
   // the instance a REPEAT row may just have opened.
   if (cells.instanceMarks) state.target.currentDestSegment = WithInstances(state, names);
-  for (const std::string& name : names) {
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string& name = names[k];
     if (name.empty()) continue;
     if (cells.repeated && EndsWith(name, "_*")) {
       AddTempValue(state, name + IntToStr(state.target.repeatCounter), cells.destElement,
-                   cells.formula, cells.shape);
+                   cells.formula, cells.shape, CollectedValues::kNoSlot);
     } else {
-      AddTempValue(state, name, cells.destElement, cells.formula, cells.shape);
+      AddTempValue(state, name, cells.destElement, cells.formula, cells.shape,
+                   cells.nameSlots != nullptr ? (*cells.nameSlots)[k] : CollectedValues::kNoSlot);
     }
   }
 
@@ -441,7 +462,7 @@ void ApplyRow(RunState& state, size_t row, const TableRow& elementRow) {
     const std::vector<std::string> names = SplitList(destSegment, ',');
     ApplyNoEditRow(state, row,
                    {destSegment, names, HasInstanceMark(destSegment), AnyRepeated(names),
-                    destElement, formula, beforeCommit, afterCommit, nullptr});
+                    destElement, formula, beforeCommit, afterCommit, nullptr, nullptr});
   }
   PutCommitBack(state, row, commit);
 }
@@ -475,7 +496,8 @@ struct CrosswalkRowPlan {
   std::string collectedFormula;
   const StatementProgram* statements = nullptr;  // null: an empty FORMULA cell
   std::shared_ptr<const StatementProgram> ownStatements;
-  std::unique_ptr<CollectedShape> shape;  // of destElement and collectedFormula
+  std::unique_ptr<CollectedShape> shape;         // of destElement and collectedFormula
+  std::vector<CollectedValues::Slot> nameSlots;  // per name, as NoEditCells::nameSlots
   // The cells as ApplyNoEditRow takes them, views of the above.
   std::optional<NoEditCells> cells;
 };
@@ -524,35 +546,64 @@ std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row)
   }
   plan->shape =
       ReadCollectedShape(state, plan->destElement, plan->collectedFormula, plan->names.size());
+  for (const std::string& name : plan->names) {
+    const bool repeatedName = plan->repeated && EndsWith(name, "_*");
+    plan->nameSlots.push_back(name.empty() || repeatedName
+                                  ? CollectedValues::kNoSlot
+                                  : state.target.collected.SlotOf(name, plan->destElement));
+  }
   plan->cells.emplace(NoEditCells{plan->destSegment, plan->names, plan->instanceMarks,
                                   plan->repeated, plan->destElement, plan->collectedFormula,
-                                  plan->beforeCommit, plan->afterCommit, plan->shape.get()});
+                                  plan->beforeCommit, plan->afterCommit, plan->shape.get(),
+                                  &plan->nameSlots});
   return plan;
 }
+
+// Replaced plans kept for the slots they filled; beyond them the values go
+// to the table.
+constexpr size_t kRetiredPlans = 16;
+
+void ReadPlanAgain(RunState& state, size_t row);
 
 // The plan of a row applied in NOEDIT mode, read again when the row changed
 // since it was read; null when the row is for the general path (a DEST cell
 // that names a KEEP variable).
-const CrosswalkRowPlan* PlanOf(RunState& state, size_t row) {
+[[gnu::always_inline]] inline const CrosswalkRowPlan* PlanOf(RunState& state, size_t row) {
   TargetCaches& caches = state.target.caches;
   const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
   if (caches.plans.size() < crosswalk.size()) caches.plans.resize(crosswalk.size());
-  std::shared_ptr<const CrosswalkRowPlan>& plan = caches.plans[row];
-  if (!plan || plan->rowGeneration != crosswalk.RowGeneration(row)) {
-    if (plan && plan->shape) {
-      // The rows collected with its shape are placed the general way, and
-      // what was worked out from it is made again.
-      ++caches.plansReplaced;
-      caches.tempRowShapes.clear();
-    }
-    plan = ReadRowPlan(state, row);
-  }
+  const std::shared_ptr<const CrosswalkRowPlan>& plan = caches.plans[row];
+  if (!plan || plan->rowGeneration != crosswalk.RowGeneration(row)) ReadPlanAgain(state, row);
   return plan->general ? nullptr : plan.get();
+}
+
+// The plan of a row read (again), in caches.plans[row].
+[[gnu::noinline]] void ReadPlanAgain(RunState& state, size_t row) {
+  TargetCaches& caches = state.target.caches;
+  std::shared_ptr<const CrosswalkRowPlan>& plan = caches.plans[row];
+  if (plan && plan->shape) {
+    // The rows collected with its shape are placed the general way, and
+    // what was worked out from it is made again. Slots it filled keep it
+    // until they are emptied, a few plans at most.
+    CollectedValues& collected = state.target.collected;
+    if (collected.InSlots() && collected.AnyFilled()) {
+      if (caches.retiredPlans.size() >= kRetiredPlans) {
+        state.target.TempValues();
+        caches.retiredPlans.clear();
+      } else {
+        caches.retiredPlans.push_back(plan);
+      }
+    }
+    ++caches.plansReplaced;
+    caches.tempRowShapes.clear();
+  }
+  plan = ReadRowPlan(state, row);
 }
 
 // ApplyRow for a planned row: the same steps without cutting or copying
 // the cells again.
-void ApplyPlannedRow(RunState& state, size_t row, const CrosswalkRowPlan& plan) {
+[[gnu::always_inline]] inline void ApplyPlannedRow(RunState& state, size_t row,
+                                                   const CrosswalkRowPlan& plan) {
   // SKIP inside the formulas changes this row's COMMIT for this one
   // application. The plan was read at the row's generation, so the cell is
   // the plan's copy; a row still at that generation needs nothing put back.
@@ -567,7 +618,8 @@ void ApplyPlannedRow(RunState& state, size_t row, const CrosswalkRowPlan& plan) 
 }
 
 // A row as the run's index found it: by its plan, or the general way.
-void ApplyIndexedRow(RunState& state, size_t row, const TableRow& elementRow) {
+[[gnu::always_inline]] inline void ApplyIndexedRow(RunState& state, size_t row,
+                                                   const TableRow& elementRow) {
   if (state.definitions.crosswalkMode == CrosswalkMode::NoEdit) {
     state.target.currentFilterRow = row;
     if (const CrosswalkRowPlan* plan = PlanOf(state, row)) {

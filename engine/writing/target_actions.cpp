@@ -21,6 +21,12 @@ void BuildTargetCaches(RunState& state) {
   caches.crosswalkIndex = ReadCrosswalkIndex(state.definitions.Tfiltergrid);
 }
 
-void DropTargetCaches(RunState& state) { state.target.caches = TargetCaches(); }
+void DropTargetCaches(RunState& state) {
+  // Values in slots go to the table while the plans that filled them live;
+  // the slots go with the plans.
+  if (state.target.collected.AnyFilled()) state.target.TempValues();
+  state.target.collected.ForgetSlots();
+  state.target.caches = TargetCaches();
+}
 
 }  // namespace norq

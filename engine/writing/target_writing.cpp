@@ -44,10 +44,12 @@ constexpr char kTrailerRule[] = "@TRAILER@";
 
 using base::StartsWith;
 
-// The format word without the options after its comma.
-std::string_view TargetWord(const RunState& state) {
-  std::string_view word(state.definitions.destFormat);
-  return word.substr(0, word.find(','));
+// Whether the format word (the cell without the options after its comma)
+// begins with kind. kind holds no comma, so the word begins with it exactly
+// when the cell does.
+template <size_t N>
+bool TargetWordBegins(const RunState& state, const char (&kind)[N]) {
+  return StartsWith(state.definitions.destFormat, std::string_view(kind, N - 1));
 }
 
 // The group of a list cell that belongs to the listIndex-th record of a
@@ -296,11 +298,11 @@ void FlushEntries(RunState& state, bool honourNoWrite) {
 
 }  // namespace
 
-bool IsXmlTarget(const RunState& state) { return StartsWith(TargetWord(state), "XML"); }
+bool IsXmlTarget(const RunState& state) { return TargetWordBegins(state, "XML"); }
 
-bool IsX12Target(const RunState& state) { return StartsWith(TargetWord(state), "X12"); }
+bool IsX12Target(const RunState& state) { return TargetWordBegins(state, "X12"); }
 
-bool IsEdifactTarget(const RunState& state) { return StartsWith(TargetWord(state), "EDIFACT"); }
+bool IsEdifactTarget(const RunState& state) { return TargetWordBegins(state, "EDIFACT"); }
 
 void DecodeTargetOptions(RunState& state) {
   state.target.recordSuffix.clear();
@@ -332,7 +334,7 @@ void WriteTargetRecord(RunState& state, std::string_view record) {
 
 void IndexTempRowsAfresh(RunState& state) {
   TargetCaches& caches = state.target.caches;
-  const GenerationTable& temp = state.target.TempValues;
+  const GenerationTable& temp = state.target.TempValues();
   caches.tempRows.clear();
   for (size_t at = 0; at < temp.size(); ++at) {
     const std::string& name = temp[at][kTempRecord];
@@ -357,19 +359,29 @@ void AddSpareTempRow(RunState& state) {
   TableRow& row = spare.back();
   row.resize(kTempValueColumns);
   for (std::string& cell : row) cell.clear();
-  state.target.TempValues.Append(std::move(row));
+  state.target.TempValues().Append(std::move(row));
   spare.pop_back();
 }
 
 void ResetTempArray(RunState& state) {
   TargetCaches& caches = state.target.caches;
+  if (!caches.retiredPlans.empty()) {
+    // Their shapes go: what was worked out from them must not be taken for
+    // that of shapes made later in their place.
+    caches.retiredPlans.clear();
+    ++caches.plansReplaced;
+  }
+  if (state.target.collected.InSlots()) {
+    state.target.collected.Reset();
+    return;
+  }
   if (caches.tempRows.size() <= kKeptTempRecords) {
     caches.tempRows.EmptyAll();
   } else {
     caches.tempRows.clear();
   }
   caches.tempRowShapes.clear();
-  GenerationTable& temp = state.target.TempValues;
+  GenerationTable& temp = state.target.TempValues();
   Table rows = temp.Release();
   if (rows.empty()) {
     rows.emplace_back(kTempValueColumns);
@@ -392,6 +404,7 @@ void ResetTempArray(RunState& state) {
   temp.Assign(std::move(rows));
   // The emptied lists are those of a table of one empty row.
   caches.tempRowsFor = temp.ColumnGeneration(kTempRecord);
+  state.target.collected.Reset();
 }
 
 namespace {
@@ -496,6 +509,7 @@ struct TargetCaches::PlaceBuffers {
   std::vector<RecordPlan> plans;
   size_t lastPlan = 0;
   std::vector<const CollectedShape::Group*> groups;  // of the record in hand
+  std::vector<std::string_view> sources;             // its values where they are held
   std::vector<std::string_view> values;              // its values, copied
 };
 
@@ -669,20 +683,36 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
                         const std::string& recordName, size_t listIndex, PlacedRecord& placed) {
   const std::shared_ptr<const TargetIndex>* current = CurrentTargetIndex(state);
   if (current == nullptr) return PlanOutcome::NoPlan;
-  const std::vector<size_t>& rows = TempRowsOf(state, recordName);
-  if (rows.empty()) return PlanOutcome::NotBuilt;
-  const GenerationTable& temp = state.target.TempValues;
-  const std::vector<TargetCaches::CollectedRowShape>& shapes = state.target.caches.tempRowShapes;
   std::vector<const CollectedShape::Group*>& groups = buffers.groups;
   groups.clear();
-  for (const size_t at : rows) {
-    if (at >= shapes.size()) return PlanOutcome::NoPlan;
-    const TargetCaches::CollectedRowShape& entry = shapes[at];
-    if (entry.shape == nullptr || entry.rowGeneration != temp.RowGeneration(at) || listIndex < 1 ||
-        listIndex > entry.shape->groups.size()) {
-      return PlanOutcome::NoPlan;
+  std::vector<std::string_view>& sources = buffers.sources;
+  sources.clear();
+  CollectedValues& collected = state.target.collected;
+  if (collected.InSlots()) {
+    // Every slot was filled by a plan: its shape stands while it is filled.
+    const std::vector<CollectedValues::Slot>* filled = collected.FilledOf(recordName);
+    if (filled == nullptr) return PlanOutcome::NotBuilt;
+    for (const CollectedValues::Slot slot : *filled) {
+      const CollectedShape* shape = collected.ShapeOf(slot);
+      if (listIndex < 1 || listIndex > shape->groups.size()) return PlanOutcome::NoPlan;
+      groups.push_back(&shape->groups[listIndex - 1]);
+      sources.push_back(collected.ValueOf(slot));
     }
-    groups.push_back(&entry.shape->groups[listIndex - 1]);
+  } else {
+    const std::vector<size_t>& rows = TempRowsOf(state, recordName);
+    if (rows.empty()) return PlanOutcome::NotBuilt;
+    const GenerationTable& temp = state.target.TempValues();
+    const std::vector<TargetCaches::CollectedRowShape>& shapes = state.target.caches.tempRowShapes;
+    for (const size_t at : rows) {
+      if (at >= shapes.size()) return PlanOutcome::NoPlan;
+      const TargetCaches::CollectedRowShape& entry = shapes[at];
+      if (entry.shape == nullptr || entry.rowGeneration != temp.RowGeneration(at) ||
+          listIndex < 1 || listIndex > entry.shape->groups.size()) {
+        return PlanOutcome::NoPlan;
+      }
+      groups.push_back(&entry.shape->groups[listIndex - 1]);
+      sources.push_back(temp[at][kTempValue]);
+    }
   }
   const std::shared_ptr<const TargetIndex>& index = *current;
   const bool xmlTarget = IsXmlTarget(state);
@@ -716,17 +746,23 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
   placed.separator = segment[kSegmentSeparator];
   placed.level = plan->prefixLevel ? *plan->prefixLevel : target.level;
 
-  // The values are copied first: a field formula may reset TempValues.
-  std::string& copies = buffers.copies;
-  copies.clear();
-  for (const size_t at : rows) copies += state.target.TempValues[at][kTempValue];
   std::vector<std::string_view>& values = buffers.values;
   values.clear();
-  size_t from = 0;
-  for (const size_t at : rows) {
-    const size_t size = state.target.TempValues[at][kTempValue].size();
-    values.emplace_back(copies.data() + from, size);
-    from += size;
+  if (collected.InSlots()) {
+    // Slot values stay as they are while the record is built: a field
+    // formula that resets or reads the collected values leaves them, and
+    // only a crosswalk row fills a slot.
+    values.assign(sources.begin(), sources.end());
+  } else {
+    // The values are copied first: a field formula may reset TempValues.
+    std::string& copies = buffers.copies;
+    copies.clear();
+    for (const std::string_view source : sources) copies += source;
+    size_t from = 0;
+    for (const std::string_view source : sources) {
+      values.emplace_back(copies.data() + from, source.size());
+      from += source.size();
+    }
   }
 
   state.target.DestRecord.assign(placed.segmentId);
@@ -825,7 +861,7 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
   candidates.clear();
   size_t copySize = 0;
   for (const size_t at : TempRowsOf(state, recordName)) {
-    const TableRow& row = state.target.TempValues[at];
+    const TableRow& row = state.target.TempValues()[at];
     Candidate& candidate = candidates.emplace_back();
     candidate.fields = ListGroup(row[kTempFields], listIndex, '(', ')');
     candidate.formulas = ListGroup(row[kTempFormula], listIndex, '[', ']');

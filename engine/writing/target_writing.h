@@ -26,6 +26,7 @@ enum TempValueCell : size_t {
   kTempFormula = 3,
 };
 constexpr size_t kTempValueColumns = 6;
+static_assert(kTempValueColumns == CollectedValues::kColumns);
 
 // What the target format word says about the kind of records written.
 bool IsXmlTarget(const RunState& state);
@@ -58,7 +59,7 @@ std::shared_ptr<const TargetCaches::TargetIndex> ReadTargetIndex(const RunState&
 // TempValues keep it in step as they go, any other change has it made again.
 void IndexTempRowsAfresh(RunState& state);
 inline void IndexTempRows(RunState& state) {
-  if (state.target.caches.tempRowsFor != state.target.TempValues.ColumnGeneration(kTempRecord)) {
+  if (state.target.caches.tempRowsFor != state.target.TempValues().ColumnGeneration(kTempRecord)) {
     IndexTempRowsAfresh(state);
   }
 }
@@ -86,7 +87,7 @@ inline std::vector<size_t>& TempRowsFor(RunState& state, const std::string& reco
 void AddSpareTempRow(RunState& state);
 inline void AddEmptyTempRow(RunState& state) {
   if (state.target.caches.spareTempRows.empty()) {
-    state.target.TempValues.Append(TableRow(kTempValueColumns));
+    state.target.TempValues().Append(TableRow(kTempValueColumns));
   } else {
     AddSpareTempRow(state);
   }
@@ -102,14 +103,15 @@ inline bool IsEmptyTempRow(const TableRow& row) {
 // A new value for a collected row: a shape the row was collected with still
 // holds, as the value is no part of it.
 inline void SetCollectedValue(RunState& state, size_t row, std::string_view value) {
-  GenerationTable& temp = state.target.TempValues;
+  GenerationTable& temp = state.target.TempValues();
   std::vector<TargetCaches::CollectedRowShape>& shapes = state.target.caches.tempRowShapes;
   const bool shaped = row < shapes.size() && shapes[row].rowGeneration == temp.RowGeneration(row);
   temp.Set(row, kTempValue, value);
   if (shaped) shapes[row].rowGeneration = temp.RowGeneration(row);
 }
-// TempValues back to one empty row. The rows taken off are kept, the first
-// on top, for the rows to come.
+// No value collected: held in slots again, or, held as the table, TempValues
+// back to one empty row (the rows taken off kept, the first on top, for the
+// rows to come, should the table be asked for again).
 void ResetTempArray(RunState& state);
 
 // How a crosswalk row lays out the values it collects, read once from its

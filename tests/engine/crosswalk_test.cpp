@@ -117,7 +117,7 @@ TEST_F(Crosswalk, RowAppliesOnlyInItsLoopAndSegment) {
     ResetTempArray(*state_);
     Row(c.source, "E1", "REC", "F1");
     Map(c.loop, c.segment, "E1", "v");
-    EXPECT_EQ(state_->target.TempValues.size(), c.applies ? 2u : 1u);
+    EXPECT_EQ(state_->target.TempValues().size(), c.applies ? 2u : 1u);
   }
 }
 
@@ -180,8 +180,8 @@ TEST_F(Crosswalk, AMemoFindsTheRowsOfTheElementInHand) {
     if (c.renamed != nullptr) elements.Set(c.elementRow, kElementId, c.renamed);
     state_->source.SelfValue = "v";
     ApplyCrosswalk(*state_, elements[c.elementRow], &memo);
-    ASSERT_EQ(state_->target.TempValues.size(), 2u);
-    EXPECT_EQ(state_->target.TempValues[0][kTempRecord], c.record);
+    ASSERT_EQ(state_->target.TempValues().size(), 2u);
+    EXPECT_EQ(state_->target.TempValues()[0][kTempRecord], c.record);
   }
 }
 
@@ -208,7 +208,7 @@ TEST_F(Crosswalk, NothingIsMappedWithTheSwitchOff) {
   state_->settings.mapSwitch = 0;
   Row("N1/N1", "N101", "N1", "N101", "", "Y");
   Map("N1", "N1", "N101", "a");
-  EXPECT_EQ(state_->target.TempValues.size(), 1u);
+  EXPECT_EQ(state_->target.TempValues().size(), 1u);
   EXPECT_EQ(Target(), "");
 }
 
@@ -233,10 +233,10 @@ TEST_F(Crosswalk, CommitBuildsOnlyTheRecordsItNames) {
     Row("N1/N1", "N101", "NX", "NX01");
     Row("N1/N1", "N102", c.destSegment, c.destElement, "", "Y");
     Map("N1", "N1", "N101", "a");
-    EXPECT_EQ(state_->target.TempValues.size(), 3u);
+    EXPECT_EQ(state_->target.TempValues().size(), 3u);
     Map("N1", "N1", "N102", "b");
     EXPECT_EQ(Target(), c.target);
-    EXPECT_EQ(state_->target.TempValues.size(), 1u) << "a Y row empties the temporary values";
+    EXPECT_EQ(state_->target.TempValues().size(), 1u) << "a Y row empties the temporary values";
   }
 }
 
@@ -249,17 +249,17 @@ TEST_F(Crosswalk, TemporaryRowsUsedAgainHoldOnlyTheirNewValues) {
   Row("N1/N1", "N103", "N1,NX", "(N102),(NX02)", "", "Y");
   Map("N1", "N1", "N101", "a");
   Map("N1", "N1", "N102", "b");
-  state_->target.TempValues.Set(0, 4, "set by hand");
-  state_->target.TempValues.Set(1, 5, "set by hand");
+  state_->target.TempValues().Set(0, 4, "set by hand");
+  state_->target.TempValues().Set(1, 5, "set by hand");
   Map("N1", "N1", "N103", "c");
-  EXPECT_EQ(state_->target.TempValues, Table(1, TableRow(kTempValueColumns)));
+  EXPECT_EQ(state_->target.TempValues(), Table(1, TableRow(kTempValueColumns)));
   Map("N1", "N1", "N102", "d");
   Map("N1", "N1", "N101", "e");
-  EXPECT_EQ(state_->target.TempValues, (Table{{"NX", "NX01", "d", "UPPER(SELF)", "", ""},
-                                              {"N1", "N101", "e", "", "", ""},
-                                              {"", "", "", "", "", ""}}));
+  EXPECT_EQ(state_->target.TempValues(), (Table{{"NX", "NX01", "d", "UPPER(SELF)", "", ""},
+                                                {"N1", "N101", "e", "", "", ""},
+                                                {"", "", "", "", "", ""}}));
   Map("N1", "N1", "N103", "f");
-  EXPECT_EQ(state_->target.TempValues, Table(1, TableRow(kTempValueColumns)));
+  EXPECT_EQ(state_->target.TempValues(), Table(1, TableRow(kTempValueColumns)));
   // NX is the second name of the committing list: the plain field cell of
   // its own row belongs to the first, so only NX02 is placed.
   EXPECT_EQ(Target(), "N1*a*c~\r\nNX**c~\r\nN1*e*f~\r\nNX**f~\r\n");
@@ -364,8 +364,8 @@ TEST_F(Crosswalk, XOrEmptyCommitOnlyCollects) {
     Row("N1/N1", "N101", "N1", "N101", "", commit);
     Map("N1", "N1", "N101", "a");
     EXPECT_EQ(Target(), "");
-    ASSERT_EQ(state_->target.TempValues.size(), 2u);
-    EXPECT_EQ(state_->target.TempValues[0][2], "a");
+    ASSERT_EQ(state_->target.TempValues().size(), 2u);
+    EXPECT_EQ(state_->target.TempValues()[0][2], "a");
   }
 }
 
@@ -463,8 +463,8 @@ TEST_F(Crosswalk, FormulaStatementsRunBeforeTheValueIsCollected) {
 TEST_F(Crosswalk, FormulaWithBangIsStoredWithoutItsFieldFormulas) {
   Row("N1/N1", "N101", "N1", "N101", "!KEEP2");
   Map("N1", "N1", "N101", "a");
-  ASSERT_EQ(state_->target.TempValues.size(), 2u);
-  EXPECT_EQ(state_->target.TempValues[0][kTempFormula], "");
+  ASSERT_EQ(state_->target.TempValues().size(), 2u);
+  EXPECT_EQ(state_->target.TempValues()[0][kTempFormula], "");
 }
 
 // SKIP stops the record of this one application; the row writes again for
@@ -664,11 +664,11 @@ TEST_F(Crosswalk, ALastRowSetByHandTakesTheNextValue) {
   Map("N1", "N1", "N101", "a");
   Map("N1", "N1", "N103", "b");
   Map("N1", "N1", "N101", "c");
-  state_->target.TempValues.Set(1, kTempFormula, "by hand");
+  state_->target.TempValues().Set(1, kTempFormula, "by hand");
   Map("N1", "N1", "N102", "d");
-  EXPECT_EQ(state_->target.TempValues, (Table{{"N1", "N101", "c", "", "", ""},
-                                              {"N1", "N102", "d", "", "", ""},
-                                              {"", "", "", "", "", ""}}));
+  EXPECT_EQ(state_->target.TempValues(), (Table{{"N1", "N101", "c", "", "", ""},
+                                                {"N1", "N102", "d", "", "", ""},
+                                                {"", "", "", "", "", ""}}));
 }
 
 TEST_F(Crosswalk, ACollectedRowChangedByHandIsReadAsItStands) {
@@ -689,8 +689,8 @@ TEST_F(Crosswalk, ACollectedRowChangedByHandIsReadAsItStands) {
     Map("N1", "N1", "N101", "a");
     ASSERT_TRUE(PlaceValue(*state_, "N1", 1, false).built);
     EXPECT_EQ(state_->target.DestRecord, "N1*ax***");
-    state_->target.TempValues.Set(0, c.cell, c.text);
-    if (c.cell == kTempFields) state_->target.TempValues.Set(0, kTempFormula, "");
+    state_->target.TempValues().Set(0, c.cell, c.text);
+    if (c.cell == kTempFields) state_->target.TempValues().Set(0, kTempFormula, "");
     ASSERT_TRUE(PlaceValue(*state_, "N1", 1, false).built);
     EXPECT_EQ(state_->target.DestRecord, c.record);
   }
@@ -749,7 +749,7 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
        }},
       {"a collected row by hand",
        [](RunState& s) {
-         s.target.TempValues.Set(0, kTempFields, s.target.TempValues[0][kTempFields]);
+         s.target.TempValues().Set(0, kTempFields, s.target.TempValues()[0][kTempFields]);
        }},
   };
   for (const Case& c : cases) {
@@ -870,7 +870,7 @@ TEST_F(Crosswalk, RowsAppliedByPlanReadAsRowsAppliedAfresh) {
       FinishTargetRecords(*state_);
       std::string& outcome = outcomes[caches ? 0 : 1];
       outcome = Target() + "|";
-      for (const TableRow& row : state_->target.TempValues) {
+      for (const TableRow& row : state_->target.TempValues()) {
         for (const std::string& cell : row) outcome += cell + ",";
         outcome += ";";
       }
@@ -883,6 +883,124 @@ TEST_F(Crosswalk, RowsAppliedByPlanReadAsRowsAppliedAfresh) {
     }
     EXPECT_FALSE(outcomes[0].empty());
     EXPECT_EQ(outcomes[1], outcomes[0]);
+  }
+}
+
+// Values collected by planned rows wait in slots until someone asks for the
+// table: asked for, it lists them in the order they were first collected,
+// each with the formula of the row that collected it first and the value
+// collected last.
+TEST_F(Crosswalk, TheTableMadeFromSlotsListsValuesInTheOrderFirstCollected) {
+  Row("N1/N1", "N101", "N1", "N102", "UPPER(SELF)");
+  Row("N1/N1", "N102", "NX", "NX01");
+  Row("N1/N1", "N103", "N1", "N102", "LOWER(SELF)");
+  Map("N1", "N1", "N101", "a");
+  Map("N1", "N1", "N102", "b");
+  Map("N1", "N1", "N103", "c");
+  EXPECT_TRUE(state_->target.collected.InSlots());
+  EXPECT_EQ(state_->target.TempValues(), (Table{{"N1", "N102", "c", "UPPER(SELF)", "", ""},
+                                                {"NX", "NX01", "b", "", "", ""},
+                                                {"", "", "", "", "", ""}}));
+  EXPECT_FALSE(state_->target.collected.InSlots());
+  // A value after the table was asked for goes to the table.
+  Map("N1", "N1", "N102", "d");
+  EXPECT_EQ(state_->target.TempValues()[1][kTempValue], "d");
+}
+
+// The same rows and elements give the same target and leave the same
+// collected values whether the values wait in slots all the way, the table
+// is asked for after every element (so that the values go back and forth
+// between slots and table), or every row is read afresh without the target
+// caches.
+TEST_F(Crosswalk, ValuesInSlotsReadAsValuesInTheTable) {
+  struct Map3 {
+    std::string element;
+    std::string value;
+  };
+  using Cells = std::vector<std::string>;
+  struct Case {
+    const char* rows;
+    std::vector<Cells> define;
+    std::vector<Map3> maps;
+  };
+  std::vector<Map3> skipped;
+  for (int n = 0; n < 40; ++n) skipped.push_back({"N101", n % 2 == 0 ? "" : "a"});
+  skipped.push_back({"N102", "b"});
+  // Values of many lengths collected again and again before one commit.
+  std::vector<Map3> refilled;
+  for (int n = 0; n < 3000; ++n) {
+    refilled.push_back({n % 3 == 0 ? "N102" : "N101", std::string(n % 97, 'a' + n % 26)});
+  }
+  refilled.push_back({"N103", "c"});
+  const Case cases[] = {
+      {"two records committed twice",
+       {{"N1/N1", "N101", "N1", "N101"},
+        {"N1/N1", "N102", "NX", "NX01,NX02", "LOWER(SELF),UPPER(SELF)"},
+        {"N1/N1", "N103", "N1,NX", "(N103),(NX02)", "", "Y"}},
+       {{"N101", "a"}, {"N102", "b"}, {"N103", "c"}, {"N102", "d"}, {"N103", "e"}}},
+      {"one record and fields from two rows",
+       {{"N1/N1", "N101", "N1", "N102", "UPPER(SELF)"},
+        {"N1/N1", "N102", "N1", "N102", "LOWER(SELF)"},
+        {"N1/N1", "N103", "N1", "N101", "", "Y"}},
+       {{"N102", "b"}, {"N101", "a"}, {"N102", "B"}, {"N103", "c"}, {"N102", "x"}}},
+      {"a record at the second place of a list",
+       {{"N1/N1", "N101", "N1", "N101"}, {"N1/N1", "N102", "NX,N1", "(NX01),(N102)", "", "Y"}},
+       {{"N101", "a"}, {"N102", "b"}, {"N101", "c"}, {"N102", "d"}}},
+      {"a header row read again while its value waits",
+       {{"N1/N1", "N101", "N1", "N101"},
+        {"N1/N1", "N102", "N1", "N102", "", "HX"},
+        {"N1/N1", "N103", "N1", "N103", "", "Y"}},
+       {{"N101", "a"}, {"N102", "b"}, {"N101", "c"}, {"N102", "d"}, {"N103", "e"}}},
+      {"a row read again at every application",
+       {{"N1/N1", "N101", "N1", "N101", "KEEP1=IF@SELF=NULL:SKIP"},
+        {"N1/N1", "N102", "N1", "N102", "", "Y"}},
+       skipped},
+      {"values collected again and again",
+       {{"N1/N1", "N101", "N1", "N101"},
+        {"N1/N1", "N102", "N1", "N102"},
+        {"N1/N1", "N103", "N1", "N103", "", "Y"}},
+       refilled},
+      {"repeated records beside plain ones",
+       {{"N1/N1", "N101", "N1_*,NX", "N101", "", "", "REPEAT"},
+        {"N1/N1", "N102", "N1_*", "N102"},
+        {"N1/N1", "N103", "N1_*,NX", "(N103),(NX02)", "", "Y"}},
+       {{"N101", "a"}, {"N102", "b"}, {"N101", "c"}, {"N103", "d"}}},
+      {"a row that names a KEEP variable among planned rows",
+       {{"N1/N1", "N101", "N1", "N101", "KEEP3"},
+        {"N1/N1", "N101", "@KEEP3", "NX01"},
+        {"N1/N1", "N102", "N1,NX", "(N102),(NX01)", "", "Y"}},
+       {{"N101", "NX"}, {"N102", "b"}, {"N101", "N1"}, {"N102", "c"}}},
+      {"values cleaned by a formula and by a commit",
+       {{"N1/N1", "N101", "N1", "N101"},
+        {"N1/N1", "N102", "N1", "N102", "RESET(CLEAN-N101)"},
+        {"N1/N1", "N103", "N1", "N103", "", "YX RESET(CLEANTEMP)"}},
+       {{"N101", "a"}, {"N102", "b"}, {"N103", "c"}, {"N101", "d"}, {"N103", "e"}}},
+  };
+  enum class Way { Slots, TableAskedForEveryElement, NoCaches };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    std::string outcomes[3];
+    for (const Way way : {Way::Slots, Way::TableAskedForEveryElement, Way::NoCaches}) {
+      SetUp();
+      if (way == Way::NoCaches) DropTargetCaches(*state_);
+      for (Cells cells : c.define) {
+        cells.resize(8);
+        Row(cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6], cells[7]);
+      }
+      for (const Map3& map : c.maps) {
+        Map("N1", "N1", map.element, map.value);
+        if (way == Way::TableAskedForEveryElement) state_->target.TempValues();
+      }
+      std::string& outcome = outcomes[static_cast<int>(way)];
+      outcome = Target() + "|";
+      for (const TableRow& row : state_->target.TempValues()) {
+        for (const std::string& cell : row) outcome += cell + ",";
+        outcome += ";";
+      }
+    }
+    EXPECT_NE(outcomes[0].find('~'), std::string::npos) << outcomes[0];
+    EXPECT_EQ(outcomes[1], outcomes[0]);
+    EXPECT_EQ(outcomes[2], outcomes[0]);
   }
 }
 

@@ -651,16 +651,16 @@ TEST_F(FormulaTest, ResetListsInStepsAndCells) {
 
 TEST_F(FormulaTest, ResetCleansTemporaryValues) {
   state_.target.currentDestSegment = "N1";
-  state_.target.TempValues = {{"N1", "N102", "ACME", "", "", ""},
-                              {"N1", "N101", "ST", "", "", ""},
-                              {"N3", "N102", "X", "", "", ""},
-                              TableRow(6)};
+  state_.target.TempValues() = {{"N1", "N102", "ACME", "", "", ""},
+                                {"N1", "N101", "ST", "", "", ""},
+                                {"N3", "N102", "X", "", "", ""},
+                                TableRow(6)};
   ResetVars(state_, "CLEAN-N102");
-  EXPECT_EQ(state_.target.TempValues[0][2], "");
-  EXPECT_EQ(state_.target.TempValues[1][2], "ST");
-  EXPECT_EQ(state_.target.TempValues[2][2], "X");
+  EXPECT_EQ(state_.target.TempValues()[0][2], "");
+  EXPECT_EQ(state_.target.TempValues()[1][2], "ST");
+  EXPECT_EQ(state_.target.TempValues()[2][2], "X");
   ResetVars(state_, "CLEANTEMP");
-  EXPECT_EQ(state_.target.TempValues, Table(1, TableRow(6)));
+  EXPECT_EQ(state_.target.TempValues(), Table(1, TableRow(6)));
 }
 
 // ---------------------------------------------------------------------------

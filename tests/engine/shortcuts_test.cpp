@@ -500,7 +500,7 @@ TEST_F(ShortcutElements, AnElementMetInAnotherLoopFindsThatLoopsRows) {
   BuildRecognitionCaches(*state_);
   const auto collected = [this] {
     std::string records;
-    for (const TableRow& row : state_->target.TempValues) records += row[kTempRecord] + ";";
+    for (const TableRow& row : state_->target.TempValues()) records += row[kTempRecord] + ";";
     return records;
   };
   Process("SG", "a", 1, "L1");
@@ -533,7 +533,7 @@ TEST_F(Shortcuts, TargetRecordsUseTheFirstSegmentRowThatIsNoLoopRow) {
   state_->definitions.Tarraysg33.Append({"R", "3", "C3", "", "|", "", "", "", "", "", "C"});
   state_->definitions.Tarraysg33.Append({"R", "3", "F3", "", "|", "", "", "", "", "", ""});
   state_->definitions.Tarraysg33.Append({"R", "4", "F4", "", "|", "", "", "", "", "", ""});
-  GenerationTable& temp = state_->target.TempValues;
+  GenerationTable& temp = state_->target.TempValues();
   temp.Set(0, kTempRecord, "R");
   temp.Set(0, kTempFields, "F1,F2,F3,F4");
   temp.Set(0, kTempValue, "v");

@@ -51,7 +51,7 @@ class TargetWriting : public ::testing::Test {
   // A collected value, as a crosswalk row leaves it.
   void Value(const std::string& record, const std::string& fields, const std::string& value,
              const std::string& formula = "") {
-    GenerationTable& temp = state_->target.TempValues;
+    GenerationTable& temp = state_->target.TempValues();
     const size_t last = temp.size() - 1;
     temp.Set(last, kTempRecord, record);
     temp.Set(last, kTempFields, fields);
@@ -89,6 +89,31 @@ TEST_F(TargetWriting, TargetFormatWordGivesSuffixAndLineEnd) {
     Format(c.word);
     EXPECT_EQ(state_->target.recordSuffix, c.suffix);
     EXPECT_EQ(state_->target.noLineEnd, c.noLineEnd);
+  }
+}
+
+// The kind of target is the beginning of the word before the options'
+// comma; a kind's name behind the comma, or cut by it, is none.
+TEST_F(TargetWriting, TargetKindIsTheBeginningOfTheFormatWord) {
+  struct Case {
+    const char* word;
+    bool xml;
+    bool x12;
+    bool edifact;
+  };
+  const Case cases[] = {
+      {"XML", true, false, false},        {"XML,~", true, false, false},
+      {"XMLX", true, false, false},       {"XM,L", false, false, false},
+      {"FIXED,XML", false, false, false}, {"X12,~", false, true, false},
+      {"X1,2", false, false, false},      {"EDIFACT,'", false, false, true},
+      {"EDI,FACT", false, false, false},  {"", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    Format(c.word);
+    EXPECT_EQ(IsXmlTarget(*state_), c.xml);
+    EXPECT_EQ(IsX12Target(*state_), c.x12);
+    EXPECT_EQ(IsEdifactTarget(*state_), c.edifact);
   }
 }
 

@@ -1,0 +1,91 @@
+#include "engine/state/collected_values.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace norq {
+
+namespace {
+
+// The record name's length in front keeps the two texts apart whatever bytes
+// they hold.
+std::string SlotKey(const std::string& record, const std::string& fields) {
+  std::string key = std::to_string(record.size());
+  key += ':';
+  key += record;
+  key += fields;
+  return key;
+}
+
+}  // namespace
+
+CollectedValues::Slot CollectedValues::SlotOf(const std::string& record,
+                                              const std::string& fields) {
+  const auto [found, added] =
+      slotIds_.try_emplace(SlotKey(record, fields), static_cast<Slot>(slots_.size()));
+  if (!added) return found->second;
+  SlotEntry& entry = slots_.emplace_back();
+  entry.recordName = record;
+  entry.fields = fields;
+  const auto [named, newRecord] =
+      recordIds_.try_emplace(record, static_cast<uint32_t>(records_.size()));
+  if (newRecord) {
+    lastRecord_ = nullptr;  // the records may move
+    records_.emplace_back().name = record;
+  }
+  entry.record = named->second;
+  return found->second;
+}
+
+void CollectedValues::MakeRoom(size_t more) {
+  size_t live = more;
+  for (const Slot slot : order_) live += slots_[slot].size;
+  const size_t size = std::max<size_t>(2 * live, 4096);
+  auto store = std::make_unique<char[]>(size);
+  size_t used = 0;
+  for (const Slot slot : order_) {
+    SlotEntry& entry = slots_[slot];
+    if (entry.size != 0) std::memcpy(store.get() + used, store_.get() + entry.at, entry.size);
+    entry.at = used;
+    used += entry.size;
+  }
+  store_ = std::move(store);
+  storeUsed_ = used;
+  storeSize_ = size;
+}
+
+void CollectedValues::ForgetSlots() {
+  slots_.clear();
+  records_.clear();
+  slotIds_.clear();
+  recordIds_.clear();
+  lastRecord_ = nullptr;
+  order_.clear();
+  storeUsed_ = 0;
+}
+
+GenerationTable& CollectedValues::AsTable(std::vector<const CollectedShape*>& shapes) {
+  if (inTable_) return table_;
+  Table rows;
+  rows.reserve(order_.size() + 1);
+  shapes.clear();
+  for (const Slot slot : order_) {
+    const SlotEntry& entry = slots_[slot];
+    rows.push_back(TableRow{entry.recordName, entry.fields, std::string(ValueOf(slot)),
+                            entry.formula != nullptr ? *entry.formula : std::string(),
+                            std::string(), std::string()});
+    shapes.push_back(entry.shape);
+  }
+  rows.emplace_back(kColumns);
+  table_.Assign(std::move(rows));
+  // The table holds the values now: the slots are empty for the next reset.
+  ++epoch_;
+  order_.clear();
+  storeUsed_ = 0;
+  inTable_ = true;
+  return table_;
+}
+
+}  // namespace norq

@@ -1,0 +1,147 @@
+// The values collected for target records, kept in fixed slots while the
+// crosswalk rows that collect them are applied by their plans; the table of
+// texts that formulas and callers read is made from the slots when one of
+// them asks for it (TargetState::TempValues, engine/state/target_state.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/state/run_text.h"
+#include "engine/state/table.h"
+
+namespace norq {
+
+struct CollectedShape;  // engine/writing/target_writing.h
+
+// Collected values are held one of two ways:
+// - in slots: one slot per pair of record name and fields cell that a
+//   crosswalk row's plan collects into, known when the plan is read. A value
+//   fills its slot; the slots filled since the last reset, in the order they
+//   were first filled, are the rows the table would hold, each with the
+//   formula and the shape of the row that filled it first.
+// - as the table: the rows of texts, as formulas, callers and the crosswalk
+//   rows without a plan read and change them.
+// The slots are the way until someone asks for the table; from then on the
+// table is, until the values are reset.
+class CollectedValues {
+ public:
+  using Slot = uint32_t;
+  static constexpr Slot kNoSlot = UINT32_MAX;
+  // Cells of a row of the table: record name, fields cell, value, formula
+  // cell, and two that stay empty.
+  static constexpr size_t kColumns = 6;
+
+  // The slot of a record name and fields cell, made when first asked for.
+  Slot SlotOf(const std::string& record, const std::string& fields);
+  // Every slot forgotten (the plans that knew them are gone). Only while
+  // the values are held as the table or no slot is filled.
+  void ForgetSlots();
+
+  bool InSlots() const { return !inTable_; }
+  bool AnyFilled() const { return !order_.empty(); }
+
+  // A value into its slot (held in slots). The first value of a reset gives
+  // the slot its place, its formula and its shape; a later one only its value.
+  void Fill(Slot slot, const CollectedShape* shape, const std::string* formula,
+            std::string_view value) {
+    SlotEntry& entry = slots_[slot];
+    if (entry.filledIn != epoch_) {
+      entry.filledIn = epoch_;
+      entry.shape = shape;
+      entry.formula = formula;
+      entry.size = 0;  // no value of its own yet for the storage to keep
+      order_.push_back(slot);
+      RecordEntry& record = records_[entry.record];
+      if (record.listedIn != epoch_) {
+        record.listedIn = epoch_;
+        record.filledSlots.clear();
+      }
+      record.filledSlots.push_back(slot);
+    }
+    // The bytes go behind those of the values before, in one piece of
+    // storage: no assignment of a text per value.
+    if (value.size() > storeSize_ - storeUsed_) MakeRoom(value.size());
+    if (!value.empty()) std::memcpy(store_.get() + storeUsed_, value.data(), value.size());
+    entry.at = storeUsed_;
+    entry.size = value.size();
+    storeUsed_ += value.size();
+  }
+
+  // The filled slots of a record name, in table order; null when it has none
+  // (held in slots).
+  const std::vector<Slot>* FilledOf(std::string_view record) {
+    if (lastRecord_ == nullptr || !run_text::Same(record, lastRecord_->name)) {
+      const auto found = recordIds_.find(std::string(record));
+      if (found == recordIds_.end()) return nullptr;
+      lastRecord_ = &records_[found->second];
+    }
+    if (lastRecord_->listedIn != epoch_ || lastRecord_->filledSlots.empty()) return nullptr;
+    return &lastRecord_->filledSlots;
+  }
+  const CollectedShape* ShapeOf(Slot slot) const { return slots_[slot].shape; }
+  // A filled slot's value; it stays where it is until a value is filled
+  // (a reset, or the table asked for, leaves it).
+  std::string_view ValueOf(Slot slot) const {
+    return {store_.get() + slots_[slot].at, slots_[slot].size};
+  }
+
+  // No value collected: the slots emptied, and held in slots again.
+  void Reset() {
+    ++epoch_;
+    order_.clear();
+    storeUsed_ = 0;
+    inTable_ = false;
+  }
+
+  // The table, made from the slots when they hold the values (shapes: the
+  // shape of each row made, given back; untouched when none is made); from
+  // then on the table holds them.
+  GenerationTable& AsTable(std::vector<const CollectedShape*>& shapes);
+  // The table as it stands, whichever way the values are held.
+  GenerationTable& HeldTable() { return table_; }
+
+ private:
+  // Room for `more` bytes behind the values of the filled slots.
+  void MakeRoom(size_t more);
+
+  struct SlotEntry {
+    std::string recordName;
+    std::string fields;
+    uint32_t record = 0;    // into records_
+    uint64_t filledIn = 0;  // the epoch it was filled in; filled while that is epoch_
+    const CollectedShape* shape = nullptr;
+    const std::string* formula = nullptr;
+    size_t at = 0;  // the value in store_
+    size_t size = 0;
+  };
+  struct RecordEntry {
+    std::string name;
+    uint64_t listedIn = 0;          // the epoch of filledSlots
+    std::vector<Slot> filledSlots;  // filled in that epoch, in table order
+  };
+
+  std::vector<SlotEntry> slots_;
+  std::vector<RecordEntry> records_;
+  std::unordered_map<std::string, Slot> slotIds_;        // by record and fields, see SlotKey
+  std::unordered_map<std::string, uint32_t> recordIds_;  // by record name
+  RecordEntry* lastRecord_ = nullptr;                    // the record FilledOf found last
+  uint64_t epoch_ = 1;
+  std::vector<Slot> order_;  // the slots filled in epoch_, in table order
+  // The bytes of the values, one after the other; a value filled again goes
+  // behind the others, and the values that count are moved together when
+  // the storage is full.
+  std::unique_ptr<char[]> store_;
+  size_t storeUsed_ = 0;
+  size_t storeSize_ = 0;
+  bool inTable_ = false;
+  GenerationTable table_{Table(1, TableRow(kColumns))};
+};
+
+}  // namespace norq
