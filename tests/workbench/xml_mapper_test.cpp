@@ -223,7 +223,17 @@ INSTANTIATE_TEST_SUITE_P(
                           "</xs:sequence></xs:complexType></xs:element>\r\n"),
                    {"<?xml>", "<order>", "<note>"},
                    {},
-                   {{"<note>", kRepeat, "999"}, {"<note>", kLevel, "3"}}}),
+                   {{"<note>", kRepeat, "999"}, {"<note>", kLevel, "3"}}},
+        MapperCase{"AttributesOnSeveralLines", "XMLXSD",
+                   Schema("<xs:element name=\"order\"><xs:complexType><xs:sequence>\r\n"
+                          " <xs:element name=\"item\"\r\n\tmaxOccurs=\"unbounded\">"
+                          "<xs:complexType>\r\n"
+                          "  <xs:attribute name=\"code\"\r\n   use=\"required\"/>\r\n"
+                          " </xs:complexType></xs:element>\r\n"
+                          "</xs:sequence></xs:complexType></xs:element>\r\n"),
+                   {"<?xml>", "<order>", "<item>"},
+                   {},
+                   {{"<item>", kRepeat, "999"}, {"<item>|code", kMoc, "M"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(XmlMapperHome, TheGridsShowTheTagsAndTheRecordsRead) {

@@ -10,6 +10,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 #include "workbench/editors/model/message_syntax.h"
 
 namespace editors {
@@ -55,16 +56,19 @@ long long LevelOf(const std::string& text) { return WholeNumber(text); }
 
 // The value after key (such as "name=") in attribute text whose double
 // quotes are gone, up to the first blank; nothing when the key is missing.
+// A tag written over several lines keeps its line breaks and tabs in the
+// attribute text, and they part attributes as a blank does.
 std::optional<std::string> ValueAfter(const std::string& attributes, std::string_view key) {
   std::size_t at = attributes.find(key);
   // "name=" must not be taken from the tail of another name ("typename=").
-  while (at != std::string::npos && at > 0 && attributes[at - 1] != ' ') {
+  while (at != std::string::npos && at > 0 && !base::IsBlankOrControl(attributes[at - 1])) {
     at = attributes.find(key, at + 1);
   }
   if (at == std::string::npos) return std::nullopt;
   const std::size_t from = at + key.size();
-  const std::size_t blank = attributes.find(' ', from);
-  return attributes.substr(from, blank == std::string::npos ? std::string::npos : blank - from);
+  std::size_t end = from;
+  while (end < attributes.size() && !base::IsBlankOrControl(attributes[end])) ++end;
+  return attributes.substr(from, end - from);
 }
 
 std::string WithoutQuotes(std::string text) {
