@@ -216,6 +216,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"<?xml>", "<order>", "<item>"},
                    {},
                    {{"<item>|unit", kPattern, "Vpcs,kg"}}},
+        MapperCase{"EnumerationsWithBlanksStayWhole", "XMLXSD",
+                   ItemAttribute("name=\"terms\"",
+                                 "<xs:simpleType><xs:restriction base=\"xs:token\">"
+                                 "<xs:enumeration value=\"Net 30\"/>"
+                                 "<xs:enumeration value=\"COD\" id=\"cash\"/>"
+                                 "</xs:restriction></xs:simpleType>"),
+                   {"<?xml>", "<order>", "<item>"},
+                   {},
+                   {{"<item>|terms", kPattern, "VNet 30,COD"}}},
         MapperCase{"ReferenceWithoutItsPrefix", "XMLXSD",
                    Schema("<xs:element name=\"order\"><xs:complexType><xs:sequence>\r\n"
                           " <xs:element ref=\"tns:note\" maxOccurs=\"unbounded\"/>\r\n"
