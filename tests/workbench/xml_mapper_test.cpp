@@ -216,6 +216,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"<?xml>", "<order>", "<item>"},
                    {},
                    {{"<item>|unit", kPattern, "Vpcs,kg"}}},
+        MapperCase{"EnumerationsWithBlanksStayWhole", "XMLXSD",
+                   ItemAttribute("name=\"terms\"",
+                                 "<xs:simpleType><xs:restriction base=\"xs:token\">"
+                                 "<xs:enumeration value=\"Net 30\"/>"
+                                 "<xs:enumeration value=\"COD\" id=\"cash\"/>"
+                                 "</xs:restriction></xs:simpleType>"),
+                   {"<?xml>", "<order>", "<item>"},
+                   {},
+                   {{"<item>|terms", kPattern, "VNet 30,COD"}}},
         MapperCase{"ReferenceWithoutItsPrefix", "XMLXSD",
                    Schema("<xs:element name=\"order\"><xs:complexType><xs:sequence>\r\n"
                           " <xs:element ref=\"tns:note\" maxOccurs=\"unbounded\"/>\r\n"
@@ -223,7 +232,17 @@ INSTANTIATE_TEST_SUITE_P(
                           "</xs:sequence></xs:complexType></xs:element>\r\n"),
                    {"<?xml>", "<order>", "<note>"},
                    {},
-                   {{"<note>", kRepeat, "999"}, {"<note>", kLevel, "3"}}}),
+                   {{"<note>", kRepeat, "999"}, {"<note>", kLevel, "3"}}},
+        MapperCase{"AttributesOnSeveralLines", "XMLXSD",
+                   Schema("<xs:element name=\"order\"><xs:complexType><xs:sequence>\r\n"
+                          " <xs:element name=\"item\"\r\n\tmaxOccurs=\"unbounded\">"
+                          "<xs:complexType>\r\n"
+                          "  <xs:attribute name=\"code\"\r\n   use=\"required\"/>\r\n"
+                          " </xs:complexType></xs:element>\r\n"
+                          "</xs:sequence></xs:complexType></xs:element>\r\n"),
+                   {"<?xml>", "<order>", "<item>"},
+                   {},
+                   {{"<item>", kRepeat, "999"}, {"<item>|code", kMoc, "M"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(XmlMapperHome, TheGridsShowTheTagsAndTheRecordsRead) {

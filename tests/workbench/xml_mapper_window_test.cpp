@@ -126,6 +126,19 @@ TEST_F(XmlMapperWindow, AnUnreadableFileIsReportedAndALevelTypedWrongCreatesNoth
   EXPECT_NE(form.result(), QDialog::Accepted);
 }
 
+TEST_F(XmlMapperWindow, ATypedCharacterADefinitionCannotStoreCreatesNothing) {
+  editors::TXMLform form(hooks);
+  form.show();
+  prompt.files = {home / "source/order.xml"};
+  form.N1Click();
+  form.StringGrid2()->item(1, 3)->setText(QString::fromUtf8("n\u20ac"));
+  EXPECT_FALSE(form.BitBtn1Click());
+  ASSERT_FALSE(prompt.shown.empty());
+  EXPECT_NE(prompt.shown.back().find("Latin-1"), std::string::npos) << prompt.shown.back();
+  EXPECT_FALSE(base::FileExists(home / "messages/New_Message1.for"));
+  EXPECT_NE(form.result(), QDialog::Accepted);
+}
+
 TEST_F(XmlMapperWindow, OpenButtonNamesAnExistingMessageWhoseElementsFillThePreview) {
   home.Write("messages/line.for",
              "FORMAT6+XMLDTD\r\nRECDATA+<line>\r\nRECDATA+4\r\nRECDATA+<unit>\r\nRECDATA+0\r\n"

@@ -10,6 +10,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 #include "workbench/editors/model/message_syntax.h"
 
 namespace editors {
@@ -53,18 +54,44 @@ bool Contains(std::string_view text, std::string_view what) {
 // is none (a typed edit), which the callers prefix with the file's name.
 long long LevelOf(const std::string& text) { return WholeNumber(text); }
 
-// The value after key (such as "name=") in attribute text whose double
-// quotes are gone, up to the first blank; nothing when the key is missing.
-std::optional<std::string> ValueAfter(const std::string& attributes, std::string_view key) {
+// Where key (such as "name=") starts in attribute text: at its start or
+// after a blank. A tag written over several lines keeps its line breaks and
+// tabs in the attribute text, and they part attributes as a blank does.
+std::size_t KeyAt(const std::string& attributes, std::string_view key) {
   std::size_t at = attributes.find(key);
   // "name=" must not be taken from the tail of another name ("typename=").
-  while (at != std::string::npos && at > 0 && attributes[at - 1] != ' ') {
+  while (at != std::string::npos && at > 0 && !base::IsBlankOrControl(attributes[at - 1])) {
     at = attributes.find(key, at + 1);
   }
+  return at;
+}
+
+// The value after key in attribute text whose double quotes are gone, up
+// to the first blank; nothing when the key is missing.
+std::optional<std::string> ValueAfter(const std::string& attributes, std::string_view key) {
+  const std::size_t at = KeyAt(attributes, key);
   if (at == std::string::npos) return std::nullopt;
   const std::size_t from = at + key.size();
-  const std::size_t blank = attributes.find(' ', from);
-  return attributes.substr(from, blank == std::string::npos ? std::string::npos : blank - from);
+  std::size_t end = from;
+  while (end < attributes.size() && !base::IsBlankOrControl(attributes[end])) ++end;
+  return attributes.substr(from, end - from);
+}
+
+// An enumeration's value is a whole code, blanks included ("Net 30"), so
+// it runs to its closing quote; an unquoted one ends at the first blank.
+std::string EnumerationValue(const std::string& rawAttributes) {
+  constexpr std::string_view kKey = "value=";
+  const std::size_t at = KeyAt(rawAttributes, kKey);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + kKey.size();
+  if (from < rawAttributes.size() && rawAttributes[from] == '"') {
+    const std::size_t close = rawAttributes.find('"', from + 1);
+    return rawAttributes.substr(from + 1, close == std::string::npos ? std::string::npos
+                                                                     : close - from - 1);
+  }
+  std::size_t end = from;
+  while (end < rawAttributes.size() && !base::IsBlankOrControl(rawAttributes[end])) ++end;
+  return rawAttributes.substr(from, end - from);
 }
 
 std::string WithoutQuotes(std::string text) {
@@ -122,7 +149,7 @@ void findattrib_xsd(MessageModel& model, const XmlGrid& tags, std::size_t r,
       firstEnumeration = true;
     } else if (attribute != 0 && Contains(tag, "xs:enumeration")) {
       std::string& pattern = model.StringGrid3.cells[attribute][kElementPatternCell];
-      const std::string value = ValueAfter(attributes, "value=").value_or("");
+      const std::string value = EnumerationValue(CellOf(row, 2));
       pattern = firstEnumeration ? "V" + value : pattern + "," + value;
       firstEnumeration = false;
     } else if (attribute != 0 && Contains(tag, "xs:restriction") &&

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <optional>
 
 #include "workbench/editors/views/latin1_text.h"
 
@@ -43,16 +44,23 @@ void Show(QTableWidget* grid, const XmlGrid& cells) {
   }
 }
 
-// What the grid shows now, typed edits included.
-void Read(const QTableWidget* grid, XmlGrid& cells) {
+// What the grid shows now, typed edits included. The cells become a
+// definition's bytes, so a typed character without a Latin-1 byte stops the
+// reading: its text is returned.
+std::optional<QString> Read(const QTableWidget* grid, XmlGrid& cells) {
   cells.resize(1);
   for (int r = 0; r < grid->rowCount(); ++r) {
     std::vector<std::string> row(static_cast<std::size_t>(grid->columnCount()));
     for (int c = 0; c < grid->columnCount(); ++c) {
-      if (const QTableWidgetItem* item = grid->item(r, c)) row[c] = S(item->text());
+      const QTableWidgetItem* item = grid->item(r, c);
+      if (item == nullptr) continue;
+      std::optional<std::string> bytes = Latin1Bytes(item->text());
+      if (!bytes) return item->text();
+      row[c] = std::move(*bytes);
     }
     cells.push_back(std::move(row));
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -135,9 +143,9 @@ void TXMLform::ShowGrids() {
   grid1_->resizeColumnsToContents();
 }
 
-void TXMLform::ReadGrids() {
-  Read(grid1_, mapper_.StringGrid1);
-  Read(grid2_, mapper_.StringGrid2);
+std::optional<QString> TXMLform::ReadGrids() {
+  if (std::optional<QString> refused = Read(grid1_, mapper_.StringGrid1)) return refused;
+  return Read(grid2_, mapper_.StringGrid2);
 }
 
 std::string TXMLform::PreviewDir() const {
@@ -181,7 +189,11 @@ bool TXMLform::xmlload() {
 
 bool TXMLform::BitBtn1Click() {
   status_->setText(Q(std::string(kXmlCreating)));
-  ReadGrids();
+  if (const std::optional<QString> refused = ReadGrids()) {
+    status_->clear();
+    hooks_.prompt->Fail(NotLatin1Message(*refused));
+    return false;
+  }
   mapper_.Edit1 = S(edit1_->text());
   mapper_.ComboBox1 = S(combo_->currentText());
   // The grids are tried first, so bad content creates no message at all.

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <optional>
 #include <string>
 
 #include "workbench/editors/model/xml_mapper.h"
@@ -45,7 +46,8 @@ class TXMLform : public QDialog {
 
  private:
   void ShowGrids();
-  void ReadGrids();
+  // Nothing, or the first typed text that has no Latin-1 bytes.
+  std::optional<QString> ReadGrids();
   WizardHooks hooks_;
   XmlMapper mapper_;
   QLineEdit* edit1_;
