@@ -142,6 +142,16 @@ TEST_F(SqlWizardTest, AQueryWithoutRowsStopsTheRestAndALaterOneWithRowsIsNoError
   EXPECT_EQ(wizard.RecNo, 0);
 }
 
+TEST_F(SqlWizardTest, AFailingInsertIsAnErrorThatStopsTheRest) {
+  wizard.Memo1 = {"INSERT INTO nowhere VALUES (", "A", ";", "CREATE TABLE never (x INTEGER)", ";"};
+  EXPECT_FALSE(wizard.BitBtn1Click());
+  const Lines shown = Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("INSERT ERROR ", 0), 0u) << shown[0];
+  odbc::Connection db(connection);
+  EXPECT_THROW(db.Execute("SELECT * FROM never"), odbc::DbError);
+}
+
 TEST_F(SqlWizardTest, RefreshReadsTheShownResultAgainAndRepeatsNoStatement) {
   wizard.Memo1 = {"CREATE TABLE parts (ID INTEGER)"};
   ASSERT_TRUE(wizard.BitBtn1Click());

@@ -278,6 +278,12 @@ bool SqlWizard::RunStatement(const std::vector<std::string>& lines) {
     Fail(form.DbResultMsg);
     return false;
   }
+  // A failed INSERT leaves no result message: a run only logs it to the
+  // error file, which the window has not got.
+  if (form.lastRunFailed) {
+    Fail(runState_->reporting.LogLine);
+    return false;
+  }
   return true;
 }
 
