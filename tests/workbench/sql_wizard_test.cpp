@@ -262,6 +262,19 @@ TEST_F(SqlWizardTest, FileFaultsAreMessagesAndTheWindowKeepsItsContent) {
   EXPECT_TRUE(wizard.FileName.empty());
 }
 
+TEST_F(SqlWizardTest, AParameterCellHoldingACommaIsRefusedAndTheFileKept) {
+  const std::string text = "DATABASE+DSN=a\r\nSTORPROC+rate,,ftString,,,,,,,,,\r\nSELECT 1\r\n";
+  home.Write("datalink/a.sql", text);
+  ASSERT_TRUE(wizard.Open(home / "datalink/a.sql"));
+  wizard.StringGrid1.cells[1][3] = "1,5";
+  EXPECT_FALSE(wizard.ToolButton2Click());
+  const Lines shown = Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("\"1,5\""), std::string::npos) << shown[0];
+  EXPECT_EQ(home.Read("datalink/a.sql"), text);
+  EXPECT_NE(wizard.StatusText, "Changes Saved");
+}
+
 TEST_F(SqlWizardTest, ParameterRowsAreAddedAndDeletedAtTheCurrentRow) {
   wizard.StringGrid1.cells[1][0] = "first";
   wizard.StringGrid1.cells.push_back(Lines(11));

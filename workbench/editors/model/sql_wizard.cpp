@@ -171,6 +171,15 @@ bool SqlWizard::ToolButton2Click() {
     // the file.
     if (r + 1 == StringGrid1.cells.size() && RowEmpty(cells)) break;
     cells.resize(norq::kDbLinkCells);
+    // The file ends every cell with ","; a cell holding one would come back
+    // cut in two, moving the rest of its row.
+    for (const std::string& cell : cells) {
+      if (cell.find(',') != std::string::npos) {
+        Fail("The parameter cell \"" + cell +
+             "\" holds a \",\", which a DB link file cannot store; nothing was saved");
+        return false;
+      }
+    }
     norq::DbLinkParameterRow row;
     std::move(cells.begin(), cells.end(), row.begin());
     link.parameterRows.push_back(std::move(row));
