@@ -375,6 +375,17 @@ TEST_F(SqlWizardMessages, AnEmptyDatabaseHasNoTablesToChoose) {
   EXPECT_TRUE(wizard.ListBox3.empty());
 }
 
+TEST_F(SqlWizardMessages, ATableChosenAfterTheDatabaseWasClosedListsItsOwnFields) {
+  Sql("CREATE TABLE parts (ID INTEGER, NAME TEXT)");
+  Sql("CREATE TABLE stock (SKU TEXT)");
+  ASSERT_TRUE(wizard.BitBtn2Click());
+  ASSERT_EQ(wizard.ListBox2, (Lines{"parts", "stock"}));
+  ASSERT_TRUE(wizard.ListBox2Click(0));
+  wizard.BitBtn3Click();
+  EXPECT_TRUE(wizard.ListBox2Click(1)) << testing::PrintToString(prompt.shown);
+  EXPECT_EQ(wizard.ListBox3, Lines{"SKU"});
+}
+
 TEST_F(SqlWizardMessages, ATableNamedLikeSqlIsOnlyAName) {
   Sql("CREATE TABLE parts (ID INTEGER, NAME TEXT)");
   Sql("CREATE TABLE \"p\"\";DROP TABLE parts;--\" (CODE TEXT)");

@@ -224,8 +224,15 @@ void SqlWizard::BitBtn3Click() {
 }
 
 bool SqlWizard::ListBox2Click(int index) {
-  if (!connection_ || index < 0 || static_cast<size_t>(index) >= ListBox2.size()) return false;
+  if (index < 0 || static_cast<size_t>(index) >= ListBox2.size()) return false;
   try {
+    // Closed since the tables were listed ("Close Database", "..."): the
+    // fields need it open again, or the fields of the table chosen before
+    // would stay listed for this one.
+    if (!connection_) {
+      Remember(ConnectionString);
+      connection_ = std::make_unique<odbc::Connection>(ConnectionString);
+    }
     ListBox3 = odbc::ColumnNames(*connection_, ListBox2[static_cast<size_t>(index)]);
   } catch (const std::exception& e) {
     Fail(e.what());
