@@ -143,6 +143,12 @@ TEST_F(SqlWizardWindow, AnErrorBoxOrACharacterOutsideLatin1KeepsTheText) {
   EXPECT_FALSE(form.BitBtn1Click());
   EXPECT_NE(prompt.shown.back().find("Latin-1"), std::string::npos) << prompt.shown.back();
   EXPECT_EQ(form.Memo1()->toPlainText(), QString::fromUtf8("SELECT '\u20AC'"));
+
+  const QString typed = QString::fromStdString(connection) + QString::fromUtf8(";PWD=Sekr1t\u20AC");
+  form.ConnectionString()->setText(typed);
+  EXPECT_FALSE(form.BitBtn1Click());
+  EXPECT_EQ(prompt.shown.back().find("Sekr1t"), std::string::npos) << prompt.shown.back();
+  EXPECT_EQ(form.ConnectionString()->text(), typed);
 }
 
 TEST(SqlWizardInMainWindow, UseMetadataOpensTheWizardWithTheSelectedText) {

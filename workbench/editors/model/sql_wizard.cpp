@@ -86,10 +86,12 @@ void SqlWizard::Clear() {
   lastStatement_.clear();
 }
 
-std::string SqlWizard::Masked(const std::string& text) const {
+std::string SqlWizard::Masked(const std::string& text, const std::string& typed) const {
   std::vector<std::string> secrets = secrets_;
-  for (std::string& secret : odbc::ConnectionPasswords(ConnectionString)) {
-    secrets.push_back(std::move(secret));
+  for (const std::string* connection : {&ConnectionString, &typed}) {
+    for (std::string& secret : odbc::ConnectionPasswords(*connection)) {
+      secrets.push_back(std::move(secret));
+    }
   }
   return odbc::MaskSecrets(text, secrets);
 }

@@ -212,9 +212,12 @@ void TWizDB::showEvent(QShowEvent* event) {
 void TWizDB::FormActivate() { Pull(); }
 
 bool TWizDB::Push() {
-  const auto bytes = [this](const QString& text) -> std::optional<std::string> {
+  // The message repeats the text, so the passwords of the connection
+  // string typed are masked in it too.
+  const std::string typed = connection_->text().toStdString();
+  const auto bytes = [this, &typed](const QString& text) -> std::optional<std::string> {
     std::optional<std::string> converted = Latin1Bytes(text);
-    if (!converted) hooks_.prompt->Fail(NotLatin1Message(text));
+    if (!converted) hooks_.prompt->Fail(wizard_.Masked(NotLatin1Message(text), typed));
     return converted;
   };
   const std::optional<std::string> connection = bytes(connection_->text());
