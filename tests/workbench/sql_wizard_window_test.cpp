@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/odbc/connection.h"
@@ -149,6 +150,34 @@ TEST_F(SqlWizardWindow, AnErrorBoxOrACharacterOutsideLatin1KeepsTheText) {
   EXPECT_FALSE(form.BitBtn1Click());
   EXPECT_EQ(prompt.shown.back().find("Sekr1t"), std::string::npos) << prompt.shown.back();
   EXPECT_EQ(form.ConnectionString()->text(), typed);
+}
+
+TEST_F(SqlWizardWindow, ClickingATableOrTheNavigatorKeepsWhatWasTyped) {
+  const struct {
+    const char* what;
+    std::function<void(editors::TWizDB&)> click;
+  } kCases[] = {
+      {"a table clicked", [](editors::TWizDB& form) { form.ListBox2Click(); }},
+      {"the next row", [](editors::TWizDB& form) { form.Navigate("next"); }},
+      {"the first row", [](editors::TWizDB& form) { form.Navigate("first"); }},
+  };
+  for (const auto& each : kCases) {
+    editors::TWizDB form(hooks);
+    form.show();
+    form.ConnectionString()->setText(QString::fromStdString(connection));
+    form.Memo1()->setPlainText("SELECT ID FROM parts");
+    form.Action("BitBtn2")->trigger();
+    form.Action("BitBtn1")->trigger();
+    form.ListBox2()->setCurrentRow(0);
+    form.Memo1()->setPlainText("SELECT NAME\nFROM parts");
+    form.ConnectionString()->setText("DSN=typed");
+    form.StringGrid1()->setItem(0, 0, new QTableWidgetItem("amount"));
+    each.click(form);
+    EXPECT_EQ(form.Memo1()->toPlainText(), "SELECT NAME\nFROM parts") << each.what;
+    EXPECT_EQ(form.ConnectionString()->text(), "DSN=typed") << each.what;
+    ASSERT_NE(form.StringGrid1()->item(0, 0), nullptr) << each.what;
+    EXPECT_EQ(form.StringGrid1()->item(0, 0)->text(), "amount") << each.what;
+  }
 }
 
 TEST(SqlWizardInMainWindow, UseMetadataOpensTheWizardWithTheSelectedText) {

@@ -335,6 +335,7 @@ bool TWizDB::BitBtn2Click() {
 void TWizDB::BitBtn3Click() { wizard_.BitBtn3Click(); }
 
 bool TWizDB::ListBox2Click() {
+  if (!Push()) return false;
   bool done = false;
   {
     WaitCursor wait;
@@ -392,17 +393,22 @@ void TWizDB::RefreshParametersButtonClick() {
 }
 
 void TWizDB::Navigate(const std::string& button) {
+  if (button == "refresh") {
+    if (!Push()) return;
+    {
+      WaitCursor wait;
+      wizard_.Refresh();
+    }
+    PullResult();
+    Pull();
+    return;
+  }
   if (button == "first") wizard_.First();
   if (button == "prior") wizard_.Prior();
   if (button == "next") wizard_.Next();
   if (button == "last") wizard_.Last();
-  if (button == "refresh") {
-    if (!Push()) return;
-    WaitCursor wait;
-    wizard_.Refresh();
-  }
+  // A move changes only the row shown; what was typed stays as it is.
   PullResult();
-  Pull();
 }
 
 }  // namespace editors
