@@ -275,6 +275,28 @@ TEST_F(SqlWizardTest, AParameterCellHoldingACommaIsRefusedAndTheFileKept) {
   EXPECT_NE(wizard.StatusText, "Changes Saved");
 }
 
+TEST_F(SqlWizardTest, AnSqlLineTheFileWouldReadAsAKeyIsRefusedAndTheFileKept) {
+  const std::string text = "DATABASE+DSN=a\r\nSELECT 1\r\n";
+  home.Write("datalink/a.sql", text);
+  const struct {
+    const char* what;
+    Lines sql;
+    std::string key;
+  } kCases[] = {
+      {"a data-link key", {"UPDATE users SET", "PASSWORD = 'x'"}, "PASSWORD"},
+      {"the connection key after blanks", {"SELECT 1", "  DATABASE"}, "DATABASE"},
+  };
+  for (const auto& each : kCases) {
+    ASSERT_TRUE(wizard.Open(home / "datalink/a.sql"));
+    wizard.Memo1 = each.sql;
+    EXPECT_FALSE(wizard.ToolButton2Click()) << each.what;
+    const Lines shown = Shown();
+    ASSERT_EQ(shown.size(), 1u) << each.what;
+    EXPECT_NE(shown[0].find("\"" + each.key + "\""), std::string::npos) << shown[0];
+    EXPECT_EQ(home.Read("datalink/a.sql"), text) << each.what;
+  }
+}
+
 TEST_F(SqlWizardTest, ParameterRowsAreAddedAndDeletedAtTheCurrentRow) {
   wizard.StringGrid1.cells[1][0] = "first";
   wizard.StringGrid1.cells.push_back(Lines(11));

@@ -186,6 +186,15 @@ bool SqlWizard::ToolButton2Click() {
     std::move(cells.begin(), cells.end(), row.begin());
     link.parameterRows.push_back(std::move(row));
   }
+  // A line the reader would take for a key would leave the SQL text when
+  // the file is read again.
+  for (const std::string& line : Memo1) {
+    if (const std::optional<std::string> key = norq::DbLinkKeyOf(line)) {
+      Fail("The SQL line \"" + line + "\" begins with \"" + *key +
+           "\", which a DB link file reads as a key, not as SQL; nothing was saved");
+      return false;
+    }
+  }
   link.sqlLines = Memo1;
   try {
     norq::WriteDbLinkFile(FileName, link);
