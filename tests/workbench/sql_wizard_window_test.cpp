@@ -180,6 +180,38 @@ TEST_F(SqlWizardWindow, ClickingATableOrTheNavigatorKeepsWhatWasTyped) {
   }
 }
 
+// Whether the hourglass was up as each box came.
+class CursorPrompt : public AnsweringPrompt {
+ public:
+  shell::Answer Message(shell::MessageKind kind, const std::string& text,
+                        shell::Buttons buttons) override {
+    busy.push_back(QApplication::overrideCursor() != nullptr);
+    return AnsweringPrompt::Message(kind, text, buttons);
+  }
+  std::vector<bool> busy;
+};
+
+TEST_F(SqlWizardWindow, AnErrorBoxComesUpWithTheNormalCursor) {
+  const struct {
+    const char* what;
+    const char* sql;
+  } kCases[] = {
+      {"a failing statement", "SELECT * FROM nowhere"},
+      {"no record", "SELECT ID FROM parts WHERE ID < 0"},
+  };
+  for (const auto& each : kCases) {
+    CursorPrompt boxes;
+    hooks.prompt = &boxes;
+    editors::TWizDB form(hooks);
+    form.show();
+    form.ConnectionString()->setText(QString::fromStdString(connection));
+    form.Memo1()->setPlainText(each.sql);
+    EXPECT_FALSE(form.BitBtn1Click()) << each.what;
+    EXPECT_EQ(boxes.busy, std::vector<bool>{false}) << each.what;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << each.what;
+  }
+}
+
 TEST(SqlWizardInMainWindow, UseMetadataOpensTheWizardWithTheSelectedText) {
   Home home;
   std::filesystem::copy(SAMPLE_HOME, home.path(), std::filesystem::copy_options::recursive);
