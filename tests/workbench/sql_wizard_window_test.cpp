@@ -152,7 +152,7 @@ TEST_F(SqlWizardWindow, AnErrorBoxOrACharacterOutsideLatin1KeepsTheText) {
   EXPECT_EQ(form.ConnectionString()->text(), typed);
 }
 
-TEST_F(SqlWizardWindow, ClickingATableOrTheNavigatorKeepsWhatWasTyped) {
+TEST_F(SqlWizardWindow, ClickingATableOrTheNavigatorOrShowingAgainKeepsWhatWasTyped) {
   const struct {
     const char* what;
     std::function<void(editors::TWizDB&)> click;
@@ -160,6 +160,11 @@ TEST_F(SqlWizardWindow, ClickingATableOrTheNavigatorKeepsWhatWasTyped) {
       {"a table clicked", [](editors::TWizDB& form) { form.ListBox2Click(); }},
       {"the next row", [](editors::TWizDB& form) { form.Navigate("next"); }},
       {"the first row", [](editors::TWizDB& form) { form.Navigate("first"); }},
+      {"the window shown again",
+       [](editors::TWizDB& form) {
+         form.hide();
+         form.show();
+       }},
   };
   for (const auto& each : kCases) {
     editors::TWizDB form(hooks);

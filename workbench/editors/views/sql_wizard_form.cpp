@@ -276,9 +276,10 @@ void TWizDB::showEvent(QShowEvent* event) {
   FormActivate();
 }
 
-// Activations leave the content alone: an error box or a dialog coming and
-// going never wipes unsaved SQL.
-void TWizDB::FormActivate() { Pull(); }
+// Activations leave the content alone: an error box, a dialog or the window
+// shown again never wipes unsaved SQL, nor puts back what was typed over.
+// Whatever changes the content draws it at once.
+void TWizDB::FormActivate() {}
 
 bool TWizDB::Push() {
   // The message repeats the text, so the passwords of the connection
