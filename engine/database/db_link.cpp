@@ -131,6 +131,14 @@ void WriteDbLinkFile(const std::string& path, const DbLink& link) {
   }
 }
 
+std::optional<std::string> DbLinkKeyOf(const std::string& line) {
+  const size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return std::nullopt;
+  const std::string key = line.substr(start, 8);
+  if (key == "DATABASE" || key == "STORPROC" || IsIgnoredKey(key)) return key;
+  return std::nullopt;
+}
+
 DbSqlKind SqlKindOf(const std::vector<std::string>& sqlLines) {
   if (sqlLines.empty()) return DbSqlKind::Query;
   const std::string& first = sqlLines.front();

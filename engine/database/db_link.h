@@ -51,6 +51,9 @@ DbLink ReadDbLinkFile(const std::string& path);
 // line per parameter row and the SQL lines, each ended by CR LF. The file may hold a password, so it is
 // readable by its owner only. Raises EngineError naming the file.
 void WriteDbLinkFile(const std::string& path, const DbLink& link);
+// The key the reader takes the line for ("DATABASE", "STORPROC" or a
+// data-link key), or nothing when it is a line of SQL text.
+std::optional<std::string> DbLinkKeyOf(const std::string& line);
 
 // What the SQL text is, by its first line (ignoring case):
 // "EXECUTE PROCEDURE " a stored-procedure call, "INSERT" an insert of the

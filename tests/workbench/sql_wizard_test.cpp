@@ -142,6 +142,16 @@ TEST_F(SqlWizardTest, AQueryWithoutRowsStopsTheRestAndALaterOneWithRowsIsNoError
   EXPECT_EQ(wizard.RecNo, 0);
 }
 
+TEST_F(SqlWizardTest, AFailingInsertIsAnErrorThatStopsTheRest) {
+  wizard.Memo1 = {"INSERT INTO nowhere VALUES (", "A", ";", "CREATE TABLE never (x INTEGER)", ";"};
+  EXPECT_FALSE(wizard.BitBtn1Click());
+  const Lines shown = Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("INSERT ERROR ", 0), 0u) << shown[0];
+  odbc::Connection db(connection);
+  EXPECT_THROW(db.Execute("SELECT * FROM never"), odbc::DbError);
+}
+
 TEST_F(SqlWizardTest, RefreshReadsTheShownResultAgainAndRepeatsNoStatement) {
   wizard.Memo1 = {"CREATE TABLE parts (ID INTEGER)"};
   ASSERT_TRUE(wizard.BitBtn1Click());
@@ -252,6 +262,41 @@ TEST_F(SqlWizardTest, FileFaultsAreMessagesAndTheWindowKeepsItsContent) {
   EXPECT_TRUE(wizard.FileName.empty());
 }
 
+TEST_F(SqlWizardTest, AParameterCellHoldingACommaIsRefusedAndTheFileKept) {
+  const std::string text = "DATABASE+DSN=a\r\nSTORPROC+rate,,ftString,,,,,,,,,\r\nSELECT 1\r\n";
+  home.Write("datalink/a.sql", text);
+  ASSERT_TRUE(wizard.Open(home / "datalink/a.sql"));
+  wizard.StringGrid1.cells[1][3] = "1,5";
+  EXPECT_FALSE(wizard.ToolButton2Click());
+  const Lines shown = Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("\"1,5\""), std::string::npos) << shown[0];
+  EXPECT_EQ(home.Read("datalink/a.sql"), text);
+  EXPECT_NE(wizard.StatusText, "Changes Saved");
+}
+
+TEST_F(SqlWizardTest, AnSqlLineTheFileWouldReadAsAKeyIsRefusedAndTheFileKept) {
+  const std::string text = "DATABASE+DSN=a\r\nSELECT 1\r\n";
+  home.Write("datalink/a.sql", text);
+  const struct {
+    const char* what;
+    Lines sql;
+    std::string key;
+  } kCases[] = {
+      {"a data-link key", {"UPDATE users SET", "PASSWORD = 'x'"}, "PASSWORD"},
+      {"the connection key after blanks", {"SELECT 1", "  DATABASE"}, "DATABASE"},
+  };
+  for (const auto& each : kCases) {
+    ASSERT_TRUE(wizard.Open(home / "datalink/a.sql"));
+    wizard.Memo1 = each.sql;
+    EXPECT_FALSE(wizard.ToolButton2Click()) << each.what;
+    const Lines shown = Shown();
+    ASSERT_EQ(shown.size(), 1u) << each.what;
+    EXPECT_NE(shown[0].find("\"" + each.key + "\""), std::string::npos) << shown[0];
+    EXPECT_EQ(home.Read("datalink/a.sql"), text) << each.what;
+  }
+}
+
 TEST_F(SqlWizardTest, ParameterRowsAreAddedAndDeletedAtTheCurrentRow) {
   wizard.StringGrid1.cells[1][0] = "first";
   wizard.StringGrid1.cells.push_back(Lines(11));
@@ -350,6 +395,17 @@ TEST_F(SqlWizardMessages, AnEmptyDatabaseHasNoTablesToChoose) {
             Lines{"There are no tables in the alias you selected.  Please choose another"});
   EXPECT_TRUE(wizard.ListBox2.empty());
   EXPECT_TRUE(wizard.ListBox3.empty());
+}
+
+TEST_F(SqlWizardMessages, ATableChosenAfterTheDatabaseWasClosedListsItsOwnFields) {
+  Sql("CREATE TABLE parts (ID INTEGER, NAME TEXT)");
+  Sql("CREATE TABLE stock (SKU TEXT)");
+  ASSERT_TRUE(wizard.BitBtn2Click());
+  ASSERT_EQ(wizard.ListBox2, (Lines{"parts", "stock"}));
+  ASSERT_TRUE(wizard.ListBox2Click(0));
+  wizard.BitBtn3Click();
+  EXPECT_TRUE(wizard.ListBox2Click(1)) << testing::PrintToString(prompt.shown);
+  EXPECT_EQ(wizard.ListBox3, Lines{"SKU"});
 }
 
 TEST_F(SqlWizardMessages, ATableNamedLikeSqlIsOnlyAName) {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/odbc/connection.h"
@@ -143,6 +144,77 @@ TEST_F(SqlWizardWindow, AnErrorBoxOrACharacterOutsideLatin1KeepsTheText) {
   EXPECT_FALSE(form.BitBtn1Click());
   EXPECT_NE(prompt.shown.back().find("Latin-1"), std::string::npos) << prompt.shown.back();
   EXPECT_EQ(form.Memo1()->toPlainText(), QString::fromUtf8("SELECT '\u20AC'"));
+
+  const QString typed = QString::fromStdString(connection) + QString::fromUtf8(";PWD=Sekr1t\u20AC");
+  form.ConnectionString()->setText(typed);
+  EXPECT_FALSE(form.BitBtn1Click());
+  EXPECT_EQ(prompt.shown.back().find("Sekr1t"), std::string::npos) << prompt.shown.back();
+  EXPECT_EQ(form.ConnectionString()->text(), typed);
+}
+
+TEST_F(SqlWizardWindow, ClickingATableOrTheNavigatorOrShowingAgainKeepsWhatWasTyped) {
+  const struct {
+    const char* what;
+    std::function<void(editors::TWizDB&)> click;
+  } kCases[] = {
+      {"a table clicked", [](editors::TWizDB& form) { form.ListBox2Click(); }},
+      {"the next row", [](editors::TWizDB& form) { form.Navigate("next"); }},
+      {"the first row", [](editors::TWizDB& form) { form.Navigate("first"); }},
+      {"the window shown again",
+       [](editors::TWizDB& form) {
+         form.hide();
+         form.show();
+       }},
+  };
+  for (const auto& each : kCases) {
+    editors::TWizDB form(hooks);
+    form.show();
+    form.ConnectionString()->setText(QString::fromStdString(connection));
+    form.Memo1()->setPlainText("SELECT ID FROM parts");
+    form.Action("BitBtn2")->trigger();
+    form.Action("BitBtn1")->trigger();
+    form.ListBox2()->setCurrentRow(0);
+    form.Memo1()->setPlainText("SELECT NAME\nFROM parts");
+    form.ConnectionString()->setText("DSN=typed");
+    form.StringGrid1()->setItem(0, 0, new QTableWidgetItem("amount"));
+    each.click(form);
+    EXPECT_EQ(form.Memo1()->toPlainText(), "SELECT NAME\nFROM parts") << each.what;
+    EXPECT_EQ(form.ConnectionString()->text(), "DSN=typed") << each.what;
+    ASSERT_NE(form.StringGrid1()->item(0, 0), nullptr) << each.what;
+    EXPECT_EQ(form.StringGrid1()->item(0, 0)->text(), "amount") << each.what;
+  }
+}
+
+// Whether the hourglass was up as each box came.
+class CursorPrompt : public AnsweringPrompt {
+ public:
+  shell::Answer Message(shell::MessageKind kind, const std::string& text,
+                        shell::Buttons buttons) override {
+    busy.push_back(QApplication::overrideCursor() != nullptr);
+    return AnsweringPrompt::Message(kind, text, buttons);
+  }
+  std::vector<bool> busy;
+};
+
+TEST_F(SqlWizardWindow, AnErrorBoxComesUpWithTheNormalCursor) {
+  const struct {
+    const char* what;
+    const char* sql;
+  } kCases[] = {
+      {"a failing statement", "SELECT * FROM nowhere"},
+      {"no record", "SELECT ID FROM parts WHERE ID < 0"},
+  };
+  for (const auto& each : kCases) {
+    CursorPrompt boxes;
+    hooks.prompt = &boxes;
+    editors::TWizDB form(hooks);
+    form.show();
+    form.ConnectionString()->setText(QString::fromStdString(connection));
+    form.Memo1()->setPlainText(each.sql);
+    EXPECT_FALSE(form.BitBtn1Click()) << each.what;
+    EXPECT_EQ(boxes.busy, std::vector<bool>{false}) << each.what;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << each.what;
+  }
 }
 
 TEST(SqlWizardInMainWindow, UseMetadataOpensTheWizardWithTheSelectedText) {

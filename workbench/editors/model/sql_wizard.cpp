@@ -86,10 +86,12 @@ void SqlWizard::Clear() {
   lastStatement_.clear();
 }
 
-std::string SqlWizard::Masked(const std::string& text) const {
+std::string SqlWizard::Masked(const std::string& text, const std::string& typed) const {
   std::vector<std::string> secrets = secrets_;
-  for (std::string& secret : odbc::ConnectionPasswords(ConnectionString)) {
-    secrets.push_back(std::move(secret));
+  for (const std::string* connection : {&ConnectionString, &typed}) {
+    for (std::string& secret : odbc::ConnectionPasswords(*connection)) {
+      secrets.push_back(std::move(secret));
+    }
   }
   return odbc::MaskSecrets(text, secrets);
 }
@@ -171,9 +173,27 @@ bool SqlWizard::ToolButton2Click() {
     // the file.
     if (r + 1 == StringGrid1.cells.size() && RowEmpty(cells)) break;
     cells.resize(norq::kDbLinkCells);
+    // The file ends every cell with ","; a cell holding one would come back
+    // cut in two, moving the rest of its row.
+    for (const std::string& cell : cells) {
+      if (cell.find(',') != std::string::npos) {
+        Fail("The parameter cell \"" + cell +
+             "\" holds a \",\", which a DB link file cannot store; nothing was saved");
+        return false;
+      }
+    }
     norq::DbLinkParameterRow row;
     std::move(cells.begin(), cells.end(), row.begin());
     link.parameterRows.push_back(std::move(row));
+  }
+  // A line the reader would take for a key would leave the SQL text when
+  // the file is read again.
+  for (const std::string& line : Memo1) {
+    if (const std::optional<std::string> key = norq::DbLinkKeyOf(line)) {
+      Fail("The SQL line \"" + line + "\" begins with \"" + *key +
+           "\", which a DB link file reads as a key, not as SQL; nothing was saved");
+      return false;
+    }
   }
   link.sqlLines = Memo1;
   try {
@@ -215,8 +235,15 @@ void SqlWizard::BitBtn3Click() {
 }
 
 bool SqlWizard::ListBox2Click(int index) {
-  if (!connection_ || index < 0 || static_cast<size_t>(index) >= ListBox2.size()) return false;
+  if (index < 0 || static_cast<size_t>(index) >= ListBox2.size()) return false;
   try {
+    // Closed since the tables were listed ("Close Database", "..."): the
+    // fields need it open again, or the fields of the table chosen before
+    // would stay listed for this one.
+    if (!connection_) {
+      Remember(ConnectionString);
+      connection_ = std::make_unique<odbc::Connection>(ConnectionString);
+    }
     ListBox3 = odbc::ColumnNames(*connection_, ListBox2[static_cast<size_t>(index)]);
   } catch (const std::exception& e) {
     Fail(e.what());
@@ -276,6 +303,12 @@ bool SqlWizard::RunStatement(const std::vector<std::string>& lines) {
   StatusText = std::string(kExecuted);
   if (!form.DbResultMsg.empty()) {
     Fail(form.DbResultMsg);
+    return false;
+  }
+  // A failed INSERT leaves no result message: a run only logs it to the
+  // error file, which the window has not got.
+  if (form.lastRunFailed) {
+    Fail(runState_->reporting.LogLine);
     return false;
   }
   return true;

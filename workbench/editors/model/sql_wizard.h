@@ -137,8 +137,9 @@ class SqlWizard {
   // Runs the statement of the result shown again.
   bool Refresh();
 
-  // text with every password of the connection strings used masked.
-  std::string Masked(const std::string& text) const;
+  // text with every password of the connection strings used masked, and
+  // those of typed (a connection string not yet taken into the window).
+  std::string Masked(const std::string& text, const std::string& typed = {}) const;
 
  private:
   void Remember(const std::string& connectionString);

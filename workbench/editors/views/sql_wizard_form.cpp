@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "workbench/editors/views/latin1_text.h"
 
@@ -17,13 +18,81 @@ namespace {
 
 QString Q(const std::string& text) { return Latin1Text(text); }
 
+// How many of the SQL wizard's hourglasses are up (the topmost override
+// cursors).
+int waiting = 0;
+
 // The hourglass while the database works; back to normal at any exit.
 class WaitCursor {
  public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++waiting;
+  }
+  ~WaitCursor() {
+    --waiting;
+    QApplication::restoreOverrideCursor();
+  }
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The wizard's hourglasses lifted for as long as it lives.
+class Lifted {
+ public:
+  Lifted() : count_(std::exchange(waiting, 0)) {
+    for (int i = 0; i < count_; ++i) QApplication::restoreOverrideCursor();
+  }
+  ~Lifted() {
+    for (int i = 0; i < count_; ++i) QApplication::setOverrideCursor(Qt::WaitCursor);
+    waiting = count_;
+  }
+  Lifted(const Lifted&) = delete;
+  Lifted& operator=(const Lifted&) = delete;
+
+ private:
+  int count_;
+};
+
+template <class Show>
+auto Idle(Show show) {
+  Lifted lifted;
+  return show();
+}
+
+// A box comes up with the normal cursor: the hourglass is the database's
+// work, which has stopped while the box waits for an answer.
+class IdlePrompt : public shell::Prompt {
+ public:
+  explicit IdlePrompt(shell::Prompt& inner) : inner_(inner) {}
+
+  shell::Answer Message(shell::MessageKind kind, const std::string& text,
+                        shell::Buttons buttons) override {
+    return Idle([&] { return inner_.Message(kind, text, buttons); });
+  }
+  std::optional<std::string> Input(const std::string& caption, const std::string& label,
+                                   const std::string& value) override {
+    return Idle([&] { return inner_.Input(caption, label, value); });
+  }
+  std::optional<std::string> SecretInput(const std::string& caption,
+                                         const std::string& label) override {
+    return Idle([&] { return inner_.SecretInput(caption, label); });
+  }
+  std::optional<std::string> OpenFileName(const std::string& title, const std::string& folder,
+                                          const std::string& filter) override {
+    return Idle([&] { return inner_.OpenFileName(title, folder, filter); });
+  }
+  std::optional<std::string> SaveFileName(const std::string& title, const std::string& folder,
+                                          const std::string& filter) override {
+    return Idle([&] { return inner_.SaveFileName(title, folder, filter); });
+  }
+  std::optional<std::string> FolderName(const std::string& title,
+                                        const std::string& folder) override {
+    return Idle([&] { return inner_.FolderName(title, folder); });
+  }
+
+ private:
+  shell::Prompt& inner_;
 };
 
 QListWidget* List(QWidget* owner, const char* name, const char* hint) {
@@ -44,8 +113,8 @@ std::string MemoText(const std::vector<std::string>& lines) {
 TWizDB::TWizDB(WizardHooks hooks, QWidget* parent)
     : QDialog(parent),
       hooks_(std::move(hooks)),
-      wizard_(*hooks_.prompt, frameWork_,
-              hooks_.dataLinkDir ? hooks_.dataLinkDir() : std::string()) {
+      prompt_(std::make_unique<IdlePrompt>(*hooks_.prompt)),
+      wizard_(*prompt_, frameWork_, hooks_.dataLinkDir ? hooks_.dataLinkDir() : std::string()) {
   setObjectName("WizDB");
   setWindowTitle("Manage SQL's and Stored Procedures");
   auto* layout = new QVBoxLayout(this);
@@ -207,14 +276,18 @@ void TWizDB::showEvent(QShowEvent* event) {
   FormActivate();
 }
 
-// Activations leave the content alone: an error box or a dialog coming and
-// going never wipes unsaved SQL.
-void TWizDB::FormActivate() { Pull(); }
+// Activations leave the content alone: an error box, a dialog or the window
+// shown again never wipes unsaved SQL, nor puts back what was typed over.
+// Whatever changes the content draws it at once.
+void TWizDB::FormActivate() {}
 
 bool TWizDB::Push() {
-  const auto bytes = [this](const QString& text) -> std::optional<std::string> {
+  // The message repeats the text, so the passwords of the connection
+  // string typed are masked in it too.
+  const std::string typed = connection_->text().toStdString();
+  const auto bytes = [this, &typed](const QString& text) -> std::optional<std::string> {
     std::optional<std::string> converted = Latin1Bytes(text);
-    if (!converted) hooks_.prompt->Fail(NotLatin1Message(text));
+    if (!converted) hooks_.prompt->Fail(wizard_.Masked(NotLatin1Message(text), typed));
     return converted;
   };
   const std::optional<std::string> connection = bytes(connection_->text());
@@ -332,6 +405,7 @@ bool TWizDB::BitBtn2Click() {
 void TWizDB::BitBtn3Click() { wizard_.BitBtn3Click(); }
 
 bool TWizDB::ListBox2Click() {
+  if (!Push()) return false;
   bool done = false;
   {
     WaitCursor wait;
@@ -389,17 +463,22 @@ void TWizDB::RefreshParametersButtonClick() {
 }
 
 void TWizDB::Navigate(const std::string& button) {
+  if (button == "refresh") {
+    if (!Push()) return;
+    {
+      WaitCursor wait;
+      wizard_.Refresh();
+    }
+    PullResult();
+    Pull();
+    return;
+  }
   if (button == "first") wizard_.First();
   if (button == "prior") wizard_.Prior();
   if (button == "next") wizard_.Next();
   if (button == "last") wizard_.Last();
-  if (button == "refresh") {
-    if (!Push()) return;
-    WaitCursor wait;
-    wizard_.Refresh();
-  }
+  // A move changes only the row shown; what was typed stays as it is.
   PullResult();
-  Pull();
 }
 
 }  // namespace editors

@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolBar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ class TWizDB : public QDialog {
   void PullResult();
 
   WizardHooks hooks_;
+  // hooks_.prompt, lifting this window's hourglass while a box is up.
+  std::unique_ptr<shell::Prompt> prompt_;
   shell::FrameWork frameWork_;
   SqlWizard wizard_;
   QToolBar* toolBar_;
