@@ -18,20 +18,6 @@ namespace {
 
 using Grid = std::vector<std::vector<std::string>>;
 
-bool RowEmpty(const std::vector<std::string>& row) {
-  return std::all_of(row.begin(), row.end(), [](const std::string& c) { return c.empty(); });
-}
-
-// The first row added fills the grid's last row when that one is empty.
-void AddRow(shell::Control& grid, std::vector<std::string> row) {
-  row.resize(norq::kDefinitionCells);
-  if (grid.cells.size() > 1 && RowEmpty(grid.cells.back())) {
-    grid.cells.back() = std::move(row);
-  } else {
-    grid.cells.push_back(std::move(row));
-  }
-}
-
 std::string WithoutLeadingBlanks(const std::string& line) {
   const std::size_t first = line.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : line.substr(first);
@@ -68,8 +54,8 @@ void AddSegments(MessageModel& model, const std::vector<CsvRow>& lines, const st
   int position = 0;
   for (const CsvRow& line : lines) {
     const std::string& tag = Field(line, 1);
-    if (Field(line, 0) != message || tag.empty() || tag == "Envelope" ||
-        tag == "Interchange" || tag == "Message" || tag == "Group") {
+    if (Field(line, 0) != message || tag.empty() || tag == "Envelope" || tag == "Interchange" ||
+        tag == "Message" || tag == "Group") {
       continue;
     }
     const bool group = !Field(line, 2).empty();
@@ -89,10 +75,10 @@ void AddSegments(MessageModel& model, const std::vector<CsvRow>& lines, const st
       lastGroup[at] = tag;
     }
     const std::string& use = Field(line, 4);
-    AddRow(model.StringGrid2,
-           {std::to_string(++position), tag, "",
-            Field(line, 3).empty() ? "M" : letters.conditional, Field(line, 2),
-            use.empty() || use == "0" ? "1" : use, "", "", parent, anchor, group ? "L" : "S"});
+    AddDefinitionRow(model.StringGrid2, {std::to_string(++position), tag, "",
+                                         Field(line, 3).empty() ? "M" : letters.conditional,
+                                         Field(line, 2), use.empty() || use == "0" ? "1" : use, "",
+                                         "", parent, anchor, group ? "L" : "S"});
   }
 }
 
@@ -112,10 +98,10 @@ void AddElements(MessageModel& model, const std::vector<CsvRow>& segments,
         model.StringGrid2.cells[row][4] = Field(line, 2);
         continue;
       }
-      AddRow(model.StringGrid3, {segment, std::to_string(++k), Field(line, 1), "0",
-                                 letters.separator,
-                                 Field(line, 3) == "0" ? "M" : letters.conditional, Field(line, 2),
-                                 "", "", "", kind});
+      AddDefinitionRow(
+          model.StringGrid3,
+          {segment, std::to_string(++k), Field(line, 1), "0", letters.separator,
+           Field(line, 3) == "0" ? "M" : letters.conditional, Field(line, 2), "", "", "", kind});
       if (kind != "C" || !composites) continue;
       for (const CsvRow& part : *composites) {
         if (Field(part, 0) != Field(line, 1)) continue;
@@ -126,8 +112,9 @@ void AddElements(MessageModel& model, const std::vector<CsvRow>& segments,
           composite[6] = Field(part, 2);
           composite[8] = "1";
         } else {
-          AddRow(model.StringGrid3, {segment, std::to_string(++k), Field(part, 1), "0", ":", "",
-                                     Field(part, 2), "", "", "", Field(part, 4)});
+          AddDefinitionRow(model.StringGrid3,
+                           {segment, std::to_string(++k), Field(part, 1), "0", ":", "",
+                            Field(part, 2), "", "", "", Field(part, 4)});
         }
       }
     }
@@ -146,10 +133,10 @@ void AddPatterns(MessageModel& model, const std::vector<CsvRow>& elements, bool 
       cells[7] = pattern;
       if (x12 && (cells[0] == "ISA" || (cells[0] == "IEA" && cells[2] == "I12"))) {
         const std::size_t point = pattern.find('.');
-        cells[3] = pattern.size() > 1
-                       ? pattern.substr(1, point == std::string::npos ? std::string::npos
-                                                                     : point - 1)
-                       : std::string();
+        cells[3] =
+            pattern.size() > 1
+                ? pattern.substr(1, point == std::string::npos ? std::string::npos : point - 1)
+                : std::string();
       }
     }
   }
@@ -169,6 +156,19 @@ std::string SplitInto(const std::string& line, const std::string& delimiter,
 }
 
 }  // namespace
+
+bool RowEmpty(const std::vector<std::string>& row) {
+  return std::all_of(row.begin(), row.end(), [](const std::string& c) { return c.empty(); });
+}
+
+void AddDefinitionRow(shell::Control& grid, std::vector<std::string> row) {
+  row.resize(norq::kDefinitionCells);
+  if (grid.cells.size() > 1 && RowEmpty(grid.cells.back())) {
+    grid.cells.back() = std::move(row);
+  } else {
+    grid.cells.push_back(std::move(row));
+  }
+}
 
 bool CreateMessage(MessageEditor& editor, shell::Prompt& prompt,
                    const std::function<void(MessageModel&)>& fill,
@@ -272,9 +272,7 @@ void ImportStandardMessage(MessageModel& model, const std::string& docDir,
 
 // ---- Text file wizard ----
 
-void TextWizard::init() {
-  grid = {{"Data", ""}, {"Length", ""}, {"Fields", ""}};
-}
+void TextWizard::init() { grid = {{"Data", ""}, {"Length", ""}, {"Fields", ""}}; }
 
 void TextWizard::Edit1Change() {
   Edit2.clear();
@@ -361,13 +359,15 @@ void TextWizard::arrcol() {
 }
 
 void TextWizard::Fill(MessageModel& model) const {
-  if (grid[2].size() < 2 || grid[2][1].empty()) throw std::runtime_error(std::string(kNoFieldsDefined));
+  if (grid[2].size() < 2 || grid[2][1].empty())
+    throw std::runtime_error(std::string(kNoFieldsDefined));
   model.standard = FRD == kNames ? "TITLED_FORM" : "FORM,,2000,1";
-  AddRow(model.StringGrid2, {"1", "L001", "~", "", "", "", "", "", "", "", "S"});
+  AddDefinitionRow(model.StringGrid2, {"1", "L001", "~", "", "", "", "", "", "", "", "S"});
   for (int c = 1; c <= FieldColumns(); ++c) {
     const std::string& length = grid[1][c];
-    AddRow(model.StringGrid3, {"L001", std::to_string(c), grid[2][c], length.empty() ? "0" : length,
-                               delimiter, "", "", "", "", "", "D"});
+    AddDefinitionRow(model.StringGrid3,
+                     {"L001", std::to_string(c), grid[2][c], length.empty() ? "0" : length,
+                      delimiter, "", "", "", "", "", "D"});
   }
 }
 

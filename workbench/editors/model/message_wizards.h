@@ -32,6 +32,12 @@ bool CreateMessage(MessageEditor& editor, shell::Prompt& prompt,
                    const std::function<void(MessageModel&)>& fill,
                    const std::function<void()>& close = {});
 
+// A row with nothing in any cell.
+bool RowEmpty(const std::vector<std::string>& row);
+// Appends a definition row to a message grid, widened to the grid's cells;
+// the first row added fills the grid's empty last row.
+void AddDefinitionRow(shell::Control& grid, std::vector<std::string> row);
+
 // ---- Standards repository ----
 
 // Columns of the two lists.

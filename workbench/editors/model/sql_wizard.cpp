@@ -19,20 +19,6 @@ namespace {
 
 bool Blank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
 
-bool RowEmpty(const std::vector<std::string>& row) {
-  return std::all_of(row.begin(), row.end(), [](const std::string& cell) { return cell.empty(); });
-}
-
-// The first row added fills the grid's empty last row.
-void AddRow(shell::Control& grid, std::vector<std::string> row) {
-  row.resize(norq::kDefinitionCells);
-  if (grid.cells.size() > 1 && RowEmpty(grid.cells.back())) {
-    grid.cells.back() = std::move(row);
-  } else {
-    grid.cells.push_back(std::move(row));
-  }
-}
-
 }  // namespace
 
 SqlStatements SplitStatements(const std::vector<std::string>& lines) {
@@ -373,9 +359,10 @@ bool SqlWizard::MakeMessage(const std::vector<std::string>& fields, std::string_
   return CreateMessage(
       *editor, prompt_,
       [&fields](MessageModel& model) {
-        AddRow(model.StringGrid2, {"", "SQL", "+", "", "", "", "", "", "", "", "S"});
+        AddDefinitionRow(model.StringGrid2, {"", "SQL", "+", "", "", "", "", "", "", "", "S"});
         for (const std::string& field : fields) {
-          AddRow(model.StringGrid3, {"SQL", "", field, "0", "+", "", "", "", "", "", "D"});
+          AddDefinitionRow(model.StringGrid3,
+                           {"SQL", "", field, "0", "+", "", "", "", "", "", "D"});
         }
       },
       close);

@@ -12,6 +12,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 #include "workbench/editors/model/message_syntax.h"
+#include "workbench/editors/model/message_wizards.h"
 
 namespace editors {
 
@@ -26,20 +27,6 @@ constexpr std::size_t kElementMocCell = 5, kElementPatternCell = 7;
 const std::string& CellOf(const Row& row, std::size_t cell) {
   static const std::string kEmpty;
   return cell < row.size() ? row[cell] : kEmpty;
-}
-
-bool RowEmpty(const Row& row) {
-  return std::all_of(row.begin(), row.end(), [](const std::string& c) { return c.empty(); });
-}
-
-// The first row added fills the grid's empty last row.
-void AddRow(shell::Control& grid, Row row) {
-  row.resize(norq::kDefinitionCells);
-  if (grid.cells.size() > 1 && RowEmpty(grid.cells.back())) {
-    grid.cells.back() = std::move(row);
-  } else {
-    grid.cells.push_back(std::move(row));
-  }
 }
 
 Row ElementRow(const std::string& segment, int position, const std::string& name) {
@@ -86,8 +73,8 @@ std::string EnumerationValue(const std::string& rawAttributes) {
   const std::size_t from = at + kKey.size();
   if (from < rawAttributes.size() && rawAttributes[from] == '"') {
     const std::size_t close = rawAttributes.find('"', from + 1);
-    return rawAttributes.substr(from + 1, close == std::string::npos ? std::string::npos
-                                                                     : close - from - 1);
+    return rawAttributes.substr(from + 1,
+                                close == std::string::npos ? std::string::npos : close - from - 1);
   }
   std::size_t end = from;
   while (end < rawAttributes.size() && !base::IsBlankOrControl(rawAttributes[end])) ++end;
@@ -143,9 +130,10 @@ void findattrib_xsd(MessageModel& model, const XmlGrid& tags, std::size_t r,
     const std::string attributes = WithoutQuotes(CellOf(row, 2));
     if (Contains(tag, "xs:attribute") && rowLevel == level + 2) {
       const std::string name = ValueAfter(attributes, "name=").value_or("");
-      AddRow(model.StringGrid3, ElementRow(segment, ++position, name));
+      AddDefinitionRow(model.StringGrid3, ElementRow(segment, ++position, name));
       attribute = model.StringGrid3.cells.size() - 1;
-      if (Contains(attributes, "=required")) model.StringGrid3.cells[attribute][kElementMocCell] = "M";
+      if (Contains(attributes, "=required"))
+        model.StringGrid3.cells[attribute][kElementMocCell] = "M";
       firstEnumeration = true;
     } else if (attribute != 0 && Contains(tag, "xs:enumeration")) {
       std::string& pattern = model.StringGrid3.cells[attribute][kElementPatternCell];
@@ -291,7 +279,7 @@ void mapcreate(MessageModel& model, const XmlGrid& recordGrid) {
     segment[kSegmentCell] = tag;
     segment[kLevelCell] = level;
     segment[kKindCell] = "S";
-    AddRow(model.StringGrid2, std::move(segment));
+    AddDefinitionRow(model.StringGrid2, std::move(segment));
     // Every field of the record, however many (the grid grows with them).
     for (std::size_t c = 2; c < record.size(); ++c) {
       std::string name = record[c];
@@ -300,7 +288,7 @@ void mapcreate(MessageModel& model, const XmlGrid& recordGrid) {
         if (!CellOf(record, c + 1).empty()) continue;
         name = "NULL";
       }
-      AddRow(model.StringGrid3, ElementRow(tag, static_cast<int>(c) - 1, name));
+      AddDefinitionRow(model.StringGrid3, ElementRow(tag, static_cast<int>(c) - 1, name));
     }
   }
 }
@@ -333,7 +321,8 @@ void mapcreate_xsd(MessageModel& model, const XmlGrid& tagGrid) {
       continue;
     }
     const Row& last = model.StringGrid2.cells.back();
-    if (CellOf(last, kSegmentCell) == name && CellOf(last, kLevelCell) == std::to_string(xmlLevel)) {
+    if (CellOf(last, kSegmentCell) == name &&
+        CellOf(last, kLevelCell) == std::to_string(xmlLevel)) {
       continue;
     }
     const long long tagLevel = LevelOf(CellOf(row, 0));
@@ -358,12 +347,12 @@ void mapcreate_xsd(MessageModel& model, const XmlGrid& tagGrid) {
     segment[kParentCell] = tagLevelText;
     segment[kLevelCell] = std::to_string(xmlLevel);
     segment[kKindCell] = "S";
-    AddRow(model.StringGrid2, std::move(segment));
+    AddDefinitionRow(model.StringGrid2, std::move(segment));
     int position = 0;
-    AddRow(model.StringGrid3, ElementRow(name, ++position, "<Value>"));
+    AddDefinitionRow(model.StringGrid3, ElementRow(name, ++position, "<Value>"));
     if (schema) {
-      AddRow(model.StringGrid3, ElementRow(name, ++position, "version"));
-      AddRow(model.StringGrid3, ElementRow(name, ++position, "encoding"));
+      AddDefinitionRow(model.StringGrid3, ElementRow(name, ++position, "version"));
+      AddDefinitionRow(model.StringGrid3, ElementRow(name, ++position, "encoding"));
     } else {
       findattrib_xsd(model, tagGrid, r, name, position);
     }
