@@ -39,6 +39,12 @@ bool IsReleased(std::string_view record, std::size_t at, char release) {
   return count % 2 == 1;
 }
 
+// Whether text begins with the three bytes a, b and c: asked for every
+// segment, compared in place.
+inline bool OpensWith(std::string_view text, char a, char b, char c) {
+  return text.size() >= 3 && text[0] == a && text[1] == b && text[2] == c;
+}
+
 // The first byte of text that is a, b or c; text.size() when there is none.
 // Eight bytes are looked at a time: a byte equal to the one searched for
 // becomes a zero byte, and the lowest zero byte of a word is found exactly
@@ -648,8 +654,6 @@ void SourceReader::Close() {
   formHeaderDone_ = false;
 }
 
-bool SourceReader::IsOpen() const { return input_ != nullptr || rows_ != nullptr; }
-
 bool SourceReader::AtEnd() {
   if (!pending_.empty()) return false;
   if (rows_) return rowsEnded_;
@@ -693,11 +697,9 @@ bool SourceReader::ReadRaw(std::string& record) {
   }
 }
 
-void SourceReader::FlushSplit() {
-  if (split_ != nullptr && !splitBuffer_.empty()) {
-    split_->Write(splitBuffer_);
-    splitBuffer_.clear();
-  }
+void SourceReader::WriteSplit() {
+  split_->Write(splitBuffer_);
+  splitBuffer_.clear();
 }
 
 bool SourceReader::ReadLineRecord(std::string& record) {
@@ -766,7 +768,8 @@ bool SourceReader::ReadEdifact(std::string& record) {
   if (terminator != '\n' && terminator != '\r' && ahead.size() > 1 && ahead[0] != terminator) {
     const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
     if (stop < ahead.size() && ahead[stop] == terminator &&
-        !(stop >= 3 && StartsWith(ahead, "UNA")) && !IsReleased(ahead, stop, s.releaseCharacter)) {
+        !(stop >= 3 && OpensWith(ahead, 'U', 'N', 'A')) &&
+        !IsReleased(ahead, stop, s.releaseCharacter)) {
       record.clear();
       record.append(ahead.data(), stop + 1);
       input_->Skip(stop + 1);
@@ -825,7 +828,7 @@ bool SourceReader::ReadX12(std::string& record) {
   if (terminator != '\n' && terminator != '\r' && ahead.size() > 1 && ahead[0] != terminator) {
     const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
     if (stop < ahead.size() && ahead[stop] == terminator &&
-        !(stop >= 3 && StartsWith(ahead, "ISA"))) {
+        !(stop >= 3 && OpensWith(ahead, 'I', 'S', 'A'))) {
       // The record's storage is kept from record to record: an append into
       // it asks fewer questions than a general assignment.
       record.clear();

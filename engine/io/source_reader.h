@@ -133,7 +133,7 @@ class SourceReader {
   // false once when only blanks and line ends remain.
   bool AtEnd();
   void Close();
-  bool IsOpen() const;
+  bool IsOpen() const { return input_ != nullptr || rows_ != nullptr; }
 
  private:
   class Input;  // buffered bytes of the source
@@ -154,7 +154,12 @@ class SourceReader {
   void Copy(char c) {
     if (split_ != nullptr) splitBuffer_ += c;
   }
-  void FlushSplit();
+  // Asked after every record: only a split copy with bytes waiting costs
+  // a call.
+  void FlushSplit() {
+    if (split_ != nullptr && !splitBuffer_.empty()) WriteSplit();
+  }
+  void WriteSplit();
 
   std::unique_ptr<Input> input_;
   RowSource rows_;

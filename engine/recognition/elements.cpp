@@ -217,15 +217,16 @@ void ReportSegmentCountError(RunState& state) {
   state.x12Set.ak5Codes[0] = IntToStr(ErrorInfo(error.kind).ackCode);
 }
 
-// After each X12 element: the HL hierarchy and the segment count of the
-// transaction set.
-void CheckX12Element(RunState& state, const ElementRow& element) {
+// Only the envelope and hierarchy segments (ST, HL, SE, and GS and GE for
+// the acknowledgment) have anything to check or to write.
+inline bool HasX12ElementChecks(std::string_view segment) {
+  return segment.size() == 2 && (segment[0] == 'S' || segment[0] == 'H' || segment[0] == 'G');
+}
+
+// After each element of those segments: the HL hierarchy and the segment
+// count of the transaction set.
+void CheckX12ElementInEnvelope(RunState& state, const ElementRow& element) {
   const std::string_view segment = state.recognition.SegmentId;
-  // Only the envelope and hierarchy segments (ST, HL, SE, and GS and GE
-  // for the acknowledgment) have anything to check or to write.
-  if (segment.size() != 2 || (segment[0] != 'S' && segment[0] != 'H' && segment[0] != 'G')) {
-    return;
-  }
   const std::string& value = state.source.SelfValue;
   X12SetState& set = state.x12Set;
   if (Is(segment, "ST") && element.position == 1) {
@@ -259,6 +260,12 @@ void CheckX12Element(RunState& state, const ElementRow& element) {
   }
   // The acknowledgment and frame lines the envelope element closes.
   WriteEnvelopeLines(state, element.position);
+}
+
+// Asked for every X12 element; most segments have nothing to check, and
+// that costs no call.
+inline void CheckX12Element(RunState& state, const ElementRow& element) {
+  if (HasX12ElementChecks(state.recognition.SegmentId)) CheckX12ElementInEnvelope(state, element);
 }
 
 // The separator in effect for an element: TAB formats always use TAB, the

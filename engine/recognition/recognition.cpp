@@ -361,9 +361,10 @@ WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candi
     }
 
     const std::string& level = Cell(row, kSegmentLevel);
-    if (StartsWith(level, "-@")) {
+    // Asked for every row walked: the marker's bytes compared in place.
+    if (level.size() >= 2 && level[0] == '-' && level[1] == '@') {
       barring = false;
-    } else if (StartsWith(level, "@")) {
+    } else if (!level.empty() && level[0] == '@') {
       barring = true;
     }
 
@@ -490,7 +491,13 @@ void TakeRow(RunState& state, const Index& index, std::string_view segmentId, si
   // TAB formats cut at TAB whatever the row says.
   static const std::string kTab = "\t";
   RecognitionState& recognition = state.recognition;
-  AssignCell(recognition.SegmentId, segmentId);
+  // Each record starts without an id (RecognizeSegment clears it): the
+  // first row taken puts it there without a comparison.
+  if (recognition.SegmentId.empty()) {
+    recognition.SegmentId.append(segmentId);
+  } else {
+    AssignCell(recognition.SegmentId, segmentId);
+  }
   recognition.elementCount = index.elementCount[r];
   const std::string& separator = tab ? kTab : index.separators[r];
   if (recognition.caches.segments.get() == &index) {
