@@ -31,6 +31,10 @@ struct RecognitionCaches::ElementIndex {
     bool ready = false;  // element and location hold the row as read
     ElementRow element;
     std::string location;             // ElementLocation of the element
+    // What the cut asks of the row for every value: whether it is a
+    // composite header, and its SEPARATOR cell as one character (0: none).
+    bool composite = false;
+    char cell = '\0';
     mutable CrosswalkMemo crosswalk;  // the crosswalk rows the element met last
     // This row and every later one of the segment have one SEPARATOR cell
     // (composite headers, which cut nothing, left out).
@@ -54,6 +58,12 @@ const std::string& Cell(const TableRow& row, size_t cell) {
 using run_text::Is;
 
 bool IsCharacter(std::string_view text, char c) { return text.size() == 1 && text[0] == c; }
+
+// The SEPARATOR cell when it is one character, else 0: what the short cuts
+// ask of it.
+char CellCharacter(const ElementRow& element) {
+  return element.separator.size() == 1 ? element.separator[0] : '\0';
+}
 
 // Separators are a character or two: compared in place.
 using run_text::Same;
@@ -158,6 +168,8 @@ std::shared_ptr<const ElementIndex> ReadElementIndex(const GenerationTable& tabl
     if (entry.ready) {
       entry.element = ReadElementRow(row, std::string_view());
       entry.location = LocationOf(entry.element);
+      entry.composite = Is(entry.element.kind, "C");
+      entry.cell = CellCharacter(entry.element);
     }
     // The entries of a segment id are taken for records of that id alone, and
     // nothing but recognition, which does not run while they are, changes
@@ -572,45 +584,59 @@ void NextX12Element(RunState& state, ElementCursor& cursor, const ElementRow& el
 
 namespace {
 
-// The element short cuts, the source syntax asked by the caller: what
-// CutElementGenerally does with the elements most X12 and EDIFACT segments
-// are made of, without its questions (an X12 or EDIFACT source is no TAB
-// format). False, with nothing cut, for any other element.
+// Which element short cuts the separators of the source allow: each one
+// needs the separators it cuts at to differ. Asked once for a segment.
+struct ShortcutWays {
+  bool x12Element = false;      // an X12 element that ends at the element separator
+  bool x12Last = false;         // the last X12 element, which ends at the terminator
+  bool edifactElement = false;  // an EDIFACT element that ends at "+"
+  bool edifactPlain = false;    // an EDIFACT component or last element
+};
+
+ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
+  ShortcutWays ways;
+  const char element = separators.x12ElementSeparator;
+  const char component = separators.componentSeparator;
+  const char terminator = separators.segmentTerminator;
+  ways.x12Element = x12 && element != component && element != terminator;
+  ways.x12Last = x12 && terminator != element && terminator != component;
+  ways.edifactElement = edifact && component != '+' && terminator != '+';
+  ways.edifactPlain = ways.edifactElement && component != terminator;
+  return ways;
+}
+
+// The element short cuts: what CutElementGenerally does with the elements
+// most X12 and EDIFACT segments are made of, without its questions (an X12
+// or EDIFACT source is no TAB format). cell: CellCharacter of the element.
+// False, with nothing cut, for any other element.
 // Called for nearly every element: kept inline in its callers.
 [[gnu::always_inline]] inline bool CutByShortcut(RunState& state, ElementCursor& cursor,
-                                                 const ElementRow& element, bool last, bool x12,
-                                                 bool edifact) {
-  const Separators& separators = state.source.separators;
+                                                 const ElementRow& element, char cell, bool last,
+                                                 const ShortcutWays& ways) {
   // An X12 element that ends at the element separator, as most do.
-  if (x12 && !last && IsCharacter(element.separator, '*') &&
-      separators.x12ElementSeparator != separators.componentSeparator &&
-      separators.x12ElementSeparator != separators.segmentTerminator) {
+  if (ways.x12Element && !last && cell == '*') {
     state.source.SelfValue.clear();
     CutX12Value(state, cursor, element);
     return true;
   }
   // The last X12 element, which ends at the terminator whatever its cell
   // says.
-  if (x12 && last && separators.segmentTerminator != separators.x12ElementSeparator &&
-      separators.segmentTerminator != separators.componentSeparator) {
+  if (ways.x12Last && last) {
     state.source.SelfValue.clear();
     CutLastX12Value(state, cursor, element);
     return true;
   }
   // Most EDIFACT elements.
-  if (edifact && IsCharacter(element.separator, '+') && separators.componentSeparator != '+' &&
-      separators.segmentTerminator != '+') {
+  if (ways.edifactElement && cell == '+') {
     state.source.SelfValue.clear();
     CutEdifactValue(state, cursor, element);
     return true;
   }
   // EDIFACT components and last elements; where the short cut declines it
   // has changed nothing but the value, which the general cut empties first.
-  if (edifact && separators.componentSeparator != '+' && separators.segmentTerminator != '+' &&
-      separators.componentSeparator != separators.segmentTerminator &&
-      (IsCharacter(element.separator, ':') || IsCharacter(element.separator, '\''))) {
+  if (ways.edifactPlain && (cell == ':' || cell == '\'')) {
     state.source.SelfValue.clear();
-    return CutPlainEdifactValue(state, cursor, element, IsCharacter(element.separator, ':'));
+    return CutPlainEdifactValue(state, cursor, element, cell == ':');
   }
   return false;
 }
@@ -645,7 +671,9 @@ void CutElementGenerally(RunState& state, ElementCursor& cursor, const ElementRo
 
 void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& element, bool last) {
   const bool x12 = state.IsX12Source();
-  if (!CutByShortcut(state, cursor, element, last, x12, !x12 && state.IsEdifactSource())) {
+  const bool edifact = !x12 && state.IsEdifactSource();
+  if (!CutByShortcut(state, cursor, element, CellCharacter(element), last,
+                     WaysOf(state.source.separators, x12, edifact))) {
     CutElementGenerally(state, cursor, element, last);
   }
 }
@@ -702,6 +730,9 @@ void ProcessSegmentElements(RunState& state) {
   const bool edifact = !x12 && state.IsEdifactSource();
   // TAB formats cut every element at TAB, whatever the cells say.
   const bool tabFormat = IsTabFormat(state);
+  // Nor do the separators, or the record's element count.
+  const ShortcutWays ways = WaysOf(state.source.separators, x12, edifact);
+  const int32_t elementCount = state.recognition.elementCount;
   bool lastElementDone = false;
   // A row read again for this loop; made only when such a row comes (an
   // empty optional of a row would still cost the clearing of its bytes for
@@ -719,14 +750,15 @@ void ProcessSegmentElements(RunState& state) {
     } else {
       state.reporting.SetElementLocation(LocationOf(element));
     }
-    if (Is(element.kind, "C")) {
+    if (entry.ready ? entry.composite : Is(element.kind, "C")) {
       // A composite header has no value of its own; it says whether its
       // components are required.
       cursor.compositeRequired = Is(element.requirement, "M");
       continue;
     }
-    const bool last = element.position == state.recognition.elementCount;
-    if (!CutByShortcut(state, cursor, element, last, x12, edifact)) {
+    const bool last = element.position == elementCount;
+    if (!CutByShortcut(state, cursor, element, entry.ready ? entry.cell : CellCharacter(element),
+                       last, ways)) {
       cursor.uniformRest = tabFormat || entry.separatorToEnd;
       CutElementGenerally(state, cursor, element, last);
     }

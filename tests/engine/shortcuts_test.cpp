@@ -20,6 +20,7 @@
 #include "engine/recognition/element_validation.h"
 #include "engine/recognition/elements.h"
 #include "engine/recognition/recognition.h"
+#include "engine/reporting/mapping_log.h"
 #include "engine/writing/crosswalk.h"
 #include "engine/writing/target_actions.h"
 #include "engine/writing/target_writing.h"
@@ -364,6 +365,95 @@ TEST(ShortcutCuts, ElementsCutShortReadAsElementsCutGenerally) {
             EXPECT_EQ(shortWay->reporting.ErrorRecords, generalWay->reporting.ErrorRecords)
                 << position;
           }
+        }
+      }
+    }
+  }
+}
+
+// A segment's elements cut in one loop, with the short cuts and the cells
+// read in advance, give the values, mapping line and errors that cutting
+// each element the general way and checking it give, element by element.
+TEST(ShortcutCuts, ASegmentReadsAsItsElementsCutOneByOneGenerally) {
+  struct Syntax {
+    const char* format;
+    Separators separators;
+  };
+  const Syntax syntaxes[] = {
+      {"X12", SeparatorsOf('*', ':', '~')},      {"X12", SeparatorsOf('*', '*', '~')},
+      {"X12", SeparatorsOf('*', ':', '*')},      {"EDIFACT", SeparatorsOf('*', ':', '\'')},
+      {"EDIFACT", SeparatorsOf('*', '+', '\'')}, {"EDIFACT", SeparatorsOf('*', ':', '+')},
+  };
+  // The SEPARATOR and COMPOSITE cells of each row of the segment.
+  struct Cells {
+    const char* separator;
+    const char* kind;
+  };
+  const std::vector<std::vector<Cells>> segments = {
+      {{"*", ""}, {"*", ""}, {"*", ""}},
+      {{"*", ""}, {"", "C"}, {":", "DC"}, {":", "DC"}, {"*", ""}},
+      {{"+", ""}, {"+", ""}, {"'", ""}},
+      {{"+", ""}, {"", "C"}, {":", "DC"}, {"+", "DC"}, {"'", ""}},
+      {{"", "C"}, {":", "DC"}, {"'", "DC"}},
+      {{"|", ""}, {"*", ""}},
+  };
+  const char* const patterns[] = {"N1..3", "A2..4", "", "D8", "R1..5"};
+  const char* const datas[] = {"",          "a",         "1*ab*20240101", "*",       "**",
+                               "12*a~b",    "1:2*3:4",   "::*:",          "a~b",     "1*2*3*4*5",
+                               "1+ab+c'",   "1:2+3:4'",  "++'",           ":'",      "a'b+c",
+                               "+",         "007+x+y",   "1:2:3:4'",      "x''",     "a*b*~",
+                               "'+'",       ":+:",       "~",             "ab \x01*c", "12345678*x"};
+  const auto dir = OwnDirectory();
+  for (const Syntax& syntax : syntaxes) {
+    for (const auto& cells : segments) {
+      for (const char* data : datas) {
+        for (const char* requirement : {"M", "O"}) {
+          SCOPED_TRACE(std::string(syntax.format) + " " + syntax.separators.x12ElementSeparator +
+                       syntax.separators.componentSeparator + syntax.separators.segmentTerminator +
+                       " '" + data + "' " + requirement + " rows " + std::to_string(cells.size()) +
+                       cells[0].separator + cells[0].kind);
+          std::vector<TableRow> rows;
+          for (size_t i = 0; i < cells.size(); ++i) {
+            const std::string position = std::to_string(i + 1);
+            rows.push_back({"SEG", position, "E" + position, "", cells[i].separator, requirement,
+                            "name", patterns[i % std::size(patterns)], "", "", cells[i].kind});
+          }
+          const auto elementCount = static_cast<int32_t>(cells.size());
+
+          // In one loop, the rows read in advance.
+          const auto oneLoop = ElementRun(dir, syntax.format, syntax.separators);
+          oneLoop->settings.mapSwitch = 0;
+          oneLoop->settings.mappingLog = true;
+          for (const TableRow& row : rows) oneLoop->definitions.Tarraysg3.Append(row);
+          BuildRecognitionCaches(*oneLoop);
+          oneLoop->recognition.SetSegmentParent("");
+          oneLoop->recognition.elementCount = elementCount;
+          oneLoop->recognition.elementData = data;
+          ProcessSegmentElements(*oneLoop);
+
+          // Element by element, the general way.
+          const auto byElement = ElementRun(dir, syntax.format, syntax.separators);
+          byElement->settings.mapSwitch = 0;
+          byElement->settings.mappingLog = true;
+          ElementCursor cursor;
+          cursor.data = data;
+          for (const TableRow& row : rows) {
+            const ElementRow element = ReadElementRow(row, "");
+            byElement->reporting.SetElementLocation(element.id + " PO: " + row[kElementPosition]);
+            if (element.kind == "C") {
+              cursor.compositeRequired = element.requirement == "M";
+              continue;
+            }
+            const bool last = element.position == elementCount;
+            CutElementGenerally(*byElement, cursor, element, last);
+            CheckElementValue(*byElement, element);
+            AddMapElement(*byElement, element.id, element.separator, byElement->source.SelfValue);
+            if (last) CloseMapValues(*byElement, "");
+          }
+
+          EXPECT_EQ(oneLoop->mapping.MapValuesLine, byElement->mapping.MapValuesLine);
+          EXPECT_EQ(oneLoop->reporting.ErrorRecords, byElement->reporting.ErrorRecords);
+          EXPECT_EQ(oneLoop->reporting.ErrorCount, byElement->reporting.ErrorCount);
         }
       }
     }
