@@ -552,7 +552,14 @@ namespace {
 
 }  // namespace
 
+const CharacterClasses& ElementCharacterClasses(RunState& state) { return ClassesFor(state); }
+
 void CheckElementValue(RunState& state, const ElementRow& element) {
+  CheckElementValue(state, element, ClassesFor(state));
+}
+
+void CheckElementValue(RunState& state, const ElementRow& element,
+                       const CharacterClasses& classes) {
   if (!element.formula.empty()) RunElementFormula(state, element.formula);
   const std::string& value = state.source.SelfValue;
   if (value.empty()) return;
@@ -560,7 +567,6 @@ void CheckElementValue(RunState& state, const ElementRow& element) {
   // One pass over the bytes; the first bad character leaves the rest to the
   // reporting, which looks at the whole value again. (Values are short: a
   // plain loop, which the exit also keeps from being vectorised.)
-  const CharacterClasses& classes = ClassesFor(state);
   uint8_t found = 0;
   const char* bytes = value.data();
   const size_t size = value.size();

@@ -18,6 +18,14 @@ namespace norq {
 // and the STD CODES list are checked.
 void CheckElementValue(RunState& state, const ElementRow& element);
 
+// What each byte is to the character checks, for the run's separators and
+// extended-characters setting (built again when they change); neither
+// changes while a segment's elements are checked, so the table may be asked
+// for once per segment and handed to the checks of each element.
+const RecognitionCaches::CharacterClasses& ElementCharacterClasses(RunState& state);
+void CheckElementValue(RunState& state, const ElementRow& element,
+                       const RecognitionCaches::CharacterClasses& classes);
+
 // The PATTERN checks of a non-empty SelfValue: a "KEEP" n pattern is taken
 // from that variable (raises EngineError for n outside 1..499); "X"
 // exclusion, "V" word list, "P" shapes, "T" time (X12), "D" date, and the

@@ -733,6 +733,7 @@ void ProcessSegmentElements(RunState& state) {
   // Nor do the separators, or the record's element count.
   const ShortcutWays ways = WaysOf(state.source.separators, x12, edifact);
   const int32_t elementCount = state.recognition.elementCount;
+  const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
   bool lastElementDone = false;
   // A row read again for this loop; made only when such a row comes (an
   // empty optional of a row would still cost the clearing of its bytes for
@@ -762,7 +763,7 @@ void ProcessSegmentElements(RunState& state) {
       cursor.uniformRest = tabFormat || entry.separatorToEnd;
       CutElementGenerally(state, cursor, element, last);
     }
-    CheckElementValue(state, element);
+    CheckElementValue(state, element, classes);
     if (state.settings.mappingLog) {
       AddMapElement(state, element.id, element.separator, state.source.SelfValue);
       if (last) CloseMapValues(state, loopId);
