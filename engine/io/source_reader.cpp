@@ -719,6 +719,15 @@ bool SourceReader::SkipToRecordStart(bool blanksAreData) {
   // The bytes in the buffer are looked at in place; a CR at the buffer's end
   // (a CR LF pair cut in two, perhaps) is left to the loop below.
   const std::string_view ahead = input_->Buffered();
+  // Most records follow the one before at once, or after one LF: a byte
+  // above the blank is no blank, tab or line end.
+  if (ahead.size() >= 2) {
+    if (ahead[0] > ' ') return true;
+    if (ahead[0] == '\n' && ahead[1] > ' ') {
+      input_->Skip(1);
+      return true;
+    }
+  }
   std::size_t skip = 0;
   while (skip < ahead.size()) {
     const char c = ahead[skip];

@@ -291,6 +291,41 @@ TEST_F(ReaderTest, X12SegmentsEndAtTerminatorOrLineEndAndSkipOpeningBlanks) {
   EXPECT_EQ(got, (Records{"GS*1", "ST*2", "SE*3"}));
 }
 
+// Between records the reader passes over blanks, tabs and line ends (line
+// ends alone in fixed-length sources); a record that follows at once or
+// after one LF, as most do, starts at the same byte as any other.
+TEST_F(ReaderTest, RecordsStartAtTheirFirstByteWhateverComesBetween) {
+  struct Case {
+    const char* word;
+    std::string bytes;
+    Records records;
+  };
+  const std::string high = "\x80X*2";
+  const Case cases[] = {
+      {"X12", "GS*1~ST*2~", {"GS*1", "ST*2"}},
+      {"X12", "GS*1~\nST*2~\n", {"GS*1", "ST*2"}},
+      {"X12", "GS*1~\n ST*2~", {"GS*1", "ST*2"}},
+      {"X12", "GS*1~\n\tST*2~", {"GS*1", "ST*2"}},
+      {"X12", "GS*1~\n\nST*2~", {"GS*1", "ST*2"}},
+      {"X12", "GS*1~\r\nST*2~", {"GS*1", "ST*2"}},
+      {"X12", "GS*1~\n\r\nST*2~", {"GS*1", "ST*2"}},
+      {"X12", "GS*1~ \nST*2~", {"GS*1", "ST*2"}},
+      {"X12", "GS*1~\n" + high + "~", {"GS*1", high}},
+      {"X12", "GS*1~" + high + "~", {"GS*1", high}},
+      {"X12", "GS*1~\nS", {"GS*1", "S"}},
+      {"EDIFACT", "UNH+1'\nBGM+2'", {"UNH+1'", "BGM+2'"}},
+      {"EDIFACT", "UNH+1'\n BGM+2'", {"UNH+1'", "BGM+2'"}},
+      {"FIXED80", "AB\n CD\nEF", {"AB", " CD", "EF"}},
+      {"FIXED80", "AB\n\n\tCD", {"AB", "\tCD"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " '" + c.bytes + "'");
+    Separators seps;
+    seps.segmentTerminator = std::string_view(c.word) == "EDIFACT" ? '\'' : '~';
+    EXPECT_EQ(ReadAll(c.bytes, c.word, seps), c.records);
+  }
+}
+
 TEST_F(ReaderTest, X12SplitCopiesEveryCharacterRead) {
   std::string isa = IsaHeader();
   std::string file = isa.substr(0, 20) + "\r\n" + isa.substr(20) + "~\r\n  GS|IN~ST|810~\nSE|2\n";
