@@ -117,6 +117,17 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
   return Is(element.requirement, "M");
 }
 
+// Appends the n bytes at p to text. Values of a byte or two, of which
+// there are many (codes, counters), go byte by byte, which costs less than
+// the library's general copy.
+[[gnu::always_inline]] inline void PutShort(std::string& text, const char* p, size_t n) {
+  if (n <= 2) {
+    for (size_t i = 0; i < n; ++i) text.push_back(p[i]);
+  } else {
+    text.append(p, n);
+  }
+}
+
 // The value up to `found`, where the rest of the cursor's data holds the
 // separator (npos: nowhere, the whole rest is the value); what is cut moves
 // the cursor, the data itself stays.
@@ -133,7 +144,7 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
   // The value's storage is kept from element to element: an append into it
   // asks fewer questions than a general assignment.
   state.source.SelfValue.clear();
-  state.source.SelfValue.append(data.data() + cursor.at, found);
+  PutShort(state.source.SelfValue, data.data() + cursor.at, found);
   cursor.at += found + separatorSize;
 }
 
