@@ -564,22 +564,31 @@ void CheckElementValue(RunState& state, const ElementRow& element,
   const std::string& value = state.source.SelfValue;
   if (value.empty()) return;
 
-  // One pass over the bytes; the first bad character leaves the rest to the
-  // reporting, which looks at the whole value again. (Values are short: a
-  // plain loop, which the exit also keeps from being vectorised.)
+  // One pass over the bytes, two a step with one test for both; the first
+  // bad character leaves the rest to the reporting, which looks at the
+  // whole value again.
   uint8_t found = 0;
-  const char* bytes = value.data();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(value.data());
   const size_t size = value.size();
-  for (size_t i = 0; i < size; ++i) {
-    const uint8_t kind = classes.of[static_cast<unsigned char>(bytes[i])];
-    found |= kind;
-    if ((kind & kBadCharacter) != 0) {
-      if (ReportedBadCharacter(state, classes)) return;
-      // A separator that is no error here: every other check runs, the type
-      // check of the pattern with its own pass.
-      found = kNoDigit | kNoDigitOrPoint;
+  size_t i = 0;
+  bool bad = false;
+  for (; i + 2 <= size; i += 2) {
+    const uint8_t kinds = classes.of[bytes[i]] | classes.of[bytes[i + 1]];
+    found |= kinds;
+    if ((kinds & kBadCharacter) != 0) {
+      bad = true;
       break;
     }
+  }
+  if (!bad && i < size) {
+    found |= classes.of[bytes[i]];
+    bad = (found & kBadCharacter) != 0;
+  }
+  if (bad) {
+    if (ReportedBadCharacter(state, classes)) return;
+    // A separator that is no error here: every other check runs, the type
+    // check of the pattern with its own pass.
+    found = kNoDigit | kNoDigitOrPoint;
   }
 
   if (!element.pattern.empty() && !PatternSurelyPasses(state, element, value, found)) {

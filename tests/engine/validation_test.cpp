@@ -236,6 +236,24 @@ TEST_F(Validation, PatternChecks) {
        {"(Error Code=D61 : Invalid character in data element - Non AlphaNumeric Character)"}},
       {"X12", "", "\x80", {}},
       {"X12", "", " ", {}},
+      // A bad character wherever it stands: alone, last of an odd or an
+      // even count, and out of range after a separator.
+      {"X12",
+       "",
+       "\x01",
+       {"(Error Code=D61 : Invalid character in data element - Non AlphaNumeric Character)"}},
+      {"X12",
+       "",
+       "AB~",
+       {"(Error Code=D61 : Invalid character in data element - Unexpected Separator)"}},
+      {"X12",
+       "A1..9",
+       "ABC\x1f",
+       {"(Error Code=D61 : Invalid character in data element - Non AlphaNumeric Character)"}},
+      {"X12",
+       "",
+       "A*\x01B",
+       {"(Error Code=D61 : Invalid character in data element - Non AlphaNumeric Character)"}},
   };
   for (const PatternCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c));
