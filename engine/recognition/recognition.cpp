@@ -75,7 +75,7 @@ using run_text::Same;
 
 // Most records take the row the record before took, or one with the same
 // cells: a cell already in place is not copied again.
-void AssignCell(std::string& to, std::string_view from) {
+[[gnu::always_inline]] inline void AssignCell(std::string& to, std::string_view from) {
   if (!Same(to, from)) to.assign(from);
 }
 
@@ -87,14 +87,22 @@ const std::string& Cell(const TableRow& row, size_t cell) {
   return cell < row.size() ? row[cell] : kEmptyCell;
 }
 
-// The segment rows of an id; null when no row has it.
-const Index::Segment* FindSegment(const Index& index, std::string_view id) {
-  const Index::Segment* segment = nullptr;
-  if (index.memo.Find(id, segment)) return segment;
+// The segment rows of an id looked up in the index, and kept in its memo.
+// Rarely needed: out of line.
+[[gnu::noinline]] const Index::Segment* LookUpSegment(const Index& index, std::string_view id) {
   const auto found = index.segments.find(id);
-  segment = found == index.segments.end() ? nullptr : &found->second;
+  const Index::Segment* segment = found == index.segments.end() ? nullptr : &found->second;
   index.memo.Keep(id, segment);
   return segment;
+}
+
+// The segment rows of an id; null when no row has it. Asked for every
+// candidate: the memo is read in place.
+[[gnu::always_inline]] inline const Index::Segment* FindSegment(const Index& index,
+                                                                std::string_view id) {
+  const Index::Segment* segment = nullptr;
+  if (index.memo.Find(id, segment)) return segment;
+  return LookUpSegment(index, id);
 }
 
 // The X12 envelope segments, which the check at SE leaves to the envelope.
@@ -487,7 +495,8 @@ void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& 
 
 // The cells of the row that took (or last refused) the record.
 // tab: the source is a TAB format (an X12 or EDIFACT source never is).
-void TakeRow(RunState& state, const Index& index, std::string_view segmentId, size_t r, bool tab) {
+[[gnu::always_inline]] inline void TakeRow(RunState& state, const Index& index,
+                                           std::string_view segmentId, size_t r, bool tab) {
   // TAB formats cut at TAB whatever the row says.
   static const std::string kTab = "\t";
   RecognitionState& recognition = state.recognition;
