@@ -660,22 +660,8 @@ bool SourceReader::AtEnd() {
   return input_ == nullptr || input_->AtEnd();
 }
 
-bool SourceReader::ReadRecord(std::string& record) {
-  if (!pending_.empty()) {
-    record = std::move(pending_.front());
-    pending_.pop_front();
-    ExpandRepetitions(record);
-    return true;
-  }
-  if (!IsOpen()) return false;
-  bool got = ReadRaw(record);
-  FlushSplit();
-  if (!got) return false;
-  if (format_.kind == SourceKind::Edifact && !format_.crlf1 && !rows_) ExpandRepetitions(record);
-  return true;
-}
-
-bool SourceReader::ReadRaw(std::string& record) {
+// Asked for every record: kept inline in ReadRecord.
+inline bool SourceReader::ReadRaw(std::string& record) {
   if (rows_) {
     if (rowsEnded_) return false;
     if (!rows_(record)) {
@@ -697,6 +683,21 @@ bool SourceReader::ReadRaw(std::string& record) {
   }
 }
 
+bool SourceReader::ReadRecord(std::string& record) {
+  if (!pending_.empty()) {
+    record = std::move(pending_.front());
+    pending_.pop_front();
+    ExpandRepetitions(record);
+    return true;
+  }
+  if (!IsOpen()) return false;
+  bool got = ReadRaw(record);
+  FlushSplit();
+  if (!got) return false;
+  if (format_.kind == SourceKind::Edifact && !format_.crlf1 && !rows_) ExpandRepetitions(record);
+  return true;
+}
+
 void SourceReader::WriteSplit() {
   split_->Write(splitBuffer_);
   splitBuffer_.clear();
@@ -715,12 +716,10 @@ bool SourceReader::ReadLineRecord(std::string& record) {
 // Blanks, tabs and line ends between records are skipped, so blanks that
 // open a line never become part of a record. Fixed-length records are the
 // exception: there a blank is data, and only line ends are skipped.
-bool SourceReader::SkipToRecordStart(bool blanksAreData) {
-  // The bytes in the buffer are looked at in place; a CR at the buffer's end
-  // (a CR LF pair cut in two, perhaps) is left to the loop below.
+// Most records follow the one before at once, or after one LF: a byte
+// above the blank is no blank, tab or line end. Those cost no call.
+inline bool SourceReader::SkipToRecordStart(bool blanksAreData) {
   const std::string_view ahead = input_->Buffered();
-  // Most records follow the one before at once, or after one LF: a byte
-  // above the blank is no blank, tab or line end.
   if (ahead.size() >= 2) {
     if (ahead[0] > ' ') return true;
     if (ahead[0] == '\n' && ahead[1] > ' ') {
@@ -728,6 +727,13 @@ bool SourceReader::SkipToRecordStart(bool blanksAreData) {
       return true;
     }
   }
+  return SkipBetweenRecords(blanksAreData);
+}
+
+bool SourceReader::SkipBetweenRecords(bool blanksAreData) {
+  // The bytes in the buffer are looked at in place; a CR at the buffer's end
+  // (a CR LF pair cut in two, perhaps) is left to the loop below.
+  const std::string_view ahead = input_->Buffered();
   std::size_t skip = 0;
   while (skip < ahead.size()) {
     const char c = ahead[skip];

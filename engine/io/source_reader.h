@@ -145,6 +145,7 @@ class SourceReader {
   bool ReadFixed(std::string& record);
   bool ReadCrRecord(std::string& record);
   bool SkipToRecordStart(bool blanksAreData);
+  bool SkipBetweenRecords(bool blanksAreData);
   void TakeX12HeaderFromRecord(const std::string& record);
   bool SplitRepetition(std::string& record, std::string& rest) const;
   void ExpandRepetitions(std::string& record);
