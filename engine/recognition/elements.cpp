@@ -425,8 +425,10 @@ void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& e
 // checked against its own definition would otherwise look them up as a
 // translation table and fail.
 void RunSegmentRule(RunState& state) {
+  // Most segments have no rule: nothing to copy.
+  if (state.recognition.SegmentRule().empty()) return;
   const std::string rule = state.recognition.SegmentRule();
-  if (rule.empty() || rule == "@HEADER@" || rule == "@TRAILER@") return;
+  if (rule == "@HEADER@" || rule == "@TRAILER@") return;
   if (state.definitions.xmlSource && base::StartsWith(rule, "XMLREC")) return;
   const std::string value = state.source.SelfValue;
   ProcessKeepList(state, rule);
