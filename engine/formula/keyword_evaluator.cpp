@@ -868,6 +868,17 @@ std::string_view PadWordOf(std::string_view formula) {
 // The keyword steps of a formula in order: the wrappers each sets (for
 // itself and the steps after it), the step inside them and the actions of
 // the keyword tests that hold for it.
+// A formula whose steps before the last do nothing (no keyword test holds
+// for them, no wrapper), and whose last step only takes SELF or a KEEP
+// variable, changes the case of ASCII letters, trims (TRIM, ZTRM) and pads.
+struct PlainFieldFormula {
+  enum class Case : uint8_t { Unchanged, Upper, Lower };
+  size_t keep = 0;  // the KEEP variable the value comes from; 0: SELF
+  Case caseChange = Case::Unchanged;
+  std::string_view trim;  // TRIM or ZTRM, or none
+  std::string_view pad;   // one of kPadWords, or none
+};
+
 struct KeywordProgram {
   struct Step {
     bool quote = false;
@@ -877,7 +888,48 @@ struct KeywordProgram {
     std::vector<KeywordCall> calls;
   };
   std::vector<Step> steps;
+  std::optional<PlainFieldFormula> plain;  // when the program reads as one
 };
+
+namespace {
+
+// The plain reading of a program, as RunKeywordSteps would run it: the
+// wrappers of the last step apply once, after its calls.
+std::optional<PlainFieldFormula> ReadPlainField(const KeywordProgram& program) {
+  PlainFieldFormula plain;
+  for (size_t at = 0; at < program.steps.size(); ++at) {
+    const KeywordProgram::Step& step = program.steps[at];
+    const bool wrapped = step.quote || !step.pad.empty() || !step.trim.empty();
+    if (at + 1 < program.steps.size()) {
+      if (wrapped || !step.calls.empty()) return std::nullopt;
+      continue;
+    }
+    if (step.quote || (!step.trim.empty() && step.trim != "TRIM" && step.trim != "ZTRM")) {
+      return std::nullopt;
+    }
+    plain.trim = step.trim;
+    plain.pad = step.pad;
+    for (const KeywordCall& call : step.calls) {
+      switch (call.action) {
+        case KeywordAction::KeepRefNumber:
+          plain.keep = call.number;
+          plain.caseChange = PlainFieldFormula::Case::Unchanged;
+          break;
+        case KeywordAction::UpperSelf:
+          plain.caseChange = PlainFieldFormula::Case::Upper;
+          break;
+        case KeywordAction::LowerSelf:
+          plain.caseChange = PlainFieldFormula::Case::Lower;
+          break;
+        default:
+          return std::nullopt;
+      }
+    }
+  }
+  return plain;
+}
+
+}  // namespace
 
 std::shared_ptr<const KeywordProgram> ReadKeywordSteps(std::string_view formula) {
   auto program = std::make_shared<KeywordProgram>();
@@ -898,7 +950,53 @@ std::shared_ptr<const KeywordProgram> ReadKeywordSteps(std::string_view formula)
     }
     start = bar + 1;
   }
+  program->plain = ReadPlainField(*program);
   return program;
+}
+
+const PlainFieldFormula* PlainFieldFormulaOf(const KeywordProgram& program) {
+  return program.plain ? &*program.plain : nullptr;
+}
+
+std::string_view EvalPlainFieldFormula(RunState& state, const PlainFieldFormula& formula,
+                                       std::string_view self, int padLength,
+                                       std::string& scratch) {
+  state.formula.exitFlag = false;
+  std::string_view value = formula.keep == 0 ? self : state.formula.KeepVars[formula.keep];
+  // Trimming looks at blanks, controls and zeros, which a case change of
+  // ASCII letters leaves alone: the value is trimmed before it is copied.
+  if (formula.trim == "TRIM") {
+    value = base::TrimBlanksAndControls(value);
+  } else if (formula.trim == "ZTRM") {
+    value.remove_prefix(std::min(value.find_first_not_of('0'), value.size()));
+  }
+  // As ApplyPad: short values get the fill (at most so many), long ones are cut.
+  size_t fill = 0;
+  bool fillFirst = false;
+  char fillChar = ' ';
+  if (!formula.pad.empty() && padLength > 0) {
+    const auto length = static_cast<size_t>(padLength);
+    if (value.size() < length) {
+      const bool zeros = formula.pad == "LZP" || formula.pad == "RZP";
+      fill = std::min(length - value.size(), zeros ? kZeroPadSource : kBlankPadSource);
+      fillFirst = formula.pad[0] == 'L';
+      fillChar = zeros ? '0' : ' ';
+    } else {
+      value = value.substr(0, length);
+    }
+  }
+  if (fill == 0 && formula.caseChange == PlainFieldFormula::Case::Unchanged) return value;
+  scratch.clear();
+  if (fillFirst) scratch.append(fill, fillChar);
+  const size_t from = scratch.size();
+  scratch += value;
+  if (formula.caseChange == PlainFieldFormula::Case::Upper) {
+    for (size_t at = from; at < scratch.size(); ++at) scratch[at] = base::UpperAscii(scratch[at]);
+  } else if (formula.caseChange == PlainFieldFormula::Case::Lower) {
+    for (size_t at = from; at < scratch.size(); ++at) scratch[at] = base::LowerAscii(scratch[at]);
+  }
+  if (!fillFirst) scratch.append(fill, fillChar);
+  return scratch;
 }
 
 namespace {

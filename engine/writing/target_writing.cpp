@@ -473,6 +473,7 @@ struct TargetCaches::PlaceBuffers {
   std::vector<std::string_view> items;
   std::vector<std::pair<size_t, size_t>> ranges;  // fields, then formulas, of each candidate
   std::string savedSelf;
+  bool selfSaved = false;  // savedSelf holds SELF as it was before the record in hand
 
   // Which row's value each element of a record takes, worked out once for a
   // record whose rows were all collected by crosswalk rows' plans: it
@@ -485,6 +486,8 @@ struct TargetCaches::PlaceBuffers {
     struct Use {
       size_t row = 0;                           // place among the record's rows
       const KeywordProgram* program = nullptr;  // the field's formula; null: none
+      // Its plain reading, worked out without SELF; null: through EvalFormula.
+      const PlainFieldFormula* plain = nullptr;
     };
     std::string recordName;
     // Held, so that no later index can take its address.
@@ -511,7 +514,25 @@ struct TargetCaches::PlaceBuffers {
   std::vector<const CollectedShape::Group*> groups;  // of the record in hand
   std::vector<std::string_view> sources;             // its values where they are held
   std::vector<std::string_view> values;              // its values, copied
+  std::string plainValue;  // a plain field formula's value, where it changes the value
 };
+
+namespace {
+
+// SELF as it was before a record is put back once the record is built. Only
+// a field formula that goes through SELF changes it, so it is saved before
+// the first of them: a record without one costs no copy.
+void SaveSelf(RunState& state, TargetCaches::PlaceBuffers& buffers) {
+  if (buffers.selfSaved) return;
+  buffers.savedSelf.assign(state.source.SelfValue);
+  buffers.selfSaved = true;
+}
+void PutSelfBack(RunState& state, TargetCaches::PlaceBuffers& buffers) {
+  if (buffers.selfSaved) state.source.SelfValue.assign(buffers.savedSelf);
+  buffers.selfSaved = false;
+}
+
+}  // namespace
 
 namespace {
 
@@ -604,7 +625,9 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
       while (at < fieldItems.size() && !SameText(fieldItems[at], id)) ++at;
       if (at == fieldItems.size()) continue;
       const bool formula = at < group.formulaItems.size() && !group.formulaItems[at].empty();
-      plan.uses.push_back({row, formula ? group.programs[at] : nullptr});
+      const KeywordProgram* program = formula ? group.programs[at] : nullptr;
+      plan.uses.push_back(
+          {row, program, program != nullptr ? PlainFieldFormulaOf(*program) : nullptr});
     }
   }
   plan.firstUse.push_back(plan.uses.size());
@@ -631,7 +654,8 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
 // and the elements after it go the element by element way. Gives the
 // element to go on with (the number of elements when all are placed).
 size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
-                            const std::vector<std::string_view>& values) {
+                            const std::vector<std::string_view>& values,
+                            TargetCaches::PlaceBuffers& buffers) {
   std::string& record = state.target.DestRecord;
   const std::string& blankRecord = plan.blankRecord;
   const std::vector<TargetIndex::Element>& elements = plan.segment->elements;
@@ -644,8 +668,12 @@ size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
     const size_t place = base + plan.places[e];
     const auto length = static_cast<size_t>(elements[e].length);
     std::string_view text = values[use.row];
-    if (use.program != nullptr) {
+    if (use.plain != nullptr) {
+      text = EvalPlainFieldFormula(state, *use.plain, text, elements[e].length,
+                                   buffers.plainValue);
+    } else if (use.program != nullptr) {
       record.resize(place);
+      SaveSelf(state, buffers);
       state.source.SelfValue.assign(text);
       EvalFormula(state, *use.program, elements[e].length);
       text = state.source.SelfValue;
@@ -767,14 +795,16 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
 
   state.target.DestRecord.assign(placed.segmentId);
   state.target.DestRecord += placed.separator;
-  buffers.savedSelf.assign(state.source.SelfValue);
+  // A formula that raised may have left SELF saved for a record not built.
+  buffers.selfSaved = false;
   const std::vector<TargetIndex::Element>& elements = target.elements;
   if (!xmlTarget) {
     // PlaceElementValue's padding and cutting, with the blanks and the
     // separator behind a value appended at once.
     std::string& record = state.target.DestRecord;
     const size_t resumeAt =
-        plan->blankRecord.empty() ? 0 : PlaceOverBlankRecord(state, *plan, values);
+        plan->blankRecord.empty() ? 0
+                                  : PlaceOverBlankRecord(state, *plan, values, buffers);
     for (size_t e = resumeAt; e < elements.size(); ++e) {
       const TargetIndex::Element& element = elements[e];
       const std::string& blank = plan->blanks[e];
@@ -788,7 +818,10 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
       for (size_t u = first; u < end; ++u) {
         const RecordPlan::Use& use = plan->uses[u];
         std::string_view text = values[use.row];
-        if (use.program != nullptr) {
+        if (use.plain != nullptr) {
+          text = EvalPlainFieldFormula(state, *use.plain, text, element.length, buffers.plainValue);
+        } else if (use.program != nullptr) {
+          SaveSelf(state, buffers);
           state.source.SelfValue.assign(text);
           EvalFormula(state, *use.program, element.length);
           text = state.source.SelfValue;
@@ -803,9 +836,10 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
         }
       }
     }
-    state.source.SelfValue.assign(buffers.savedSelf);
+    PutSelfBack(state, buffers);
     return PlanOutcome::Built;
   }
+  SaveSelf(state, buffers);
   for (size_t e = 0; e < elements.size(); ++e) {
     const TargetIndex::Element& element = elements[e];
     const size_t first = plan->firstUse[e];
@@ -825,7 +859,7 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
       }
     }
   }
-  state.source.SelfValue.assign(buffers.savedSelf);
+  PutSelfBack(state, buffers);
   return PlanOutcome::Built;
 }
 
