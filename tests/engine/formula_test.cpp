@@ -167,6 +167,27 @@ TEST_F(FormulaTest, SumAndSctShareTheAccumulator) {
   EXPECT_DOUBLE_EQ(state_.formula.accumulators[99], 1.0);
 }
 
+// Whole sums are written from their digits: every accumulator reads as
+// the general number text gives it, whole or not, with either separator.
+TEST_F(FormulaTest, AccumulatorsReadAsTheirNumberText) {
+  const double values[] = {0.0,    -0.0,    1.0,      -1.0,    42.0,   1234567.0,
+                           -98765.0, 999999999999999.0, -999999999999999.0, 1e15,
+                           -1e15,  1e16,    9007199254740993.0, 2.5, -0.25, 0.1 + 0.2,
+                           123456.75, 1e-7, 3e20};
+  for (const char separator : {'.', ','}) {
+    base::Regional().decimalSeparator = separator;
+    for (const double value : values) {
+      SCOPED_TRACE(std::to_string(value) + " with " + separator);
+      const std::string general = base::FloatToText(value);
+      state_.formula.accumulators[4] = value;
+      EXPECT_EQ(Keywords("@SCT4", "x"), general);
+      state_.formula.accumulators[4] = value;
+      EXPECT_EQ(Keywords("@SUM4", "x"), general);
+    }
+  }
+  base::Regional().decimalSeparator = '.';
+}
+
 TEST_F(FormulaTest, SumReadsTheRegionalDecimalSeparator) {
   base::Regional().decimalSeparator = ',';
   Statements("SUM1", "1,5");
