@@ -120,6 +120,10 @@ const PlainFieldFormula* PlainFieldFormulaOf(const KeywordProgram& program);
 std::string_view EvalPlainFieldFormula(RunState& state, const PlainFieldFormula& formula,
                                        std::string_view self, int padLength,
                                        std::string& scratch);
+// The same value written to out, cut after room bytes (as a fixed-length
+// field takes it); gives the bytes written.
+size_t WritePlainFieldFormula(RunState& state, const PlainFieldFormula& formula,
+                              std::string_view self, int padLength, char* out, size_t room);
 // ProcessKeepList on a formula already read.
 void RunStatements(RunState& state, const StatementProgram& program);
 // SubstituteVars on a text already read.

@@ -504,10 +504,16 @@ struct TargetCaches::PlaceBuffers {
     std::vector<std::string> blanks;
     // Where every element has a LENGTH and takes one value at most (and the
     // target is no XML): the blank record after its id and separator, all
-    // the blanks in one, and where each element's place begins in it (and
-    // the end of the last). Empty otherwise.
+    // the blanks in one, and each element that takes a value, in order, with
+    // where its place begins in it. Empty otherwise.
+    struct Field {
+      size_t element = 0;  // into the segment's elements
+      size_t place = 0;
+      int length = 0;
+      Use use;
+    };
     std::string blankRecord;
-    std::vector<size_t> places;
+    std::vector<Field> fields;
   };
   std::vector<RecordPlan> plans;
   size_t lastPlan = 0;
@@ -632,18 +638,21 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
   }
   plan.firstUse.push_back(plan.uses.size());
   plan.blankRecord.clear();
-  plan.places.clear();
+  plan.fields.clear();
   if (xmlTarget) return;
   for (size_t e = 0; e < plan.segment->elements.size(); ++e) {
-    if (plan.segment->elements[e].length <= 0 || plan.firstUse[e + 1] - plan.firstUse[e] > 1) {
+    const int length = plan.segment->elements[e].length;
+    const size_t first = plan.firstUse[e];
+    if (length <= 0 || plan.firstUse[e + 1] - first > 1) {
       plan.blankRecord.clear();
-      plan.places.clear();
+      plan.fields.clear();
       return;
     }
-    plan.places.push_back(plan.blankRecord.size());
+    if (plan.firstUse[e + 1] != first) {
+      plan.fields.push_back({e, plan.blankRecord.size(), length, plan.uses[first]});
+    }
     plan.blankRecord += plan.blanks[e];
   }
-  plan.places.push_back(plan.blankRecord.size());
 }
 
 // A record of a plan with a blank record: the blank record laid down at
@@ -658,37 +667,36 @@ size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
                             TargetCaches::PlaceBuffers& buffers) {
   std::string& record = state.target.DestRecord;
   const std::string& blankRecord = plan.blankRecord;
-  const std::vector<TargetIndex::Element>& elements = plan.segment->elements;
   const size_t base = record.size();
   record += blankRecord;
-  for (size_t e = 0; e < elements.size(); ++e) {
-    const size_t first = plan.firstUse[e];
-    if (first == plan.firstUse[e + 1]) continue;
-    const RecordPlan::Use& use = plan.uses[first];
-    const size_t place = base + plan.places[e];
-    const auto length = static_cast<size_t>(elements[e].length);
+  for (const RecordPlan::Field& field : plan.fields) {
+    const RecordPlan::Use& use = field.use;
+    const size_t place = base + field.place;
+    const auto length = static_cast<size_t>(field.length);
     std::string_view text = values[use.row];
     if (use.plain != nullptr) {
-      text = EvalPlainFieldFormula(state, *use.plain, text, elements[e].length,
-                                   buffers.plainValue);
-    } else if (use.program != nullptr) {
+      // Straight over the blanks of the field.
+      WritePlainFieldFormula(state, *use.plain, text, field.length, record.data() + place, length);
+      continue;
+    }
+    if (use.program != nullptr) {
       record.resize(place);
       SaveSelf(state, buffers);
       state.source.SelfValue.assign(text);
-      EvalFormula(state, *use.program, elements[e].length);
+      EvalFormula(state, *use.program, field.length);
       text = state.source.SelfValue;
       if (record.size() != place) {
-        const std::string& blank = plan.blanks[e];
+        const std::string& blank = plan.blanks[field.element];
         const size_t take = std::min(text.size(), length);
         record.append(text.data(), take);
         record.append(blank.data() + take, blank.size() - take);
-        return e + 1;
+        return field.element + 1;
       }
-      record.append(blankRecord, plan.places[e], std::string::npos);
+      record.append(blankRecord, field.place, std::string::npos);
     }
     std::memcpy(record.data() + place, text.data(), std::min(text.size(), length));
   }
-  return elements.size();
+  return plan.segment->elements.size();
 }
 
 enum class PlanOutcome { NoPlan, NotBuilt, Built };

@@ -561,6 +561,15 @@ TEST_F(FormulaTest, PlainFieldFormulasGiveWhatTheEvaluatorGives) {
         EXPECT_EQ(EvalPlainFieldFormula(state_, *plain, value, padLength, scratch), general);
         EXPECT_EQ(state_.source.SelfValue, "untouched");
         EXPECT_FALSE(state_.formula.exitFlag);
+        // Written into a field, it is cut at the field's end and leaves the
+        // bytes behind it alone.
+        for (const size_t room : {size_t{0}, size_t{1}, size_t{3}, size_t{7}, size_t{300}}) {
+          std::string field(room + 4, '#');
+          const size_t written =
+              WritePlainFieldFormula(state_, *plain, value, padLength, field.data(), room);
+          EXPECT_EQ(field.substr(0, written), general.substr(0, room)) << "room " << room;
+          EXPECT_EQ(field.substr(written), std::string(room + 4 - written, '#'));
+        }
       }
     }
   }
