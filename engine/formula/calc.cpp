@@ -234,6 +234,37 @@ bool IsPlainNumber(std::string_view value) {
   return i == value.size();
 }
 
+// A value that IsPlainNumber holds for, read as NumberFromText reads it:
+// its digits as one integer over the power of ten of its fraction, taken
+// from a table instead of multiplied up, rounded once by the division. A
+// fraction where the regional separator is no point, and more digits than
+// an integer of 64 bits holds, go to NumberFromText.
+long double PlainNumberValue(std::string_view text) {
+  static constexpr std::array<long double, 28> kScale = [] {
+    std::array<long double, 28> scale{};
+    scale[0] = 1;
+    for (size_t i = 1; i < scale.size(); ++i) scale[i] = scale[i - 1] * 10;
+    return scale;
+  }();
+  uint64_t digits = 0;
+  int significant = 0;
+  size_t fraction = 0;
+  bool point = false;
+  for (const char c : text) {
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (point) ++fraction;
+    if (digits == 0 && c == '0') continue;
+    if (++significant > 19) return NumberFromText(text);
+    digits = digits * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (point && base::Regional().decimalSeparator != '.') return NumberFromText(text);
+  if (fraction >= kScale.size()) return NumberFromText(text);
+  return static_cast<long double>(digits) / kScale[fraction];
+}
+
 }  // namespace
 
 // The expression tree of a plan: nodes in the order CalcReader meets them,
@@ -259,7 +290,7 @@ class CalcPlan {
       case Kind::Number:
         return node.token.empty() ? node.value : NumberFromText(node.token);
       case Kind::Slot:
-        return NumberFromText(values[node.slot]);
+        return PlainNumberValue(values[node.slot]);
       case Kind::Negate:
         return -Evaluate(node.left, values);
       case Kind::Add:

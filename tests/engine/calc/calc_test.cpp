@@ -386,6 +386,35 @@ void ExpectPlanCases(const std::vector<PlanCase>& cases) {
   }
 }
 
+// A slot's plain number is read from its digits and a table of powers: it
+// must be the very value the text reader gives, or raise as it raises.
+TEST_F(CalcTest, PlainSlotValuesReadAsTheTextReaderReadsThem) {
+  const char* const texts[] = {
+      "0",     "000",   "5.",     "0.05",   "279.62", "181",    "2.675",
+      "0.1",   "1.15",  "0000000000000000000000001.5", "12345678901234567890",
+      "1234567890123456789", "9999999999999999999.9", "0.000000000000000000000000001",
+      "0.0000000000000000000000000001", "18446744073709551615", "3.14159265358979323846",
+  };
+  const std::shared_ptr<const CalcPlan> plan = ReadCalcPlan(PiecesOf("{}*1"));
+  ASSERT_NE(plan, nullptr);
+  for (const char separator : {'.', ','}) {
+    for (const char* text : texts) {
+      SCOPED_TRACE(std::string(text) + " with " + separator);
+      base::Regional().decimalSeparator = separator;
+      const std::string general = OutcomeOf([&] { return CalcExpression(std::string(text) + "*1"); });
+      const std::vector<std::string_view> values{text};
+      const std::string planned = OutcomeOf([&] { return *EvaluateCalcPlan(*plan, values); });
+      EXPECT_EQ(planned, general);
+      if (separator == '.') {
+        const std::optional<long double> value = EvaluateCalcPlan(*plan, values);
+        ASSERT_TRUE(value.has_value());
+        EXPECT_EQ(*value, CalcExpression(std::string(text) + "*1"));
+      }
+      base::Regional().decimalSeparator = '.';
+    }
+  }
+}
+
 TEST_F(CalcTest, APlanGivesWhatTheTextWithItsValuesGives) {
   ExpectPlanCases({
       {"a product of two values", "{}*{}", {"12", "3.50"}, true},
