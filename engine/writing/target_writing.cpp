@@ -514,6 +514,9 @@ struct TargetCaches::PlaceBuffers {
     };
     std::string blankRecord;
     std::vector<Field> fields;
+    // With a blank record: the record's id and separator, then the blank
+    // record, laid down at once.
+    std::string head;
   };
   std::vector<RecordPlan> plans;
   size_t lastPlan = 0;
@@ -639,6 +642,7 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
   plan.firstUse.push_back(plan.uses.size());
   plan.blankRecord.clear();
   plan.fields.clear();
+  plan.head.clear();
   if (xmlTarget) return;
   for (size_t e = 0; e < plan.segment->elements.size(); ++e) {
     const int length = plan.segment->elements[e].length;
@@ -653,10 +657,15 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
     }
     plan.blankRecord += plan.blanks[e];
   }
+  if (plan.blankRecord.empty()) return;
+  // The cells stand while the index does, and the plan with it.
+  const TableRow& segment = state.definitions.Tarraysg22[plan.segment->row];
+  plan.head = segment[kSegmentId] + segment[kSegmentSeparator] + plan.blankRecord;
 }
 
-// A record of a plan with a blank record: the blank record laid down at
-// once, each value written over the start of its element's place. A field
+// A record of a plan with a blank record, DestRecord holding its head (id,
+// separator and the blank record laid down at once): each value written
+// over the start of its element's place. A field
 // formula sees the record as the element by element build leaves it up to
 // its own element (the blanks of the later ones taken off, and put back
 // after it); should it change the record's length, its value is appended
@@ -667,8 +676,7 @@ size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
                             TargetCaches::PlaceBuffers& buffers) {
   std::string& record = state.target.DestRecord;
   const std::string& blankRecord = plan.blankRecord;
-  const size_t base = record.size();
-  record += blankRecord;
+  const size_t base = record.size() - blankRecord.size();
   for (const RecordPlan::Field& field : plan.fields) {
     const RecordPlan::Use& use = field.use;
     const size_t place = base + field.place;
@@ -801,8 +809,12 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
     }
   }
 
-  state.target.DestRecord.assign(placed.segmentId);
-  state.target.DestRecord += placed.separator;
+  if (!plan->head.empty()) {
+    state.target.DestRecord.assign(plan->head);
+  } else {
+    state.target.DestRecord.assign(placed.segmentId);
+    state.target.DestRecord += placed.separator;
+  }
   // A formula that raised may have left SELF saved for a record not built.
   buffers.selfSaved = false;
   const std::vector<TargetIndex::Element>& elements = target.elements;
