@@ -118,8 +118,7 @@ const PlainFieldFormula* PlainFieldFormulaOf(const KeywordProgram& program);
 // view of self or of the KEEP variable, or of scratch where the value is
 // changed. Like EvalFormula it clears the exit flag.
 std::string_view EvalPlainFieldFormula(RunState& state, const PlainFieldFormula& formula,
-                                       std::string_view self, int padLength,
-                                       std::string& scratch);
+                                       std::string_view self, int padLength, std::string& scratch);
 // The same value written to out, cut after room bytes (as a fixed-length
 // field takes it); gives the bytes written.
 size_t WritePlainFieldFormula(RunState& state, const PlainFieldFormula& formula,

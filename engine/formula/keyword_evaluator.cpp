@@ -1039,8 +1039,7 @@ size_t WritePlainFieldValue(const PlainFieldFormula& formula, const PlainFieldVa
 }  // namespace
 
 std::string_view EvalPlainFieldFormula(RunState& state, const PlainFieldFormula& formula,
-                                       std::string_view self, int padLength,
-                                       std::string& scratch) {
+                                       std::string_view self, int padLength, std::string& scratch) {
   const PlainFieldValue parts = ReadPlainFieldValue(state, formula, self, padLength);
   if (parts.fill == 0 && formula.caseChange == PlainFieldFormula::Case::Unchanged) {
     return parts.value;

@@ -823,8 +823,7 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
     // separator behind a value appended at once.
     std::string& record = state.target.DestRecord;
     const size_t resumeAt =
-        plan->blankRecord.empty() ? 0
-                                  : PlaceOverBlankRecord(state, *plan, values, buffers);
+        plan->blankRecord.empty() ? 0 : PlaceOverBlankRecord(state, *plan, values, buffers);
     for (size_t e = resumeAt; e < elements.size(); ++e) {
       const TargetIndex::Element& element = elements[e];
       const std::string& blank = plan->blanks[e];

@@ -170,10 +170,25 @@ TEST_F(FormulaTest, SumAndSctShareTheAccumulator) {
 // Whole sums are written from their digits: every accumulator reads as
 // the general number text gives it, whole or not, with either separator.
 TEST_F(FormulaTest, AccumulatorsReadAsTheirNumberText) {
-  const double values[] = {0.0,    -0.0,    1.0,      -1.0,    42.0,   1234567.0,
-                           -98765.0, 999999999999999.0, -999999999999999.0, 1e15,
-                           -1e15,  1e16,    9007199254740993.0, 2.5, -0.25, 0.1 + 0.2,
-                           123456.75, 1e-7, 3e20};
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -1.0,
+                           42.0,
+                           1234567.0,
+                           -98765.0,
+                           999999999999999.0,
+                           -999999999999999.0,
+                           1e15,
+                           -1e15,
+                           1e16,
+                           9007199254740993.0,
+                           2.5,
+                           -0.25,
+                           0.1 + 0.2,
+                           123456.75,
+                           1e-7,
+                           3e20};
   for (const char separator : {'.', ','}) {
     base::Regional().decimalSeparator = separator;
     for (const double value : values) {
@@ -519,13 +534,31 @@ TEST_F(FormulaTest, Wrappers) {
 // leave SELF alone.
 TEST_F(FormulaTest, PlainFieldFormulasGiveWhatTheEvaluatorGives) {
   const char* const plainForms[] = {
-      "LZP", "RZP", "LSP", "RSP", "UPPER(SELF)", "LOWER(SELF)", "TRIM(UPPER(SELF))", "TRIM",
-      "ZTRM", "ZTRM(SELF)", "RSP(ZTRM(SELF))", "LSP(TRIM(LOWER(SELF)))", "@KEEP3", "@KEEP1",
-      "LZP(@KEEP3)", "TRIM(@KEEP3)", "KEEP7|LSP", "||RZP||", "SELF", "plain words",
+      "LZP",
+      "RZP",
+      "LSP",
+      "RSP",
+      "UPPER(SELF)",
+      "LOWER(SELF)",
+      "TRIM(UPPER(SELF))",
+      "TRIM",
+      "ZTRM",
+      "ZTRM(SELF)",
+      "RSP(ZTRM(SELF))",
+      "LSP(TRIM(LOWER(SELF)))",
+      "@KEEP3",
+      "@KEEP1",
+      "LZP(@KEEP3)",
+      "TRIM(@KEEP3)",
+      "KEEP7|LSP",
+      "||RZP||",
+      "SELF",
+      "plain words",
   };
   const char* const otherForms[] = {
-      "UPPER(SELF)|LZP", "LZP|UPPER(SELF)", "QSTR(SELF)", "NMBR", "CALC@KEEP6*KEEP7@2", "@SUM1",
-      "LZP(@SCT2)", "UPPER(KEEP3)", "@KEEP500", "@TABLE", "COUNTREC", "LZP(COUNTREC)", "PCODE",
+      "UPPER(SELF)|LZP", "LZP|UPPER(SELF)", "QSTR(SELF)",         "NMBR",   "@SUM1",
+      "LZP(@SCT2)",      "UPPER(KEEP3)",    "@KEEP500",           "@TABLE", "COUNTREC",
+      "LZP(COUNTREC)",   "PCODE",           "CALC@KEEP6*KEEP7@2",
   };
   const std::string values[] = {
       "",
@@ -535,7 +568,7 @@ TEST_F(FormulaTest, PlainFieldFormulasGiveWhatTheEvaluatorGives) {
       "-12.5",
       "+3",
       "000",
-      "\xE9t\xE9 caf\xE9",          // Latin-1
+      "\xE9t\xE9 caf\xE9",              // Latin-1
       "\xC3\xA9t\xC3\xA9 caf\xC3\xA9",  // UTF-8
       std::string(45, 'q'),
       "1" + std::string(199, ' '),
