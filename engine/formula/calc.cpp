@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -233,6 +234,37 @@ bool IsPlainNumber(std::string_view value) {
   return i == value.size();
 }
 
+// A value that IsPlainNumber holds for, read as NumberFromText reads it:
+// its digits as one integer over the power of ten of its fraction, taken
+// from a table instead of multiplied up, rounded once by the division. A
+// fraction where the regional separator is no point, and more digits than
+// an integer of 64 bits holds, go to NumberFromText.
+long double PlainNumberValue(std::string_view text) {
+  static constexpr std::array<long double, 28> kScale = [] {
+    std::array<long double, 28> scale{};
+    scale[0] = 1;
+    for (size_t i = 1; i < scale.size(); ++i) scale[i] = scale[i - 1] * 10;
+    return scale;
+  }();
+  uint64_t digits = 0;
+  int significant = 0;
+  size_t fraction = 0;
+  bool point = false;
+  for (const char c : text) {
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (point) ++fraction;
+    if (digits == 0 && c == '0') continue;
+    if (++significant > 19) return NumberFromText(text);
+    digits = digits * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (point && base::Regional().decimalSeparator != '.') return NumberFromText(text);
+  if (fraction >= kScale.size()) return NumberFromText(text);
+  return static_cast<long double>(digits) / kScale[fraction];
+}
+
 }  // namespace
 
 // The expression tree of a plan: nodes in the order CalcReader meets them,
@@ -258,7 +290,7 @@ class CalcPlan {
       case Kind::Number:
         return node.token.empty() ? node.value : NumberFromText(node.token);
       case Kind::Slot:
-        return NumberFromText(values[node.slot]);
+        return PlainNumberValue(values[node.slot]);
       case Kind::Negate:
         return -Evaluate(node.left, values);
       case Kind::Add:
@@ -560,7 +592,58 @@ std::optional<long double> EvaluateCalcPlan(const CalcPlan& plan,
   return plan.Evaluate(plan.root, values);
 }
 
+namespace {
+
+// A value within 0.4 of a whole number of units of its last decimal, below
+// 10^16 such units: its significant digits lie within 0.005 units of it and
+// the product with the power of ten within 0.001, so rounding them on the
+// digits gives that number of units, which is written out straight. The
+// products and sums of prices and quantities mostly are such values. False,
+// with text untouched, for any other value.
+bool FormatNearWholeUnits(long double value, int decimals, std::string& text) {
+  static constexpr long double kScale[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L,
+                                           1e5L, 1e6L, 1e7L, 1e8L, 1e9L};
+  if (decimals < 0 || decimals >= static_cast<int>(std::size(kScale))) return false;
+  const long double scaled = std::fabs(value) * kScale[decimals];
+  if (!(scaled < 1e16L)) return false;
+  auto units = static_cast<uint64_t>(scaled);
+  const long double rest = scaled - static_cast<long double>(units);  // exact
+  if (rest >= 0.6L) {
+    ++units;
+  } else if (rest > 0.4L) {
+    return false;
+  }
+  // The digits from the last, at least one before the separator.
+  char digits[24];
+  size_t count = 0;
+  const bool negative = value < 0 && units != 0;
+  do {
+    digits[count++] = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  while (count < static_cast<size_t>(decimals) + 1) digits[count++] = '0';
+  const size_t whole = count - static_cast<size_t>(decimals);
+  text.resize((negative ? 1 : 0) + count + (decimals > 0 ? 1 : 0));
+  char* out = text.data();
+  if (negative) *out++ = '-';
+  for (size_t i = 0; i < whole; ++i) *out++ = digits[count - 1 - i];
+  if (decimals > 0) {
+    *out++ = base::Regional().decimalSeparator;
+    for (size_t i = whole; i < count; ++i) *out++ = digits[count - 1 - i];
+  }
+  return true;
+}
+
+}  // namespace
+
 void FormatCalcResultInto(long double value, int decimals, std::string& text) {
+  if (!std::isfinite(value)) FailNotFinite(value);
+  if (decimals < 0) decimals = 0;
+  if (FormatNearWholeUnits(value, decimals, text)) return;
+  FormatCalcResultFromDigits(value, decimals, text);
+}
+
+void FormatCalcResultFromDigits(long double value, int decimals, std::string& text) {
   if (!std::isfinite(value)) FailNotFinite(value);
   if (decimals < 0) decimals = 0;
 

@@ -75,6 +75,11 @@ std::string FormatCalcResult(long double value, int decimals);
 // The same text written over `text` (its storage reused); `text` is left
 // as it was when the value is not finite.
 void FormatCalcResultInto(long double value, int decimals, std::string& text);
+// The same, always rounded on the significant digits, the way that describes
+// the text. FormatCalcResultInto writes a value close to a whole number of
+// units of its last decimal straight from that number, and takes this way
+// for every other value.
+void FormatCalcResultFromDigits(long double value, int decimals, std::string& text);
 
 // The significant digits FormatCalcResult rounds from: value (finite, not
 // negative) written in scientific notation with as many digits as long

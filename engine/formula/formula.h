@@ -107,6 +107,22 @@ const KeywordProgram& CachedKeywordSteps(RunState& state, std::string_view formu
                                          std::shared_ptr<const KeywordProgram>& spare);
 // EvalFormula on a formula already read.
 void EvalFormula(RunState& state, const KeywordProgram& program, int padLength);
+// Field formulas that only take SELF or a KEEP variable, change the case of
+// its ASCII letters, trim (TRIM, ZTRM) and pad, the commonest of a
+// fixed-length target, are worked out from the value where it is held,
+// without going through SELF. PlainFieldFormulaOf gives the plain reading of
+// a program, null for any other formula (which goes through EvalFormula).
+struct PlainFieldFormula;
+const PlainFieldFormula* PlainFieldFormulaOf(const KeywordProgram& program);
+// What EvalFormula would leave in SELF for self, SELF itself untouched: a
+// view of self or of the KEEP variable, or of scratch where the value is
+// changed. Like EvalFormula it clears the exit flag.
+std::string_view EvalPlainFieldFormula(RunState& state, const PlainFieldFormula& formula,
+                                       std::string_view self, int padLength, std::string& scratch);
+// The same value written to out, cut after room bytes (as a fixed-length
+// field takes it); gives the bytes written.
+size_t WritePlainFieldFormula(RunState& state, const PlainFieldFormula& formula,
+                              std::string_view self, int padLength, char* out, size_t room);
 // ProcessKeepList on a formula already read.
 void RunStatements(RunState& state, const StatementProgram& program);
 // SubstituteVars on a text already read.

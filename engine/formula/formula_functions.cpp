@@ -1,5 +1,6 @@
 #include "engine/formula/formula_functions.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -151,7 +152,14 @@ int64_t DaysPerUnit(char unit) {
   return 0;
 }
 
-std::string AccumulatorText(double value) { return base::FloatToText(value); }
+// Whole sums, the commonest (quantities, counts), are written from their
+// digits: below 10^15 they are what fifteen significant digits give.
+std::string AccumulatorText(double value) {
+  if (value > -1e15 && value < 1e15 && value == std::trunc(value)) {
+    return IntToStr(static_cast<int64_t>(value));
+  }
+  return base::FloatToText(value);
+}
 
 }  // namespace
 

@@ -868,6 +868,23 @@ std::string_view PadWordOf(std::string_view formula) {
 // The keyword steps of a formula in order: the wrappers each sets (for
 // itself and the steps after it), the step inside them and the actions of
 // the keyword tests that hold for it.
+// A formula whose steps before the last do nothing (no keyword test holds
+// for them, no wrapper), and whose last step only takes SELF or a KEEP
+// variable, changes the case of ASCII letters, trims (TRIM, ZTRM) and pads.
+struct PlainFieldFormula {
+  enum class Case : uint8_t { Unchanged, Upper, Lower };
+  enum class Trim : uint8_t { None, Blanks, Zeros };  // none, TRIM, ZTRM
+  size_t keep = 0;  // the KEEP variable the value comes from; 0: SELF
+  Case caseChange = Case::Unchanged;
+  Trim trim = Trim::None;
+  // The pad word read as ApplyPad reads it: fills short values with fill,
+  // in front or behind, at most fillLimit of it.
+  bool pads = false;
+  bool fillFirst = false;
+  char fill = ' ';
+  size_t fillLimit = 0;
+};
+
 struct KeywordProgram {
   struct Step {
     bool quote = false;
@@ -877,7 +894,56 @@ struct KeywordProgram {
     std::vector<KeywordCall> calls;
   };
   std::vector<Step> steps;
+  std::optional<PlainFieldFormula> plain;  // when the program reads as one
 };
+
+namespace {
+
+// The plain reading of a program, as RunKeywordSteps would run it: the
+// wrappers of the last step apply once, after its calls.
+std::optional<PlainFieldFormula> ReadPlainField(const KeywordProgram& program) {
+  PlainFieldFormula plain;
+  for (size_t at = 0; at < program.steps.size(); ++at) {
+    const KeywordProgram::Step& step = program.steps[at];
+    const bool wrapped = step.quote || !step.pad.empty() || !step.trim.empty();
+    if (at + 1 < program.steps.size()) {
+      if (wrapped || !step.calls.empty()) return std::nullopt;
+      continue;
+    }
+    if (step.quote || (!step.trim.empty() && step.trim != "TRIM" && step.trim != "ZTRM")) {
+      return std::nullopt;
+    }
+    plain.trim = step.trim == "TRIM"   ? PlainFieldFormula::Trim::Blanks
+                 : step.trim == "ZTRM" ? PlainFieldFormula::Trim::Zeros
+                                       : PlainFieldFormula::Trim::None;
+    if (!step.pad.empty()) {
+      const bool zeros = step.pad == "LZP" || step.pad == "RZP";
+      plain.pads = true;
+      plain.fillFirst = step.pad[0] == 'L';
+      plain.fill = zeros ? '0' : ' ';
+      plain.fillLimit = zeros ? kZeroPadSource : kBlankPadSource;
+    }
+    for (const KeywordCall& call : step.calls) {
+      switch (call.action) {
+        case KeywordAction::KeepRefNumber:
+          plain.keep = call.number;
+          plain.caseChange = PlainFieldFormula::Case::Unchanged;
+          break;
+        case KeywordAction::UpperSelf:
+          plain.caseChange = PlainFieldFormula::Case::Upper;
+          break;
+        case KeywordAction::LowerSelf:
+          plain.caseChange = PlainFieldFormula::Case::Lower;
+          break;
+        default:
+          return std::nullopt;
+      }
+    }
+  }
+  return plain;
+}
+
+}  // namespace
 
 std::shared_ptr<const KeywordProgram> ReadKeywordSteps(std::string_view formula) {
   auto program = std::make_shared<KeywordProgram>();
@@ -898,7 +964,95 @@ std::shared_ptr<const KeywordProgram> ReadKeywordSteps(std::string_view formula)
     }
     start = bar + 1;
   }
+  program->plain = ReadPlainField(*program);
   return program;
+}
+
+const PlainFieldFormula* PlainFieldFormulaOf(const KeywordProgram& program) {
+  return program.plain ? &*program.plain : nullptr;
+}
+
+namespace {
+
+// A plain formula's value in pieces: the value itself, trimmed and cut, its
+// case still to change, and the fill in front of it or behind it.
+struct PlainFieldValue {
+  std::string_view value;
+  size_t fill = 0;
+};
+
+PlainFieldValue ReadPlainFieldValue(RunState& state, const PlainFieldFormula& formula,
+                                    std::string_view self, int padLength) {
+  state.formula.exitFlag = false;
+  PlainFieldValue parts;
+  std::string_view& value = parts.value;
+  value = formula.keep == 0 ? self : state.formula.KeepVars[formula.keep];
+  // Trimming looks at blanks, controls and zeros, which a case change of
+  // ASCII letters leaves alone: the value is trimmed before it is copied.
+  if (formula.trim == PlainFieldFormula::Trim::Blanks) {
+    value = base::TrimBlanksAndControls(value);
+  } else if (formula.trim == PlainFieldFormula::Trim::Zeros) {
+    value.remove_prefix(std::min(value.find_first_not_of('0'), value.size()));
+  }
+  // As ApplyPad: short values get the fill (at most so many), long ones are cut.
+  if (formula.pads && padLength > 0) {
+    const auto length = static_cast<size_t>(padLength);
+    if (value.size() < length) {
+      parts.fill = std::min(length - value.size(), formula.fillLimit);
+    } else {
+      value = value.substr(0, length);
+    }
+  }
+  return parts;
+}
+
+// Writes the pieces, cut after room bytes; gives the bytes written.
+size_t WritePlainFieldValue(const PlainFieldFormula& formula, const PlainFieldValue& parts,
+                            char* out, size_t room) {
+  size_t at = 0;
+  if (formula.fillFirst) {
+    at = std::min(parts.fill, room);
+    std::memset(out, formula.fill, at);
+  }
+  const size_t take = std::min(parts.value.size(), room - at);
+  const char* from = parts.value.data();
+  switch (formula.caseChange) {
+    case PlainFieldFormula::Case::Unchanged:
+      if (take > 0) std::memcpy(out + at, from, take);
+      break;
+    case PlainFieldFormula::Case::Upper:
+      for (size_t i = 0; i < take; ++i) out[at + i] = base::UpperAscii(from[i]);
+      break;
+    case PlainFieldFormula::Case::Lower:
+      for (size_t i = 0; i < take; ++i) out[at + i] = base::LowerAscii(from[i]);
+      break;
+  }
+  at += take;
+  if (!formula.fillFirst) {
+    const size_t fill = std::min(parts.fill, room - at);
+    std::memset(out + at, formula.fill, fill);
+    at += fill;
+  }
+  return at;
+}
+
+}  // namespace
+
+std::string_view EvalPlainFieldFormula(RunState& state, const PlainFieldFormula& formula,
+                                       std::string_view self, int padLength, std::string& scratch) {
+  const PlainFieldValue parts = ReadPlainFieldValue(state, formula, self, padLength);
+  if (parts.fill == 0 && formula.caseChange == PlainFieldFormula::Case::Unchanged) {
+    return parts.value;
+  }
+  scratch.resize(parts.value.size() + parts.fill);
+  scratch.resize(WritePlainFieldValue(formula, parts, scratch.data(), scratch.size()));
+  return scratch;
+}
+
+size_t WritePlainFieldFormula(RunState& state, const PlainFieldFormula& formula,
+                              std::string_view self, int padLength, char* out, size_t room) {
+  return WritePlainFieldValue(formula, ReadPlainFieldValue(state, formula, self, padLength), out,
+                              room);
 }
 
 namespace {

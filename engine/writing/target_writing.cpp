@@ -473,6 +473,7 @@ struct TargetCaches::PlaceBuffers {
   std::vector<std::string_view> items;
   std::vector<std::pair<size_t, size_t>> ranges;  // fields, then formulas, of each candidate
   std::string savedSelf;
+  bool selfSaved = false;  // savedSelf holds SELF as it was before the record in hand
 
   // Which row's value each element of a record takes, worked out once for a
   // record whose rows were all collected by crosswalk rows' plans: it
@@ -485,6 +486,8 @@ struct TargetCaches::PlaceBuffers {
     struct Use {
       size_t row = 0;                           // place among the record's rows
       const KeywordProgram* program = nullptr;  // the field's formula; null: none
+      // Its plain reading, worked out without SELF; null: through EvalFormula.
+      const PlainFieldFormula* plain = nullptr;
     };
     std::string recordName;
     // Held, so that no later index can take its address.
@@ -501,17 +504,44 @@ struct TargetCaches::PlaceBuffers {
     std::vector<std::string> blanks;
     // Where every element has a LENGTH and takes one value at most (and the
     // target is no XML): the blank record after its id and separator, all
-    // the blanks in one, and where each element's place begins in it (and
-    // the end of the last). Empty otherwise.
+    // the blanks in one, and each element that takes a value, in order, with
+    // where its place begins in it. Empty otherwise.
+    struct Field {
+      size_t element = 0;  // into the segment's elements
+      size_t place = 0;
+      int length = 0;
+      Use use;
+    };
     std::string blankRecord;
-    std::vector<size_t> places;
+    std::vector<Field> fields;
+    // With a blank record: the record's id and separator, then the blank
+    // record, laid down at once.
+    std::string head;
   };
   std::vector<RecordPlan> plans;
   size_t lastPlan = 0;
   std::vector<const CollectedShape::Group*> groups;  // of the record in hand
   std::vector<std::string_view> sources;             // its values where they are held
   std::vector<std::string_view> values;              // its values, copied
+  std::string plainValue;  // a plain field formula's value, where it changes the value
 };
+
+namespace {
+
+// SELF as it was before a record is put back once the record is built. Only
+// a field formula that goes through SELF changes it, so it is saved before
+// the first of them: a record without one costs no copy.
+void SaveSelf(RunState& state, TargetCaches::PlaceBuffers& buffers) {
+  if (buffers.selfSaved) return;
+  buffers.savedSelf.assign(state.source.SelfValue);
+  buffers.selfSaved = true;
+}
+void PutSelfBack(RunState& state, TargetCaches::PlaceBuffers& buffers) {
+  if (buffers.selfSaved) state.source.SelfValue.assign(buffers.savedSelf);
+  buffers.selfSaved = false;
+}
+
+}  // namespace
 
 namespace {
 
@@ -604,63 +634,77 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
       while (at < fieldItems.size() && !SameText(fieldItems[at], id)) ++at;
       if (at == fieldItems.size()) continue;
       const bool formula = at < group.formulaItems.size() && !group.formulaItems[at].empty();
-      plan.uses.push_back({row, formula ? group.programs[at] : nullptr});
+      const KeywordProgram* program = formula ? group.programs[at] : nullptr;
+      plan.uses.push_back(
+          {row, program, program != nullptr ? PlainFieldFormulaOf(*program) : nullptr});
     }
   }
   plan.firstUse.push_back(plan.uses.size());
   plan.blankRecord.clear();
-  plan.places.clear();
+  plan.fields.clear();
+  plan.head.clear();
   if (xmlTarget) return;
   for (size_t e = 0; e < plan.segment->elements.size(); ++e) {
-    if (plan.segment->elements[e].length <= 0 || plan.firstUse[e + 1] - plan.firstUse[e] > 1) {
+    const int length = plan.segment->elements[e].length;
+    const size_t first = plan.firstUse[e];
+    if (length <= 0 || plan.firstUse[e + 1] - first > 1) {
       plan.blankRecord.clear();
-      plan.places.clear();
+      plan.fields.clear();
       return;
     }
-    plan.places.push_back(plan.blankRecord.size());
+    if (plan.firstUse[e + 1] != first) {
+      plan.fields.push_back({e, plan.blankRecord.size(), length, plan.uses[first]});
+    }
     plan.blankRecord += plan.blanks[e];
   }
-  plan.places.push_back(plan.blankRecord.size());
+  if (plan.blankRecord.empty()) return;
+  // The cells stand while the index does, and the plan with it.
+  const TableRow& segment = state.definitions.Tarraysg22[plan.segment->row];
+  plan.head = segment[kSegmentId] + segment[kSegmentSeparator] + plan.blankRecord;
 }
 
-// A record of a plan with a blank record: the blank record laid down at
-// once, each value written over the start of its element's place. A field
+// A record of a plan with a blank record, DestRecord holding its head (id,
+// separator and the blank record laid down at once): each value written
+// over the start of its element's place. A field
 // formula sees the record as the element by element build leaves it up to
 // its own element (the blanks of the later ones taken off, and put back
 // after it); should it change the record's length, its value is appended
 // and the elements after it go the element by element way. Gives the
 // element to go on with (the number of elements when all are placed).
 size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
-                            const std::vector<std::string_view>& values) {
+                            const std::vector<std::string_view>& values,
+                            TargetCaches::PlaceBuffers& buffers) {
   std::string& record = state.target.DestRecord;
   const std::string& blankRecord = plan.blankRecord;
-  const std::vector<TargetIndex::Element>& elements = plan.segment->elements;
-  const size_t base = record.size();
-  record += blankRecord;
-  for (size_t e = 0; e < elements.size(); ++e) {
-    const size_t first = plan.firstUse[e];
-    if (first == plan.firstUse[e + 1]) continue;
-    const RecordPlan::Use& use = plan.uses[first];
-    const size_t place = base + plan.places[e];
-    const auto length = static_cast<size_t>(elements[e].length);
+  const size_t base = record.size() - blankRecord.size();
+  for (const RecordPlan::Field& field : plan.fields) {
+    const RecordPlan::Use& use = field.use;
+    const size_t place = base + field.place;
+    const auto length = static_cast<size_t>(field.length);
     std::string_view text = values[use.row];
+    if (use.plain != nullptr) {
+      // Straight over the blanks of the field.
+      WritePlainFieldFormula(state, *use.plain, text, field.length, record.data() + place, length);
+      continue;
+    }
     if (use.program != nullptr) {
       record.resize(place);
+      SaveSelf(state, buffers);
       state.source.SelfValue.assign(text);
-      EvalFormula(state, *use.program, elements[e].length);
+      EvalFormula(state, *use.program, field.length);
       text = state.source.SelfValue;
       if (record.size() != place) {
-        const std::string& blank = plan.blanks[e];
+        const std::string& blank = plan.blanks[field.element];
         const size_t take = std::min(text.size(), length);
         record.append(text.data(), take);
         record.append(blank.data() + take, blank.size() - take);
-        return e + 1;
+        return field.element + 1;
       }
-      record.append(blankRecord, plan.places[e], std::string::npos);
+      record.append(blankRecord, field.place, std::string::npos);
     }
     std::memcpy(record.data() + place, text.data(), std::min(text.size(), length));
   }
-  return elements.size();
+  return plan.segment->elements.size();
 }
 
 enum class PlanOutcome { NoPlan, NotBuilt, Built };
@@ -765,16 +809,21 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
     }
   }
 
-  state.target.DestRecord.assign(placed.segmentId);
-  state.target.DestRecord += placed.separator;
-  buffers.savedSelf.assign(state.source.SelfValue);
+  if (!plan->head.empty()) {
+    state.target.DestRecord.assign(plan->head);
+  } else {
+    state.target.DestRecord.assign(placed.segmentId);
+    state.target.DestRecord += placed.separator;
+  }
+  // A formula that raised may have left SELF saved for a record not built.
+  buffers.selfSaved = false;
   const std::vector<TargetIndex::Element>& elements = target.elements;
   if (!xmlTarget) {
     // PlaceElementValue's padding and cutting, with the blanks and the
     // separator behind a value appended at once.
     std::string& record = state.target.DestRecord;
     const size_t resumeAt =
-        plan->blankRecord.empty() ? 0 : PlaceOverBlankRecord(state, *plan, values);
+        plan->blankRecord.empty() ? 0 : PlaceOverBlankRecord(state, *plan, values, buffers);
     for (size_t e = resumeAt; e < elements.size(); ++e) {
       const TargetIndex::Element& element = elements[e];
       const std::string& blank = plan->blanks[e];
@@ -788,7 +837,10 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
       for (size_t u = first; u < end; ++u) {
         const RecordPlan::Use& use = plan->uses[u];
         std::string_view text = values[use.row];
-        if (use.program != nullptr) {
+        if (use.plain != nullptr) {
+          text = EvalPlainFieldFormula(state, *use.plain, text, element.length, buffers.plainValue);
+        } else if (use.program != nullptr) {
+          SaveSelf(state, buffers);
           state.source.SelfValue.assign(text);
           EvalFormula(state, *use.program, element.length);
           text = state.source.SelfValue;
@@ -803,9 +855,10 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
         }
       }
     }
-    state.source.SelfValue.assign(buffers.savedSelf);
+    PutSelfBack(state, buffers);
     return PlanOutcome::Built;
   }
+  SaveSelf(state, buffers);
   for (size_t e = 0; e < elements.size(); ++e) {
     const TargetIndex::Element& element = elements[e];
     const size_t first = plan->firstUse[e];
@@ -825,7 +878,7 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
       }
     }
   }
-  state.source.SelfValue.assign(buffers.savedSelf);
+  PutSelfBack(state, buffers);
   return PlanOutcome::Built;
 }
 

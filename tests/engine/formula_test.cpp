@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,42 @@ TEST_F(FormulaTest, SumAndSctShareTheAccumulator) {
   EXPECT_DOUBLE_EQ(state_.formula.accumulators[3], 3.25);
   Statements("SCT99", "");
   EXPECT_DOUBLE_EQ(state_.formula.accumulators[99], 1.0);
+}
+
+// Whole sums are written from their digits: every accumulator reads as
+// the general number text gives it, whole or not, with either separator.
+TEST_F(FormulaTest, AccumulatorsReadAsTheirNumberText) {
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -1.0,
+                           42.0,
+                           1234567.0,
+                           -98765.0,
+                           999999999999999.0,
+                           -999999999999999.0,
+                           1e15,
+                           -1e15,
+                           1e16,
+                           9007199254740993.0,
+                           2.5,
+                           -0.25,
+                           0.1 + 0.2,
+                           123456.75,
+                           1e-7,
+                           3e20};
+  for (const char separator : {'.', ','}) {
+    base::Regional().decimalSeparator = separator;
+    for (const double value : values) {
+      SCOPED_TRACE(std::to_string(value) + " with " + separator);
+      const std::string general = base::FloatToText(value);
+      state_.formula.accumulators[4] = value;
+      EXPECT_EQ(Keywords("@SCT4", "x"), general);
+      state_.formula.accumulators[4] = value;
+      EXPECT_EQ(Keywords("@SUM4", "x"), general);
+    }
+  }
+  base::Regional().decimalSeparator = '.';
 }
 
 TEST_F(FormulaTest, SumReadsTheRegionalDecimalSeparator) {
@@ -490,6 +527,88 @@ TEST_F(FormulaTest, Wrappers) {
   };
   RunKeywordCases(*this, cases,
                   [&](const KeywordCase& c) { return Keywords(c.formula, c.self, c.padLength); });
+}
+
+// Plain field formulas are worked out from the value without SELF: on every
+// form and every value each must give what EvalFormula leaves in SELF, and
+// leave SELF alone.
+TEST_F(FormulaTest, PlainFieldFormulasGiveWhatTheEvaluatorGives) {
+  const char* const plainForms[] = {
+      "LZP",
+      "RZP",
+      "LSP",
+      "RSP",
+      "UPPER(SELF)",
+      "LOWER(SELF)",
+      "TRIM(UPPER(SELF))",
+      "TRIM",
+      "ZTRM",
+      "ZTRM(SELF)",
+      "RSP(ZTRM(SELF))",
+      "LSP(TRIM(LOWER(SELF)))",
+      "@KEEP3",
+      "@KEEP1",
+      "LZP(@KEEP3)",
+      "TRIM(@KEEP3)",
+      "KEEP7|LSP",
+      "||RZP||",
+      "SELF",
+      "plain words",
+  };
+  const char* const otherForms[] = {
+      "UPPER(SELF)|LZP", "LZP|UPPER(SELF)", "QSTR(SELF)",         "NMBR",   "@SUM1",
+      "LZP(@SCT2)",      "UPPER(KEEP3)",    "@KEEP500",           "@TABLE", "COUNTREC",
+      "LZP(COUNTREC)",   "PCODE",           "CALC@KEEP6*KEEP7@2",
+  };
+  const std::string values[] = {
+      "",
+      "abc",
+      " \t Ab c\r\n",
+      "0012.50",
+      "-12.5",
+      "+3",
+      "000",
+      "\xE9t\xE9 caf\xE9",              // Latin-1
+      "\xC3\xA9t\xC3\xA9 caf\xC3\xA9",  // UTF-8
+      std::string(45, 'q'),
+      "1" + std::string(199, ' '),
+  };
+  const int padLengths[] = {0, -1, 1, 3, 8, 40, 200};
+  state_.formula.KeepVars[3] = " 0 Mixed K\xE4se ";
+  state_.formula.KeepVars[1].clear();
+  std::string scratch;
+  for (const char* form : plainForms) {
+    const std::shared_ptr<const KeywordProgram> program = ReadKeywordSteps(form);
+    const PlainFieldFormula* plain = PlainFieldFormulaOf(*program);
+    ASSERT_NE(plain, nullptr) << form;
+    for (const std::string& value : values) {
+      for (const int padLength : padLengths) {
+        SCOPED_TRACE(std::string(form) + " on \"" + value + "\" padded to " +
+                     std::to_string(padLength));
+        state_.source.SelfValue = value;
+        state_.formula.exitFlag = true;
+        EvalFormula(state_, *program, padLength);
+        const std::string general = state_.source.SelfValue;
+        state_.source.SelfValue = "untouched";
+        state_.formula.exitFlag = true;
+        EXPECT_EQ(EvalPlainFieldFormula(state_, *plain, value, padLength, scratch), general);
+        EXPECT_EQ(state_.source.SelfValue, "untouched");
+        EXPECT_FALSE(state_.formula.exitFlag);
+        // Written into a field, it is cut at the field's end and leaves the
+        // bytes behind it alone.
+        for (const size_t room : {size_t{0}, size_t{1}, size_t{3}, size_t{7}, size_t{300}}) {
+          std::string field(room + 4, '#');
+          const size_t written =
+              WritePlainFieldFormula(state_, *plain, value, padLength, field.data(), room);
+          EXPECT_EQ(field.substr(0, written), general.substr(0, room)) << "room " << room;
+          EXPECT_EQ(field.substr(written), std::string(room + 4 - written, '#'));
+        }
+      }
+    }
+  }
+  for (const char* form : otherForms) {
+    EXPECT_EQ(PlainFieldFormulaOf(*ReadKeywordSteps(form)), nullptr) << form;
+  }
 }
 
 TEST_F(FormulaTest, WrappersAroundTheTextFunctions) {

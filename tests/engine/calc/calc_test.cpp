@@ -250,6 +250,79 @@ TEST_F(CalcTest, FormattingInPlaceGivesTheSameText) {
   EXPECT_EQ(text, "kept");
 }
 
+// A value close to a whole number of units of its last decimal is written
+// straight from that number: it must give the text the rounding on the
+// significant digits gives, beside ties, at the limits of the short way and
+// for every price times quantity of a sweep, with either separator.
+TEST_F(CalcTest, ValuesNearWholeUnitsFormatAsTheirDigitsRound) {
+  const char* const texts[] = {
+      "0",
+      "-0",
+      "0.004",
+      "0.005",
+      "0.0049999",
+      "0.125",
+      "-0.125",
+      "2.675",
+      "1.15*3",
+      "181*279.62",
+      "0.1+0.2",
+      "1/3",
+      "2/3",
+      "-2/3",
+      "0.45",
+      "0.55",
+      "-0.95",
+      "999.995",
+      "-12.345",
+      "123456789.123456789",
+      "1/7*7",
+      "99999999999999.995",
+      "9999999999999999.4",
+      "999999999999999.6",
+      "10000000000000000",
+      "100000000000000000000",
+      "0.000000001",
+      "-0.0000000004",
+      "5*0.1",
+      "3*1.1",
+      "-(0.7*3)",
+      "1000000*0.29",
+      "29/100*1000000",
+  };
+  const int decimals[] = {-1, 0, 1, 2, 3, 6, 9, 10, 17};
+  const char separators[] = {'.', ','};
+  std::string fast;
+  std::string general;
+  for (const char separator : separators) {
+    for (const char* text : texts) {
+      const long double value = CalcExpression(text);
+      base::Regional().decimalSeparator = separator;
+      for (const int d : decimals) {
+        SCOPED_TRACE(std::string(text) + " @" + std::to_string(d) + " with " + separator);
+        FormatCalcResultInto(value, d, fast);
+        FormatCalcResultFromDigits(value, d, general);
+        EXPECT_EQ(fast, general);
+      }
+      base::Regional().decimalSeparator = '.';
+    }
+  }
+  for (int quantity = 0; quantity <= 1200; quantity += 7) {
+    for (int cents = 1; cents <= 99999; cents += 997) {
+      const std::string price = std::to_string(cents / 100) + "." +
+                                std::to_string(cents % 100 / 10) + std::to_string(cents % 10);
+      const std::string text = std::to_string(quantity) + "*" + price;
+      const long double value = CalcExpression(text);
+      for (const int d : {0, 1, 2, 4}) {
+        SCOPED_TRACE(text + " @" + std::to_string(d));
+        FormatCalcResultInto(value, d, fast);
+        FormatCalcResultFromDigits(value, d, general);
+        EXPECT_EQ(fast, general);
+      }
+    }
+  }
+}
+
 TEST_F(CalcTest, FormattingANonFiniteValueFails) {
   const auto message = [](long double value) {
     try {
@@ -336,6 +409,49 @@ void ExpectPlanCases(const std::vector<PlanCase>& cases) {
     }
     EXPECT_EQ(planned.has_value(), c.planned) << general;
     if (planned) EXPECT_EQ(*planned, general);
+  }
+}
+
+// A slot's plain number is read from its digits and a table of powers: it
+// must be the very value the text reader gives, or raise as it raises.
+TEST_F(CalcTest, PlainSlotValuesReadAsTheTextReaderReadsThem) {
+  const char* const texts[] = {
+      "0",
+      "000",
+      "5.",
+      "0.05",
+      "279.62",
+      "181",
+      "2.675",
+      "0.1",
+      "1.15",
+      "0000000000000000000000001.5",
+      "12345678901234567890",
+      "1234567890123456789",
+      "9999999999999999999.9",
+      "0.000000000000000000000000001",
+      "0.0000000000000000000000000001",
+      "18446744073709551615",
+      "3.14159265358979323846",
+  };
+  const std::shared_ptr<const CalcPlan> plan = ReadCalcPlan(PiecesOf("{}*1"));
+  ASSERT_NE(plan, nullptr);
+  for (const char separator : {'.', ','}) {
+    for (const char* text : texts) {
+      SCOPED_TRACE(std::string(text) + " with " + separator);
+      base::Regional().decimalSeparator = separator;
+      const std::string general =
+          OutcomeOf([&] { return CalcExpression(std::string(text) + "*1"); });
+      const std::vector<std::string_view> values{text};
+      const std::string planned = OutcomeOf([&] { return *EvaluateCalcPlan(*plan, values); });
+      EXPECT_EQ(planned, general);
+      if (separator == '.') {
+        const std::optional<long double> value = EvaluateCalcPlan(*plan, values);
+        ASSERT_TRUE(value.has_value());
+        EXPECT_EQ(*value, CalcExpression(std::string(text) + "*1"));
+      }
+      base::Regional().decimalSeparator = '.';
+    }
   }
 }
 
