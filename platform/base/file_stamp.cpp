@@ -1,0 +1,52 @@
+#include "platform/base/file_stamp.h"
+
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <ctime>
+
+namespace base {
+
+namespace {
+
+std::atomic<int64_t> settleNanoseconds{5'000'000'000};
+
+int64_t Nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The time of the clock that stamps the files, asked of the kernel itself: a
+// process may be shown another time (a frozen clock in tests), and a stamp
+// compared with that could pass for settled when it is not.
+std::optional<int64_t> FileClockNow() {
+  timespec now{};
+  if (::syscall(SYS_clock_gettime, CLOCK_REALTIME, &now) != 0) return std::nullopt;
+  return Nanoseconds(now);
+}
+
+}  // namespace
+
+std::optional<FileStamp> SettledStamp(const std::string& path) {
+  // The clock is read before the file: whatever changes the file after the
+  // look gets a change time no earlier than this moment, less one tick.
+  const std::optional<int64_t> now = FileClockNow();
+  struct stat st {};
+  if (!now || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  FileStamp stamp;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.modified = Nanoseconds(st.st_mtim);
+  stamp.changed = Nanoseconds(st.st_ctim);
+  const int64_t settle = settleNanoseconds.load(std::memory_order_relaxed);
+  if (stamp.changed > *now - settle || stamp.modified > *now - settle) return std::nullopt;
+  return stamp;
+}
+
+std::chrono::nanoseconds SetSettleTime(std::chrono::nanoseconds time) {
+  return std::chrono::nanoseconds(settleNanoseconds.exchange(time.count()));
+}
+
+}  // namespace base
