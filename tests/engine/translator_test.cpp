@@ -282,6 +282,41 @@ TEST(TranslationResultText, SixFieldsEachEndedBySlash) {
   EXPECT_EQ(TranslationResult(state), "2/12/42/SENTACK/K1|K2|/4|D1||BEG|353||5|S1|||||/");
 }
 
+// Two names of one file that is still to be made: the run writes it as it
+// writes one file under two names that exist already (each handle in the
+// order it is used), never by the ways kept for files of their own.
+TEST_F(Translation, TwoNamesOfOneNewFileAreWrittenAsOneFile) {
+  std::filesystem::create_directories(dir_ / "sub");
+  settings_.mappingLog = false;
+  // Every other file named is a file of its own.
+  std::filesystem::copy_file(settings_.DestMapFile, Path("dest.for"));
+  settings_.DestMapFile = Path("dest.for");
+  const struct {
+    const char* name;
+    std::string RunSettings::*other;  // named like the mapping file
+    std::string spelling;
+  } cases[] = {
+      {"target, the same name", &RunSettings::DestFile, Path("one.txt")},
+      {"target, through a directory and back", &RunSettings::DestFile, Path("sub/../one.txt")},
+      {"target, with ./", &RunSettings::DestFile, (dir_ / "." / "one.txt").string()},
+      {"error file, through a directory and back", &RunSettings::ErrorFile,
+       Path("sub/../one.txt")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSettings settings = settings_;
+    settings.AutoMapFile = Path("one.txt");
+    settings.*c.other = c.spelling;
+    std::filesystem::remove(Path("one.txt"));
+    engine_.Translate(settings);
+    const std::string made = MaskTimes(ReadFile(Path("one.txt")));
+    WriteFile(Path("one.txt"), "");
+    engine_.Translate(settings);
+    EXPECT_EQ(made, MaskTimes(ReadFile(Path("one.txt"))));
+    EXPECT_FALSE(made.empty());
+  }
+}
+
 // The mapping file is overwritten in place: nothing of its old content may
 // survive a run, a failed one either.
 TEST_F(Translation, NothingOfAnOldMappingFileSurvives) {
