@@ -47,12 +47,18 @@ std::shared_ptr<const void> CachedParse(
   key += path;
 
   Cache& cache = TheCache();
-  const std::optional<base::FileStamp> stamp = base::SettledStamp(path);
-  if (stamp) {
+  std::optional<base::FileStamp> kept;
+  {
     const std::lock_guard lock(cache.mutex);
     const auto found = cache.entries.find(key);
-    if (found != cache.entries.end() && found->second.stamp == stamp) return found->second.parsed;
+    if (found != cache.entries.end()) kept = found->second.stamp;
   }
+  if (kept && base::HasStamp(path, *kept)) {
+    const std::lock_guard lock(cache.mutex);
+    const auto found = cache.entries.find(key);
+    if (found != cache.entries.end() && found->second.stamp == kept) return found->second.parsed;
+  }
+  const std::optional<base::FileStamp> stamp = base::SettledStamp(path);
   std::string bytes = base::ReadWholeFile(path);
   {
     const std::lock_guard lock(cache.mutex);

@@ -126,11 +126,16 @@ std::optional<RegistryEntry> FindEntry(Matches matches) {
   };
 
   const std::string path = RegistryFilePath();
-  const std::optional<base::FileStamp> stamp = base::SettledStamp(path);
-  if (stamp) {
+  std::optional<base::FileStamp> keptStamp;
+  {
     const std::lock_guard lock(kept->mutex);
-    if (kept->stamp == stamp && kept->path == path) return first(kept->entries);
+    if (kept->path == path) keptStamp = kept->stamp;
   }
+  if (keptStamp && base::HasStamp(path, *keptStamp)) {
+    const std::lock_guard lock(kept->mutex);
+    if (kept->stamp == keptStamp && kept->path == path) return first(kept->entries);
+  }
+  const std::optional<base::FileStamp> stamp = base::SettledStamp(path);
   std::vector<RegistryEntry> entries = ReadFrom(path);
   std::optional<RegistryEntry> found = first(entries);
   const std::lock_guard lock(kept->mutex);

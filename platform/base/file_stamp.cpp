@@ -26,24 +26,34 @@ std::optional<int64_t> FileClockNow() {
   return Nanoseconds(now);
 }
 
-}  // namespace
-
-std::optional<FileStamp> SettledStamp(const std::string& path) {
-  // The clock is read before the file: whatever changes the file after the
-  // look gets a change time no earlier than this moment, less one tick.
-  const std::optional<int64_t> now = FileClockNow();
+std::optional<FileStamp> StampNow(const std::string& path) {
   struct stat st {};
-  if (!now || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   FileStamp stamp;
   stamp.device = st.st_dev;
   stamp.inode = st.st_ino;
   stamp.size = st.st_size;
   stamp.modified = Nanoseconds(st.st_mtim);
   stamp.changed = Nanoseconds(st.st_ctim);
-  const int64_t settle = settleNanoseconds.load(std::memory_order_relaxed);
-  if (stamp.changed > *now - settle || stamp.modified > *now - settle) return std::nullopt;
   return stamp;
 }
+
+}  // namespace
+
+std::optional<FileStamp> SettledStamp(const std::string& path) {
+  // The clock is read before the file: whatever changes the file after the
+  // look gets a change time no earlier than this moment, less one tick.
+  const std::optional<int64_t> now = FileClockNow();
+  if (!now) return std::nullopt;
+  std::optional<FileStamp> stamp = StampNow(path);
+  const int64_t settle = settleNanoseconds.load(std::memory_order_relaxed);
+  if (!stamp || stamp->changed > *now - settle || stamp->modified > *now - settle) {
+    return std::nullopt;
+  }
+  return stamp;
+}
+
+bool HasStamp(const std::string& path, const FileStamp& stamp) { return StampNow(path) == stamp; }
 
 std::chrono::nanoseconds SetSettleTime(std::chrono::nanoseconds time) {
   return std::chrono::nanoseconds(settleNanoseconds.exchange(time.count()));

@@ -38,6 +38,11 @@ struct FileStamp {
 // made after it was taken then gives the file another stamp.
 std::optional<FileStamp> SettledStamp(const std::string& path);
 
+// Whether the file at path bears the stamp now. For a stamp given by
+// SettledStamp no clock is needed: any change since it was taken has given
+// the file a later change time.
+bool HasStamp(const std::string& path, const FileStamp& stamp);
+
 // How long after its last change a file counts as settled: a few seconds,
 // well above the clock's tick and small clock differences of network file
 // systems. Tests shorten it (a negative time settles every file at once) to

@@ -49,6 +49,9 @@ TEST_F(FileStampTest, OnlyARegularFileThatIsThereHasAStamp) {
   EXPECT_EQ(SettledStamp((dir_ / "link").string()), SettledStamp((dir_ / "a").string()));
   EXPECT_FALSE(SettledStamp((dir_ / "missing").string()));
   EXPECT_FALSE(SettledStamp(dir_.string()));
+  const FileStamp stamp = *SettledStamp((dir_ / "a").string());
+  fs::remove(dir_ / "a");
+  EXPECT_FALSE(HasStamp((dir_ / "a").string(), stamp));
 }
 
 // Each change a reader must notice without reading the bytes, made so that
@@ -86,7 +89,9 @@ TEST_F(FileStampTest, EveryChangeThatKeepsTheSizeGivesAnotherStamp) {
     Write(file, "AAAAA");
     const auto before = SettledStamp(file.string());
     ASSERT_TRUE(before);
+    EXPECT_TRUE(HasStamp(file.string(), *before));
     c.change(file, dir_);
+    EXPECT_FALSE(HasStamp(file.string(), *before));
     const auto after = SettledStamp(file.string());
     ASSERT_TRUE(after);
     EXPECT_NE(*after, *before);
