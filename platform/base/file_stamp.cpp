@@ -1,6 +1,8 @@
 #include "platform/base/file_stamp.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,15 +28,27 @@ std::optional<int64_t> FileClockNow() {
   return Nanoseconds(now);
 }
 
+int64_t Nanoseconds(const statx_timestamp& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The times as the file's own file system has them now: a network file
+// system is asked again rather than answered from attributes it cached,
+// which another machine's edit may have outdated (opening and reading a
+// file asks again all the same).
 std::optional<FileStamp> StampNow(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  struct statx st {};
+  constexpr unsigned kWanted = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+  if (::statx(AT_FDCWD, path.c_str(), AT_STATX_FORCE_SYNC, kWanted, &st) != 0 ||
+      (st.stx_mask & kWanted) != kWanted || !S_ISREG(st.stx_mode)) {
+    return std::nullopt;
+  }
   FileStamp stamp;
-  stamp.device = st.st_dev;
-  stamp.inode = st.st_ino;
-  stamp.size = st.st_size;
-  stamp.modified = Nanoseconds(st.st_mtim);
-  stamp.changed = Nanoseconds(st.st_ctim);
+  stamp.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+  stamp.inode = st.stx_ino;
+  stamp.size = static_cast<off_t>(st.stx_size);
+  stamp.modified = Nanoseconds(st.stx_mtime);
+  stamp.changed = Nanoseconds(st.stx_ctime);
   return stamp;
 }
 
