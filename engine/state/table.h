@@ -50,7 +50,9 @@ class GenerationTable {
         rowChanged_(other.rowChanged_),
         columnChanged_(other.columnChanged_),
         allRowsChanged_(other.allRowsChanged_),
-        rowsMoved_(other.rowsMoved_) {}
+        rowsMoved_(other.rowsMoved_) {
+    Refresh();
+  }
   // Assigning a table is a change like any other: the numbers go on
   // growing, so that no lookup made before takes the new rows for the old.
   GenerationTable& operator=(const GenerationTable& other) {
@@ -71,11 +73,11 @@ class GenerationTable {
   using value_type = TableRow;
   using const_iterator = Table::const_iterator;
   using iterator = const_iterator;
-  size_t size() const { return rows_->size(); }
-  bool empty() const { return rows_->empty(); }
-  const TableRow& operator[](size_t row) const { return (*rows_)[row]; }
-  const TableRow& front() const { return rows_->front(); }
-  const TableRow& back() const { return rows_->back(); }
+  size_t size() const { return static_cast<size_t>(end_ - first_); }
+  bool empty() const { return first_ == end_; }
+  const TableRow& operator[](size_t row) const { return first_[row]; }
+  const TableRow& front() const { return *first_; }
+  const TableRow& back() const { return end_[-1]; }
   Table::const_iterator begin() const { return rows_->begin(); }
   Table::const_iterator end() const { return rows_->end(); }
   const Table& Rows() const { return *rows_; }
@@ -111,6 +113,7 @@ class GenerationTable {
   void Append(const TableRow& cells) { Append(TableRow(cells)); }
   void Append(TableRow&& cells) {
     Own().push_back(std::move(cells));
+    Refresh();
     rowChanged_.push_back(++changes_);
     rowsMoved_ = changes_;
   }
@@ -118,6 +121,7 @@ class GenerationTable {
   void InsertBeforeLast(TableRow&& cells) {
     Table& rows = Own();
     rows.push_back(std::move(cells));
+    Refresh();
     const size_t added = rows.size() - 1;
     rows[added].swap(rows[added - 1]);
     rowChanged_.push_back(++changes_);
@@ -141,6 +145,7 @@ class GenerationTable {
       rows_ = &own_;
     }
     own_.resize(rows, fill);
+    Refresh();
     rowChanged_.resize(rows, 0);
     ++changes_;
     for (size_t row = before; row < rows; ++row) rowChanged_[row] = changes_;
@@ -187,11 +192,20 @@ class GenerationTable {
     if (rows_ != &own_) {
       own_ = *rows_;
       rows_ = &own_;
+      Refresh();
     }
     return own_;
   }
 
+  // The rows read are kept as a span as well: rows are read all the time,
+  // and through the span with one load less than through the table.
+  void Refresh() {
+    first_ = rows_->data();
+    end_ = first_ + rows_->size();
+  }
+
   void AllRowsChanged() {
+    Refresh();
     rowChanged_.resize(rows_->size());  // below allRowsChanged_: read as that
     allRowsChanged_ = rowsMoved_ = ++changes_;
   }
@@ -204,6 +218,8 @@ class GenerationTable {
   Table own_;
   std::shared_ptr<const Table> shared_;  // rows read from until the first change
   const Table* rows_ = &own_;            // own_ or *shared_
+  const TableRow* first_ = nullptr;      // rows_->data()
+  const TableRow* end_ = nullptr;        // its end
   uint64_t changes_ = 0;
   std::vector<uint64_t> rowChanged_;                    // per row: its last change
   std::array<uint64_t, kColumnSlots> columnChanged_{};  // per cell: its last change in any row
