@@ -1,5 +1,6 @@
 #include "engine/definitions/crosswalk_file.h"
 
+#include <memory>
 #include <string_view>
 
 #include "engine/core/engine_error.h"
@@ -60,9 +61,10 @@ void LoadFilter(RunState& state) {
   } catch (const base::FileError& e) {
     throw EngineError("Crosswalk \"" + path + "\": " + e.what(), path);
   }
-  // The run marks rows in its copy (header commits fired).
+  // The run reads the kept rows; marking one (a header commit fired) gives
+  // it a copy of its own.
   state.definitions.crosswalkWord = file->word;
-  state.definitions.Tfiltergrid.Assign(file->rows);
+  state.definitions.Tfiltergrid.Assign(std::shared_ptr<const Table>(file, &file->rows));
 }
 
 CrosswalkMode CrosswalkModeOf(const std::string& word) {

@@ -1,7 +1,9 @@
-// Definition and crosswalk files are read afresh by every run, so that an
-// edited file is always seen; what is kept between runs is only the parsed
-// form of the bytes read last time. A file whose bytes are exactly those is
-// not parsed again. Shared by every engine of the process.
+// Definition and crosswalk files as every run must see them, edits and all;
+// what is kept between runs is only the parsed form of the bytes read last
+// time. A file whose bytes are exactly those is not parsed again, and a file
+// that has settled and still bears the stamp it had when they were read
+// (platform/base/file_stamp.h) is not even read again. Shared by every
+// engine of the process.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,6 @@
 #include "engine/definitions/message_definition.h"
 
+#include <memory>
 #include <utility>
 
 #include "engine/core/conversions.h"
@@ -20,13 +21,31 @@ std::string FileFailure(std::string_view role, const std::string& path, const ch
   return std::string(role) + " \"" + path + "\": " + text;
 }
 
-MessageDefinition ReadDefinitionFile(const std::string& path, size_t segmentColumns,
-                                     std::string_view role) {
+// The parsed definition as the cache keeps it, shared by every run that
+// reads the file unchanged.
+std::shared_ptr<const MessageDefinition> ReadSharedDefinition(const std::string& path,
+                                                              size_t segmentColumns) {
+  const std::string kind = "definition/" + std::to_string(segmentColumns);
+  return ParseFileCached<MessageDefinition>(kind, path, [segmentColumns](std::string_view bytes) {
+    return ParseMessageDefinition(tagged::SplitTaggedLines(bytes), segmentColumns);
+  });
+}
+
+std::shared_ptr<const MessageDefinition> ReadDefinitionFile(const std::string& path,
+                                                            size_t segmentColumns,
+                                                            std::string_view role) {
   try {
-    return ReadMessageDefinition(path, segmentColumns);
+    return ReadSharedDefinition(path, segmentColumns);
   } catch (const base::FileError& e) {
     throw EngineError(FileFailure(role, path, e.what()), path);
   }
+}
+
+// One of the definition's tables, held with the definition: the run reads
+// the kept rows and copies them only when it changes a cell.
+std::shared_ptr<const Table> SharedTable(const std::shared_ptr<const MessageDefinition>& definition,
+                                         const Table MessageDefinition::*table) {
+  return std::shared_ptr<const Table>(definition, &((*definition).*table));
 }
 
 // XML sources: every element ends at ">", and so does the segment id unless
@@ -57,11 +76,7 @@ void AdjustXmlSource(MessageDefinition& definition, bool schemaForm, int32_t& ro
 }  // namespace
 
 MessageDefinition ReadMessageDefinition(const std::string& path, size_t segmentColumns) {
-  const std::string kind = "definition/" + std::to_string(segmentColumns);
-  // The run changes its tables (use counters, XML separators): it gets a copy.
-  return *ParseFileCached<MessageDefinition>(kind, path, [segmentColumns](std::string_view bytes) {
-    return ParseMessageDefinition(tagged::SplitTaggedLines(bytes), segmentColumns);
-  });
+  return *ReadSharedDefinition(path, segmentColumns);
 }
 
 MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
@@ -142,31 +157,36 @@ MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
 
 void LoadSourceMap(RunState& state) {
   const std::string& path = state.settings.SourceMapFile;
-  MessageDefinition definition =
+  const std::shared_ptr<const MessageDefinition> definition =
       ReadDefinitionFile(path, kSourceSegmentColumns, "Source message definition");
 
   SourceFormat format;
   try {
-    format = DecodeSourceFormat(definition.formatWord);
+    format = DecodeSourceFormat(definition->formatWord);
   } catch (const std::runtime_error& e) {
     throw EngineError("Source message definition \"" + path + "\": " + e.what(), path);
   }
-  if (format.xml)
-    AdjustXmlSource(definition, format.word == "XMLXSD", state.source.xmlRowLimit, path);
-
+  if (format.xml) {
+    // The XML separators are the run's own changes: it gets a copy.
+    MessageDefinition adjusted = *definition;
+    AdjustXmlSource(adjusted, format.word == "XMLXSD", state.source.xmlRowLimit, path);
+    state.definitions.Tarraysg2.Assign(std::move(adjusted.segments));
+    state.definitions.Tarraysg3.Assign(std::move(adjusted.elements));
+  } else {
+    state.definitions.Tarraysg2.Assign(SharedTable(definition, &MessageDefinition::segments));
+    state.definitions.Tarraysg3.Assign(SharedTable(definition, &MessageDefinition::elements));
+  }
   state.definitions.sourceFormat = format.word;
   state.definitions.xmlSource = format.xml;
   state.definitions.sourceFormatInfo = std::move(format);
-  state.definitions.Tarraysg2.Assign(std::move(definition.segments));
-  state.definitions.Tarraysg3.Assign(std::move(definition.elements));
 }
 
 void LoadDestMap(RunState& state) {
-  MessageDefinition definition =
+  const std::shared_ptr<const MessageDefinition> definition =
       ReadDefinitionFile(state.settings.DestMapFile, kDefinitionCells, "Target message definition");
-  state.definitions.destFormat = std::move(definition.formatWord);
-  state.definitions.Tarraysg22.Assign(std::move(definition.segments));
-  state.definitions.Tarraysg33.Assign(std::move(definition.elements));
+  state.definitions.destFormat = definition->formatWord;
+  state.definitions.Tarraysg22.Assign(SharedTable(definition, &MessageDefinition::segments));
+  state.definitions.Tarraysg33.Assign(SharedTable(definition, &MessageDefinition::elements));
 }
 
 }  // namespace norq

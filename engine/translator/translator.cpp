@@ -37,7 +37,7 @@ namespace {
 // used.
 bool RunFilesStandApart(const RunSettings& settings) {
   std::vector<std::pair<dev_t, ino_t>> existing;
-  std::vector<std::string> missing;
+  std::vector<const std::string*> missing;
   for (const std::string* path :
        {&settings.ErrorFile, &settings.AutoMapFile, &settings.DestFile, &settings.SourceFile,
         &settings.SourceMapFile, &settings.FilterFile, &settings.DestMapFile}) {
@@ -46,15 +46,23 @@ bool RunFilesStandApart(const RunSettings& settings) {
     if (::stat(path->c_str(), &st) == 0) {
       existing.emplace_back(st.st_dev, st.st_ino);
     } else {
-      std::error_code ignored;
-      missing.push_back(std::filesystem::absolute(*path, ignored).lexically_normal().string());
+      missing.push_back(path);
     }
   }
-  const auto unique = [](auto items) {
+  const auto unique = [](auto& items) {
     std::sort(items.begin(), items.end());
     return std::adjacent_find(items.begin(), items.end()) == items.end();
   };
-  return unique(existing) && unique(missing);
+  if (!unique(existing)) return false;
+  // Names of files still to be made can only meet when there are two: the
+  // usual run has one (its target), and spells out no path.
+  if (missing.size() < 2) return true;
+  std::vector<std::string> places;
+  for (const std::string* path : missing) {
+    std::error_code ignored;
+    places.push_back(std::filesystem::absolute(*path, ignored).lexically_normal().string());
+  }
+  return unique(places);
 }
 
 // Every run starts from a fresh state; these resets stand where the pass

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/base/errors.h"
+#include "platform/base/file_stamp.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
@@ -101,18 +103,56 @@ std::string RegistryFilePath() { return base::UserConfigFile("KALMORA_CLASSES", 
 
 std::vector<RegistryEntry> ReadRegistry() { return ReadFrom(RegistryFilePath()); }
 
-std::optional<RegistryEntry> FindByProgId(const std::string& progId) {
-  for (auto& e : ReadRegistry()) {
-    if (base::EqualsNoCase(e.progId, progId)) return e;
+namespace {
+
+// The first entry that matches, from the registry as it is now. Objects are
+// created by the thousand and the file seldom changes: its entries are kept
+// with the stamp the file had when they were read, and read again only when
+// the file no longer bears it (or has not settled since its last change).
+template <typename Matches>
+std::optional<RegistryEntry> FindEntry(Matches matches) {
+  struct Kept {
+    std::mutex mutex;
+    std::string path;
+    std::optional<base::FileStamp> stamp;
+    std::vector<RegistryEntry> entries;
+  };
+  static Kept* kept = new Kept();  // never destroyed: objects may be created at exit
+  const auto first = [&](const std::vector<RegistryEntry>& entries) -> std::optional<RegistryEntry> {
+    for (const auto& e : entries) {
+      if (matches(e)) return e;
+    }
+    return std::nullopt;
+  };
+
+  const std::string path = RegistryFilePath();
+  std::optional<base::FileStamp> keptStamp;
+  {
+    const std::lock_guard lock(kept->mutex);
+    if (kept->path == path) keptStamp = kept->stamp;
   }
-  return std::nullopt;
+  if (keptStamp && base::HasStamp(path, *keptStamp)) {
+    const std::lock_guard lock(kept->mutex);
+    if (kept->stamp == keptStamp && kept->path == path) return first(kept->entries);
+  }
+  const std::optional<base::FileStamp> stamp = base::SettledStamp(path);
+  std::vector<RegistryEntry> entries = ReadFrom(path);
+  std::optional<RegistryEntry> found = first(entries);
+  const std::lock_guard lock(kept->mutex);
+  kept->path = path;
+  kept->stamp = stamp;
+  kept->entries = std::move(entries);
+  return found;
+}
+
+}  // namespace
+
+std::optional<RegistryEntry> FindByProgId(const std::string& progId) {
+  return FindEntry([&](const RegistryEntry& e) { return base::EqualsNoCase(e.progId, progId); });
 }
 
 std::optional<RegistryEntry> FindByClsid(const std::string& clsid) {
-  for (auto& e : ReadRegistry()) {
-    if (base::EqualsNoCase(e.clsid, clsid)) return e;
-  }
-  return std::nullopt;
+  return FindEntry([&](const RegistryEntry& e) { return base::EqualsNoCase(e.clsid, clsid); });
 }
 
 void AddRegistryEntries(const std::vector<RegistryEntry>& entries) {

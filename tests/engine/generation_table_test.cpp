@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,12 +96,18 @@ TEST(GenerationTable, EachChangeMovesWhatItChangedAndNothingElse) {
        {0, 1, 2},
        {0, 1, 2}},
   };
+  // Each change once on rows of the table's own, and once on rows it shares
+  // (a parsed definition kept between runs), which must stay as they were.
+  for (const bool shared : {false, true}) {
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.change);
+    SCOPED_TRACE(std::string(c.change) + (shared ? ", rows shared" : ""));
+    const auto kept = std::make_shared<const Table>(Sample().Rows());
     GenerationTable table = Sample();
+    if (shared) table.Assign(kept);
     const Generations before = Read(table);
     c.apply(table);
     EXPECT_EQ(table, c.rows);
+    EXPECT_EQ(*kept, Sample().Rows());
     const Generations after = Read(table);
     EXPECT_GT(after.table, before.table);
     for (size_t row = 0; row < after.rows.size(); ++row) {
@@ -125,6 +132,35 @@ TEST(GenerationTable, EachChangeMovesWhatItChangedAndNothingElse) {
       }
     }
   }
+  }
+}
+
+// Copies of a table that shares its rows, and the rows it hands out, are
+// tables of their own: changing one changes nothing the others read.
+TEST(GenerationTable, SharedRowsAreCopiedForTheTableThatChangesThem) {
+  const auto kept = std::make_shared<const Table>(Sample().Rows());
+  GenerationTable first;
+  first.Assign(kept);
+  GenerationTable second = first;
+  GenerationTable third;
+  third = first;
+  second.Set(0, 0, "x");
+  third.SetRow(1, {"y"});
+  EXPECT_EQ(first, Sample().Rows());
+  EXPECT_EQ(second, (Table{{"x", "b", "c"}, {"d", "e", "f"}, {"g", "h", "i"}}));
+  EXPECT_EQ(third, (Table{{"a", "b", "c"}, {"y"}, {"g", "h", "i"}}));
+
+  Table handedOut = first.Release();
+  handedOut[2][2] = "z";
+  EXPECT_TRUE(first.empty());
+  EXPECT_EQ(*kept, Sample().Rows());
+
+  // A copy of a table with rows of its own reads its own copy.
+  GenerationTable own = Sample();
+  GenerationTable ownCopy = own;
+  own.Set(2, 0, "w");
+  EXPECT_EQ(ownCopy, Sample().Rows());
+  EXPECT_EQ(&ownCopy.Rows() == &own.Rows(), false);
 }
 
 // Whatever replaces the rows, the numbers go on growing: a lookup made from

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -13,6 +16,7 @@
 #include "engine/reporting/mapping_log.h"
 #include "engine/writing/crosswalk.h"
 #include "engine_test_files.h"
+#include "platform/base/file_stamp.h"
 #include "platform/base/regional.h"
 #include "run_settings_support.h"
 
@@ -278,6 +282,41 @@ TEST(TranslationResultText, SixFieldsEachEndedBySlash) {
   EXPECT_EQ(TranslationResult(state), "2/12/42/SENTACK/K1|K2|/4|D1||BEG|353||5|S1|||||/");
 }
 
+// Two names of one file that is still to be made: the run writes it as it
+// writes one file under two names that exist already (each handle in the
+// order it is used), never by the ways kept for files of their own.
+TEST_F(Translation, TwoNamesOfOneNewFileAreWrittenAsOneFile) {
+  std::filesystem::create_directories(dir_ / "sub");
+  settings_.mappingLog = false;
+  // Every other file named is a file of its own.
+  std::filesystem::copy_file(settings_.DestMapFile, Path("dest.for"));
+  settings_.DestMapFile = Path("dest.for");
+  const struct {
+    const char* name;
+    std::string RunSettings::*other;  // named like the mapping file
+    std::string spelling;
+  } cases[] = {
+      {"target, the same name", &RunSettings::DestFile, Path("one.txt")},
+      {"target, through a directory and back", &RunSettings::DestFile, Path("sub/../one.txt")},
+      {"target, with ./", &RunSettings::DestFile, (dir_ / "." / "one.txt").string()},
+      {"error file, through a directory and back", &RunSettings::ErrorFile,
+       Path("sub/../one.txt")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSettings settings = settings_;
+    settings.AutoMapFile = Path("one.txt");
+    settings.*c.other = c.spelling;
+    std::filesystem::remove(Path("one.txt"));
+    engine_.Translate(settings);
+    const std::string made = MaskTimes(ReadFile(Path("one.txt")));
+    WriteFile(Path("one.txt"), "");
+    engine_.Translate(settings);
+    EXPECT_EQ(made, MaskTimes(ReadFile(Path("one.txt"))));
+    EXPECT_FALSE(made.empty());
+  }
+}
+
 // The mapping file is overwritten in place: nothing of its old content may
 // survive a run, a failed one either.
 TEST_F(Translation, NothingOfAnOldMappingFileSurvives) {
@@ -396,6 +435,100 @@ TEST(DefinitionReading, AnEditedDefinitionIsReadAnewAndAMissingOneFails) {
     FAIL() << "a missing definition must fail";
   } catch (const EngineError& e) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+}
+
+// Files that have settled are trusted by their stamp and not read again; a
+// change must still be seen the next time, whatever it kept of the old file.
+// Every file here counts as settled the moment it is written.
+TEST(DefinitionReading, ASettledFileIsReadAgainAfterEveryChange) {
+  const std::filesystem::path dir = OwnDirectory();
+  struct SettleAtOnce {
+    std::chrono::nanoseconds before = base::SetSettleTime(-std::chrono::hours(1));
+    ~SettleAtOnce() { base::SetSettleTime(before); }
+  } settled;
+  const auto definition = [](const std::string& id) {
+    std::string t = "FORMAT6+FIXED\r\n";
+    const std::vector<std::string> cells = {"001", id, "", "M", "n", "1", "1", "", "", "", ""};
+    for (const std::string& cell : cells) t += "RECDIC+" + cell + "\r\n";
+    return t;
+  };
+  const auto crosswalk = [](const std::string& last) {
+    std::string t = "FILTER+NOEDIT\r\n";
+    for (int cell = 0; cell < 7; ++cell) t += "MAP+c" + std::to_string(cell) + "\r\n";
+    return t + "MAP+" + last + "\r\n";
+  };
+  // What each kind of file is read by, and what the run sees of it.
+  struct Kind {
+    const char* name;
+    std::string RunSettings::*path;
+    std::function<std::string(const std::string&)> text;
+    std::function<std::string(RunState&)> load;
+  };
+  const Kind kinds[] = {
+      {"source definition", &RunSettings::SourceMapFile, definition,
+       [](RunState& state) {
+         LoadSourceMap(state);
+         return state.definitions.Tarraysg2[1][kSegmentId];
+       }},
+      {"target definition", &RunSettings::DestMapFile, definition,
+       [](RunState& state) {
+         LoadDestMap(state);
+         return state.definitions.Tarraysg22[1][kSegmentId];
+       }},
+      {"crosswalk", &RunSettings::FilterFile, crosswalk,
+       [](RunState& state) {
+         LoadFilter(state);
+         return state.definitions.Tfiltergrid[1][kCrosswalkAfterCommit];
+       }},
+  };
+  namespace fs = std::filesystem;
+  // Each change keeps the size of the file; the run reads it through the
+  // link "link" to the file "file", both in dir.
+  struct Change {
+    const char* name;
+    std::function<void(const fs::path& dir, const std::string& bytes)> make;
+  };
+  const Change changes[] = {
+      {"rewritten, modification time one second later",
+       [](const fs::path& dir, const std::string& bytes) {
+         const auto time = fs::last_write_time(dir / "file");
+         WriteFile(dir / "file", bytes);
+         fs::last_write_time(dir / "file", time + std::chrono::seconds(1));
+       }},
+      {"another file renamed over it with the old modification time",
+       [](const fs::path& dir, const std::string& bytes) {
+         WriteFile(dir / "new", bytes);
+         fs::last_write_time(dir / "new", fs::last_write_time(dir / "file"));
+         fs::rename(dir / "new", dir / "file");
+       }},
+      {"the link pointed at another file with the old modification time",
+       [](const fs::path& dir, const std::string& bytes) {
+         WriteFile(dir / "other", bytes);
+         fs::last_write_time(dir / "other", fs::last_write_time(dir / "file"));
+         fs::remove(dir / "link");
+         fs::create_symlink(dir / "other", dir / "link");
+       }},
+  };
+  for (const Kind& kind : kinds) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(kind.name) + ": " + change.name);
+      const fs::path files = dir / "files";
+      fs::remove_all(files);
+      fs::create_directories(files);
+      WriteFile(files / "file", kind.text("AA"));
+      fs::create_symlink(files / "file", files / "link");
+      RunSettings settings;
+      settings.*kind.path = (files / "link").string();
+
+      RunState first(settings, Separators());
+      ASSERT_EQ(kind.load(first), "AA");
+      RunState trusted(settings, Separators());  // by the stamp taken at the first read
+      ASSERT_EQ(kind.load(trusted), "AA");
+      change.make(files, kind.text("BB"));
+      RunState second(settings, Separators());
+      EXPECT_EQ(kind.load(second), "BB");
+    }
   }
 }
 

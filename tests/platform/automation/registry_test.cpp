@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
+#include "platform/base/file_stamp.h"
 #include "test_registry_file.h"
 
 namespace automation {
@@ -115,6 +118,47 @@ TEST_F(AutomationRegistry, LookupsIgnoreCase) {
       EXPECT_EQ(cases[i].found->libraryPath, "/l/libnorq.so");
     }
   }
+}
+
+// Lookups keep what they read while the file keeps its stamp; every change
+// of the registry between two lookups must still be seen. Files count as
+// settled the moment they are written, so that the kept entries are used.
+TEST_F(AutomationRegistry, LookupsSeeEveryChangeOfTheRegistry) {
+  const auto settleBefore = base::SetSettleTime(-std::chrono::hours(1));
+  const std::string other = (fs::path(registryPath_).parent_path() / "other").string();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const char* library;  // of a.One afterwards; nullptr: not registered
+  };
+  const Case cases[] = {
+      {"rewritten in place, same size, one second later",
+       [&] {
+         const auto time = fs::last_write_time(registryPath_);
+         WriteFile(registryPath_, "a.One\t{A1}\t/b/a.so\n");
+         fs::last_write_time(registryPath_, time + std::chrono::seconds(1));
+       },
+       "/b/a.so"},
+      {"the entry replaced", [] { AddRegistryEntries({{"a.One", "{A1}", "/c/a.so"}}); }, "/c/a.so"},
+      {"the entry removed", [] { RemoveRegistryEntries({"a.One"}); }, nullptr},
+      {"another registry named",
+       [&] {
+         WriteFile(other, "a.One\t{A1}\t/d/a.so\n");
+         setenv("KALMORA_CLASSES", other.c_str(), 1);
+       },
+       "/d/a.so"},
+      {"the registry removed", [&] { fs::remove(other); }, nullptr},
+  };
+  WriteFile(registryPath_, "a.One\t{A1}\t/a/a.so\n");
+  ASSERT_EQ(FindByProgId("a.One")->libraryPath, "/a/a.so");
+  ASSERT_EQ(FindByClsid("{A1}")->libraryPath, "/a/a.so");
+  for (const Case& c : cases) {
+    c.change();
+    const std::optional<RegistryEntry> found = FindByProgId("a.One");
+    EXPECT_EQ(found.has_value(), c.library != nullptr) << c.name;
+    if (found && c.library) EXPECT_EQ(found->libraryPath, c.library) << c.name;
+  }
+  base::SetSettleTime(settleBefore);
 }
 
 TEST_F(AutomationRegistry, AddReplacesSameProgIdOrClsidAndRemoveIgnoresCase) {
