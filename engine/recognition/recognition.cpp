@@ -24,6 +24,12 @@ struct RecognitionCaches::SegmentIndex {
   struct Segment {
     std::vector<size_t> rows;          // segment rows with this id, in table order
     std::vector<size_t> anchoredRows;  // those of them with a value list (HL choice)
+    // Whether a record of this id may take the short step (StepInPlace):
+    // no row of it is chosen by values, and no longer id begins with it.
+    bool stepsInPlace = false;
+    bool startsGroup = false;    // "GS": an X12 group starts its sequence anew
+    bool isHl = false;           // "HL": chosen by its level code in X12
+    bool startsMessage = false;  // "UNH": an EDIFACT message starts anew
   };
   std::unordered_map<std::string, Segment, base::IdHash, std::equal_to<>> segments;
   mutable SegmentIdMemo<Segment> memo;  // look-ups in segments
@@ -50,6 +56,12 @@ struct RecognitionCaches::SegmentIndex {
   // Rows sharing one PARENT cell, in table order: the rows a new pass of
   // that loop starts again.
   std::vector<const std::vector<size_t>*> sameParent;
+  // Where a row stands in its sameParent list: a new pass starting at the
+  // row clears the counters from there on.
+  std::vector<size_t> passFrom;
+  // A LEVEL/ANCHOR cell with the "@" marker (not "-@"): the row bars the
+  // rows before the current one.
+  std::vector<char> bars;
   std::unordered_map<std::string, std::vector<size_t>> parentRows;
   // "<id>*" for each segment row of an X12 or EDIFACT source whose
   // LEVEL/ANCHOR cell holds values (the HL choice).
@@ -158,6 +170,8 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
   index->positions.resize(rows);
   index->values.resize(rows);
   index->sameParent.assign(rows, nullptr);
+  index->passFrom.assign(rows, 0);
+  index->bars.assign(rows, 0);
 
   std::unordered_map<std::string_view, size_t> loopRowsById;  // the latest so far
   for (size_t r = 1; r < rows; ++r) {
@@ -166,6 +180,7 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
     const std::string& level = Cell(row, kSegmentLevel);
     const bool loop = Cell(row, kSegmentKind) == "L";
     index->isLoop[r] = loop;
+    index->bars[r] = !StartsWith(level, "-@") && StartsWith(level, "@");
     if (loop) loopRowsById[id] = r;
     if (const std::optional<int32_t> repeat = TryStrToInt(Cell(row, kSegmentRepeat))) {
       index->repeat[r] = *repeat;
@@ -200,7 +215,21 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
     }
   }
   for (size_t r = 1; r < rows; ++r) {
-    index->sameParent[r] = &index->parentRows[Cell(table[r], kSegmentParent)];
+    const std::vector<size_t>& sameParent = index->parentRows[Cell(table[r], kSegmentParent)];
+    index->sameParent[r] = &sameParent;
+    index->passFrom[r] = static_cast<size_t>(
+        std::lower_bound(sameParent.begin(), sameParent.end(), r) - sameParent.begin());
+  }
+  for (auto& [id, segment] : index->segments) {
+    const std::string& own = id;
+    const bool longerBegins =
+        std::any_of(index->segments.begin(), index->segments.end(), [&](const auto& other) {
+          return other.first.size() > own.size() && StartsWith(other.first, own);
+        });
+    segment.stepsInPlace = !segment.rows.empty() && segment.anchoredRows.empty() && !longerBegins;
+    segment.startsGroup = id == "GS";
+    segment.isHl = id == "HL";
+    segment.startsMessage = id == "UNH";
   }
   return index;
 }
@@ -550,6 +579,77 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   }
 }
 
+// The step most X12 and EDIFACT records take, read from what the index
+// knows of the rows: the first candidate that counts names a segment whose
+// first row takes the record without an error (a later row, the current
+// one again within its maximum, or an earlier one that begins a new loop
+// pass or stays in the loop in hand), and no longer candidate can name
+// another. It decides as WalkRows would and changes the counters as it
+// would. Anything else (an unknown id, a sequence or repeat error, a row
+// the HL choice or a new group or message concerns, a REPEAT cell that is
+// no number) changes nothing here and is left to RecognizeInSequence: false.
+[[gnu::always_inline]] inline bool StepInPlace(RunState& state, const Index& index, bool x12) {
+  RecognitionState& recognition = state.recognition;
+  const std::string_view record = state.source.SourceRecord;
+  const size_t longest = std::min(record.size(), index.longestId);
+  size_t length = 1;
+  while (length <= longest && !CandidateCounts(state, record, length, x12)) ++length;
+  if (length > longest) return false;
+  const std::string_view candidate = record.substr(0, length);
+  const Index::Segment* segment = FindSegment(index, candidate);
+  if (segment == nullptr || !segment->stepsInPlace) return false;
+  if (x12 ? (segment->startsGroup || segment->isHl) : segment->startsMessage) return false;
+
+  const size_t r = segment->rows.front();
+  const size_t current = recognition.currentRow;
+  const bool loopFirst = index.loopFirst[r];
+  const std::string& parent = index.parents[r];
+  int32_t loopCountBefore;
+  int32_t loopMaximum;
+  if (loopFirst) {
+    loopCountBefore = recognition.loopUses[r - 1];
+    loopMaximum = index.repeat[r - 1];
+  } else if (parent.empty()) {
+    loopCountBefore = 0;
+    loopMaximum = 1;
+  } else {
+    loopCountBefore = recognition.loopCount;
+    loopMaximum = recognition.loopMaximum;
+  }
+  // A new pass clears the row's own count first.
+  const int32_t usesBefore = loopFirst ? 0 : recognition.loopUses[r];
+  if (r <= current) {
+    if (r < current && recognition.totalUses[r] == 0) return false;
+    if (!index.repeatIsNumber[r] || usesBefore + 1 > index.repeat[r]) return false;
+    if (loopFirst && (!index.repeatIsNumber[r - 1] || loopCountBefore + 1 > loopMaximum)) {
+      return false;
+    }
+    if (r < current && (index.bars[r] || !(loopFirst || parent == recognition.lastLoop))) {
+      return false;
+    }
+  }
+
+  int32_t loopCount = loopCountBefore;
+  if (loopFirst) {
+    const std::vector<size_t>& loopRows = *index.sameParent[r];
+    for (size_t i = index.passFrom[r]; i < loopRows.size(); ++i) recognition.loopUses[loopRows[i]] = 0;
+  }
+  const int32_t uses = ++recognition.loopUses[r];
+  recognition.totalUses[r] += uses;
+  if (loopFirst) {
+    loopCount = ++recognition.loopUses[r - 1];
+    recognition.totalUses[r - 1] += loopCount;
+  }
+  recognition.currentRow = r;
+  AssignCell(recognition.lastLoop, parent);
+
+  TakeRow(state, index, candidate, r, false);
+  recognition.segmentUses = uses;
+  recognition.loopCount = loopCount;
+  recognition.loopMaximum = loopMaximum;
+  return true;
+}
+
 // Every other format: the shortest candidate that is a segment id decides;
 // each of its rows counts a use and the last one is taken.
 void RecognizeById(RunState& state, const Index& index) {
@@ -657,7 +757,9 @@ bool RecognizeSegment(RunState& state) {
   const bool x12 = state.IsX12Source();
   const bool edifact = !x12 && state.IsEdifactSource();
   if (x12 || edifact) {
-    RecognizeInSequence(state, index, x12);
+    if (!recognition.stepInPlace || !StepInPlace(state, index, x12)) {
+      RecognizeInSequence(state, index, x12);
+    }
   } else {
     RecognizeById(state, index);
   }
