@@ -717,24 +717,32 @@ RecognitionState::ReleasePlaceholders ChoosePlaceholders(std::string_view data,
   return placeholders;
 }
 
+// Appends data to protectedData, each release pair as its placeholder. The
+// text between the pairs is copied as a whole.
+void AppendProtected(std::string& protectedData, std::string_view data,
+                     const RecognitionState::ReleasePlaceholders& placeholders) {
+  size_t from = 0;
+  for (size_t at = data.find('?'); at != std::string_view::npos && at + 1 < data.size();
+       at = data.find('?', at)) {
+    const char* released =
+        std::find(std::begin(kReleasedCharacters), std::end(kReleasedCharacters), data[at + 1]);
+    if (released == std::end(kReleasedCharacters)) {
+      ++at;  // a "?" before any other byte stays as it is
+      continue;
+    }
+    protectedData.append(data.substr(from, at - from));
+    protectedData += placeholders[released - std::begin(kReleasedCharacters)];
+    at += 2;
+    from = at;
+  }
+  protectedData.append(data.substr(from));
+}
+
 std::string ProtectWith(std::string_view data,
                         const RecognitionState::ReleasePlaceholders& placeholders) {
-  // Without a release character nothing is protected.
-  if (data.find('?') == std::string_view::npos) return std::string(data);
   std::string protectedData;
   protectedData.reserve(data.size());
-  for (size_t i = 0; i < data.size(); ++i) {
-    if (data[i] == '?' && i + 1 < data.size()) {
-      const char* released =
-          std::find(std::begin(kReleasedCharacters), std::end(kReleasedCharacters), data[i + 1]);
-      if (released != std::end(kReleasedCharacters)) {
-        protectedData += placeholders[released - std::begin(kReleasedCharacters)];
-        ++i;
-        continue;
-      }
-    }
-    protectedData += data[i];
-  }
+  AppendProtected(protectedData, data, placeholders);
   return protectedData;
 }
 
@@ -773,7 +781,7 @@ bool RecognizeSegment(RunState& state) {
       std::min(data.size(), recognition.SegmentId.size() + recognition.SegmentSeparator().size()));
   if (edifact && data.find('?') != std::string_view::npos) {
     recognition.releasePlaceholders = ChoosePlaceholders(data, state.source.separators);
-    recognition.elementData = ProtectWith(data, recognition.releasePlaceholders);
+    AppendProtected(recognition.elementData, data, recognition.releasePlaceholders);
   } else {
     // No release pair: nothing to protect, and nothing to restore. The
     // storage of the element data is kept from record to record (cleared

@@ -199,6 +199,7 @@ TEST_F(Recognition, ReleasePairsRoundTripWithoutTouchingOtherText) {
       {"??+", "?+"},     // a released "?" before a real "+"
       {"A?B", "A?B"},    // "?" before an ordinary character stays
       {"END?", "END?"},  // and so does a last "?"
+      {"?A?+B?C??", "?A+B?C?"},
       {"^^^!^@^&", "^^^!^@^&"},
       {"?:?'", ":'"},
       {std::string("\x01\x02?+\x03\x04", 6), std::string("\x01\x02+\x03\x04", 5)},
