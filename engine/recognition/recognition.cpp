@@ -30,6 +30,22 @@ struct RecognitionCaches::SegmentIndex {
     bool startsGroup = false;    // "GS": an X12 group starts its sequence anew
     bool isHl = false;           // "HL": chosen by its level code in X12
     bool startsMessage = false;  // "UNH": an EDIFACT message starts anew
+    // What the short step reads of the first row, in one place.
+    struct FirstRow {
+      size_t row = 0;
+      const std::string* parent = nullptr;  // its PARENT cell, in parents
+      // The rows a pass it begins starts again, from where it stands.
+      const std::vector<size_t>* sameParent = nullptr;
+      size_t passFrom = 0;
+      int32_t repeat = 0;  // as in repeat
+      bool repeatIsNumber = false;
+      bool loopFirst = false;
+      // The REPEAT of the loop row above, when the row begins a pass.
+      int32_t loopRepeat = 0;
+      bool loopRepeatIsNumber = false;
+      // An "@" marker (not "-@"): the row bars the rows before the current one.
+      bool bars = false;
+    } first;
   };
   std::unordered_map<std::string, Segment, base::IdHash, std::equal_to<>> segments;
   mutable SegmentIdMemo<Segment> memo;  // look-ups in segments
@@ -56,12 +72,6 @@ struct RecognitionCaches::SegmentIndex {
   // Rows sharing one PARENT cell, in table order: the rows a new pass of
   // that loop starts again.
   std::vector<const std::vector<size_t>*> sameParent;
-  // Where a row stands in its sameParent list: a new pass starting at the
-  // row clears the counters from there on.
-  std::vector<size_t> passFrom;
-  // A LEVEL/ANCHOR cell with the "@" marker (not "-@"): the row bars the
-  // rows before the current one.
-  std::vector<char> bars;
   std::unordered_map<std::string, std::vector<size_t>> parentRows;
   // "<id>*" for each segment row of an X12 or EDIFACT source whose
   // LEVEL/ANCHOR cell holds values (the HL choice).
@@ -170,8 +180,6 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
   index->positions.resize(rows);
   index->values.resize(rows);
   index->sameParent.assign(rows, nullptr);
-  index->passFrom.assign(rows, 0);
-  index->bars.assign(rows, 0);
 
   std::unordered_map<std::string_view, size_t> loopRowsById;  // the latest so far
   for (size_t r = 1; r < rows; ++r) {
@@ -180,7 +188,6 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
     const std::string& level = Cell(row, kSegmentLevel);
     const bool loop = Cell(row, kSegmentKind) == "L";
     index->isLoop[r] = loop;
-    index->bars[r] = !StartsWith(level, "-@") && StartsWith(level, "@");
     if (loop) loopRowsById[id] = r;
     if (const std::optional<int32_t> repeat = TryStrToInt(Cell(row, kSegmentRepeat))) {
       index->repeat[r] = *repeat;
@@ -215,10 +222,7 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
     }
   }
   for (size_t r = 1; r < rows; ++r) {
-    const std::vector<size_t>& sameParent = index->parentRows[Cell(table[r], kSegmentParent)];
-    index->sameParent[r] = &sameParent;
-    index->passFrom[r] = static_cast<size_t>(
-        std::lower_bound(sameParent.begin(), sameParent.end(), r) - sameParent.begin());
+    index->sameParent[r] = &index->parentRows[Cell(table[r], kSegmentParent)];
   }
   for (auto& [id, segment] : index->segments) {
     const std::string& own = id;
@@ -230,6 +234,24 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
     segment.startsGroup = id == "GS";
     segment.isHl = id == "HL";
     segment.startsMessage = id == "UNH";
+    if (!segment.stepsInPlace) continue;
+    Index::Segment::FirstRow& first = segment.first;
+    const size_t r = segment.rows.front();
+    const std::vector<size_t>& sameParent = *index->sameParent[r];
+    const std::string& level = Cell(table[r], kSegmentLevel);
+    first.row = r;
+    first.parent = &index->parents[r];
+    first.sameParent = &sameParent;
+    first.passFrom = static_cast<size_t>(
+        std::lower_bound(sameParent.begin(), sameParent.end(), r) - sameParent.begin());
+    first.repeat = index->repeat[r];
+    first.repeatIsNumber = index->repeatIsNumber[r];
+    first.loopFirst = index->loopFirst[r];
+    if (first.loopFirst) {
+      first.loopRepeat = index->repeat[r - 1];
+      first.loopRepeatIsNumber = index->repeatIsNumber[r - 1];
+    }
+    first.bars = !StartsWith(level, "-@") && StartsWith(level, "@");
   }
   return index;
 }
@@ -600,15 +622,15 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   if (segment == nullptr || !segment->stepsInPlace) return false;
   if (x12 ? (segment->startsGroup || segment->isHl) : segment->startsMessage) return false;
 
-  const size_t r = segment->rows.front();
+  const Index::Segment::FirstRow& first = segment->first;
+  const size_t r = first.row;
   const size_t current = recognition.currentRow;
-  const bool loopFirst = index.loopFirst[r];
-  const std::string& parent = index.parents[r];
+  const std::string& parent = *first.parent;
   int32_t loopCountBefore;
   int32_t loopMaximum;
-  if (loopFirst) {
+  if (first.loopFirst) {
     loopCountBefore = recognition.loopUses[r - 1];
-    loopMaximum = index.repeat[r - 1];
+    loopMaximum = first.loopRepeat;
   } else if (parent.empty()) {
     loopCountBefore = 0;
     loopMaximum = 1;
@@ -617,26 +639,26 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
     loopMaximum = recognition.loopMaximum;
   }
   // A new pass clears the row's own count first.
-  const int32_t usesBefore = loopFirst ? 0 : recognition.loopUses[r];
+  const int32_t usesBefore = first.loopFirst ? 0 : recognition.loopUses[r];
   if (r <= current) {
     if (r < current && recognition.totalUses[r] == 0) return false;
-    if (!index.repeatIsNumber[r] || usesBefore + 1 > index.repeat[r]) return false;
-    if (loopFirst && (!index.repeatIsNumber[r - 1] || loopCountBefore + 1 > loopMaximum)) {
+    if (!first.repeatIsNumber || usesBefore + 1 > first.repeat) return false;
+    if (first.loopFirst && (!first.loopRepeatIsNumber || loopCountBefore + 1 > loopMaximum)) {
       return false;
     }
-    if (r < current && (index.bars[r] || !(loopFirst || parent == recognition.lastLoop))) {
+    if (r < current && (first.bars || !(first.loopFirst || parent == recognition.lastLoop))) {
       return false;
     }
   }
 
   int32_t loopCount = loopCountBefore;
-  if (loopFirst) {
-    const std::vector<size_t>& loopRows = *index.sameParent[r];
-    for (size_t i = index.passFrom[r]; i < loopRows.size(); ++i) recognition.loopUses[loopRows[i]] = 0;
+  if (first.loopFirst) {
+    const std::vector<size_t>& loopRows = *first.sameParent;
+    for (size_t i = first.passFrom; i < loopRows.size(); ++i) recognition.loopUses[loopRows[i]] = 0;
   }
   const int32_t uses = ++recognition.loopUses[r];
   recognition.totalUses[r] += uses;
-  if (loopFirst) {
+  if (first.loopFirst) {
     loopCount = ++recognition.loopUses[r - 1];
     recognition.totalUses[r - 1] += loopCount;
   }
