@@ -242,8 +242,8 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
     first.row = r;
     first.parent = &index->parents[r];
     first.sameParent = &sameParent;
-    first.passFrom = static_cast<size_t>(
-        std::lower_bound(sameParent.begin(), sameParent.end(), r) - sameParent.begin());
+    first.passFrom = static_cast<size_t>(std::lower_bound(sameParent.begin(), sameParent.end(), r) -
+                                         sameParent.begin());
     first.repeat = index->repeat[r];
     first.repeatIsNumber = index->repeatIsNumber[r];
     first.loopFirst = index->loopFirst[r];

@@ -655,12 +655,11 @@ class ShortStep : public Recognition {
       }
       const RecognitionState& r = recognition();
       out += " id " + r.SegmentId + " row " + std::to_string(r.currentRow) + "/" +
-             std::to_string(r.lastRecognizedRow) + " loop " + r.SegmentParent() + "/" +
-             r.lastLoop + " cells " + r.SegmentSeparator() + "|" + r.SegmentRule() + "|" +
-             r.SegmentPosition() + " uses " + std::to_string(r.segmentUses) + "/" +
-             std::to_string(r.segmentMaximum) + " loop count " + std::to_string(r.loopCount) +
-             "/" + std::to_string(r.loopMaximum) + " elements " +
-             std::to_string(r.elementCount) + " data " + r.elementData + " counters";
+             std::to_string(r.lastRecognizedRow) + " loop " + r.SegmentParent() + "/" + r.lastLoop +
+             " cells " + r.SegmentSeparator() + "|" + r.SegmentRule() + "|" + r.SegmentPosition() +
+             " uses " + std::to_string(r.segmentUses) + "/" + std::to_string(r.segmentMaximum) +
+             " loop count " + std::to_string(r.loopCount) + "/" + std::to_string(r.loopMaximum) +
+             " elements " + std::to_string(r.elementCount) + " data " + r.elementData + " counters";
       for (size_t i = 0; i < r.loopUses.size(); ++i) {
         out += " " + std::to_string(r.loopUses[i]) + ":" + std::to_string(r.totalUses[i]);
       }
@@ -727,34 +726,36 @@ TEST_F(ShortStep, AgreesWithTheWalkOverTheRows) {
   const Case cases[] = {
       {"X12 in order",
        true,
-       {"ISA*00", "GS*PO*1", "ST*850*1", "BEG*00*SA*1", "REF*ZZ*1", "REF*ZZ*2", "DTM*002*1",
-        "HL*1**S", "HL*2*1*I", "HL*3*1*I", "N1*ST*A", "N3*STREET", "N4*CITY", "N1*BT*B", "N3*A", "N3*B", "N4*TOWN", "N10*X",
-        "PO1*1*2", "PID*F", "PID*F", "REF*ZZ*3", "SCH*1", "TD5*A", "SCH*2", "PO1*2*2",
-        "SCH*3", "PO1*3", "CTT*3", "AMT*1", "SE*27*1", "GE*1*1", "GS*PO*2", "ST*850*2",
-        "BEG*00*SA*2", "PO1*1", "SE*4*2", "GE*1*2", "IEA*1*1"}},
+       {"ISA*00",   "GS*PO*1",  "ST*850*1", "BEG*00*SA*1", "REF*ZZ*1",  "REF*ZZ*2", "DTM*002*1",
+        "HL*1**S",  "HL*2*1*I", "HL*3*1*I", "N1*ST*A",     "N3*STREET", "N4*CITY",  "N1*BT*B",
+        "N3*A",     "N3*B",     "N4*TOWN",  "N10*X",       "PO1*1*2",   "PID*F",    "PID*F",
+        "REF*ZZ*3", "SCH*1",    "TD5*A",    "SCH*2",       "PO1*2*2",   "SCH*3",    "PO1*3",
+        "CTT*3",    "AMT*1",    "SE*27*1",  "GE*1*1",      "GS*PO*2",   "ST*850*2", "BEG*00*SA*2",
+        "PO1*1",    "SE*4*2",   "GE*1*2",   "IEA*1*1"}},
       {"X12 out of order and over the maximums",
        true,
-       {"ST*850*1", "BEG*00*SA*1", "BEG*00*SA*2", "DTM*002*1", "REF*ZZ*1", "HL*1**I", "HL*2*1*S",
-        "HL*3*1*X", "N1*ST*A",
-        "N1*BT*B", "N1*SF*C", "N4*CITY", "N3*LATE", "N3*AGAIN", "N3*THIRD", "XYZ*1",
-        "PO1*1", "PID*A", "REF*ZZ*2", "REF*ZZ*3", "PID*LATE", "PO1*2", "PO1*3", "PO1*4", "SCH*1",
-        "SCH*2", "SCH*3", "TD5*A", "TD5*B", "N1*XX*LATE", "CTT*1", "AMT*1", "AMT*2",
-        "SE*30*1", "BEG*00*SA*3", "ST*850*2", "N10*A", "N1*A", "N10*B", "SE*5*2"}},
+       {"ST*850*1", "BEG*00*SA*1", "BEG*00*SA*2", "DTM*002*1", "REF*ZZ*1",    "HL*1**I",
+        "HL*2*1*S", "HL*3*1*X",    "N1*ST*A",     "N1*BT*B",   "N1*SF*C",     "N4*CITY",
+        "N3*LATE",  "N3*AGAIN",    "N3*THIRD",    "XYZ*1",     "PO1*1",       "PID*A",
+        "REF*ZZ*2", "REF*ZZ*3",    "PID*LATE",    "PO1*2",     "PO1*3",       "PO1*4",
+        "SCH*1",    "SCH*2",       "SCH*3",       "TD5*A",     "TD5*B",       "N1*XX*LATE",
+        "CTT*1",    "AMT*1",       "AMT*2",       "SE*30*1",   "BEG*00*SA*3", "ST*850*2",
+        "N10*A",    "N1*A",        "N10*B",       "SE*5*2"}},
       {"X12 ids that end early or run on",
        true,
        {"ST*850*1", "ST", "BEG", "N1", "N1*", "N10", "N1~", "PO1X*1", "PO*1", "SE*9*1"}},
       {"EDIFACT in order",
        false,
-       {"UNA:+.? '", "UNB+UNOA:1", "UNH+1+ORDERS", "BGM+220+1", "DTM+137:1", "DTM+2:2", "DTM+2+X",
-        "NAD+BY+A?+B", "CTA+IC", "NAD+SU+C", "LIN+1", "QTY+21:1", "QTY+21:2", "DTM+2:3",
-        "LIN+2", "DTM+2:4", "UNS+S", "UNT+16+1", "UNH+2+ORDERS", "BGM+220+2", "LIN+1",
-        "UNS+S", "UNT+5+2", "UNZ+2"}},
+       {"UNA:+.? '",    "UNB+UNOA:1",  "UNH+1+ORDERS", "BGM+220+1", "DTM+137:1", "DTM+2:2",
+        "DTM+2+X",      "NAD+BY+A?+B", "CTA+IC",       "NAD+SU+C",  "LIN+1",     "QTY+21:1",
+        "QTY+21:2",     "DTM+2:3",     "LIN+2",        "DTM+2:4",   "UNS+S",     "UNT+16+1",
+        "UNH+2+ORDERS", "BGM+220+2",   "LIN+1",        "UNS+S",     "UNT+5+2",   "UNZ+2"}},
       {"EDIFACT out of order and over the maximums",
        false,
-       {"UNH+1+ORDERS", "BGM+220+1", "DTM+1", "DTM+2+A", "DTM+2+B", "DTM+3", "DTM+4", "NAD+BY", "NAD+SU",
-        "NAD+DP", "CTA+IC", "BGM+220+2", "LIN+1", "QTY+1", "QTY+2", "QTY+3", "DTM+5",
-        "LIN+2", "LIN+3", "LIN+4", "NAD+LATE", "UNS+S", "FOO+1", "UNT+21+1", "QTY+9",
-        "UNH+2+ORDERS", "LIN+1", "UNT+3+2"}},
+       {"UNH+1+ORDERS", "BGM+220+1", "DTM+1",    "DTM+2+A", "DTM+2+B",      "DTM+3", "DTM+4",
+        "NAD+BY",       "NAD+SU",    "NAD+DP",   "CTA+IC",  "BGM+220+2",    "LIN+1", "QTY+1",
+        "QTY+2",        "QTY+3",     "DTM+5",    "LIN+2",   "LIN+3",        "LIN+4", "NAD+LATE",
+        "UNS+S",        "FOO+1",     "UNT+21+1", "QTY+9",   "UNH+2+ORDERS", "LIN+1", "UNT+3+2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
