@@ -24,6 +24,28 @@ struct RecognitionCaches::SegmentIndex {
   struct Segment {
     std::vector<size_t> rows;          // segment rows with this id, in table order
     std::vector<size_t> anchoredRows;  // those of them with a value list (HL choice)
+    // Whether a record of this id may take the short step (StepInPlace):
+    // no row of it is chosen by values, and no longer id begins with it.
+    bool stepsInPlace = false;
+    bool startsGroup = false;    // "GS": an X12 group starts its sequence anew
+    bool isHl = false;           // "HL": chosen by its level code in X12
+    bool startsMessage = false;  // "UNH": an EDIFACT message starts anew
+    // What the short step reads of the first row, in one place.
+    struct FirstRow {
+      size_t row = 0;
+      const std::string* parent = nullptr;  // its PARENT cell, in parents
+      // The rows a pass it begins starts again, from where it stands.
+      const std::vector<size_t>* sameParent = nullptr;
+      size_t passFrom = 0;
+      int32_t repeat = 0;  // as in repeat
+      bool repeatIsNumber = false;
+      bool loopFirst = false;
+      // The REPEAT of the loop row above, when the row begins a pass.
+      int32_t loopRepeat = 0;
+      bool loopRepeatIsNumber = false;
+      // An "@" marker (not "-@"): the row bars the rows before the current one.
+      bool bars = false;
+    } first;
   };
   std::unordered_map<std::string, Segment, base::IdHash, std::equal_to<>> segments;
   mutable SegmentIdMemo<Segment> memo;  // look-ups in segments
@@ -201,6 +223,35 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
   }
   for (size_t r = 1; r < rows; ++r) {
     index->sameParent[r] = &index->parentRows[Cell(table[r], kSegmentParent)];
+  }
+  for (auto& [id, segment] : index->segments) {
+    const std::string& own = id;
+    const bool longerBegins =
+        std::any_of(index->segments.begin(), index->segments.end(), [&](const auto& other) {
+          return other.first.size() > own.size() && StartsWith(other.first, own);
+        });
+    segment.stepsInPlace = !segment.rows.empty() && segment.anchoredRows.empty() && !longerBegins;
+    segment.startsGroup = id == "GS";
+    segment.isHl = id == "HL";
+    segment.startsMessage = id == "UNH";
+    if (!segment.stepsInPlace) continue;
+    Index::Segment::FirstRow& first = segment.first;
+    const size_t r = segment.rows.front();
+    const std::vector<size_t>& sameParent = *index->sameParent[r];
+    const std::string& level = Cell(table[r], kSegmentLevel);
+    first.row = r;
+    first.parent = &index->parents[r];
+    first.sameParent = &sameParent;
+    first.passFrom = static_cast<size_t>(std::lower_bound(sameParent.begin(), sameParent.end(), r) -
+                                         sameParent.begin());
+    first.repeat = index->repeat[r];
+    first.repeatIsNumber = index->repeatIsNumber[r];
+    first.loopFirst = index->loopFirst[r];
+    if (first.loopFirst) {
+      first.loopRepeat = index->repeat[r - 1];
+      first.loopRepeatIsNumber = index->repeatIsNumber[r - 1];
+    }
+    first.bars = !StartsWith(level, "-@") && StartsWith(level, "@");
   }
   return index;
 }
@@ -550,6 +601,77 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   }
 }
 
+// The step most X12 and EDIFACT records take, read from what the index
+// knows of the rows: the first candidate that counts names a segment whose
+// first row takes the record without an error (a later row, the current
+// one again within its maximum, or an earlier one that begins a new loop
+// pass or stays in the loop in hand), and no longer candidate can name
+// another. It decides as WalkRows would and changes the counters as it
+// would. Anything else (an unknown id, a sequence or repeat error, a row
+// the HL choice or a new group or message concerns, a REPEAT cell that is
+// no number) changes nothing here and is left to RecognizeInSequence: false.
+[[gnu::always_inline]] inline bool StepInPlace(RunState& state, const Index& index, bool x12) {
+  RecognitionState& recognition = state.recognition;
+  const std::string_view record = state.source.SourceRecord;
+  const size_t longest = std::min(record.size(), index.longestId);
+  size_t length = 1;
+  while (length <= longest && !CandidateCounts(state, record, length, x12)) ++length;
+  if (length > longest) return false;
+  const std::string_view candidate = record.substr(0, length);
+  const Index::Segment* segment = FindSegment(index, candidate);
+  if (segment == nullptr || !segment->stepsInPlace) return false;
+  if (x12 ? (segment->startsGroup || segment->isHl) : segment->startsMessage) return false;
+
+  const Index::Segment::FirstRow& first = segment->first;
+  const size_t r = first.row;
+  const size_t current = recognition.currentRow;
+  const std::string& parent = *first.parent;
+  int32_t loopCountBefore;
+  int32_t loopMaximum;
+  if (first.loopFirst) {
+    loopCountBefore = recognition.loopUses[r - 1];
+    loopMaximum = first.loopRepeat;
+  } else if (parent.empty()) {
+    loopCountBefore = 0;
+    loopMaximum = 1;
+  } else {
+    loopCountBefore = recognition.loopCount;
+    loopMaximum = recognition.loopMaximum;
+  }
+  // A new pass clears the row's own count first.
+  const int32_t usesBefore = first.loopFirst ? 0 : recognition.loopUses[r];
+  if (r <= current) {
+    if (r < current && recognition.totalUses[r] == 0) return false;
+    if (!first.repeatIsNumber || usesBefore + 1 > first.repeat) return false;
+    if (first.loopFirst && (!first.loopRepeatIsNumber || loopCountBefore + 1 > loopMaximum)) {
+      return false;
+    }
+    if (r < current && (first.bars || !(first.loopFirst || parent == recognition.lastLoop))) {
+      return false;
+    }
+  }
+
+  int32_t loopCount = loopCountBefore;
+  if (first.loopFirst) {
+    const std::vector<size_t>& loopRows = *first.sameParent;
+    for (size_t i = first.passFrom; i < loopRows.size(); ++i) recognition.loopUses[loopRows[i]] = 0;
+  }
+  const int32_t uses = ++recognition.loopUses[r];
+  recognition.totalUses[r] += uses;
+  if (first.loopFirst) {
+    loopCount = ++recognition.loopUses[r - 1];
+    recognition.totalUses[r - 1] += loopCount;
+  }
+  recognition.currentRow = r;
+  AssignCell(recognition.lastLoop, parent);
+
+  TakeRow(state, index, candidate, r, false);
+  recognition.segmentUses = uses;
+  recognition.loopCount = loopCount;
+  recognition.loopMaximum = loopMaximum;
+  return true;
+}
+
 // Every other format: the shortest candidate that is a segment id decides;
 // each of its rows counts a use and the last one is taken.
 void RecognizeById(RunState& state, const Index& index) {
@@ -617,24 +739,32 @@ RecognitionState::ReleasePlaceholders ChoosePlaceholders(std::string_view data,
   return placeholders;
 }
 
+// Appends data to protectedData, each release pair as its placeholder. The
+// text between the pairs is copied as a whole.
+void AppendProtected(std::string& protectedData, std::string_view data,
+                     const RecognitionState::ReleasePlaceholders& placeholders) {
+  size_t from = 0;
+  for (size_t at = data.find('?'); at != std::string_view::npos && at + 1 < data.size();
+       at = data.find('?', at)) {
+    const char* released =
+        std::find(std::begin(kReleasedCharacters), std::end(kReleasedCharacters), data[at + 1]);
+    if (released == std::end(kReleasedCharacters)) {
+      ++at;  // a "?" before any other byte stays as it is
+      continue;
+    }
+    protectedData.append(data.substr(from, at - from));
+    protectedData += placeholders[released - std::begin(kReleasedCharacters)];
+    at += 2;
+    from = at;
+  }
+  protectedData.append(data.substr(from));
+}
+
 std::string ProtectWith(std::string_view data,
                         const RecognitionState::ReleasePlaceholders& placeholders) {
-  // Without a release character nothing is protected.
-  if (data.find('?') == std::string_view::npos) return std::string(data);
   std::string protectedData;
   protectedData.reserve(data.size());
-  for (size_t i = 0; i < data.size(); ++i) {
-    if (data[i] == '?' && i + 1 < data.size()) {
-      const char* released =
-          std::find(std::begin(kReleasedCharacters), std::end(kReleasedCharacters), data[i + 1]);
-      if (released != std::end(kReleasedCharacters)) {
-        protectedData += placeholders[released - std::begin(kReleasedCharacters)];
-        ++i;
-        continue;
-      }
-    }
-    protectedData += data[i];
-  }
+  AppendProtected(protectedData, data, placeholders);
   return protectedData;
 }
 
@@ -657,7 +787,9 @@ bool RecognizeSegment(RunState& state) {
   const bool x12 = state.IsX12Source();
   const bool edifact = !x12 && state.IsEdifactSource();
   if (x12 || edifact) {
-    RecognizeInSequence(state, index, x12);
+    if (!recognition.stepInPlace || !StepInPlace(state, index, x12)) {
+      RecognizeInSequence(state, index, x12);
+    }
   } else {
     RecognizeById(state, index);
   }
@@ -671,7 +803,7 @@ bool RecognizeSegment(RunState& state) {
       std::min(data.size(), recognition.SegmentId.size() + recognition.SegmentSeparator().size()));
   if (edifact && data.find('?') != std::string_view::npos) {
     recognition.releasePlaceholders = ChoosePlaceholders(data, state.source.separators);
-    recognition.elementData = ProtectWith(data, recognition.releasePlaceholders);
+    AppendProtected(recognition.elementData, data, recognition.releasePlaceholders);
   } else {
     // No release pair: nothing to protect, and nothing to restore. The
     // storage of the element data is kept from record to record (cleared

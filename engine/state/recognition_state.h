@@ -73,6 +73,10 @@ struct RecognitionState {
   std::vector<int32_t> loopUses;
   std::vector<int64_t> totalUses;
   size_t lastRecognizedRow = 0;  // row of the last recognized record; 0 before any
+  // Whether an X12 or EDIFACT record that takes a row without an error may
+  // be recognized by the short step read from the segment index; off, every
+  // record walks the rows (what the short step must agree with).
+  bool stepInPlace = true;
 
   RecognitionCaches caches;
 

@@ -199,6 +199,7 @@ TEST_F(Recognition, ReleasePairsRoundTripWithoutTouchingOtherText) {
       {"??+", "?+"},     // a released "?" before a real "+"
       {"A?B", "A?B"},    // "?" before an ordinary character stays
       {"END?", "END?"},  // and so does a last "?"
+      {"?A?+B?C??", "?A+B?C?"},
       {"^^^!^@^&", "^^^!^@^&"},
       {"?:?'", ":'"},
       {std::string("\x01\x02?+\x03\x04", 6), std::string("\x01\x02+\x03\x04", 5)},
@@ -629,6 +630,139 @@ TEST_F(Recognition, MandatorySegmentsOfALoopAreMissingOnlyWhenTheLoopMustOrDidOc
     FeedAll(c.records);
     ReportMissingMandatorySegmentsAtSe(*state_);
     EXPECT_EQ(state_->reporting.ErrorRecords, c.errorRecords);
+  }
+}
+
+// Records that take a row without an error may be recognized by the short
+// step read from the segment index instead of the walk over the rows. Both
+// must leave the same row, counters, loop ids and error output, in the right
+// order or in a wrong one, through loops, repeats, markers and ids that
+// begin longer ids. A record "SE..." ends its set as the SE element does.
+class ShortStep : public Recognition {
+ protected:
+  std::string Transcript(const std::string& format, const std::vector<Row>& rows,
+                         const std::vector<std::string>& records, bool stepInPlace) {
+    Start(format, rows, 1);
+    BuildRecognitionCaches(*state_);
+    state_->recognition.stepInPlace = stepInPlace;
+    std::string out;
+    for (const std::string& record : records) {
+      out += record + " -> ";
+      try {
+        out += Feed(record) ? "taken" : "not taken";
+      } catch (const EngineError& error) {
+        out += std::string("error ") + error.what();
+      }
+      const RecognitionState& r = recognition();
+      out += " id " + r.SegmentId + " row " + std::to_string(r.currentRow) + "/" +
+             std::to_string(r.lastRecognizedRow) + " loop " + r.SegmentParent() + "/" + r.lastLoop +
+             " cells " + r.SegmentSeparator() + "|" + r.SegmentRule() + "|" + r.SegmentPosition() +
+             " uses " + std::to_string(r.segmentUses) + "/" + std::to_string(r.segmentMaximum) +
+             " loop count " + std::to_string(r.loopCount) + "/" + std::to_string(r.loopMaximum) +
+             " elements " + std::to_string(r.elementCount) + " data " + r.elementData + " counters";
+      for (size_t i = 0; i < r.loopUses.size(); ++i) {
+        out += " " + std::to_string(r.loopUses[i]) + ":" + std::to_string(r.totalUses[i]);
+      }
+      if (record.rfind("SE*", 0) == 0) ReportMissingMandatorySegmentsAtSe(*state_);
+      out += " errors " + state_->reporting.ErrorRecords + "\n";
+    }
+    out += "records " + std::to_string(state_->source.RecordCount) + "\n";
+    return out + ErrorFile();
+  }
+};
+
+TEST_F(ShortStep, AgreesWithTheWalkOverTheRows) {
+  const std::vector<Row> x12Rows = {
+      {"000", "ISA", "M", "1"},
+      {"005", "GS", "M", "1"},
+      {"010", "ST", "M", "1"},
+      {"020", "BEG", "M", "1"},
+      {"050", "REF", "O", "2"},
+      {"150", "DTM", "O", "1"},
+      {"200", "HL", "O", "9", "", "S"},
+      {"210", "HL", "O", "9", "", "I"},
+      {"300", "N1", "O", "2", "", "", "L"},
+      {"310", "N1", "M", "1", "N1"},
+      {"330", "N3", "O", "2", "N1"},
+      {"340", "N4", "M", "1", "N1"},
+      {"350", "N10", "O", "1"},
+      {"400", "PO1", "M", "3", "", "", "L"},
+      {"410", "PO1", "M", "1", "PO1"},
+      {"420", "PID", "O", "2", "PO1", "@"},
+      {"430", "REF", "O", "1", "PO1", "-@"},
+      {"440", "SCH", "O", "2", "PO1", "", "L"},
+      {"450", "SCH", "M", "1", "SCH"},
+      {"460", "TD5", "O", "1", "SCH"},
+      {"800", "CTT", "O", "1"},
+      {"810", "AMT", "O", ">1"},
+      {"900", "SE", "M", "1"},
+      {"910", "GE", "M", "1"},
+      {"920", "IEA", "M", "1"},
+  };
+  std::vector<Row> edifactRows = {
+      {"001", "UNA", "O", "1"},
+      {"002", "UNB", "M", "1"},
+      {"010", "UNH", "M", "1"},
+      {"020", "BGM", "M", "1"},
+      {"030", "DTM", "O", "3"},
+      {"040", "DTM+2", "O", "1"},  // an id that begins with another
+      {"100", "NAD", "O", "2", "", "", "L"},
+      {"110", "NAD", "M", "1", "NAD"},
+      {"120", "CTA", "O", "1", "NAD"},
+      {"200", "LIN", "M", "3", "", "", "L"},
+      {"210", "LIN", "M", "1", "LIN"},
+      {"220", "QTY", "O", "2", "LIN"},
+      {"230", "DTM", "O", "1", "LIN"},
+      {"300", "UNS", "M", "1"},
+      {"310", "UNT", "M", "1"},
+      {"320", "UNZ", "M", "1"},
+  };
+  for (Row& row : edifactRows) row.separator = "+";
+  struct Case {
+    std::string what;
+    bool x12;
+    std::vector<std::string> records;
+  };
+  const Case cases[] = {
+      {"X12 in order",
+       true,
+       {"ISA*00",   "GS*PO*1",  "ST*850*1", "BEG*00*SA*1", "REF*ZZ*1",  "REF*ZZ*2", "DTM*002*1",
+        "HL*1**S",  "HL*2*1*I", "HL*3*1*I", "N1*ST*A",     "N3*STREET", "N4*CITY",  "N1*BT*B",
+        "N3*A",     "N3*B",     "N4*TOWN",  "N10*X",       "PO1*1*2",   "PID*F",    "PID*F",
+        "REF*ZZ*3", "SCH*1",    "TD5*A",    "SCH*2",       "PO1*2*2",   "SCH*3",    "PO1*3",
+        "CTT*3",    "AMT*1",    "SE*27*1",  "GE*1*1",      "GS*PO*2",   "ST*850*2", "BEG*00*SA*2",
+        "PO1*1",    "SE*4*2",   "GE*1*2",   "IEA*1*1"}},
+      {"X12 out of order and over the maximums",
+       true,
+       {"ST*850*1", "BEG*00*SA*1", "BEG*00*SA*2", "DTM*002*1", "REF*ZZ*1",    "HL*1**I",
+        "HL*2*1*S", "HL*3*1*X",    "N1*ST*A",     "N1*BT*B",   "N1*SF*C",     "N4*CITY",
+        "N3*LATE",  "N3*AGAIN",    "N3*THIRD",    "XYZ*1",     "PO1*1",       "PID*A",
+        "REF*ZZ*2", "REF*ZZ*3",    "PID*LATE",    "PO1*2",     "PO1*3",       "PO1*4",
+        "SCH*1",    "SCH*2",       "SCH*3",       "TD5*A",     "TD5*B",       "N1*XX*LATE",
+        "CTT*1",    "AMT*1",       "AMT*2",       "SE*30*1",   "BEG*00*SA*3", "ST*850*2",
+        "N10*A",    "N1*A",        "N10*B",       "SE*5*2"}},
+      {"X12 ids that end early or run on",
+       true,
+       {"ST*850*1", "ST", "BEG", "N1", "N1*", "N10", "N1~", "PO1X*1", "PO*1", "SE*9*1"}},
+      {"EDIFACT in order",
+       false,
+       {"UNA:+.? '",    "UNB+UNOA:1",  "UNH+1+ORDERS", "BGM+220+1", "DTM+137:1", "DTM+2:2",
+        "DTM+2+X",      "NAD+BY+A?+B", "CTA+IC",       "NAD+SU+C",  "LIN+1",     "QTY+21:1",
+        "QTY+21:2",     "DTM+2:3",     "LIN+2",        "DTM+2:4",   "UNS+S",     "UNT+16+1",
+        "UNH+2+ORDERS", "BGM+220+2",   "LIN+1",        "UNS+S",     "UNT+5+2",   "UNZ+2"}},
+      {"EDIFACT out of order and over the maximums",
+       false,
+       {"UNH+1+ORDERS", "BGM+220+1", "DTM+1",    "DTM+2+A", "DTM+2+B",      "DTM+3", "DTM+4",
+        "NAD+BY",       "NAD+SU",    "NAD+DP",   "CTA+IC",  "BGM+220+2",    "LIN+1", "QTY+1",
+        "QTY+2",        "QTY+3",     "DTM+5",    "LIN+2",   "LIN+3",        "LIN+4", "NAD+LATE",
+        "UNS+S",        "FOO+1",     "UNT+21+1", "QTY+9",   "UNH+2+ORDERS", "LIN+1", "UNT+3+2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string format = c.x12 ? "X12" : "EDIFACT";
+    const std::vector<Row>& rows = c.x12 ? x12Rows : edifactRows;
+    const std::string walked = Transcript(format, rows, c.records, false);
+    EXPECT_EQ(Transcript(format, rows, c.records, true), walked);
   }
 }
 
