@@ -183,7 +183,7 @@ void CommitRecord(RunState& state, const std::string& recordName, size_t listInd
   }
   if (Flag(commit, 3) == 'D' || state.settings.stepDialogs) ShowStepDialog(state, nullptr);
   if (Flag(commit, 3) == 'S') {
-    const std::string prefix = placed.segmentId + placed.separator;
+    const std::string prefix = std::string(placed.segmentId).append(placed.separator);
     if (StartsWith(state.target.DestRecord, prefix))
       state.target.DestRecord.erase(0, prefix.size());
   }

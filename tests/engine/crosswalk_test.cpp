@@ -733,6 +733,18 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
          s.definitions.Tarraysg33.Set(3, kElementLength, "1");
        }},
       {"the target format", [](RunState& s) { s.definitions.destFormat = "XML,~"; }},
+      {"a target segment's separator, indexed again",
+       [](RunState& s) { s.definitions.Tarraysg22.Set(1, kSegmentSeparator, "+"); }},
+      {"a target segment's separator, the id stripped at the commit",
+       [](RunState& s) {
+         s.definitions.Tarraysg22.Set(1, kSegmentSeparator, "+");
+         s.definitions.Tfiltergrid.Set(3, kCrosswalkCommit, "Y S");
+       }},
+      {"the id stripped at a commit that trims the record",
+       [](RunState& s) {
+         s.definitions.Tfiltergrid.Set(3, kCrosswalkCommit, "Y S");
+         s.definitions.Tfiltergrid.Set(3, kCrosswalkBeforeCommit, "LOWER(SELF)");
+       }},
       {"every length once",
        [](RunState& s) {
          SetLengths(s, {"3", "2", "1"});
