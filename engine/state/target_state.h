@@ -48,6 +48,11 @@ struct CrosswalkMemo {
   std::shared_ptr<const void> loopCellHolder;
   const std::string* elementCell = nullptr;
   uint64_t elementsGeneration = 0;
+  // Every row of the lookup had its NOEDIT plan, read at the rows as they
+  // stand, when the crosswalk rows were at Generation() plansAt: while they
+  // still are, neither the index nor the plans need a look.
+  bool plansStand = false;
+  uint64_t plansAt = 0;
 };
 
 // The TempValues rows of each record name, in table order. The last name

@@ -183,7 +183,7 @@ void CommitRecord(RunState& state, const std::string& recordName, size_t listInd
   }
   if (Flag(commit, 3) == 'D' || state.settings.stepDialogs) ShowStepDialog(state, nullptr);
   if (Flag(commit, 3) == 'S') {
-    const std::string prefix = placed.segmentId + placed.separator;
+    const std::string prefix = std::string(placed.segmentId).append(placed.separator);
     if (StartsWith(state.target.DestRecord, prefix))
       state.target.DestRecord.erase(0, prefix.size());
   }
@@ -608,13 +608,31 @@ void ReadPlanAgain(RunState& state, size_t row);
   // application. The plan was read at the row's generation, so the cell is
   // the plan's copy; a row still at that generation needs nothing put back.
   const uint64_t readAt = plan.rowGeneration;
+  const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
+  const uint64_t before = crosswalk.Generation();
   SetCurrentDestSegment(state, plan.destSegment, plan.names, plan.instanceMarks);
   if (plan.statements != nullptr) RunStatements(state, *plan.statements);
   ApplyNoEditRow(state, row, *plan.cells);
-  const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
-  if (row >= crosswalk.size() || crosswalk.RowGeneration(row) != readAt) {
+  // Rows that no one changed meanwhile need no look.
+  if (crosswalk.Generation() != before &&
+      (row >= crosswalk.size() || crosswalk.RowGeneration(row) != readAt)) {
     PutCommitBack(state, row, plan.commit);
   }
+}
+
+// Whether every row of a lookup has its NOEDIT plan, each read at the row
+// as it stands.
+bool AllPlanned(const RunState& state, const std::vector<size_t>& rows) {
+  if (state.definitions.crosswalkMode != CrosswalkMode::NoEdit) return false;
+  const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
+  const auto& plans = state.target.caches.plans;
+  for (const size_t row : rows) {
+    if (row >= crosswalk.size() || row >= plans.size() || !plans[row] || plans[row]->general ||
+        plans[row]->rowGeneration != crosswalk.RowGeneration(row)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // A row as the run's index found it: by its plan, or the general way.
@@ -685,6 +703,7 @@ void KeepInMemo(const RunState& state, CrosswalkMemo& memo,
                           before(&elementRow, elements.data() + elements.size());
   memo.elementCell = ofElements ? &elementRow[kElementId] : nullptr;
   memo.elementsGeneration = state.definitions.Tarraysg3.Generation();
+  memo.plansStand = false;
 }
 
 }  // namespace
@@ -727,11 +746,20 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
     state.target.currentFilterRow = 0;
     return;
   }
-  if (index->builtFor != NamingGeneration(crosswalk)) index = ReadCrosswalkIndex(crosswalk);
+  // The rows as they stood when the memo's plans were checked: the index
+  // was current then, and so it is.
+  const uint64_t generation = crosswalk.Generation();
+  const bool plansStand =
+      memo != nullptr && memo->plansStand && memo->plansAt == generation && memo->index == index;
+  if (!plansStand && index->builtFor != NamingGeneration(crosswalk)) {
+    index = ReadCrosswalkIndex(crosswalk);
+  }
 
   const std::vector<size_t>* found = nullptr;
+  bool memoHeld = false;
   if (memo != nullptr && MemoHolds(state, *memo, index, elementRow)) {
     found = memo->rows;
+    memoHeld = true;
   } else {
     const auto entry = index->rows.find(IndexKey(loop, segment, element));
     if (entry != index->rows.end()) found = &entry->second;
@@ -741,8 +769,24 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
   if (memo != nullptr) {
     // The memo holds the index the list belongs to, and only this function
     // changes a memo: the list stands while its rows run.
-    for (const size_t row : *found) {
-      if (row < crosswalk.size()) ApplyIndexedRow(state, row, elementRow);
+    TargetCaches& caches = state.target.caches;
+    if (memoHeld && plansStand && state.definitions.crosswalkMode == CrosswalkMode::NoEdit) {
+      // Each row by the plan checked for it, while no row has changed;
+      // from a change on the rows go the way that looks at them.
+      for (const size_t row : *found) {
+        if (crosswalk.Generation() == generation) {
+          state.target.currentFilterRow = row;
+          ApplyPlannedRow(state, row, *caches.plans[row]);
+        } else if (row < crosswalk.size()) {
+          ApplyIndexedRow(state, row, elementRow);
+        }
+      }
+    } else {
+      for (const size_t row : *found) {
+        if (row < crosswalk.size()) ApplyIndexedRow(state, row, elementRow);
+      }
+      memo->plansStand = crosswalk.Generation() == generation && AllPlanned(state, *found);
+      memo->plansAt = generation;
     }
     state.target.currentFilterRow = 0;
     return;

@@ -29,6 +29,9 @@ struct TargetCaches::TargetIndex {
   struct Segment {
     size_t row = 0;  // of Tarraysg22
     int level = 0;   // LEVEL/ANCHOR cell as a number
+    // The row's SEGMENT ID and SEPARATOR cells, as they stand while the index does.
+    std::string id;
+    std::string separator;
     std::vector<Element> elements;
   };
   std::unordered_map<std::string, Segment, base::IdHash, std::equal_to<>> segments;
@@ -79,9 +82,14 @@ std::optional<std::string_view> ListGroup(std::string_view cell, size_t listInde
 int CellNumber(const std::string& cell) { return StrToIntDef(cell, 0); }
 
 // "<Order>" closes with "</Order>": a "/" after the first character.
-std::string ClosingTagOf(const std::string& segmentId) {
+std::string ClosingTagOf(std::string_view segmentId) {
   if (segmentId.empty()) return std::string();
-  return segmentId.substr(0, 1) + "/" + segmentId.substr(1);
+  std::string tag;
+  tag.reserve(segmentId.size() + 1);
+  tag += segmentId[0];
+  tag += '/';
+  tag.append(segmentId.substr(1));
+  return tag;
 }
 
 std::string EscapeXml(const std::string& value) {
@@ -139,7 +147,7 @@ void WriteClosingTags(RunState& state, int from, int to) {
   }
 }
 
-void OpenClosingTag(RunState& state, int level, const std::string& segmentId) {
+void OpenClosingTag(RunState& state, int level, std::string_view segmentId) {
   if (level < 0) level = 0;
   if (state.target.closingDepth >= level) WriteClosingTags(state, state.target.closingDepth, level);
   state.target.closingDepth = level;
@@ -179,6 +187,8 @@ std::shared_ptr<const TargetIndex> ReadTargetIndex(const RunState& state) {
     TargetIndex::Segment& segment = index->segments[cells[kSegmentId]];
     segment.row = row;
     segment.level = CellNumber(cells[kSegmentLevel]);
+    segment.id = cells[kSegmentId];
+    segment.separator = cells[kSegmentSeparator];
     for (const TableRow* element :
          TargetElements(state, cells[kSegmentId], CellNumber(cells[kSegmentElementCount]))) {
       segment.elements.push_back({element, CellNumber((*element)[kElementLength])});
@@ -731,16 +741,22 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
   groups.clear();
   std::vector<std::string_view>& sources = buffers.sources;
   sources.clear();
+  std::vector<std::string_view>& values = buffers.values;
+  values.clear();
   CollectedValues& collected = state.target.collected;
-  if (collected.InSlots()) {
+  const bool inSlots = collected.InSlots();
+  if (inSlots) {
     // Every slot was filled by a plan: its shape stands while it is filled.
+    // Slot values stay as they are while the record is built: a field
+    // formula that resets or reads the collected values leaves them, and
+    // only a crosswalk row fills a slot. So they are the values as they are.
     const std::vector<CollectedValues::Slot>* filled = collected.FilledOf(recordName);
     if (filled == nullptr) return PlanOutcome::NotBuilt;
     for (const CollectedValues::Slot slot : *filled) {
       const CollectedShape* shape = collected.ShapeOf(slot);
       if (listIndex < 1 || listIndex > shape->groups.size()) return PlanOutcome::NoPlan;
       groups.push_back(&shape->groups[listIndex - 1]);
-      sources.push_back(collected.ValueOf(slot));
+      values.push_back(collected.ValueOf(slot));
     }
   } else {
     const std::vector<size_t>& rows = TempRowsOf(state, recordName);
@@ -785,19 +801,13 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
   if (plan->segment == nullptr) return PlanOutcome::NotBuilt;
   const TargetIndex::Segment& target = *plan->segment;
 
-  const TableRow& segment = state.definitions.Tarraysg22[target.row];
-  placed.segmentId = segment[kSegmentId];
-  placed.separator = segment[kSegmentSeparator];
+  // The cells as the index read them: it was read at the tables' generation.
+  placed.segmentId = target.id;
+  placed.separator = target.separator;
+  placed.texts = index;
   placed.level = plan->prefixLevel ? *plan->prefixLevel : target.level;
 
-  std::vector<std::string_view>& values = buffers.values;
-  values.clear();
-  if (collected.InSlots()) {
-    // Slot values stay as they are while the record is built: a field
-    // formula that resets or reads the collected values leaves them, and
-    // only a crosswalk row fills a slot.
-    values.assign(sources.begin(), sources.end());
-  } else {
+  if (!inSlots) {
     // The values are copied first: a field formula may reset TempValues.
     std::string& copies = buffers.copies;
     copies.clear();
@@ -930,9 +940,9 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
   if (found == index->segments.end()) return placed;
   const TargetIndex::Segment& target = found->second;
 
-  const TableRow& segment = state.definitions.Tarraysg22[target.row];
-  placed.segmentId = segment[kSegmentId];
-  placed.separator = segment[kSegmentSeparator];
+  placed.segmentId = target.id;
+  placed.separator = target.separator;
+  placed.texts = index;
   placed.level = prefixLevel ? *prefixLevel : target.level;
 
   std::string& copies = buffers.copies;
@@ -1025,7 +1035,7 @@ void RunRecordFormula(RunState& state, const std::string& formula) {
 }
 
 bool TrimTrailingEmpty(RunState& state, const std::string& beforeCommit,
-                       const std::string& recordId) {
+                       std::string_view recordId) {
   RunRecordFormula(state, beforeCommit);
   std::string& record = state.target.DestRecord;
   const bool x12 = IsX12Target(state) && !StartsWith(record, "ISA");

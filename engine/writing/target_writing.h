@@ -138,9 +138,13 @@ std::unique_ptr<CollectedShape> ReadCollectedShape(RunState& state, const std::s
 // A record built by PlaceValue.
 struct PlacedRecord {
   bool built = false;
-  std::string segmentId;  // target segment id (without prefix or instance number)
-  std::string separator;  // the segment's SEPARATOR cell
-  int level = 0;          // XML level: the prefix's "@" number, else LEVEL/ANCHOR
+  std::string_view segmentId;  // target segment id (without prefix or instance number)
+  std::string_view separator;  // the segment's SEPARATOR cell
+  int level = 0;               // XML level: the prefix's "@" number, else LEVEL/ANCHOR
+  // Holds the texts segmentId and separator view as they were when the
+  // record was placed (the run's target index); none when they are the
+  // caller's.
+  std::shared_ptr<const TargetCaches::TargetIndex> texts;
 };
 
 // Builds DestRecord for recordName (a segment id, optionally "prefix/" in
@@ -164,8 +168,7 @@ void RunRecordFormula(RunState& state, const std::string& formula);
 // EDIFACT targets removes empty trailing elements and components before the
 // record's last character. False, with DestRecord emptied, when the record is
 // not to be written: it is empty, or nothing but recordId is left.
-bool TrimTrailingEmpty(RunState& state, const std::string& beforeCommit,
-                       const std::string& recordId);
+bool TrimTrailingEmpty(RunState& state, const std::string& beforeCommit, std::string_view recordId);
 
 // The title records of the target definition (the segment whose RULE cell is
 // "@HEADER@" or "@TRAILER@"): segment id and separator, then each element's

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ using engine_test::ReadFile;
 class Crosswalk : public ::testing::Test {
  protected:
   void SetUp() override {
+    useMemos_ = false;
+    memos_.clear();
     dir_ = OwnDirectory();
     base::SetUiHook({});
     RunSettings settings;
@@ -85,7 +88,11 @@ class Crosswalk : public ::testing::Test {
     state_->source.SourceRecord = segment + "*" + value;
     state_->source.SelfValue = value;
     const TableRow row{segment, "1", element, "", "*", "", "", "", "", "", ""};
-    ApplyCrosswalk(*state_, row);
+    if (useMemos_) {
+      ApplyCrosswalk(*state_, row, &memos_[element]);
+    } else {
+      ApplyCrosswalk(*state_, row);
+    }
   }
   std::string Target() {
     state_->files.targetFile.Close();
@@ -98,6 +105,10 @@ class Crosswalk : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::unique_ptr<RunState> state_;
+  // Map hands each element over with a memo of its own, as the element
+  // loop keeps them.
+  bool useMemos_ = false;
+  std::map<std::string, CrosswalkMemo> memos_;
 };
 
 TEST_F(Crosswalk, RowAppliesOnlyInItsLoopAndSegment) {
@@ -733,6 +744,18 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
          s.definitions.Tarraysg33.Set(3, kElementLength, "1");
        }},
       {"the target format", [](RunState& s) { s.definitions.destFormat = "XML,~"; }},
+      {"a target segment's separator, indexed again",
+       [](RunState& s) { s.definitions.Tarraysg22.Set(1, kSegmentSeparator, "+"); }},
+      {"a target segment's separator, the id stripped at the commit",
+       [](RunState& s) {
+         s.definitions.Tarraysg22.Set(1, kSegmentSeparator, "+");
+         s.definitions.Tfiltergrid.Set(3, kCrosswalkCommit, "Y S");
+       }},
+      {"the id stripped at a commit that trims the record",
+       [](RunState& s) {
+         s.definitions.Tfiltergrid.Set(3, kCrosswalkCommit, "Y S");
+         s.definitions.Tfiltergrid.Set(3, kCrosswalkBeforeCommit, "LOWER(SELF)");
+       }},
       {"every length once",
        [](RunState& s) {
          SetLengths(s, {"3", "2", "1"});
@@ -752,12 +775,14 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
          s.target.TempValues().Set(0, kTempFields, s.target.TempValues()[0][kTempFields]);
        }},
   };
+  // Afresh, with the caches, and with the caches and a memo per element.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
-    std::string targets[2];
-    for (const bool indexed : {false, true}) {
+    std::string targets[3];
+    for (const int way : {0, 1, 2}) {
       SetUp();
-      if (!indexed) DropTargetCaches(*state_);
+      if (way == 0) DropTargetCaches(*state_);
+      useMemos_ = way == 2;
       Row("N1/N1", "N101", "N1", "N101");
       Row("N1/N1", "N102", "N1", "N102,N103", "UPPER(SELF),LZP");
       Row("N1/N1", "N103", "N1", "N103", "", "Y");
@@ -771,10 +796,11 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
       Map("N1", "N1", "N102", "c");
       Map("N1", "N1", "N101", "c");
       Map("N1", "N1", "N103", "c");
-      targets[indexed ? 1 : 0] = Target();
+      targets[way] = Target();
     }
     EXPECT_FALSE(targets[0].empty());
     EXPECT_EQ(targets[1], targets[0]);
+    EXPECT_EQ(targets[2], targets[0]);
   }
 }
 
@@ -847,6 +873,16 @@ TEST_F(Crosswalk, RowsAppliedByPlanReadAsRowsAppliedAfresh) {
         {"N1", "N1", "N103", "c"},
         {"N1", "N1", "N101", "d"},
         {"N1", "N1", "N103", "e"}}},
+      {"SKIP in the first of two rows, each applied several times",
+       {{"N1/N1", "N101", "N1", "N101", "IF@SELF=NULL:SKIP", "Y"},
+        {"N1/N1", "N101", "NX", "NX01", "UPPER(SELF)", "Y"},
+        {"N1/N1", "N102", "N1", "N102", "", "Y"}},
+       {{"N1", "N1", "N101", "a"},
+        {"N1", "N1", "N101", "b"},
+        {"N1", "N1", "N101", ""},
+        {"N1", "N1", "N102", "c"},
+        {"N1", "N1", "N101", "d"},
+        {"N1", "N1", "N101", "e"}}},
       {"rows of other loops and segments",
        {{"N1/N1", "N101", "N1", "N101", "", "Y"},
         {"N2/N1", "N101", "NX", "NX01", "", "Y"},
@@ -856,19 +892,23 @@ TEST_F(Crosswalk, RowsAppliedByPlanReadAsRowsAppliedAfresh) {
         {"", "N1", "N101", "c"},
         {"N3", "N1", "N101", "d"}}},
   };
+  // The caches with a memo per source element (as the element loop keeps
+  // them), the caches alone, and neither.
+  enum class Way { Memos, Caches, Afresh };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
-    std::string outcomes[2];
-    for (const bool caches : {true, false}) {
+    std::string outcomes[3];
+    for (const Way way : {Way::Memos, Way::Caches, Way::Afresh}) {
       SetUp();
-      if (!caches) DropTargetCaches(*state_);
+      if (way == Way::Afresh) DropTargetCaches(*state_);
       for (Cells cells : c.define) {
         cells.resize(8);
         Row(cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6], cells[7]);
       }
+      useMemos_ = way == Way::Memos;
       for (const Map3& map : c.maps) Map(map.loop, map.segment, map.element, map.value);
       FinishTargetRecords(*state_);
-      std::string& outcome = outcomes[caches ? 0 : 1];
+      std::string& outcome = outcomes[static_cast<size_t>(way)];
       outcome = Target() + "|";
       for (const TableRow& row : state_->target.TempValues()) {
         for (const std::string& cell : row) outcome += cell + ",";
@@ -883,6 +923,7 @@ TEST_F(Crosswalk, RowsAppliedByPlanReadAsRowsAppliedAfresh) {
     }
     EXPECT_FALSE(outcomes[0].empty());
     EXPECT_EQ(outcomes[1], outcomes[0]);
+    EXPECT_EQ(outcomes[2], outcomes[0]);
   }
 }
 
