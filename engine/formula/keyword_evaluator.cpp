@@ -981,8 +981,12 @@ struct PlainFieldValue {
   size_t fill = 0;
 };
 
-PlainFieldValue ReadPlainFieldValue(RunState& state, const PlainFieldFormula& formula,
-                                    std::string_view self, int padLength) {
+// Both parts are inlined into the callers below: a field's formula then
+// costs no calls but those that copy bytes.
+[[gnu::always_inline]] inline PlainFieldValue ReadPlainFieldValue(RunState& state,
+                                                                  const PlainFieldFormula& formula,
+                                                                  std::string_view self,
+                                                                  int padLength) {
   state.formula.exitFlag = false;
   PlainFieldValue parts;
   std::string_view& value = parts.value;
@@ -1007,10 +1011,11 @@ PlainFieldValue ReadPlainFieldValue(RunState& state, const PlainFieldFormula& fo
 }
 
 // Writes the pieces, cut after room bytes; gives the bytes written.
-size_t WritePlainFieldValue(const PlainFieldFormula& formula, const PlainFieldValue& parts,
-                            char* out, size_t room) {
+[[gnu::always_inline]] inline size_t WritePlainFieldValue(const PlainFieldFormula& formula,
+                                                          const PlainFieldValue& parts, char* out,
+                                                          size_t room) {
   size_t at = 0;
-  if (formula.fillFirst) {
+  if (formula.fillFirst && parts.fill > 0) {
     at = std::min(parts.fill, room);
     std::memset(out, formula.fill, at);
   }
@@ -1028,7 +1033,7 @@ size_t WritePlainFieldValue(const PlainFieldFormula& formula, const PlainFieldVa
       break;
   }
   at += take;
-  if (!formula.fillFirst) {
+  if (!formula.fillFirst && parts.fill > 0) {
     const size_t fill = std::min(parts.fill, room - at);
     std::memset(out + at, formula.fill, fill);
     at += fill;

@@ -568,6 +568,8 @@ TEST_F(FormulaTest, PlainFieldFormulasGiveWhatTheEvaluatorGives) {
       "-12.5",
       "+3",
       "000",
+      // As long as a pad length: no fill there, and a cut at every shorter one.
+      "12345678",
       "\xE9t\xE9 caf\xE9",              // Latin-1
       "\xC3\xA9t\xC3\xA9 caf\xC3\xA9",  // UTF-8
       std::string(45, 'q'),
