@@ -29,6 +29,7 @@
 #include "engine/formula/formula_functions.h"
 #include "engine/reporting/error_log.h"
 #include "engine/reporting/error_reporting.h"
+#include "engine/state/run_text.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 
@@ -1023,7 +1024,7 @@ struct PlainFieldValue {
   const char* from = parts.value.data();
   switch (formula.caseChange) {
     case PlainFieldFormula::Case::Unchanged:
-      if (take > 0) std::memcpy(out + at, from, take);
+      run_text::Copy(out + at, from, take);
       break;
     case PlainFieldFormula::Case::Upper:
       for (size_t i = 0; i < take; ++i) out[at + i] = base::UpperAscii(from[i]);

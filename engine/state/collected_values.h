@@ -68,7 +68,7 @@ class CollectedValues {
     // The bytes go behind those of the values before, in one piece of
     // storage: no assignment of a text per value.
     if (value.size() > storeSize_ - storeUsed_) MakeRoom(value.size());
-    if (!value.empty()) std::memcpy(store_.get() + storeUsed_, value.data(), value.size());
+    run_text::Copy(store_.get() + storeUsed_, value.data(), value.size());
     entry.at = storeUsed_;
     entry.size = value.size();
     storeUsed_ += value.size();

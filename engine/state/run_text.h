@@ -1,4 +1,5 @@
-// Comparing the short texts of a run (cells, names, field ids) in place.
+// Comparing and copying the short texts of a run (cells, names, field ids,
+// values) in place.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +49,37 @@ template <size_t N>
     if (text[i] != word[i]) return false;
   }
   return true;
+}
+
+// Copies n bytes between places that do not overlap. Values are mostly
+// short: up to 16 bytes go in a few word loads and stores, without a
+// library call.
+[[gnu::always_inline]] inline void Copy(char* to, const char* from, size_t n) {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(to, from, n);
+      return;
+    }
+    uint64_t first, last;
+    std::memcpy(&first, from, 8);
+    std::memcpy(&last, from + n - 8, 8);
+    std::memcpy(to, &first, 8);
+    std::memcpy(to + n - 8, &last, 8);
+    return;
+  }
+  if (n >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, from, 4);
+    std::memcpy(&last, from + n - 4, 4);
+    std::memcpy(to, &first, 4);
+    std::memcpy(to + n - 4, &last, 4);
+    return;
+  }
+  // One to three bytes: the first, the middle and the last are all of them.
+  if (n == 0) return;
+  to[0] = from[0];
+  to[n / 2] = from[n / 2];
+  to[n - 1] = from[n - 1];
 }
 
 }  // namespace run_text

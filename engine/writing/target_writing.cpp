@@ -12,6 +12,7 @@
 #include "engine/core/conversions.h"
 #include "engine/definitions/message_definition.h"
 #include "engine/formula/formula.h"
+#include "engine/state/run_text.h"
 #include "engine/writing/crosswalk.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
@@ -712,7 +713,7 @@ size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
       }
       record.append(blankRecord, field.place, std::string::npos);
     }
-    std::memcpy(record.data() + place, text.data(), std::min(text.size(), length));
+    run_text::Copy(record.data() + place, text.data(), std::min(text.size(), length));
   }
   return plan.segment->elements.size();
 }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/formula/formula.h"
+#include "engine/state/run_text.h"
 #include "engine/writing/crosswalk.h"
 #include "engine_test_files.h"
 #include "platform/base/ui_hook.h"
@@ -71,6 +73,28 @@ class TargetWriting : public ::testing::Test {
   std::filesystem::path dir_;
   std::unique_ptr<RunState> state_;
 };
+
+// Values and fields are laid into records by short copies done in place:
+// at every length around the word sizes, and from places not aligned to
+// them, each gives what the library copy gives and leaves the bytes around
+// the place alone.
+TEST(ShortCopies, GiveWhatTheLibraryCopyGives) {
+  std::string source(48, '\0');
+  for (size_t at = 0; at < source.size(); ++at) source[at] = static_cast<char>('A' + at % 50);
+  for (size_t length = 0; length <= 40; ++length) {
+    for (size_t from = 0; from < 4; ++from) {
+      for (size_t to = 0; to < 4; ++to) {
+        SCOPED_TRACE(std::to_string(length) + " bytes from " + std::to_string(from) + " to " +
+                     std::to_string(to));
+        std::string copied(52, '#');
+        std::string expected = copied;
+        run_text::Copy(copied.data() + to, source.data() + from, length);
+        std::memcpy(expected.data() + to, source.data() + from, length);
+        EXPECT_EQ(copied, expected);
+      }
+    }
+  }
+}
 
 TEST_F(TargetWriting, TargetFormatWordGivesSuffixAndLineEnd) {
   struct Case {
