@@ -1018,7 +1018,7 @@ struct PlainFieldValue {
   size_t at = 0;
   if (formula.fillFirst && parts.fill > 0) {
     at = std::min(parts.fill, room);
-    std::memset(out, formula.fill, at);
+    run_text::Set(out, formula.fill, at);
   }
   const size_t take = std::min(parts.value.size(), room - at);
   const char* from = parts.value.data();
@@ -1036,7 +1036,7 @@ struct PlainFieldValue {
   at += take;
   if (!formula.fillFirst && parts.fill > 0) {
     const size_t fill = std::min(parts.fill, room - at);
-    std::memset(out + at, formula.fill, fill);
+    run_text::Set(out + at, formula.fill, fill);
     at += fill;
   }
   return at;

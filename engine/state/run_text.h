@@ -1,5 +1,5 @@
-// Comparing and copying the short texts of a run (cells, names, field ids,
-// values) in place.
+// Comparing, copying and filling the short texts of a run (cells, names,
+// field ids, values) in place.
 #pragma once
 
 #include <cstddef>
@@ -80,6 +80,30 @@ template <size_t N>
   to[0] = from[0];
   to[n / 2] = from[n / 2];
   to[n - 1] = from[n - 1];
+}
+
+// Sets n bytes to one byte, in place the same way.
+[[gnu::always_inline]] inline void Set(char* to, char byte, size_t n) {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memset(to, byte, n);
+      return;
+    }
+    const uint64_t word = UINT64_C(0x0101010101010101) * static_cast<unsigned char>(byte);
+    std::memcpy(to, &word, 8);
+    std::memcpy(to + n - 8, &word, 8);
+    return;
+  }
+  if (n >= 4) {
+    const uint32_t word = UINT32_C(0x01010101) * static_cast<unsigned char>(byte);
+    std::memcpy(to, &word, 4);
+    std::memcpy(to + n - 4, &word, 4);
+    return;
+  }
+  if (n == 0) return;
+  to[0] = byte;
+  to[n / 2] = byte;
+  to[n - 1] = byte;
 }
 
 }  // namespace run_text

@@ -74,10 +74,10 @@ class TargetWriting : public ::testing::Test {
   std::unique_ptr<RunState> state_;
 };
 
-// Values and fields are laid into records by short copies done in place:
-// at every length around the word sizes, and from places not aligned to
-// them, each gives what the library copy gives and leaves the bytes around
-// the place alone.
+// Values, fields and their fills are laid into records by short copies and
+// fills done in place: at every length around the word sizes, and from and
+// to places not aligned to them, each gives what the library call gives and
+// leaves the bytes around the place alone.
 TEST(ShortCopies, GiveWhatTheLibraryCopyGives) {
   std::string source(48, '\0');
   for (size_t at = 0; at < source.size(); ++at) source[at] = static_cast<char>('A' + at % 50);
@@ -91,6 +91,21 @@ TEST(ShortCopies, GiveWhatTheLibraryCopyGives) {
         run_text::Copy(copied.data() + to, source.data() + from, length);
         std::memcpy(expected.data() + to, source.data() + from, length);
         EXPECT_EQ(copied, expected);
+      }
+    }
+  }
+}
+
+TEST(ShortCopies, FillsGiveWhatTheLibraryFillGives) {
+  for (const char byte : {'0', ' ', '\xFF'}) {
+    for (size_t length = 0; length <= 40; ++length) {
+      for (size_t to = 0; to < 4; ++to) {
+        SCOPED_TRACE(std::to_string(length) + " bytes at " + std::to_string(to));
+        std::string filled(48, '#');
+        std::string expected = filled;
+        run_text::Set(filled.data() + to, byte, length);
+        std::memset(expected.data() + to, byte, length);
+        EXPECT_EQ(filled, expected);
       }
     }
   }
