@@ -22,18 +22,25 @@ std::string FileFailure(std::string_view role, const std::string& path, const ch
 }
 
 // The parsed definition as the cache keeps it, shared by every run that
-// reads the file unchanged.
-std::shared_ptr<const MessageDefinition> ReadSharedDefinition(const std::string& path,
-                                                              size_t segmentColumns) {
+// reads the file unchanged, with the lookups runs make from its tables.
+struct SharedDefinition {
+  MessageDefinition definition;
+  std::shared_ptr<TableLookups> segmentLookups = std::make_shared<TableLookups>();
+  std::shared_ptr<TableLookups> elementLookups = std::make_shared<TableLookups>();
+};
+
+std::shared_ptr<const SharedDefinition> ReadSharedDefinition(const std::string& path,
+                                                             size_t segmentColumns) {
   const std::string kind = "definition/" + std::to_string(segmentColumns);
-  return ParseFileCached<MessageDefinition>(kind, path, [segmentColumns](std::string_view bytes) {
-    return ParseMessageDefinition(tagged::SplitTaggedLines(bytes), segmentColumns);
+  return ParseFileCached<SharedDefinition>(kind, path, [segmentColumns](std::string_view bytes) {
+    return SharedDefinition{
+        ParseMessageDefinition(tagged::SplitTaggedLines(bytes), segmentColumns)};
   });
 }
 
-std::shared_ptr<const MessageDefinition> ReadDefinitionFile(const std::string& path,
-                                                            size_t segmentColumns,
-                                                            std::string_view role) {
+std::shared_ptr<const SharedDefinition> ReadDefinitionFile(const std::string& path,
+                                                           size_t segmentColumns,
+                                                           std::string_view role) {
   try {
     return ReadSharedDefinition(path, segmentColumns);
   } catch (const base::FileError& e) {
@@ -41,11 +48,16 @@ std::shared_ptr<const MessageDefinition> ReadDefinitionFile(const std::string& p
   }
 }
 
-// One of the definition's tables, held with the definition: the run reads
-// the kept rows and copies them only when it changes a cell.
-std::shared_ptr<const Table> SharedTable(const std::shared_ptr<const MessageDefinition>& definition,
-                                         const Table MessageDefinition::*table) {
-  return std::shared_ptr<const Table>(definition, &((*definition).*table));
+// The definition's segment and element rows into two of the run's tables:
+// the run reads the kept rows, and the lookups kept with them, until it
+// changes a cell.
+void AssignShared(const std::shared_ptr<const SharedDefinition>& shared, GenerationTable& segments,
+                  GenerationTable& elements) {
+  const MessageDefinition& definition = shared->definition;
+  segments.Assign(std::shared_ptr<const Table>(shared, &definition.segments),
+                  shared->segmentLookups);
+  elements.Assign(std::shared_ptr<const Table>(shared, &definition.elements),
+                  shared->elementLookups);
 }
 
 // XML sources: every element ends at ">", and so does the segment id unless
@@ -76,7 +88,7 @@ void AdjustXmlSource(MessageDefinition& definition, bool schemaForm, int32_t& ro
 }  // namespace
 
 MessageDefinition ReadMessageDefinition(const std::string& path, size_t segmentColumns) {
-  return *ReadSharedDefinition(path, segmentColumns);
+  return ReadSharedDefinition(path, segmentColumns)->definition;
 }
 
 MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
@@ -157,8 +169,9 @@ MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
 
 void LoadSourceMap(RunState& state) {
   const std::string& path = state.settings.SourceMapFile;
-  const std::shared_ptr<const MessageDefinition> definition =
+  const std::shared_ptr<const SharedDefinition> shared =
       ReadDefinitionFile(path, kSourceSegmentColumns, "Source message definition");
+  const MessageDefinition* definition = &shared->definition;
 
   SourceFormat format;
   try {
@@ -173,8 +186,7 @@ void LoadSourceMap(RunState& state) {
     state.definitions.Tarraysg2.Assign(std::move(adjusted.segments));
     state.definitions.Tarraysg3.Assign(std::move(adjusted.elements));
   } else {
-    state.definitions.Tarraysg2.Assign(SharedTable(definition, &MessageDefinition::segments));
-    state.definitions.Tarraysg3.Assign(SharedTable(definition, &MessageDefinition::elements));
+    AssignShared(shared, state.definitions.Tarraysg2, state.definitions.Tarraysg3);
   }
   state.definitions.sourceFormat = format.word;
   state.definitions.xmlSource = format.xml;
@@ -182,11 +194,10 @@ void LoadSourceMap(RunState& state) {
 }
 
 void LoadDestMap(RunState& state) {
-  const std::shared_ptr<const MessageDefinition> definition =
+  const std::shared_ptr<const SharedDefinition> shared =
       ReadDefinitionFile(state.settings.DestMapFile, kDefinitionCells, "Target message definition");
-  state.definitions.destFormat = definition->formatWord;
-  state.definitions.Tarraysg22.Assign(SharedTable(definition, &MessageDefinition::segments));
-  state.definitions.Tarraysg33.Assign(SharedTable(definition, &MessageDefinition::elements));
+  state.definitions.destFormat = shared->definition.formatWord;
+  AssignShared(shared, state.definitions.Tarraysg22, state.definitions.Tarraysg33);
 }
 
 }  // namespace norq

@@ -23,25 +23,36 @@ namespace norq {
 
 // The element rows of each segment id, in table order. A row whose cells
 // hold no loop variants and whose numbers read is read here once; any other
-// row is read again each time its segment comes.
-struct RecognitionCaches::ElementIndex {
-  uint64_t builtFor = 0;  // Tarraysg3.Generation() when read
+// row is read again each time its segment comes. Made from the rows alone:
+// where they are a definition's unchanged rows, it is kept with them and
+// read by every run (TableLookups).
+struct ElementRowsRead {
   struct Entry {
     const TableRow* row = nullptr;
+    size_t ordinal = 0;  // the row's place among all entries: its memo in the run's index
     bool ready = false;  // element and location hold the row as read
     ElementRow element;
-    std::string location;             // ElementLocation of the element
+    std::string location;  // ElementLocation of the element
     // What the cut asks of the row for every value: whether it is a
     // composite header, and its SEPARATOR cell as one character (0: none).
     bool composite = false;
     char cell = '\0';
-    mutable CrosswalkMemo crosswalk;  // the crosswalk rows the element met last
     // This row and every later one of the segment have one SEPARATOR cell
     // (composite headers, which cut nothing, left out).
     bool separatorToEnd = false;
   };
   std::unordered_map<std::string, std::vector<Entry>, base::IdHash, std::equal_to<>> segments;
-  mutable SegmentIdMemo<std::vector<Entry>> memo;  // look-ups in segments
+  size_t entries = 0;
+};
+
+// The run's own index: the rows as read, and what the run learns as it goes.
+struct RecognitionCaches::ElementIndex {
+  uint64_t builtFor = 0;  // Tarraysg3.Generation() when read
+  std::shared_ptr<const ElementRowsRead> read;
+  using Entry = ElementRowsRead::Entry;
+  mutable SegmentIdMemo<std::vector<Entry>> memo;  // look-ups in read->segments
+  // The crosswalk rows each element met last, by the entry's ordinal.
+  mutable std::vector<CrosswalkMemo> crosswalk;
 };
 
 namespace {
@@ -161,13 +172,15 @@ std::string LocationOf(const ElementRow& element) {
 
 }  // namespace
 
-std::shared_ptr<const ElementIndex> ReadElementIndex(const GenerationTable& table) {
-  auto index = std::make_shared<ElementIndex>();
-  index->builtFor = table.Generation();
+namespace {
+
+std::shared_ptr<const ElementRowsRead> ReadElementRows(const Table& table) {
+  auto index = std::make_shared<ElementRowsRead>();
   for (size_t rowIndex = 1; rowIndex < table.size(); ++rowIndex) {
     const TableRow& row = table[rowIndex];
-    ElementIndex::Entry entry;
+    ElementRowsRead::Entry entry;
     entry.row = &row;
+    entry.ordinal = index->entries++;
     const std::string& length = Cell(row, kElementLength);
     // Without "|" a cell names no loop variant: the row reads the same in
     // every loop.
@@ -182,10 +195,6 @@ std::shared_ptr<const ElementIndex> ReadElementIndex(const GenerationTable& tabl
       entry.composite = Is(entry.element.kind, "C");
       entry.cell = CellCharacter(entry.element);
     }
-    // The entries of a segment id are taken for records of that id alone, and
-    // nothing but recognition, which does not run while they are, changes
-    // the segment id: each memo looks up rows of that one id.
-    entry.crosswalk.oneSegment = true;
     index->segments[Cell(row, kElementSegment)].push_back(std::move(entry));
   }
   for (auto& [segment, entries] : index->segments) {
@@ -199,6 +208,24 @@ std::shared_ptr<const ElementIndex> ReadElementIndex(const GenerationTable& tabl
       entry->separatorToEnd = shared;
     }
   }
+  return index;
+}
+
+// Tells the element rows apart from other lookups kept with a table.
+constexpr char kElementRowsTag = 0;
+
+}  // namespace
+
+std::shared_ptr<const ElementIndex> ReadElementIndex(const GenerationTable& table) {
+  auto index = std::make_shared<ElementIndex>();
+  index->builtFor = table.Generation();
+  index->read = table.Kept<ElementRowsRead>(&kElementRowsTag, ReadElementRows);
+  if (!index->read) index->read = ReadElementRows(table.Rows());
+  // The entries of a segment id are taken for records of that id alone, and
+  // nothing but recognition, which does not run while they are, changes
+  // the segment id: each memo looks up rows of that one id.
+  index->crosswalk.resize(index->read->entries);
+  for (CrosswalkMemo& memo : index->crosswalk) memo.oneSegment = true;
   return index;
 }
 
@@ -712,8 +739,8 @@ void ProcessSegmentElements(RunState& state) {
   const std::string_view segmentId = state.recognition.SegmentId;
   const std::vector<ElementIndex::Entry>* entries = nullptr;
   if (!index->memo.Find(segmentId, entries)) {
-    const auto found = index->segments.find(segmentId);
-    if (found != index->segments.end()) entries = &found->second;
+    const auto found = index->read->segments.find(segmentId);
+    if (found != index->read->segments.end()) entries = &found->second;
     index->memo.Keep(segmentId, entries);
   }
   if (entries == nullptr) return;
@@ -782,7 +809,7 @@ void ProcessSegmentElements(RunState& state) {
       if (last) CloseMapValues(state, loopId);
     }
     if (state.settings.mapSwitch == 1) {
-      ApplyTargetCrosswalk(state, row, &entry.crosswalk);
+      ApplyTargetCrosswalk(state, row, &index->crosswalk[entry.ordinal]);
     } else {
       // What the crosswalk does without MapSwitch 1: the next trailing line
       // stored goes to the first entry again, and nothing is mapped.

@@ -18,9 +18,10 @@ namespace norq {
 
 // What recognition looks up for every record, read from Tarraysg2 once so
 // that no record costs a pass over the whole table or a number conversion.
-struct RecognitionCaches::SegmentIndex {
-  uint64_t builtFor = 0;  // Tarraysg2.Generation() when read
-
+// Made from the rows alone (and whether the source has envelopes): where
+// they are a definition's unchanged rows, it is kept with them and read by
+// every run (TableLookups).
+struct SegmentRowsRead {
   struct Segment {
     std::vector<size_t> rows;          // segment rows with this id, in table order
     std::vector<size_t> anchoredRows;  // those of them with a value list (HL choice)
@@ -48,8 +49,7 @@ struct RecognitionCaches::SegmentIndex {
     } first;
   };
   std::unordered_map<std::string, Segment, base::IdHash, std::equal_to<>> segments;
-  mutable SegmentIdMemo<Segment> memo;  // look-ups in segments
-  size_t longestId = 0;                 // a longer candidate cannot match any row
+  size_t longestId = 0;  // a longer candidate cannot match any row
 
   std::vector<char> isLoop;     // "L" row
   std::vector<char> loopFirst;  // segment row in a loop, directly below a loop row
@@ -76,6 +76,13 @@ struct RecognitionCaches::SegmentIndex {
   // "<id>*" for each segment row of an X12 or EDIFACT source whose
   // LEVEL/ANCHOR cell holds values (the HL choice).
   std::string anchorList;
+};
+
+// The run's own index: the rows as read, and the run's look-ups in them.
+struct RecognitionCaches::SegmentIndex {
+  uint64_t builtFor = 0;  // Tarraysg2.Generation() when read
+  std::shared_ptr<const SegmentRowsRead> read;
+  mutable SegmentIdMemo<SegmentRowsRead::Segment> memo;  // look-ups in read->segments
 };
 
 namespace {
@@ -111,18 +118,20 @@ const std::string& Cell(const TableRow& row, size_t cell) {
 
 // The segment rows of an id looked up in the index, and kept in its memo.
 // Rarely needed: out of line.
-[[gnu::noinline]] const Index::Segment* LookUpSegment(const Index& index, std::string_view id) {
-  const auto found = index.segments.find(id);
-  const Index::Segment* segment = found == index.segments.end() ? nullptr : &found->second;
+[[gnu::noinline]] const SegmentRowsRead::Segment* LookUpSegment(const Index& index,
+                                                                std::string_view id) {
+  const auto found = index.read->segments.find(id);
+  const SegmentRowsRead::Segment* segment =
+      found == index.read->segments.end() ? nullptr : &found->second;
   index.memo.Keep(id, segment);
   return segment;
 }
 
 // The segment rows of an id; null when no row has it. Asked for every
 // candidate: the memo is read in place.
-[[gnu::always_inline]] inline const Index::Segment* FindSegment(const Index& index,
-                                                                std::string_view id) {
-  const Index::Segment* segment = nullptr;
+[[gnu::always_inline]] inline const SegmentRowsRead::Segment* FindSegment(const Index& index,
+                                                                          std::string_view id) {
+  const SegmentRowsRead::Segment* segment = nullptr;
   if (index.memo.Find(id, segment)) return segment;
   return LookUpSegment(index, id);
 }
@@ -160,13 +169,9 @@ std::vector<std::string> ValueList(std::string_view level) {
   return values;
 }
 
-std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
-  const GenerationTable& table = state.definitions.Tarraysg2;
+std::shared_ptr<const SegmentRowsRead> ReadSegmentRows(const Table& table, bool envelope) {
   const size_t rows = table.size();
-  const bool envelope = IsEnvelopeFormat(state);
-
-  auto index = std::make_shared<Index>();
-  index->builtFor = table.Generation();
+  auto index = std::make_shared<SegmentRowsRead>();
   index->isLoop.assign(rows, 0);
   index->loopFirst.assign(rows, 0);
   index->parentLoop.assign(rows, 0);
@@ -211,7 +216,7 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
       const auto found = loopRowsById.find(parent);
       if (found != loopRowsById.end()) index->parentLoop[r] = found->second;
     }
-    Index::Segment& segment = index->segments[id];
+    SegmentRowsRead::Segment& segment = index->segments[id];
     segment.rows.push_back(r);
     index->longestId = std::max(index->longestId, id.size());
     index->values[r] = ValueList(level);
@@ -235,7 +240,7 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
     segment.isHl = id == "HL";
     segment.startsMessage = id == "UNH";
     if (!segment.stepsInPlace) continue;
-    Index::Segment::FirstRow& first = segment.first;
+    SegmentRowsRead::Segment::FirstRow& first = segment.first;
     const size_t r = segment.rows.front();
     const std::vector<size_t>& sameParent = *index->sameParent[r];
     const std::string& level = Cell(table[r], kSegmentLevel);
@@ -256,6 +261,22 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
   return index;
 }
 
+// Tell the segment rows as read apart from other lookups kept with a
+// table, by whether the source has envelopes.
+constexpr char kSegmentRowsTags[2] = {0, 0};
+
+std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
+  const GenerationTable& table = state.definitions.Tarraysg2;
+  const bool envelope = IsEnvelopeFormat(state);
+  auto index = std::make_shared<Index>();
+  index->builtFor = table.Generation();
+  index->read = table.Kept<SegmentRowsRead>(
+      &kSegmentRowsTags[envelope ? 1 : 0],
+      [envelope](const Table& rows) { return ReadSegmentRows(rows, envelope); });
+  if (!index->read) index->read = ReadSegmentRows(table.Rows(), envelope);
+  return index;
+}
+
 // The index of the segment rows read anew, with what the run keeps along
 // with it: the anchor list, and one use counter per row (the counters of
 // rows still there keep their counts). Rarely needed: out of line.
@@ -263,7 +284,7 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
   RecognitionState& recognition = state.recognition;
   std::shared_ptr<const Index>& index = recognition.caches.segments;
   index = ReadSegmentIndex(state);
-  recognition.HlAnchorList = index->anchorList;
+  recognition.HlAnchorList = index->read->anchorList;
   const size_t rows = state.definitions.Tarraysg2.size();
   recognition.loopUses.resize(rows, 0);
   recognition.totalUses.resize(rows, 0);
@@ -288,7 +309,7 @@ void ClearCounters(RecognitionState& recognition) {
 // The REPEAT of a row that a check needs: a cell that is no number ends the
 // run, as every number of a definition does.
 int32_t RepeatOf(const RunState& state, const Index& index, size_t row) {
-  if (index.repeatIsNumber[row]) return index.repeat[row];
+  if (index.read->repeatIsNumber[row]) return index.read->repeat[row];
   return StrToInt(Cell(state.definitions.Tarraysg2[row], kSegmentRepeat));
 }
 
@@ -400,7 +421,7 @@ struct WalkOutcome {
 // Walks the rows that carry the candidate id (X12 and EDIFACT), in table
 // order, and decides which of them takes the record.
 WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candidate,
-                     const Index::Segment& segment, bool x12) {
+                     const SegmentRowsRead::Segment& segment, bool x12) {
   RecognitionState& recognition = state.recognition;
   const Table& table = state.definitions.Tarraysg2;
   // A new group (X12) or message (EDIFACT) starts its sequence anew.
@@ -435,12 +456,13 @@ WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candi
       hlChosen = level == HlLevelCode(state);
       hlRejected = !hlChosen;
     } else if (anchored) {
-      if (AnyValueOccurs(state, index.values[r])) {
+      if (AnyValueOccurs(state, index.read->values[r])) {
         hlChosen = true;
       } else {
         hlRejected = std::any_of(
-            segment.anchoredRows.begin(), segment.anchoredRows.end(),
-            [&](size_t other) { return other != r && AnyValueOccurs(state, index.values[other]); });
+            segment.anchoredRows.begin(), segment.anchoredRows.end(), [&](size_t other) {
+              return other != r && AnyValueOccurs(state, index.read->values[other]);
+            });
       }
     }
     if (hlChosen) recognition.currentRow = r;
@@ -448,16 +470,16 @@ WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candi
 
     // Loops: the first segment of a loop begins a new pass, so every later
     // row of the loop (itself included) starts counting its uses again.
-    const bool loopFirst = index.loopFirst[r];
+    const bool loopFirst = index.read->loopFirst[r];
     const std::string& parent = Cell(row, kSegmentParent);
     if (loopFirst) {
-      const std::vector<size_t>& loopRows = *index.sameParent[r];
+      const std::vector<size_t>& loopRows = *index.read->sameParent[r];
       for (auto it = std::lower_bound(loopRows.begin(), loopRows.end(), r); it != loopRows.end();
            ++it) {
         recognition.loopUses[*it] = 0;
       }
       out.loopCountBefore = recognition.loopUses[r - 1];
-      out.loopMaximum = index.repeat[r - 1];
+      out.loopMaximum = index.read->repeat[r - 1];
     } else if (parent.empty()) {
       out.loopCountBefore = 0;
       out.loopMaximum = 1;
@@ -558,18 +580,18 @@ void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& 
   } else {
     AssignCell(recognition.SegmentId, segmentId);
   }
-  recognition.elementCount = index.elementCount[r];
-  const std::string& separator = tab ? kTab : index.separators[r];
+  recognition.elementCount = index.read->elementCount[r];
+  const std::string& separator = tab ? kTab : index.read->separators[r];
   if (recognition.caches.segments.get() == &index) {
-    recognition.TakeSegmentCells(recognition.caches.segments, separator, index.parents[r],
-                                 index.rules[r], index.positions[r]);
+    recognition.TakeSegmentCells(recognition.caches.segments, separator, index.read->parents[r],
+                                 index.read->rules[r], index.read->positions[r]);
   } else {
     recognition.SetSegmentSeparator(separator);
-    recognition.SetSegmentParent(index.parents[r]);
-    recognition.SetSegmentRule(index.rules[r]);
-    recognition.SetSegmentPosition(index.positions[r]);
+    recognition.SetSegmentParent(index.read->parents[r]);
+    recognition.SetSegmentRule(index.read->rules[r]);
+    recognition.SetSegmentPosition(index.read->positions[r]);
   }
-  recognition.segmentMaximum = index.repeat[r];
+  recognition.segmentMaximum = index.read->repeat[r];
   recognition.lastRecognizedRow = r;
 }
 
@@ -578,11 +600,11 @@ void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& 
 void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   RecognitionState& recognition = state.recognition;
   const std::string_view record = state.source.SourceRecord;
-  const size_t longest = std::min(record.size(), index.longestId);
+  const size_t longest = std::min(record.size(), index.read->longestId);
   for (size_t length = 1; length <= longest; ++length) {
     if (!CandidateCounts(state, record, length, x12)) continue;
     const std::string_view candidate = record.substr(0, length);
-    const Index::Segment* segment = FindSegment(index, candidate);
+    const SegmentRowsRead::Segment* segment = FindSegment(index, candidate);
     if (segment == nullptr) continue;
 
     const WalkOutcome out = WalkRows(state, index, candidate, *segment, x12);
@@ -613,16 +635,16 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
 [[gnu::always_inline]] inline bool StepInPlace(RunState& state, const Index& index, bool x12) {
   RecognitionState& recognition = state.recognition;
   const std::string_view record = state.source.SourceRecord;
-  const size_t longest = std::min(record.size(), index.longestId);
+  const size_t longest = std::min(record.size(), index.read->longestId);
   size_t length = 1;
   while (length <= longest && !CandidateCounts(state, record, length, x12)) ++length;
   if (length > longest) return false;
   const std::string_view candidate = record.substr(0, length);
-  const Index::Segment* segment = FindSegment(index, candidate);
+  const SegmentRowsRead::Segment* segment = FindSegment(index, candidate);
   if (segment == nullptr || !segment->stepsInPlace) return false;
   if (x12 ? (segment->startsGroup || segment->isHl) : segment->startsMessage) return false;
 
-  const Index::Segment::FirstRow& first = segment->first;
+  const SegmentRowsRead::Segment::FirstRow& first = segment->first;
   const size_t r = first.row;
   const size_t current = recognition.currentRow;
   const std::string& parent = *first.parent;
@@ -677,11 +699,11 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
 void RecognizeById(RunState& state, const Index& index) {
   RecognitionState& recognition = state.recognition;
   const std::string_view record = state.source.SourceRecord;
-  const size_t longest = std::min(record.size(), index.longestId);
+  const size_t longest = std::min(record.size(), index.read->longestId);
   const bool tab = IsTabFormat(state);
   for (size_t length = 1; length <= longest; ++length) {
     const std::string_view candidate = record.substr(0, length);
-    const Index::Segment* segment = FindSegment(index, candidate);
+    const SegmentRowsRead::Segment* segment = FindSegment(index, candidate);
     if (segment == nullptr) continue;
     for (const size_t r : segment->rows) {
       recognition.totalUses[r] += ++recognition.loopUses[r];
@@ -820,11 +842,12 @@ void ReportMissingSegments(RunState& state) {
   const Index& index = SegmentIndexOf(state);
   const Table& table = state.definitions.Tarraysg2;
   const size_t last = recognition.lastRecognizedRow;
-  if (!index.loopFirst[last] || Cell(table[last - 1], kSegmentMoc).empty()) return;
+  if (!index.read->loopFirst[last] || Cell(table[last - 1], kSegmentMoc).empty()) return;
 
   for (size_t r = 1; r < table.size(); ++r) {
     const TableRow& row = table[r];
-    if (index.isLoop[r] || Cell(row, kSegmentMoc) != "M" || recognition.totalUses[r] != 0) continue;
+    if (index.read->isLoop[r] || Cell(row, kSegmentMoc) != "M" || recognition.totalUses[r] != 0)
+      continue;
     ReportSegmentError(state, ErrorKind::MandatorySegmentMissing,
                        RowPlace(ErrorPlace::Form::SequenceRow, row, Cell(row, kSegmentId)));
   }
@@ -836,10 +859,10 @@ void ReportMissingMandatorySegmentsAtSe(RunState& state) {
   const GenerationTable& table = state.definitions.Tarraysg2;
   for (size_t r = 1; r < table.size(); ++r) {
     const TableRow& row = table[r];
-    if (index.isLoop[r] || recognition.totalUses[r] != 0) continue;
+    if (index.read->isLoop[r] || recognition.totalUses[r] != 0) continue;
     // While the rows are as the index read them, its answer stands for
     // the cells below.
-    if (table.Generation() == index.builtFor && !index.checkedAtSe[r]) continue;
+    if (table.Generation() == index.builtFor && !index.read->checkedAtSe[r]) continue;
     const std::string& id = Cell(row, kSegmentId);
     if (IsEnvelopeSegmentId(id)) continue;
     const std::string& requirement = Cell(row, kSegmentMoc);
@@ -848,7 +871,7 @@ void ReportMissingMandatorySegmentsAtSe(RunState& state) {
     if (requirement == "M") {
       // A mandatory segment of an optional loop that did not occur in this
       // set is not missing: the loop itself was allowed to be absent.
-      const size_t loop = index.parentLoop[r];
+      const size_t loop = index.read->parentLoop[r];
       if (loop != 0 && recognition.totalUses[loop] == 0 && Cell(table[loop], kSegmentMoc) != "M") {
         continue;
       }

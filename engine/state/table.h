@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,39 @@ using TableRow = std::vector<std::string>;
 using Table = std::vector<TableRow>;
 
 inline Table EmptyTable(size_t columns) { return Table(1, TableRow(columns)); }
+
+// Lookups made from rows that nobody changes (a parsed definition kept
+// between runs), kept with those rows so that every run reading them
+// unchanged takes them as they are instead of making its own. Each kind of
+// lookup is known by a tag of its maker's choosing (the address of something
+// of its own) and made once, by whoever asks first; a lookup must be made
+// from the rows alone, and once made it is never changed (runs read it from
+// several threads at once).
+class TableLookups {
+ public:
+  TableLookups() = default;
+  TableLookups(const TableLookups&) = delete;
+  TableLookups& operator=(const TableLookups&) = delete;
+
+  template <typename Lookup, typename Make>
+  std::shared_ptr<const Lookup> Get(const void* tag, const Table& rows, Make&& make) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Kept& kept : kept_) {
+      if (kept.tag == tag) return std::static_pointer_cast<const Lookup>(kept.lookup);
+    }
+    std::shared_ptr<const Lookup> lookup = make(rows);
+    kept_.push_back(Kept{tag, lookup});
+    return lookup;
+  }
+
+ private:
+  struct Kept {
+    const void* tag;
+    std::shared_ptr<const void> lookup;
+  };
+  std::mutex mutex_;
+  std::vector<Kept> kept_;
+};
 
 // A table that formulas or callers may change while a run goes on, and that
 // the run also reads through lookups made from it once (indexes, the plan of
@@ -45,6 +79,7 @@ class GenerationTable {
   GenerationTable(const GenerationTable& other)
       : own_(other.own_),
         shared_(other.shared_),
+        lookups_(other.lookups_),
         rows_(other.rows_ == &other.own_ ? &own_ : other.rows_),
         changes_(other.changes_),
         rowChanged_(other.rowChanged_),
@@ -60,7 +95,7 @@ class GenerationTable {
     if (other.rows_ == &other.own_) {
       Assign(other.own_);
     } else {
-      Assign(other.shared_);
+      Assign(other.shared_, other.lookups_);
     }
     return *this;
   }
@@ -154,6 +189,7 @@ class GenerationTable {
   void Assign(Table rows) {
     own_ = std::move(rows);
     shared_.reset();
+    lookups_.reset();
     rows_ = &own_;
     AllRowsChanged();
   }
@@ -161,15 +197,38 @@ class GenerationTable {
   // between runs): read where they are until the first change, which copies
   // them into rows of the table's own. The shared rows stay alive with the
   // table, so that a cell read before that change stays readable.
-  void Assign(std::shared_ptr<const Table> rows) {
+  // lookups: those kept with the rows (see Kept), or null.
+  void Assign(std::shared_ptr<const Table> rows, std::shared_ptr<TableLookups> lookups = nullptr) {
     if (!rows) {
       Assign(Table());
       return;
     }
     own_ = Table();
     shared_ = std::move(rows);
+    lookups_ = std::move(lookups);
     rows_ = shared_.get();
     AllRowsChanged();
+  }
+
+  // The lookup of kind tag kept with the shared rows, made from them by
+  // make (a function of the rows, returning shared_ptr<const Lookup>) when
+  // nobody has made it yet; null once the table has changed, or when its
+  // rows came with no lookups. What is handed out holds the rows and the
+  // lookups alive, and is the same for every run reading the rows: a run
+  // keeps whatever it changes per run elsewhere.
+  template <typename Lookup, typename Make>
+  std::shared_ptr<const Lookup> Kept(const void* tag, Make&& make) const {
+    if (!lookups_ || rows_ != shared_.get()) return nullptr;
+    std::shared_ptr<const Lookup> lookup =
+        lookups_->Get<Lookup>(tag, *shared_, std::forward<Make>(make));
+    // Held together with the rows the lookup was made from.
+    struct Holder {
+      std::shared_ptr<const Table> rows;
+      std::shared_ptr<TableLookups> lookups;
+      std::shared_ptr<const Lookup> lookup;
+    };
+    auto holder = std::make_shared<const Holder>(Holder{shared_, lookups_, lookup});
+    return std::shared_ptr<const Lookup>(holder, holder->lookup.get());
   }
   void Clear() { Assign(Table()); }
   // The rows handed out (their storage to be used again); the table is left
@@ -216,10 +275,11 @@ class GenerationTable {
   }
 
   Table own_;
-  std::shared_ptr<const Table> shared_;  // rows read from until the first change
-  const Table* rows_ = &own_;            // own_ or *shared_
-  const TableRow* first_ = nullptr;      // rows_->data()
-  const TableRow* end_ = nullptr;        // its end
+  std::shared_ptr<const Table> shared_;    // rows read from until the first change
+  std::shared_ptr<TableLookups> lookups_;  // kept with shared_; null without
+  const Table* rows_ = &own_;              // own_ or *shared_
+  const TableRow* first_ = nullptr;        // rows_->data()
+  const TableRow* end_ = nullptr;          // its end
   uint64_t changes_ = 0;
   std::vector<uint64_t> rowChanged_;                    // per row: its last change
   std::array<uint64_t, kColumnSlots> columnChanged_{};  // per cell: its last change in any row

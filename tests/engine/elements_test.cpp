@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine_error.h"
+#include "engine/definitions/definition_cache.h"
+#include "engine/definitions/message_definition.h"
 #include "engine/recognition/recognition.h"
 #include "engine/reporting/error_log.h"
 #include "engine/reporting/mapping_log.h"
@@ -669,6 +672,91 @@ TEST(ElementRows, PositionAndLengthMustBeNumbers) {
   EXPECT_THROW(ReadElementRow(row, ""), EngineError);
   row[3] = "";
   EXPECT_EQ(ReadElementRow(row, "").length, 0);
+}
+
+// What a run reads of the element rows is kept with a parsed definition and
+// shared by the runs that read the file unchanged. Whatever a run changes,
+// and a file rewritten on disk, must give what a run reading the rows
+// afresh gives.
+TEST_F(Elements, KeptElementRowsGiveWhatRowsReadAfreshGive) {
+  const std::filesystem::path path = dir_ / "beg.for";
+  const auto text = [](const std::string& id, const std::string& requirement) {
+    std::string t = "FORMAT6+X12\r\n";
+    for (const char* cell : {"010", "BEG", "*", "M", "name", "1", "3", "", "", "", ""}) {
+      t += std::string("RECDIC+") + cell + "\r\n";
+    }
+    const std::vector<std::vector<std::string>> rows = {
+        {"BEG", "1", "587", "", "*", "M", "name", "", "", "", ""},
+        {"BEG", "2", id, "", "*", requirement, "name", "", "", "", ""},
+        {"BEG", "3", "324", "", "*", "M", "name", "", "", "", ""},
+    };
+    for (const auto& row : rows) {
+      for (const std::string& cell : row) t += "RECDATA+" + cell + "\r\n";
+    }
+    return t;
+  };
+  // Same size, same modification time: only the bytes tell.
+  const auto rewrite = [&path](const std::string& bytes) {
+    const auto stamp = std::filesystem::last_write_time(path);
+    engine_test::WriteFile(path, bytes);
+    std::filesystem::last_write_time(path, stamp);
+  };
+  struct Outcome {
+    Values values;
+    std::string errors;
+    std::string location;
+  };
+  // One run on the file as it is now, which changes the second element row
+  // once its caches are built when asked to.
+  const auto run = [&](bool change) {
+    settings_.SourceMapFile = path.string();
+    Start("X12");
+    LoadSourceMap(*state_);
+    BuildRecognitionCaches(*state_);
+    Outcome outcome;
+    outcome.values = Process("BEG*00*SA*PO1", "BEG", "*", 3);
+    if (change) {
+      state_->definitions.Tarraysg3.Set(2, kElementId, "999");
+      state_->definitions.Tarraysg3.Set(2, kElementMoc, "M");
+    }
+    const Values second = Process("BEG*00**PO1", "BEG", "*", 3);
+    outcome.values.insert(outcome.values.end(), second.begin(), second.end());
+    outcome.errors = state_->reporting.ErrorRecords;
+    outcome.location = state_->reporting.ElementLocation();
+    return outcome;
+  };
+  struct Case {
+    const char* name;
+    bool changeInFirstRun;
+    bool rewrittenBetween;
+    bool changeInSecondRun;
+  };
+  const Case cases[] = {
+      {"the next run on the same definition", false, false, false},
+      {"the run after one that changed the rows", true, false, false},
+      {"a run that changes the rows", false, false, true},
+      {"two runs that change the rows", true, false, true},
+      {"the definition rewritten on disk between runs", false, true, false},
+      {"rewritten after a run that changed the rows", true, true, false},
+      {"rewritten, then changed by the run", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearDefinitionCache();
+    engine_test::WriteFile(path, text("353", "O"));
+    run(c.changeInFirstRun);
+    if (c.rewrittenBetween) rewrite(text("354", "M"));
+    const Outcome kept = run(c.changeInSecondRun);
+    ClearDefinitionCache();
+    const Outcome fresh = run(c.changeInSecondRun);
+    EXPECT_EQ(kept.values, fresh.values);
+    EXPECT_EQ(kept.errors, fresh.errors);
+    EXPECT_EQ(kept.location, fresh.location);
+    // The second record lacks the second element: an error only where the
+    // rows ask for it.
+    EXPECT_EQ(fresh.errors.empty(), !c.rewrittenBetween && !c.changeInSecondRun) << fresh.errors;
+  }
+  ClearDefinitionCache();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/engine_error.h"
+#include "engine/definitions/definition_cache.h"
 #include "engine/definitions/message_definition.h"
 #include "engine/translator/translator.h"
 #include "engine_test_files.h"
@@ -830,6 +831,82 @@ TEST_F(RecognitionRun, UnrecognizedRecordsAreS1AndLeaveTheCount) {
                 ErrorLines("S1 : Unrecognized segment ID  (D.E.  SEGMENT: XYZ\t1  )", 2, "XYZ\t1")),
             std::string::npos)
       << errors;
+}
+
+// What recognition reads of the segment rows is kept with a parsed
+// definition and shared by the runs that read the file unchanged, for
+// sources with envelopes and without. Whatever a run changes, and a file
+// rewritten on disk, must give what a run reading the rows afresh gives.
+TEST_F(Recognition, KeptSegmentRowsGiveWhatRowsReadAfreshGive) {
+  const std::filesystem::path path = dir_ / "po.for";
+  const auto text = [](const std::string& second) {
+    std::string t = "FORMAT6+X12\r\n";
+    const std::vector<std::vector<std::string>> rows = {
+        {"010", "BEG", "*", "M", "name", "1", "2", "", "", "", ""},
+        {"020", second, "*", "O", "name", "2", "2", "", "", "@ZZ", ""},
+        {"030", "DTM", "*", "O", "name", "1", "2", "", "", "", ""},
+    };
+    for (const auto& row : rows) {
+      for (const std::string& cell : row) t += "RECDIC+" + cell + "\r\n";
+    }
+    return t;
+  };
+  // Same size, same modification time: only the bytes tell.
+  const auto rewrite = [&path](const std::string& bytes) {
+    const auto stamp = std::filesystem::last_write_time(path);
+    WriteFile(path, bytes);
+    std::filesystem::last_write_time(path, stamp);
+  };
+  struct Run {
+    const char* format;  // the source format the run reads the rows for
+    bool change;         // the run renames its second row once its caches are built
+  };
+  // What the records came to: the segment ids taken, the anchor list and the
+  // errors reported.
+  const auto run = [&](Run how) {
+    settings_.SourceMapFile = path.string();
+    Start(how.format, {});
+    LoadSourceMap(*state_);
+    state_->definitions.sourceFormat = how.format;
+    BuildRecognitionCaches(*state_);
+    std::string outcome;
+    for (const char* record : {"BEG*1", "REF*ZZ", "PER*ZZ", "DTM*1", "REF*ZZ"}) {
+      if (Feed(record)) outcome += recognition().SegmentId;
+      outcome += '|';
+      if (how.change && std::string(record) == "PER*ZZ") {
+        state_->definitions.Tarraysg2.Set(2, kSegmentId, "REF");
+        state_->definitions.Tarraysg2.Set(2, kSegmentLevel, "");
+      }
+    }
+    return outcome + recognition().HlAnchorList + "|" + state_->reporting.ErrorRecords;
+  };
+  struct Case {
+    const char* name;
+    Run first;
+    bool rewrittenBetween;
+    Run second;
+  };
+  const Case cases[] = {
+      {"the next run on the same definition", {"X12", false}, false, {"X12", false}},
+      {"the run after one that changed the rows", {"X12", true}, false, {"X12", false}},
+      {"a run that changes the rows", {"X12", false}, false, {"X12", true}},
+      {"a source without envelopes after one with", {"X12", false}, false, {"TXT", false}},
+      {"a source with envelopes after one without", {"TXT", false}, false, {"X12", false}},
+      {"the definition rewritten on disk between runs", {"X12", false}, true, {"X12", false}},
+      {"rewritten, then changed by the run", {"X12", true}, true, {"X12", true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearDefinitionCache();
+    WriteFile(path, text("PER"));
+    run(c.first);
+    if (c.rewrittenBetween) rewrite(text("REF"));
+    const std::string kept = run(c.second);
+    ClearDefinitionCache();
+    const std::string fresh = run(c.second);
+    EXPECT_EQ(kept, fresh);
+  }
+  ClearDefinitionCache();
 }
 
 }  // namespace
