@@ -51,6 +51,17 @@ template <size_t N>
   return true;
 }
 
+// Copies n bytes, n between sizeof(Word) and twice that, as two words that
+// may overlap: the first and the last sizeof(Word) bytes.
+template <typename Word>
+[[gnu::always_inline]] inline void CopyEnds(char* to, const char* from, size_t n) {
+  Word first, last;
+  std::memcpy(&first, from, sizeof(Word));
+  std::memcpy(&last, from + n - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &first, sizeof(Word));
+  std::memcpy(to + n - sizeof(Word), &last, sizeof(Word));
+}
+
 // Copies n bytes between places that do not overlap. Values are mostly
 // short: up to 16 bytes go in a few word loads and stores, without a
 // library call.
@@ -60,19 +71,11 @@ template <size_t N>
       std::memcpy(to, from, n);
       return;
     }
-    uint64_t first, last;
-    std::memcpy(&first, from, 8);
-    std::memcpy(&last, from + n - 8, 8);
-    std::memcpy(to, &first, 8);
-    std::memcpy(to + n - 8, &last, 8);
+    CopyEnds<uint64_t>(to, from, n);
     return;
   }
   if (n >= 4) {
-    uint32_t first, last;
-    std::memcpy(&first, from, 4);
-    std::memcpy(&last, from + n - 4, 4);
-    std::memcpy(to, &first, 4);
-    std::memcpy(to + n - 4, &last, 4);
+    CopyEnds<uint32_t>(to, from, n);
     return;
   }
   // One to three bytes: the first, the middle and the last are all of them.
@@ -82,6 +85,15 @@ template <size_t N>
   to[n - 1] = from[n - 1];
 }
 
+// Sets n bytes, n between sizeof(Word) and twice that, as two words that
+// may overlap.
+template <typename Word>
+[[gnu::always_inline]] inline void SetEnds(char* to, char byte, size_t n) {
+  const Word word = static_cast<Word>(~Word{0} / 0xFF) * static_cast<unsigned char>(byte);
+  std::memcpy(to, &word, sizeof(Word));
+  std::memcpy(to + n - sizeof(Word), &word, sizeof(Word));
+}
+
 // Sets n bytes to one byte, in place the same way.
 [[gnu::always_inline]] inline void Set(char* to, char byte, size_t n) {
   if (n >= 8) {
@@ -89,15 +101,11 @@ template <size_t N>
       std::memset(to, byte, n);
       return;
     }
-    const uint64_t word = UINT64_C(0x0101010101010101) * static_cast<unsigned char>(byte);
-    std::memcpy(to, &word, 8);
-    std::memcpy(to + n - 8, &word, 8);
+    SetEnds<uint64_t>(to, byte, n);
     return;
   }
   if (n >= 4) {
-    const uint32_t word = UINT32_C(0x01010101) * static_cast<unsigned char>(byte);
-    std::memcpy(to, &word, 4);
-    std::memcpy(to + n - 4, &word, 4);
+    SetEnds<uint32_t>(to, byte, n);
     return;
   }
   if (n == 0) return;
