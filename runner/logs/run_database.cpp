@@ -87,8 +87,12 @@ JobCounters AdvanceJobCounter(odbc::Connection& database, const std::string& par
       JobCounters counters;
       InTransaction(database, [&] {
         for (bool inserted = false;; inserted = true) {
-          database.ExecuteCommand(kAdvanceJob, {partner});
-          const std::optional<odbc::ResultSet> read = database.Execute(kReadCounters, {partner});
+          // Only a row this transaction advanced may be read back: a row
+          // another runner commits between the update and the read would
+          // hand out its number a second time. (-1: the driver cannot tell.)
+          const bool advanced = database.ExecuteCommand(kAdvanceJob, {partner}) != 0;
+          const std::optional<odbc::ResultSet> read =
+              advanced ? database.Execute(kReadCounters, {partner}) : std::nullopt;
           if (read && !read->rows.empty() && read->rows.front().size() >= 2) {
             counters.jobNumber = CounterText(read->rows.front()[0]);
             counters.interchangeCounter = CounterText(read->rows.front()[1]);
