@@ -363,7 +363,11 @@ int RunSmallCase(const Options& options) {
   std::vector<std::string> sources;
   std::vector<std::string> dests;
   uint64_t bytes = 0;
-  for (int i = 0; i < kSmallFiles; ++i) {
+  // A profile run on a smaller data set (bench_gen DIR SIZE N) names its
+  // file count in BENCH_SMALL_FILES; the benchmark itself runs them all.
+  int files = kSmallFiles;
+  if (const char* count = std::getenv("BENCH_SMALL_FILES")) files = std::atoi(count);
+  for (int i = 0; i < files; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "%05d", i);
     sources.push_back((options.data / "small" / (std::string(name) + ".x12")).string());
