@@ -12,9 +12,12 @@ namespace norq {
 
 namespace {
 
+// The parsed file as the cache keeps it, shared by every run that reads it
+// unchanged, with the lookups runs make from its rows.
 struct CrosswalkFile {
   std::string word;  // FILTER+
   Table rows;
+  std::shared_ptr<TableLookups> lookups = std::make_shared<TableLookups>();
 };
 
 CrosswalkFile ParseCrosswalk(std::string_view bytes) {
@@ -64,7 +67,8 @@ void LoadFilter(RunState& state) {
   // The run reads the kept rows; marking one (a header commit fired) gives
   // it a copy of its own.
   state.definitions.crosswalkWord = file->word;
-  state.definitions.Tfiltergrid.Assign(std::shared_ptr<const Table>(file, &file->rows));
+  state.definitions.Tfiltergrid.Assign(std::shared_ptr<const Table>(file, &file->rows),
+                                       file->lookups);
 }
 
 CrosswalkMode CrosswalkModeOf(const std::string& word) {

@@ -12,6 +12,16 @@
 
 namespace norq {
 
+// The parsed definition as the cache keeps it, shared by every run that
+// reads the file unchanged, with the lookups runs make from its tables: from
+// each table alone, and from both together (a target definition).
+struct StoredDefinition {
+  MessageDefinition definition;
+  std::shared_ptr<TableLookups> segmentLookups = std::make_shared<TableLookups>();
+  std::shared_ptr<TableLookups> elementLookups = std::make_shared<TableLookups>();
+  std::shared_ptr<TableLookups> pairLookups = std::make_shared<TableLookups>();
+};
+
 namespace {
 
 // A message that names the file even when the reader's own text does not.
@@ -21,24 +31,16 @@ std::string FileFailure(std::string_view role, const std::string& path, const ch
   return std::string(role) + " \"" + path + "\": " + text;
 }
 
-// The parsed definition as the cache keeps it, shared by every run that
-// reads the file unchanged, with the lookups runs make from its tables.
-struct SharedDefinition {
-  MessageDefinition definition;
-  std::shared_ptr<TableLookups> segmentLookups = std::make_shared<TableLookups>();
-  std::shared_ptr<TableLookups> elementLookups = std::make_shared<TableLookups>();
-};
-
-std::shared_ptr<const SharedDefinition> ReadSharedDefinition(const std::string& path,
+std::shared_ptr<const StoredDefinition> ReadSharedDefinition(const std::string& path,
                                                              size_t segmentColumns) {
   const std::string kind = "definition/" + std::to_string(segmentColumns);
-  return ParseFileCached<SharedDefinition>(kind, path, [segmentColumns](std::string_view bytes) {
-    return SharedDefinition{
+  return ParseFileCached<StoredDefinition>(kind, path, [segmentColumns](std::string_view bytes) {
+    return StoredDefinition{
         ParseMessageDefinition(tagged::SplitTaggedLines(bytes), segmentColumns)};
   });
 }
 
-std::shared_ptr<const SharedDefinition> ReadDefinitionFile(const std::string& path,
+std::shared_ptr<const StoredDefinition> ReadDefinitionFile(const std::string& path,
                                                            size_t segmentColumns,
                                                            std::string_view role) {
   try {
@@ -51,7 +53,7 @@ std::shared_ptr<const SharedDefinition> ReadDefinitionFile(const std::string& pa
 // The definition's segment and element rows into two of the run's tables:
 // the run reads the kept rows, and the lookups kept with them, until it
 // changes a cell.
-void AssignShared(const std::shared_ptr<const SharedDefinition>& shared, GenerationTable& segments,
+void AssignShared(const std::shared_ptr<const StoredDefinition>& shared, GenerationTable& segments,
                   GenerationTable& elements) {
   const MessageDefinition& definition = shared->definition;
   segments.Assign(std::shared_ptr<const Table>(shared, &definition.segments),
@@ -169,7 +171,7 @@ MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
 
 void LoadSourceMap(RunState& state) {
   const std::string& path = state.settings.SourceMapFile;
-  const std::shared_ptr<const SharedDefinition> shared =
+  const std::shared_ptr<const StoredDefinition> shared =
       ReadDefinitionFile(path, kSourceSegmentColumns, "Source message definition");
   const MessageDefinition* definition = &shared->definition;
 
@@ -194,10 +196,31 @@ void LoadSourceMap(RunState& state) {
 }
 
 void LoadDestMap(RunState& state) {
-  const std::shared_ptr<const SharedDefinition> shared =
+  const std::shared_ptr<const StoredDefinition> shared =
       ReadDefinitionFile(state.settings.DestMapFile, kDefinitionCells, "Target message definition");
   state.definitions.destFormat = shared->definition.formatWord;
   AssignShared(shared, state.definitions.Tarraysg22, state.definitions.Tarraysg33);
+  state.definitions.storedTarget = shared;
+}
+
+std::shared_ptr<const void> KeptTargetLookup(const RunState& state, const void* tag,
+                                             const std::function<std::shared_ptr<const void>()>& make) {
+  const std::shared_ptr<const StoredDefinition>& stored = state.definitions.storedTarget;
+  // A table changed by the run reads rows of its own, at another address;
+  // the stored rows stay where they are while the run holds them.
+  if (!stored || &state.definitions.Tarraysg22.Rows() != &stored->definition.segments ||
+      &state.definitions.Tarraysg33.Rows() != &stored->definition.elements) {
+    return nullptr;
+  }
+  std::shared_ptr<const void> lookup = stored->pairLookups->Get<void>(
+      tag, stored->definition.segments, [&make](const Table&) { return make(); });
+  // Held together with the definition it was made from.
+  struct Holder {
+    std::shared_ptr<const StoredDefinition> definition;
+    std::shared_ptr<const void> lookup;
+  };
+  auto holder = std::make_shared<const Holder>(Holder{stored, lookup});
+  return std::shared_ptr<const void>(holder, holder->lookup.get());
 }
 
 }  // namespace norq

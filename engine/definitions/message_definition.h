@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,5 +88,14 @@ MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
 // Tarraysg22 / Tarraysg33. Raise EngineError naming the file.
 void LoadSourceMap(RunState& state);
 void LoadDestMap(RunState& state);
+
+// A lookup made from the target definition's segment and element rows
+// together, kept with the definition LoadDestMap read and shared by every run
+// that reads both tables as stored: made by make (from the run's two tables)
+// for the first run that asks, and never changed after. Null when the run has
+// changed either table or read it from elsewhere. What is handed out holds
+// the definition alive.
+std::shared_ptr<const void> KeptTargetLookup(const RunState& state, const void* tag,
+                                             const std::function<std::shared_ptr<const void>()>& make);
 
 }  // namespace norq

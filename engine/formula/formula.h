@@ -76,7 +76,26 @@ struct FormulaCache {
   Shelf<VariableText> variables;
   Shelf<StatementProgram> statements;
   Shelf<KeywordProgram> keywordSteps;
+
+  // Readings made once from stored rows (the formulas of a crosswalk as
+  // stored), shared by every run that reads those rows and never changed
+  // after: looked in before the run's own shelves. A reading depends on its
+  // text alone, so whatever the run changes cannot make one stale.
+  struct Kept {
+    Shelf<StatementProgram> statements;
+    Shelf<KeywordProgram> keywordSteps;
+  };
+  std::shared_ptr<const Kept> kept;
 };
+
+// The kept reading of text on shelf (of FormulaCache::Kept); null when
+// there is none.
+template <class T>
+const T* KeptReading(const FormulaCache::Shelf<T>& shelf, std::string_view text) {
+  if (shelf.empty()) return nullptr;
+  const auto found = shelf.find(text);
+  return found == shelf.end() ? nullptr : found->second.get();
+}
 
 // The reading of text kept on shelf, read by read(text) when it is not there
 // yet. Entries stay for the whole run, so the reference stays valid; when the

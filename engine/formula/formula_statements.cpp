@@ -318,7 +318,11 @@ std::shared_ptr<const StatementProgram> ReadStatements(std::string_view formula)
 
 const StatementProgram& CachedStatements(RunState& state, std::string_view formula,
                                          std::shared_ptr<const StatementProgram>& spare) {
-  return CachedReading(FormulaCacheOf(state).statements, formula, ReadStatements, spare);
+  FormulaCache& cache = FormulaCacheOf(state);
+  if (cache.kept) {
+    if (const StatementProgram* kept = KeptReading(cache.kept->statements, formula)) return *kept;
+  }
+  return CachedReading(cache.statements, formula, ReadStatements, spare);
 }
 
 void RunStatements(RunState& state, const StatementProgram& program) {

@@ -1109,7 +1109,11 @@ void EvalFormula(RunState& state, const KeywordProgram& program, int padLength) 
 
 const KeywordProgram& CachedKeywordSteps(RunState& state, std::string_view formula,
                                          std::shared_ptr<const KeywordProgram>& spare) {
-  return CachedReading(FormulaCacheOf(state).keywordSteps, formula, ReadKeywordSteps, spare);
+  FormulaCache& cache = FormulaCacheOf(state);
+  if (cache.kept) {
+    if (const KeywordProgram* kept = KeptReading(cache.kept->keywordSteps, formula)) return *kept;
+  }
+  return CachedReading(cache.keywordSteps, formula, ReadKeywordSteps, spare);
 }
 
 }  // namespace norq

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/io/source_reader.h"
 #include "engine/state/table.h"
 
 namespace norq {
+
+struct StoredDefinition;  // engine/definitions/message_definition.cpp
 
 enum class CrosswalkMode { NoEdit, Edit };  // Edit covers the words EDIT and SIMPLE
 
@@ -44,6 +47,9 @@ struct DefinitionTables {
   std::string translationTableName;   // name of the table in Trcodegrid
   std::string translationTableTitle;  // its "TRCODE+" value (keyword TNAME)
   std::string stdCodesFileName;       // name of the list in Tstdcdgrid
+  // The target definition as stored, whose rows Tarraysg22 and Tarraysg33
+  // were given by LoadDestMap: lookups made from both are kept with it.
+  std::shared_ptr<const StoredDefinition> storedTarget;
 
   // The generations of the target message's two tables in one number: both
   // only grow, so their sum grows whenever either does.

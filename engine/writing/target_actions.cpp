@@ -1,5 +1,14 @@
 #include "engine/writing/target_actions.h"
 
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/definitions/crosswalk_file.h"
+#include "engine/definitions/message_definition.h"
+#include "engine/formula/formula.h"
 #include "engine/writing/crosswalk.h"
 #include "engine/writing/target_writing.h"
 
@@ -14,11 +23,123 @@ void InstallTargetActions(RunState& state) {
   state.target.targetActions.openSplitFile = OpenSplitFile;
 }
 
+namespace {
+
+// An index kept with the stored rows it was read from, and the generation
+// its run's tables stood at then (the index's own mark). A run whose tables
+// are those rows as stored, at that same generation, takes it as its own:
+// its mark holds until the run changes a table, as if the run had read it.
+// Tables read as stored have every generation of theirs at the last
+// assignment, so the generations of a run that has changed nothing are those
+// of the run that read the index.
+template <typename Index>
+struct KeptIndex {
+  uint64_t generation = 0;
+  std::shared_ptr<const Index> index;
+};
+
+template <typename Index>
+std::shared_ptr<const Index> IndexOf(const std::shared_ptr<const KeptIndex<Index>>& kept,
+                                     uint64_t generation) {
+  if (!kept || kept->generation != generation) return nullptr;
+  return std::shared_ptr<const Index>(kept, kept->index.get());
+}
+
+using TargetIndex = TargetCaches::TargetIndex;
+
+constexpr char kTargetIndexTag = 0;
+constexpr char kCrosswalkIndexTag = 0;
+
+std::shared_ptr<const TargetIndex> KeptTargetIndex(const RunState& state) {
+  const uint64_t generation = state.definitions.TargetDefinitionGeneration();
+  const auto kept = std::static_pointer_cast<const KeptIndex<TargetIndex>>(
+      KeptTargetLookup(state, &kTargetIndexTag, [&state, generation] {
+        return std::make_shared<const KeptIndex<TargetIndex>>(
+            KeptIndex<TargetIndex>{generation, ReadTargetIndex(state)});
+      }));
+  return IndexOf(kept, generation);
+}
+
+std::shared_ptr<const CrosswalkIndex> KeptCrosswalkIndex(const RunState& state) {
+  const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
+  const uint64_t generation = crosswalk.Generation();
+  const auto kept = crosswalk.Kept<KeptIndex<CrosswalkIndex>>(
+      &kCrosswalkIndexTag, [&crosswalk, generation](const Table&) {
+        return std::make_shared<const KeptIndex<CrosswalkIndex>>(
+            KeptIndex<CrosswalkIndex>{generation, ReadCrosswalkIndex(crosswalk)});
+      });
+  return IndexOf(kept, generation);
+}
+
+// The readings of the crosswalk's formulas, kept with the rows as stored:
+// each FORMULA cell as the row's statements read it (without a leading "!")
+// and, unless it begins with "!", as the collected values read it: the
+// cell, and the items of its groups ("[...]" each, or the cell without
+// them), cut at ",". Texts the run meets beyond these are read by the run.
+// A text whose reading raises is left to the run, to raise where it is met.
+std::shared_ptr<const FormulaCache::Kept> ReadCrosswalkFormulas(const Table& rows) {
+  auto kept = std::make_shared<FormulaCache::Kept>();
+  const auto keep = [](auto& shelf, std::string_view text, auto read) {
+    if (text.empty() || shelf.find(text) != shelf.end()) return;
+    try {
+      shelf.emplace(std::string(text), read(text));
+    } catch (const std::exception&) {
+    }
+  };
+  const auto keepItems = [&](std::string_view group) {
+    for (size_t start = 0;;) {
+      const size_t comma = group.find(',', start);
+      keep(kept->keywordSteps, group.substr(start, comma - start), ReadKeywordSteps);
+      if (comma == std::string_view::npos) return;
+      start = comma + 1;
+    }
+  };
+  for (size_t row = 1; row < rows.size(); ++row) {
+    if (rows[row].size() <= kCrosswalkFormula) continue;
+    const std::string_view formula = rows[row][kCrosswalkFormula];
+    if (formula.empty()) continue;
+    if (formula[0] == '!') {
+      keep(kept->statements, formula.substr(1), ReadStatements);
+      continue;
+    }
+    keep(kept->statements, formula, ReadStatements);
+    keep(kept->keywordSteps, formula, ReadKeywordSteps);
+    if (formula.find('[') == std::string_view::npos) {
+      keepItems(formula);
+      continue;
+    }
+    for (size_t open = formula.find('['); open != std::string_view::npos;
+         open = formula.find('[', open + 1)) {
+      const size_t close = formula.find(']', open + 1);
+      keepItems(formula.substr(open + 1, close == std::string_view::npos ? close : close - open - 1));
+      if (close == std::string_view::npos) break;
+      open = close;
+    }
+  }
+  return kept;
+}
+
+constexpr char kCrosswalkFormulasTag = 0;
+
+}  // namespace
+
 void BuildTargetCaches(RunState& state) {
   DropTargetCaches(state);
   TargetCaches& caches = state.target.caches;
-  caches.targetIndex = ReadTargetIndex(state);
-  caches.crosswalkIndex = ReadCrosswalkIndex(state.definitions.Tfiltergrid);
+  // Read by the first run on the stored rows, taken as they are by the runs
+  // after it.
+  caches.targetIndex = KeptTargetIndex(state);
+  if (!caches.targetIndex) caches.targetIndex = ReadTargetIndex(state);
+  caches.crosswalkIndex = KeptCrosswalkIndex(state);
+  if (!caches.crosswalkIndex) caches.crosswalkIndex = ReadCrosswalkIndex(state.definitions.Tfiltergrid);
+  // A reading holds whatever happens to the rows, and what the run was
+  // handed stays for the whole run (plans hold readings by address): the
+  // first readings the run gets are its readings.
+  FormulaCache& formulas = FormulaCacheOf(state);
+  if (!formulas.kept) {
+    formulas.kept = state.definitions.Tfiltergrid.Kept<FormulaCache::Kept>(&kCrosswalkFormulasTag,
+                                                                          ReadCrosswalkFormulas);
+  }
 }
 
 void DropTargetCaches(RunState& state) {

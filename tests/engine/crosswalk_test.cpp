@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/engine_error.h"
+#include "engine/definitions/definition_cache.h"
 #include "engine/definitions/message_definition.h"
 #include "engine/translator/translator.h"
 #include "engine/writing/target_actions.h"
@@ -628,6 +629,176 @@ TEST_F(Crosswalk, LoadFilterReadsTheRowsThatTheIndexFinds) {
   EXPECT_EQ(Target(), "N1*a~\r\n");
 }
 
+// What a run reads of the target definition and the crosswalk as stored
+// (the index of the target segments, the index of the crosswalk rows, the
+// readings of the formulas) is kept with the parsed files and shared by the
+// runs that read them unchanged. Whatever a run changes, a formula or a
+// caller, and files rewritten on disk, must give what a run reading the
+// files afresh gives.
+TEST_F(Crosswalk, KeptLookupsOfStoredFilesGiveWhatLookupsReadAfreshGive) {
+  const std::string definitionPath = Path("t.for");
+  const std::string crosswalkPath = Path("t.fil");
+  // Both rewrites keep the size: a LENGTH of 4 for N101, LOWER for UPPER.
+  const auto definitionText = [](const std::string& length) {
+    std::string t = "FORMAT6+X12,~\r\n";
+    const std::vector<std::vector<std::string>> segments = {
+        {"1", "N1", "*", "M", "name", "9", "3", "", "", "", ""},
+        {"2", "NX", "*", "M", "name", "9", "2", "", "", "", ""},
+    };
+    for (const auto& row : segments) {
+      for (const std::string& cell : row) t += "RECDIC+" + cell + "\r\n";
+    }
+    const std::vector<std::vector<std::string>> elements = {
+        {"N1", "1", "N101", length, "*", "M", "name", "", "", "", ""},
+        {"N1", "2", "N102", "", "*", "M", "name", "", "", "", ""},
+        {"N1", "3", "N103", "", "*", "M", "name", "", "", "", ""},
+        {"NX", "1", "NX01", "", "*", "M", "name", "", "", "", ""},
+        {"NX", "2", "NX02", "", "*", "M", "name", "", "", "", ""},
+    };
+    for (const auto& row : elements) {
+      for (const std::string& cell : row) t += "RECDATA+" + cell + "\r\n";
+    }
+    return t;
+  };
+  const auto crosswalkText = [](const std::string& formula) {
+    std::string t = "FILTER+NOEDIT\r\n";
+    // The last row skips its commit for the value "f": every run changes
+    // a cell of the rows through a formula.
+    const std::vector<std::vector<std::string>> rows = {
+        {"N1/N1", "N101", "N1", "N101", formula, "", "", ""},
+        {"N1/N1", "N102", "N1,NX", "(N102),(NX01)", "[LZP],[RSP]", "", "", ""},
+        {"N1/N1", "N103", "N1,NX", "(N103),(NX02)", "KEEP1=IF@SELF=f:SKIP", "Y", "", ""},
+    };
+    for (const auto& row : rows) {
+      for (const std::string& cell : row) t += "MAP+" + cell + "\r\n";
+    }
+    return t;
+  };
+  // Same size, same modification time: only the bytes tell.
+  const auto rewrite = [](const std::string& path, const std::string& bytes) {
+    const auto stamp = std::filesystem::last_write_time(path);
+    engine_test::WriteFile(path, bytes);
+    std::filesystem::last_write_time(path, stamp);
+  };
+  const auto writeFiles = [&](bool rewritten) {
+    const std::string definition = definitionText(rewritten ? "4" : "3");
+    const std::string crosswalk = crosswalkText(rewritten ? "LOWER(SELF)" : "UPPER(SELF)");
+    if (rewritten) {
+      rewrite(definitionPath, definition);
+      rewrite(crosswalkPath, crosswalk);
+    } else {
+      engine_test::WriteFile(definitionPath, definition);
+      engine_test::WriteFile(crosswalkPath, crosswalk);
+    }
+  };
+  struct Outcome {
+    std::string target;
+    std::string errors;
+    std::string keep;
+    std::shared_ptr<const void> targetIndex;  // held: its address names it
+  };
+  // One run on the files as they are now: three elements, a change if
+  // asked for, the three again twice.
+  using Change = std::function<void(RunState&)>;
+  const auto run = [&](const Change& change, bool beforeCaches) {
+    RunSettings settings;
+    settings.mapSwitch = 1;
+    settings.DestMapFile = definitionPath;
+    settings.FilterFile = crosswalkPath;
+    state_ = std::make_unique<RunState>(settings, Separators());
+    InstallTargetActions(*state_);
+    state_->files.errorLog.Create(Path("error.log"), "error file");
+    state_->files.targetFile.Create(Path("target.txt"), "target file");
+    LoadDestMap(*state_);
+    LoadFilter(*state_);
+    state_->definitions.crosswalkMode = CrosswalkModeOf(state_->definitions.crosswalkWord);
+    if (change && beforeCaches) change(*state_);
+    BuildTargetCaches(*state_);
+    DecodeTargetOptions(*state_);
+    Outcome outcome;
+    outcome.targetIndex = state_->target.caches.targetIndex;
+    for (const char* values : {"abc", "def", "ghi"}) {
+      Map("N1", "N1", "N101", std::string(1, values[0]));
+      Map("N1", "N1", "N102", std::string(1, values[1]));
+      Map("N1", "N1", "N103", std::string(1, values[2]));
+      if (change && !beforeCaches && values[0] == 'a') change(*state_);
+    }
+    outcome.target = Target();
+    outcome.errors = ErrorFile();
+    outcome.keep = state_->formula.KeepVars[1];
+    return outcome;
+  };
+  struct ChangeCase {
+    const char* name;
+    Change change;
+  };
+  const ChangeCase changes[] = {
+      {"nothing", nullptr},
+      {"a target element renamed",
+       [](RunState& s) { s.definitions.Tarraysg33.Set(2, kElementId, "N1X"); }},
+      {"a target element's length",
+       [](RunState& s) { s.definitions.Tarraysg33.Set(3, kElementLength, "2"); }},
+      {"a target segment's separator",
+       [](RunState& s) { s.definitions.Tarraysg22.Set(1, kSegmentSeparator, "+"); }},
+      {"a crosswalk row naming another element",
+       [](RunState& s) { s.definitions.Tfiltergrid.Set(2, kCrosswalkSourceElement, "N109"); }},
+      {"a crosswalk row's formula",
+       [](RunState& s) { s.definitions.Tfiltergrid.Set(1, kCrosswalkFormula, "[RZP]"); }},
+      {"a crosswalk row's groups",
+       [](RunState& s) { s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, "[RSP],[LZP]"); }},
+  };
+  // A change made before the caches are built, one cell of each table: the
+  // first run to ask for a kept lookup must not make it of changed rows.
+  const Change changedBefore = [](RunState& s) {
+    s.definitions.Tarraysg33.Set(1, kElementId, "N1Y");
+    s.definitions.Tfiltergrid.Set(3, kCrosswalkSourceElement, "N1Z");
+  };
+  struct Scenario {
+    const char* name;
+    bool changeInFirstRun;
+    bool rewrittenBetween;
+    bool changeInSecondRun;
+    bool beforeCaches = false;  // the changes made before the caches are built
+  };
+  const Scenario scenarios[] = {
+      {"the next run on the same files", false, false, false},
+      {"the run after one that changed the rows", true, false, false},
+      {"a run that changes the rows", false, false, true},
+      {"two runs that change the rows", true, false, true},
+      {"the files rewritten on disk between runs", false, true, false},
+      {"rewritten after a run that changed the rows", true, true, false},
+      {"rewritten, then changed by the run", false, true, true},
+      {"runs with rows changed before their caches", true, false, true, true},
+  };
+  for (const ChangeCase& c : changes) {
+    for (const Scenario& scenario : scenarios) {
+      SCOPED_TRACE(std::string(c.name) + ": " + scenario.name);
+      ClearDefinitionCache();
+      writeFiles(false);
+      const Change firstChange = scenario.beforeCaches ? changedBefore : c.change;
+      const Outcome first =
+          run(scenario.changeInFirstRun ? firstChange : nullptr, scenario.beforeCaches);
+      if (scenario.rewrittenBetween) writeFiles(true);
+      const Change second = scenario.changeInSecondRun ? c.change : nullptr;
+      const Outcome kept = run(second, scenario.beforeCaches);
+      ClearDefinitionCache();
+      const Outcome fresh = run(second, scenario.beforeCaches);
+      EXPECT_EQ(kept.target, fresh.target);
+      EXPECT_EQ(kept.errors, fresh.errors);
+      EXPECT_EQ(kept.keep, fresh.keep);
+      // The second run took the index the first one read, unless the files
+      // changed on disk or either run read changed rows.
+      EXPECT_EQ(kept.targetIndex.get() == first.targetIndex.get(),
+                !scenario.rewrittenBetween && !scenario.beforeCaches);
+      if (!c.change && !scenario.rewrittenBetween) {
+        // The second three SKIP their commit.
+        EXPECT_EQ(fresh.target, "N1*A  *b*c~\r\nNX*b*c~\r\nN1*G  *h*i~\r\nNX*h*i~\r\n");
+      }
+    }
+  }
+  ClearDefinitionCache();
+}
+
 // Whole translations of one small order file: source definition, crosswalk
 // and target definition from data/crosswalk, the target compared byte for
 // byte with its golden file.
@@ -1072,6 +1243,31 @@ TEST_P(CrosswalkTranslation, TargetMatchesGoldenFile) {
 INSTANTIATE_TEST_SUITE_P(Golden, CrosswalkTranslation,
                          ::testing::Values("x12", "flat", "edit", "simple", "xml"),
                          [](const auto& info) { return std::string(info.param); });
+
+// One engine translating with definitions and crosswalks it has read
+// before, in turn with others, gives every run the target a first
+// translation gives.
+TEST(CrosswalkTranslationReused, OneEngineForManyRunsGivesEveryRunItsGoldenTarget) {
+  const auto dir = OwnDirectory();
+  const auto data = [](const std::string& file) {
+    return engine_test::DataFile("crosswalk/" + file);
+  };
+  Engine engine;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string name : {"x12", "flat", "edit", "simple", "xml", "x12"}) {
+      SCOPED_TRACE(name + " in round " + std::to_string(round));
+      RunSettings settings = engine_test::RunSettingsIn(dir);
+      settings.SourceFile = data("orders.txt");
+      settings.SourceMapFile = data("orders.for");
+      settings.DestMapFile =
+          std::filesystem::exists(data(name + ".for")) ? data(name + ".for") : std::string();
+      settings.FilterFile = data(name + ".fil");
+      settings.DestFile = (dir / "target.out").string();
+      EXPECT_EQ(engine.Translate(settings), "0/7/0////");
+      EXPECT_EQ(ReadFile(settings.DestFile), ReadFile(data(name + ".golden")));
+    }
+  }
+}
 
 // The order file ends with END01, which this crosswalk does not name: the
 // line kept back by the last LIN and the party's open closing tag still go
