@@ -203,8 +203,9 @@ void LoadDestMap(RunState& state) {
   state.definitions.storedTarget = shared;
 }
 
-std::shared_ptr<const void> KeptTargetLookup(const RunState& state, const void* tag,
-                                             const std::function<std::shared_ptr<const void>()>& make) {
+std::shared_ptr<const void> KeptTargetLookup(
+    const RunState& state, const void* tag,
+    const std::function<std::shared_ptr<const void>()>& make) {
   const std::shared_ptr<const StoredDefinition>& stored = state.definitions.storedTarget;
   // A table changed by the run reads rows of its own, at another address;
   // the stored rows stay where they are while the run holds them.

@@ -95,7 +95,8 @@ void LoadDestMap(RunState& state);
 // for the first run that asks, and never changed after. Null when the run has
 // changed either table or read it from elsewhere. What is handed out holds
 // the definition alive.
-std::shared_ptr<const void> KeptTargetLookup(const RunState& state, const void* tag,
-                                             const std::function<std::shared_ptr<const void>()>& make);
+std::shared_ptr<const void> KeptTargetLookup(
+    const RunState& state, const void* tag,
+    const std::function<std::shared_ptr<const void>()>& make);
 
 }  // namespace norq

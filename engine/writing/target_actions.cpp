@@ -111,7 +111,8 @@ std::shared_ptr<const FormulaCache::Kept> ReadCrosswalkFormulas(const Table& row
     for (size_t open = formula.find('['); open != std::string_view::npos;
          open = formula.find('[', open + 1)) {
       const size_t close = formula.find(']', open + 1);
-      keepItems(formula.substr(open + 1, close == std::string_view::npos ? close : close - open - 1));
+      keepItems(
+          formula.substr(open + 1, close == std::string_view::npos ? close : close - open - 1));
       if (close == std::string_view::npos) break;
       open = close;
     }
@@ -131,14 +132,15 @@ void BuildTargetCaches(RunState& state) {
   caches.targetIndex = KeptTargetIndex(state);
   if (!caches.targetIndex) caches.targetIndex = ReadTargetIndex(state);
   caches.crosswalkIndex = KeptCrosswalkIndex(state);
-  if (!caches.crosswalkIndex) caches.crosswalkIndex = ReadCrosswalkIndex(state.definitions.Tfiltergrid);
+  if (!caches.crosswalkIndex)
+    caches.crosswalkIndex = ReadCrosswalkIndex(state.definitions.Tfiltergrid);
   // A reading holds whatever happens to the rows, and what the run was
   // handed stays for the whole run (plans hold readings by address): the
   // first readings the run gets are its readings.
   FormulaCache& formulas = FormulaCacheOf(state);
   if (!formulas.kept) {
     formulas.kept = state.definitions.Tfiltergrid.Kept<FormulaCache::Kept>(&kCrosswalkFormulasTag,
-                                                                          ReadCrosswalkFormulas);
+                                                                           ReadCrosswalkFormulas);
   }
 }
 
