@@ -706,7 +706,11 @@ bool SourceReader::ReadRecord(std::string& record) {
   if (!got) got = ReadRaw(record);
   FlushSplit();
   if (!got) return false;
-  if (format_.kind == SourceKind::Edifact && !format_.crlf1 && !rows_) ExpandRepetitions(record);
+  // Most sources have no repetition character: asked here, at no call.
+  if (format_.kind == SourceKind::Edifact && !format_.crlf1 && !rows_ &&
+      separators_->repetitionCharacter != ' ') {
+    ExpandRepetitions(record);
+  }
   return true;
 }
 
