@@ -49,7 +49,7 @@ inline bool OpensWith(std::string_view text, char a, char b, char c) {
 // Eight bytes are looked at a time: a byte equal to the one searched for
 // becomes a zero byte, and the lowest zero byte of a word is found exactly
 // (the test can flag bytes above a zero byte, never below one).
-std::size_t FindAnyOf(std::string_view text, char a, char b, char c) {
+[[gnu::always_inline]] inline std::size_t FindAnyOf(std::string_view text, char a, char b, char c) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighs = 0x8080808080808080ull;
   const uint64_t wantA = kOnes * static_cast<unsigned char>(a);
@@ -630,6 +630,8 @@ void SourceReader::Open(const std::string& sourceFile, const SourceFormat& forma
   separators_ = &separators;
   split_ = format.x12Split ? splitSink : nullptr;
   titlePending_ = format.titled;
+  wholeSegments_ =
+      !format.crlf1 && (format.kind == SourceKind::X12 || format.kind == SourceKind::Edifact);
 }
 
 void SourceReader::OpenRows(const SourceFormat& format, Separators& separators, RowSource rows) {
@@ -652,6 +654,7 @@ void SourceReader::Close() {
   formNext_ = 0;
   formStart_ = 1;
   formHeaderDone_ = false;
+  wholeSegments_ = false;
 }
 
 bool SourceReader::AtEnd() {
@@ -691,10 +694,23 @@ bool SourceReader::ReadRecord(std::string& record) {
     return true;
   }
   if (!IsOpen()) return false;
-  bool got = ReadRaw(record);
+  // A segment that follows the last one at once, or after one LF, is taken
+  // before the reading of its format is asked for.
+  bool got = false;
+  if (wholeSegments_) {
+    const std::string_view ahead = input_->Buffered();
+    if (ahead.size() >= 2 && (ahead[0] > ' ' || (ahead[0] == '\n' && ahead[1] > ' '))) {
+      got = TakeWholeSegment(record, ahead[0] == '\n' ? 1 : 0);
+    }
+  }
+  if (!got) got = ReadRaw(record);
   FlushSplit();
   if (!got) return false;
-  if (format_.kind == SourceKind::Edifact && !format_.crlf1 && !rows_) ExpandRepetitions(record);
+  // Most sources have no repetition character: asked here, at no call.
+  if (format_.kind == SourceKind::Edifact && !format_.crlf1 && !rows_ &&
+      separators_->repetitionCharacter != ' ') {
+    ExpandRepetitions(record);
+  }
   return true;
 }
 
@@ -771,26 +787,43 @@ bool SourceReader::SkipBetweenRecords(bool blanksAreData) {
   }
 }
 
+// Most X12 and EDIFACT segments lie whole in the buffer, from its start or
+// after one LF (from: 0 or 1), and end at an (unreleased) terminator before
+// any line end: taken in one piece, as ReadX12 and ReadEdifact would read
+// them byte by byte. Anything else (the interchange header, the service
+// string advice, a terminator that is a line-end character, blanks or a
+// line end first, the buffer's end) takes nothing here: false.
+[[gnu::always_inline]] inline bool SourceReader::TakeWholeSegment(std::string& record,
+                                                                  std::size_t from) {
+  const std::string_view ahead = input_->Buffered().substr(from);
+  const Separators& s = *separators_;
+  const char terminator = s.segmentTerminator;
+  if (terminator == '\n' || terminator == '\r' || ahead.size() <= 1 || ahead[0] == terminator) {
+    return false;
+  }
+  const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
+  if (stop >= ahead.size() || ahead[stop] != terminator) return false;
+  // The record's storage is kept from record to record: an append into it
+  // asks fewer questions than a general assignment.
+  if (format_.kind == SourceKind::X12) {
+    if (stop >= 3 && OpensWith(ahead, 'I', 'S', 'A')) return false;
+    record.clear();
+    record.append(ahead.data(), stop);
+    if (split_ != nullptr) splitBuffer_.append(ahead.data(), stop + 1);
+  } else {
+    if (stop >= 3 && OpensWith(ahead, 'U', 'N', 'A')) return false;
+    if (IsReleased(ahead, stop, s.releaseCharacter)) return false;
+    record.clear();
+    record.append(ahead.data(), stop + 1);  // with its terminator
+  }
+  input_->Skip(from + stop + 1);
+  return true;
+}
+
 bool SourceReader::ReadEdifact(std::string& record) {
   if (!SkipToRecordStart(false)) return false;
   Separators& s = *separators_;
-  // Most segments lie whole in the buffer and end at an unreleased
-  // terminator before any line end: taken in one piece. Anything else (the
-  // service string advice, a terminator that is a line-end character, a
-  // line end or the buffer's end first) is read byte by byte below.
-  const std::string_view ahead = input_->Buffered();
-  const char terminator = s.segmentTerminator;
-  if (terminator != '\n' && terminator != '\r' && ahead.size() > 1 && ahead[0] != terminator) {
-    const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
-    if (stop < ahead.size() && ahead[stop] == terminator &&
-        !(stop >= 3 && OpensWith(ahead, 'U', 'N', 'A')) &&
-        !IsReleased(ahead, stop, s.releaseCharacter)) {
-      record.clear();
-      record.append(ahead.data(), stop + 1);
-      input_->Skip(stop + 1);
-      return true;
-    }
-  }
+  if (TakeWholeSegment(record, 0)) return true;
   record.clear();
   record += input_->Take();
   if (record[0] == s.segmentTerminator) return true;
@@ -834,25 +867,7 @@ bool SourceReader::ReadEdifact(std::string& record) {
 bool SourceReader::ReadX12(std::string& record) {
   if (!SkipToRecordStart(false)) return false;
   Separators& s = *separators_;
-  // Most segments lie whole in the buffer and end at the terminator before
-  // any line end: taken in one piece. Anything else (the interchange
-  // header, a terminator that is a line-end character, a line end or the
-  // buffer's end first) is read byte by byte below.
-  const std::string_view ahead = input_->Buffered();
-  const char terminator = s.segmentTerminator;
-  if (terminator != '\n' && terminator != '\r' && ahead.size() > 1 && ahead[0] != terminator) {
-    const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
-    if (stop < ahead.size() && ahead[stop] == terminator &&
-        !(stop >= 3 && OpensWith(ahead, 'I', 'S', 'A'))) {
-      // The record's storage is kept from record to record: an append into
-      // it asks fewer questions than a general assignment.
-      record.clear();
-      record.append(ahead.data(), stop);
-      if (split_ != nullptr) splitBuffer_.append(ahead.data(), stop + 1);
-      input_->Skip(stop + 1);
-      return true;
-    }
-  }
+  if (TakeWholeSegment(record, 0)) return true;
   record.clear();
   char c = input_->Take();
   Copy(c);

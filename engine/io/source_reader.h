@@ -142,6 +142,7 @@ class SourceReader {
   bool ReadLineRecord(std::string& record);
   bool ReadEdifact(std::string& record);
   bool ReadX12(std::string& record);
+  bool TakeWholeSegment(std::string& record, std::size_t from);
   bool ReadFixed(std::string& record);
   bool ReadCrRecord(std::string& record);
   bool SkipToRecordStart(bool blanksAreData);
@@ -180,6 +181,9 @@ class SourceReader {
   int formNext_ = 0;
   std::size_t formStart_ = 1;
   bool formHeaderDone_ = false;
+  // An X12 or EDIFACT file (not CR-terminated): its segments may be taken
+  // whole (TakeWholeSegment).
+  bool wholeSegments_ = false;
 };
 
 }  // namespace norq

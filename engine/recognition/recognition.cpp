@@ -1,6 +1,8 @@
 #include "engine/recognition/recognition.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -46,6 +48,11 @@ struct SegmentRowsRead {
       bool loopRepeatIsNumber = false;
       // An "@" marker (not "-@"): the row bars the rows before the current one.
       bool bars = false;
+      // What the row hands on, read where the index keeps it.
+      int32_t elementCount = 0;
+      const std::string* separator = nullptr;
+      const std::string* rule = nullptr;
+      const std::string* position = nullptr;
     } first;
   };
   std::unordered_map<std::string, Segment, base::IdHash, std::equal_to<>> segments;
@@ -111,6 +118,9 @@ using run_text::Same;
 // Constant-initialized: asking for a missing cell costs no guard of a
 // function's static.
 const std::string kEmptyCell;
+
+// TAB formats cut at TAB whatever the row says.
+const std::string kTab = "\t";
 
 const std::string& Cell(const TableRow& row, size_t cell) {
   return cell < row.size() ? row[cell] : kEmptyCell;
@@ -257,6 +267,10 @@ std::shared_ptr<const SegmentRowsRead> ReadSegmentRows(const Table& table, bool 
       first.loopRepeatIsNumber = index->repeatIsNumber[r - 1];
     }
     first.bars = !StartsWith(level, "-@") && StartsWith(level, "@");
+    first.elementCount = index->elementCount[r];
+    first.separator = &index->separators[r];
+    first.rule = &index->rules[r];
+    first.position = &index->positions[r];
   }
   return index;
 }
@@ -366,6 +380,37 @@ bool CandidateCounts(const RunState& state, std::string_view record, size_t leng
   const char next = record[length];
   if (next == state.source.separators.segmentTerminator) return true;
   return next == (x12 ? state.source.separators.x12ElementSeparator : '+');
+}
+
+// The first candidate that counts, as CandidateCounts decides from length 1
+// on, found in the first eight bytes of the record at once: its length, and
+// its bytes as a memo key. 0 where the bytes do not settle it (a record
+// shorter than eight bytes, no id end among them, a separator in front, the
+// service string advice): then the candidates are asked one by one.
+[[gnu::always_inline]] inline size_t FirstCandidateInWord(std::string_view record,
+                                                          const Separators& separators, bool x12,
+                                                          uint64_t& key) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  if (record.size() < sizeof(uint64_t)) return 0;
+  uint64_t word;
+  std::memcpy(&word, record.data(), sizeof word);
+  constexpr uint64_t kUna = 'U' | ('N' << 8) | ('A' << 16);
+  if (!x12 && (word & 0xFFFFFF) == kUna) return 0;
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  // A byte equal to the one looked for becomes a zero byte. The lowest zero
+  // byte is flagged exactly; bytes above it may be flagged falsely.
+  const auto zeroBytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  const char separator = x12 ? separators.x12ElementSeparator : '+';
+  const uint64_t ends =
+      zeroBytes(word ^ (kOnes * static_cast<unsigned char>(separators.segmentTerminator))) |
+      zeroBytes(word ^ (kOnes * static_cast<unsigned char>(separator)));
+  if (ends == 0) return 0;
+  // 0 for a record that opens with a separator: an id never ends before its
+  // first byte, and what comes after is left to the candidates one by one.
+  const size_t length = static_cast<size_t>(std::countr_zero(ends)) / 8;
+  key = word & ((uint64_t{1} << (8 * length)) - 1);
+  return length;
 }
 
 // A segment error at a row of the definition, counted and logged. The
@@ -570,8 +615,6 @@ void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& 
 // tab: the source is a TAB format (an X12 or EDIFACT source never is).
 [[gnu::always_inline]] inline void TakeRow(RunState& state, const Index& index,
                                            std::string_view segmentId, size_t r, bool tab) {
-  // TAB formats cut at TAB whatever the row says.
-  static const std::string kTab = "\t";
   RecognitionState& recognition = state.recognition;
   // Each record starts without an id (RecognizeSegment clears it): the
   // first row taken puts it there without a comparison.
@@ -636,11 +679,21 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   RecognitionState& recognition = state.recognition;
   const std::string_view record = state.source.SourceRecord;
   const size_t longest = std::min(record.size(), index.read->longestId);
-  size_t length = 1;
-  while (length <= longest && !CandidateCounts(state, record, length, x12)) ++length;
-  if (length > longest) return false;
+  const SegmentRowsRead::Segment* segment = nullptr;
+  uint64_t key = 0;
+  size_t length = FirstCandidateInWord(record, state.source.separators, x12, key);
+  if (length != 0) {
+    if (length > longest) return false;
+    if (!index.memo.FindKey(key, length, segment)) {
+      segment = LookUpSegment(index, record.substr(0, length));
+    }
+  } else {
+    length = 1;
+    while (length <= longest && !CandidateCounts(state, record, length, x12)) ++length;
+    if (length > longest) return false;
+    segment = FindSegment(index, record.substr(0, length));
+  }
   const std::string_view candidate = record.substr(0, length);
-  const SegmentRowsRead::Segment* segment = FindSegment(index, candidate);
   if (segment == nullptr || !segment->stepsInPlace) return false;
   if (x12 ? (segment->startsGroup || segment->isHl) : segment->startsMessage) return false;
 
@@ -687,7 +740,19 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   recognition.currentRow = r;
   AssignCell(recognition.lastLoop, parent);
 
-  TakeRow(state, index, candidate, r, false);
+  // The row taken, as TakeRow takes it, from what the index read of it.
+  // The id mostly has the size of the one before: written over it in place.
+  std::string& segmentId = recognition.SegmentId;
+  if (segmentId.size() == candidate.size()) {
+    run_text::Copy(segmentId.data(), candidate.data(), candidate.size());
+  } else {
+    segmentId.assign(candidate);
+  }
+  recognition.elementCount = first.elementCount;
+  recognition.TakeSegmentCells(recognition.caches.segments, *first.separator, parent, *first.rule,
+                               *first.position);
+  recognition.segmentMaximum = first.repeat;
+  recognition.lastRecognizedRow = r;
   recognition.segmentUses = uses;
   recognition.loopCount = loopCount;
   recognition.loopMaximum = loopMaximum;
@@ -803,21 +868,28 @@ void DropRecognitionCaches(RunState& state) { state.recognition.caches = Recogni
 bool RecognizeSegment(RunState& state) {
   const Index& index = SegmentIndexOf(state);
   RecognitionState& recognition = state.recognition;
-  recognition.SegmentId.clear();
   recognition.elementData.clear();
 
-  const bool x12 = state.IsX12Source();
-  const bool edifact = !x12 && state.IsEdifactSource();
-  if (x12 || edifact) {
-    if (!recognition.stepInPlace || !StepInPlace(state, index, x12)) {
+  // As state.IsX12Source() and IsEdifactSource() tell, in a few word loads.
+  const std::string_view format = state.definitions.sourceFormat;
+  const bool x12 = Same(format, "X12");
+  const bool edifact = !x12 && Same(format, "EDIFACT");
+  // The short step sets the segment id itself, over the one before, and
+  // changes nothing when it does not take the record; the walk and the
+  // other formats start from no id.
+  const bool stepped =
+      (x12 || edifact) && recognition.stepInPlace && StepInPlace(state, index, x12);
+  if (!stepped) {
+    recognition.SegmentId.clear();
+    if (x12 || edifact) {
       RecognizeInSequence(state, index, x12);
+    } else {
+      RecognizeById(state, index);
     }
-  } else {
-    RecognizeById(state, index);
-  }
-  if (recognition.SegmentId.empty()) {
-    ReportUnrecognized(state);
-    return false;
+    if (recognition.SegmentId.empty()) {
+      ReportUnrecognized(state);
+      return false;
+    }
   }
 
   std::string_view data = state.source.SourceRecord;

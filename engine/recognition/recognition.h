@@ -30,9 +30,14 @@ class SegmentIdMemo {
   // True, with value set, when the id is kept.
   bool Find(std::string_view id, const Value*& value) const {
     if (id.empty() || id.size() > sizeof(uint64_t)) return false;
-    const uint64_t key = KeyOf(id);
+    return FindKey(KeyOf(id), id.size(), value);
+  }
+  // The same for an id given by its size and its bytes as one word, the
+  // first byte lowest (what a little-endian load of the id gives, the bytes
+  // past the id cleared).
+  bool FindKey(uint64_t key, size_t size, const Value*& value) const {
     const Place& place = places_[PlaceOf(key)];
-    if (place.size != id.size() || place.key != key) return false;
+    if (place.size != size || place.key != key) return false;
     value = place.value;
     return true;
   }

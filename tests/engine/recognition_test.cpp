@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 #include <string>
@@ -440,7 +441,8 @@ TEST_F(Recognition, HlChoiceByLevelCodeAndByAnchoredValues) {
     EXPECT_TRUE(Feed(step.record));
     if (step.row != 0) {
       EXPECT_EQ(recognition().currentRow, step.row);
-      EXPECT_EQ(recognition().SegmentParent(), state_->definitions.Tarraysg2[step.row][kSegmentParent]);
+      EXPECT_EQ(recognition().SegmentParent(),
+                state_->definitions.Tarraysg2[step.row][kSegmentParent]);
     }
   }
   EXPECT_EQ(recognition().HlAnchorList, "N1*N1*");
@@ -641,13 +643,28 @@ TEST_F(Recognition, MandatorySegmentsOfALoopAreMissingOnlyWhenTheLoopMustOrDidOc
 // begin longer ids. A record "SE..." ends its set as the SE element does.
 class ShortStep : public Recognition {
  protected:
+  // A cell of the segment table set before the record at index before.
+  struct Change {
+    size_t before = SIZE_MAX;
+    size_t row = 0;
+    size_t cell = 0;
+    std::string text;
+  };
+
   std::string Transcript(const std::string& format, const std::vector<Row>& rows,
-                         const std::vector<std::string>& records, bool stepInPlace) {
+                         const std::vector<std::string>& records, bool stepInPlace,
+                         const std::vector<Change>& changes = {}, char elementSeparator = '*') {
     Start(format, rows, 1);
+    state_->source.separators.x12ElementSeparator = elementSeparator;
     BuildRecognitionCaches(*state_);
     state_->recognition.stepInPlace = stepInPlace;
     std::string out;
-    for (const std::string& record : records) {
+    for (size_t i = 0; i < records.size(); ++i) {
+      const std::string& record = records[i];
+      for (const Change& change : changes) {
+        if (change.before == i)
+          state_->definitions.Tarraysg2.Set(change.row, change.cell, change.text);
+      }
       out += record + " -> ";
       try {
         out += Feed(record) ? "taken" : "not taken";
@@ -696,6 +713,7 @@ TEST_F(ShortStep, AgreesWithTheWalkOverTheRows) {
       {"460", "TD5", "O", "1", "SCH"},
       {"800", "CTT", "O", "1"},
       {"810", "AMT", "O", ">1"},
+      {"820", "LONGSEGID", "O", "2"},  // an id past the first eight bytes
       {"900", "SE", "M", "1"},
       {"910", "GE", "M", "1"},
       {"920", "IEA", "M", "1"},
@@ -745,6 +763,17 @@ TEST_F(ShortStep, AgreesWithTheWalkOverTheRows) {
       {"X12 ids that end early or run on",
        true,
        {"ST*850*1", "ST", "BEG", "N1", "N1*", "N10", "N1~", "PO1X*1", "PO*1", "SE*9*1"}},
+      // Records of eight bytes and more have their id found in one word;
+      // shorter ones, ids that end past the eighth byte and records that
+      // open with a separator are asked one candidate at a time.
+      {"X12 ids at the ends of the first word",
+       true,
+       {"ST*850*1",     "BEG*00*SA*1", "REF*ZZ*12345",  "DTM*002*20250101", "N1*ST*ACME",
+        "N3*1234",      "N4*CITY*ST",  "N1~ST*ACME",    "N10*ABCDEF",       "PO1*1*2*EA",
+        "PO1X*1*2*EA",  "PO1~~~~~~",   "PID~F*ABCDEFG", "LONGSEGID*12345",  "LONGSEGI*1234",
+        "LONGSEGID",    "*+ABCDEFGH",  "~ST*850*1",     "++++++++",         "ABCDEFG*1",
+        "ABCDEFGH*1",   "PO1*1*2*EA",  "SCH*1*2*3*4",   "SCH~123456",       "CTT*1*2*3",
+        "SE*22*1*EXTRA"}},
       {"EDIFACT in order",
        false,
        {"UNA:+.? '",    "UNB+UNOA:1",  "UNH+1+ORDERS", "BGM+220+1", "DTM+137:1", "DTM+2:2",
@@ -764,6 +793,60 @@ TEST_F(ShortStep, AgreesWithTheWalkOverTheRows) {
     const std::vector<Row>& rows = c.x12 ? x12Rows : edifactRows;
     const std::string walked = Transcript(format, rows, c.records, false);
     EXPECT_EQ(Transcript(format, rows, c.records, true), walked);
+  }
+}
+
+// The short step reads the rows as the index read them: a cell set during
+// the run (a REPEAT, a PARENT, a LEVEL marker, an id, a separator cell)
+// must be seen by the next record as the walk sees it. And an X12 source
+// with its own element separator (one next to the terminator's byte, too)
+// ends its ids where the walk does.
+TEST_F(ShortStep, AgreesWithTheWalkWhenCellsOrSeparatorsChange) {
+  const std::vector<Row> rows = {
+      {"010", "ST", "M", "1"},
+      {"020", "BEG", "M", "1"},
+      {"050", "REF", "O", "9"},
+      {"300", "N1", "O", "9", "", "", "L"},
+      {"310", "N1", "M", "1", "N1"},
+      {"330", "N3", "O", "2", "N1"},
+      {"400", "PO1", "M", "9", "", "", "L"},
+      {"410", "PO1", "M", "1", "PO1"},
+      {"420", "PID", "O", "9", "PO1"},
+      {"900", "SE", "M", "1"},
+  };
+  const std::vector<std::string> records = {
+      "ST*850*0001",  "BEG*00*SA*1", "REF*ZZ*12345", "REF*ZZ*67890", "REF*ZZ*ABCDE", "N1*ST*ACME",
+      "N3*STREET 1",  "N3*STREET 2", "N3*STREET 3",  "N1*BT*OTHER",  "PO1*1*2*EA",   "PID*F****ABC",
+      "PID*F****DEF", "PO1*2*2*EA",  "PID*F****GHI", "REF*ZZ*LATE",  "SE*17*0001",
+  };
+  struct Case {
+    std::string what;
+    std::vector<Change> changes;
+    char elementSeparator = '*';
+  };
+  const Case cases[] = {
+      {"no change", {}},
+      {"a REPEAT lowered", {{3, 3, kSegmentRepeat, "1"}}},
+      {"a REPEAT that is no number", {{7, 6, kSegmentRepeat, "X"}}},
+      {"a loop REPEAT lowered", {{9, 4, kSegmentRepeat, "1"}}},
+      {"a PARENT changed", {{7, 6, kSegmentParent, "PO1"}}},
+      {"a LEVEL marker set", {{12, 9, kSegmentLevel, "@"}}},
+      {"a value list set", {{12, 9, kSegmentLevel, "@ABC"}}},
+      {"an id changed", {{5, 5, kSegmentId, "N9"}}},
+      {"a separator cell changed", {{2, 3, kSegmentSeparator, "**"}}},
+      {"a loop row made a segment row", {{10, 7, kSegmentKind, ""}}},
+      {"an element separator next to the terminator's byte", {}, '\x7F'},
+      {"a plus as element separator", {}, '+'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> fed = records;
+    if (c.elementSeparator != '*') {
+      for (std::string& record : fed)
+        std::replace(record.begin(), record.end(), '*', c.elementSeparator);
+    }
+    const std::string walked = Transcript("X12", rows, fed, false, c.changes, c.elementSeparator);
+    EXPECT_EQ(Transcript("X12", rows, fed, true, c.changes, c.elementSeparator), walked);
   }
 }
 

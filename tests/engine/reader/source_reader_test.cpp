@@ -670,7 +670,9 @@ TEST_F(ReaderTest, LineEndAcrossBufferEnd) {
 
 // Segments lying whole in the read buffer are taken in one piece; one that
 // runs over the buffer's end, or whose terminator is released, is read on
-// and gives the same record.
+// and gives the same record. So does one that follows its predecessor
+// after a line end, which may itself straddle the buffer's end; an
+// X12_SPLIT copy holds every byte of them but the line ends.
 TEST_F(ReaderTest, SegmentsAcrossBufferEnd) {
   constexpr std::size_t kBuffer = 1024 * 1024;
   struct Case {
@@ -685,17 +687,25 @@ TEST_F(ReaderTest, SegmentsAcrossBufferEnd) {
       {"EDIFACT", "SEG+A?\?'", "SEG+A?\?'"},
   };
   for (const Case& c : cases) {
-    for (std::size_t shift = 0; shift <= c.segment.size(); ++shift) {
-      SCOPED_TRACE(std::string(c.word) + " " + c.segment + " " + std::to_string(shift));
-      const bool x12 = std::string(c.word) == "X12";
-      const char terminator = x12 ? '~' : '\'';
-      const std::string first(kBuffer - shift - 1, 'x');
-      const std::string bytes = first + terminator + c.segment + "AB" + terminator + "\n";
-      Separators seps;
-      seps.segmentTerminator = '~';
-      const std::string end = x12 ? "" : "'";
-      EXPECT_TRUE(
-          SameRecords(ReadAll(bytes, c.word, seps), Records{first + end, c.record, "AB" + end}));
+    for (const std::string between : {"", "\n", "\r\n"}) {
+      for (std::size_t shift = 0; shift <= c.segment.size() + between.size(); ++shift) {
+        SCOPED_TRACE(std::string(c.word) + " " + c.segment + " " + std::to_string(between.size()) +
+                     " " + std::to_string(shift));
+        const bool x12 = std::string(c.word) == "X12";
+        const char terminator = x12 ? '~' : '\'';
+        const std::string first(kBuffer - shift - 1, 'x');
+        const std::string bytes =
+            first + terminator + between + c.segment + between + "AB" + terminator + "\n";
+        Separators seps;
+        seps.segmentTerminator = '~';
+        const std::string end = x12 ? "" : "'";
+        const Records records = {first + end, c.record, "AB" + end};
+        EXPECT_TRUE(SameRecords(ReadAll(bytes, c.word, seps), records));
+        if (!x12) continue;
+        StringSink sink;
+        EXPECT_TRUE(SameRecords(ReadAll(bytes, "X12_SPLIT", seps, &sink), records));
+        EXPECT_TRUE(sink.text == first + "~" + c.segment + "AB~");
+      }
     }
   }
 }
