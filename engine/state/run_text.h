@@ -44,11 +44,7 @@ namespace run_text {
 // Whether a text is the given short word ("ST", "DC"...), compared in place.
 template <size_t N>
 [[gnu::always_inline]] inline bool Is(std::string_view text, const char (&word)[N]) {
-  if (text.size() != N - 1) return false;
-  for (size_t i = 0; i + 1 < N; ++i) {
-    if (text[i] != word[i]) return false;
-  }
-  return true;
+  return Same(text, std::string_view(word, N - 1));
 }
 
 // Copies n bytes, n between sizeof(Word) and twice that, as two words that
