@@ -24,6 +24,7 @@
 #include "engine/core/engine_error.h"
 #include "engine/database/database.h"
 #include "engine/definitions/code_tables.h"
+#include "engine/formula/calc.h"
 #include "engine/formula/expression_parser.h"
 #include "engine/formula/formula.h"
 #include "engine/formula/formula_functions.h"
@@ -886,6 +887,20 @@ struct PlainFieldFormula {
   size_t fillLimit = 0;
 };
 
+// A formula whose steps before the last do nothing, and whose last step is
+// one CALC, padded or not: its value is worked out from the field's value
+// as it stands, without SELF, where the arithmetic reads it (every value a
+// plain number).
+struct CalcFieldFormula {
+  const VariableText* expression = nullptr;  // held by the program's call
+  int32_t decimals = 0;
+  // The pad word read as ApplyPad reads it, as in PlainFieldFormula.
+  bool pads = false;
+  bool fillFirst = false;
+  char fill = ' ';
+  size_t fillLimit = 0;
+};
+
 struct KeywordProgram {
   struct Step {
     bool quote = false;
@@ -896,6 +911,7 @@ struct KeywordProgram {
   };
   std::vector<Step> steps;
   std::optional<PlainFieldFormula> plain;  // when the program reads as one
+  std::optional<CalcFieldFormula> calc;    // likewise
 };
 
 namespace {
@@ -944,6 +960,33 @@ std::optional<PlainFieldFormula> ReadPlainField(const KeywordProgram& program) {
   return plain;
 }
 
+// The CALC reading of a program, as RunKeywordSteps would run it: the one
+// call, then the pad of the last step.
+std::optional<CalcFieldFormula> ReadCalcField(const KeywordProgram& program) {
+  if (program.steps.empty()) return std::nullopt;
+  for (size_t at = 0; at + 1 < program.steps.size(); ++at) {
+    const KeywordProgram::Step& step = program.steps[at];
+    if (step.quote || !step.pad.empty() || !step.trim.empty() || !step.calls.empty()) {
+      return std::nullopt;
+    }
+  }
+  const KeywordProgram::Step& step = program.steps.back();
+  if (step.quote || !step.trim.empty() || step.calls.size() != 1) return std::nullopt;
+  const KeywordCall& call = step.calls.front();
+  if (call.action != KeywordAction::CalcRead || !call.expression) return std::nullopt;
+  CalcFieldFormula calc;
+  calc.expression = call.expression.get();
+  calc.decimals = call.decimals;
+  if (!step.pad.empty()) {
+    const bool zeros = step.pad == "LZP" || step.pad == "RZP";
+    calc.pads = true;
+    calc.fillFirst = step.pad[0] == 'L';
+    calc.fill = zeros ? '0' : ' ';
+    calc.fillLimit = zeros ? kZeroPadSource : kBlankPadSource;
+  }
+  return calc;
+}
+
 }  // namespace
 
 std::shared_ptr<const KeywordProgram> ReadKeywordSteps(std::string_view formula) {
@@ -966,11 +1009,38 @@ std::shared_ptr<const KeywordProgram> ReadKeywordSteps(std::string_view formula)
     start = bar + 1;
   }
   program->plain = ReadPlainField(*program);
+  program->calc = ReadCalcField(*program);
   return program;
 }
 
 const PlainFieldFormula* PlainFieldFormulaOf(const KeywordProgram& program) {
   return program.plain ? &*program.plain : nullptr;
+}
+
+const CalcFieldFormula* CalcFieldFormulaOf(const KeywordProgram& program) {
+  return program.calc ? &*program.calc : nullptr;
+}
+
+bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
+                          int padLength, std::string& value) {
+  state.formula.exitFlag = false;
+  const std::optional<long double> number = PlannedCalcOf(state, *formula.expression, self);
+  if (!number) return false;
+  FormatCalcResultInto(*number, formula.decimals, value);
+  // As ApplyPad: short values get the fill (at most so many), long ones are cut.
+  if (formula.pads && padLength > 0) {
+    const auto length = static_cast<size_t>(padLength);
+    if (value.size() < length) {
+      const size_t count = std::min(length - value.size(), formula.fillLimit);
+      if (formula.fillFirst) {
+        value.insert(0, count, formula.fill);
+      } else {
+        value.append(count, formula.fill);
+      }
+    }
+    if (value.size() > length) value.resize(length);
+  }
+  return true;
 }
 
 namespace {

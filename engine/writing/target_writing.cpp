@@ -499,6 +499,8 @@ struct TargetCaches::PlaceBuffers {
       const KeywordProgram* program = nullptr;  // the field's formula; null: none
       // Its plain reading, worked out without SELF; null: through EvalFormula.
       const PlainFieldFormula* plain = nullptr;
+      // Its CALC reading, likewise where the values are numbers; null: none.
+      const CalcFieldFormula* calc = nullptr;
     };
     std::string recordName;
     // Held, so that no later index can take its address.
@@ -535,6 +537,7 @@ struct TargetCaches::PlaceBuffers {
   std::vector<std::string_view> sources;             // its values where they are held
   std::vector<std::string_view> values;              // its values, copied
   std::string plainValue;  // a plain field formula's value, where it changes the value
+  std::string calcValue;   // a CALC field formula's value
 };
 
 namespace {
@@ -646,8 +649,9 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
       if (at == fieldItems.size()) continue;
       const bool formula = at < group.formulaItems.size() && !group.formulaItems[at].empty();
       const KeywordProgram* program = formula ? group.programs[at] : nullptr;
-      plan.uses.push_back(
-          {row, program, program != nullptr ? PlainFieldFormulaOf(*program) : nullptr});
+      plan.uses.push_back({row, program,
+                           program != nullptr ? PlainFieldFormulaOf(*program) : nullptr,
+                           program != nullptr ? CalcFieldFormulaOf(*program) : nullptr});
     }
   }
   plan.firstUse.push_back(plan.uses.size());
@@ -698,7 +702,10 @@ size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
       WritePlainFieldFormula(state, *use.plain, text, field.length, record.data() + place, length);
       continue;
     }
-    if (use.program != nullptr) {
+    if (use.calc != nullptr &&
+        EvalCalcFieldFormula(state, *use.calc, text, field.length, buffers.calcValue)) {
+      text = buffers.calcValue;
+    } else if (use.program != nullptr) {
       record.resize(place);
       SaveSelf(state, buffers);
       state.source.SelfValue.assign(text);
@@ -850,6 +857,9 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
         std::string_view text = values[use.row];
         if (use.plain != nullptr) {
           text = EvalPlainFieldFormula(state, *use.plain, text, element.length, buffers.plainValue);
+        } else if (use.calc != nullptr && EvalCalcFieldFormula(state, *use.calc, text,
+                                                               element.length, buffers.calcValue)) {
+          text = buffers.calcValue;
         } else if (use.program != nullptr) {
           SaveSelf(state, buffers);
           state.source.SelfValue.assign(text);
