@@ -223,29 +223,20 @@ class CalcReader {
 // The byte that stands for a slot in the text a plan is read from.
 constexpr char kSlotByte = '\x01';
 
-// A value that reads as one number token of its own: digits, then perhaps a
-// point and more digits.
-bool IsPlainNumber(std::string_view value) {
-  if (value.empty() || !IsDigit(static_cast<unsigned char>(value.front()))) return false;
-  size_t i = 0;
-  while (i < value.size() && IsDigit(static_cast<unsigned char>(value[i]))) ++i;
-  if (i < value.size() && value[i] == '.') ++i;
-  while (i < value.size() && IsDigit(static_cast<unsigned char>(value[i]))) ++i;
-  return i == value.size();
-}
-
 // A value that IsPlainNumber holds for, read as NumberFromText reads it:
 // its digits as one integer over the power of ten of its fraction, taken
 // from a table instead of multiplied up, rounded once by the division. A
 // fraction where the regional separator is no point, and more digits than
 // an integer of 64 bits holds, go to NumberFromText.
+constexpr std::array<long double, 28> kPlainScale = [] {
+  std::array<long double, 28> scale{};
+  scale[0] = 1;
+  for (size_t i = 1; i < scale.size(); ++i) scale[i] = scale[i - 1] * 10;
+  return scale;
+}();
+
 long double PlainNumberValue(std::string_view text) {
-  static constexpr std::array<long double, 28> kScale = [] {
-    std::array<long double, 28> scale{};
-    scale[0] = 1;
-    for (size_t i = 1; i < scale.size(); ++i) scale[i] = scale[i - 1] * 10;
-    return scale;
-  }();
+  const std::array<long double, 28>& kScale = kPlainScale;
   uint64_t digits = 0;
   int significant = 0;
   size_t fraction = 0;
@@ -267,6 +258,51 @@ long double PlainNumberValue(std::string_view text) {
 
 }  // namespace
 
+// A slot's value as a plan reads it: the number, read before the plan is
+// worked out where reading it cannot raise; else the text, read as
+// PlainNumberValue reads it when the slot's turn comes, so that errors come
+// in the order the written-in text gives them.
+// Left without initial values: ReadSlotValue sets what the plan reads.
+struct CalcSlotValue {
+  long double number;
+  std::string_view text;
+  bool read;
+};
+
+namespace {
+
+// Takes a value that reads as one number token of its own (digits, then
+// perhaps a point and more digits) as PlainNumberValue would read it, in
+// one pass: false for any other value.
+bool ReadSlotValue(std::string_view text, CalcSlotValue& slot) {
+  slot.text = text;
+  slot.read = false;
+  if (text.empty() || !IsDigit(static_cast<unsigned char>(text.front()))) return false;
+  uint64_t digits = 0;
+  int significant = 0;
+  size_t fraction = 0;
+  bool point = false;
+  for (const char c : text) {
+    if (c == '.') {
+      if (point) return false;
+      point = true;
+      continue;
+    }
+    if (!IsDigit(static_cast<unsigned char>(c))) return false;
+    if (point) ++fraction;
+    if (digits == 0 && c == '0') continue;
+    // More digits than 64 bits hold: read when its turn comes.
+    if (++significant <= 19) digits = digits * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (significant > 19 || fraction >= kPlainScale.size()) return true;
+  if (point && base::Regional().decimalSeparator != '.') return true;
+  slot.number = static_cast<long double>(digits) / kPlainScale[fraction];
+  slot.read = true;
+  return true;
+}
+
+}  // namespace
+
 // The expression tree of a plan: nodes in the order CalcReader meets them,
 // operands before the node that combines them.
 class CalcPlan {
@@ -284,13 +320,15 @@ class CalcPlan {
   uint32_t root = 0;
   size_t slots = 0;
 
-  long double Evaluate(uint32_t at, std::span<const std::string_view> values) const {
+  long double Evaluate(uint32_t at, std::span<const CalcSlotValue> values) const {
     const Node& node = nodes[at];
     switch (node.kind) {
       case Kind::Number:
         return node.token.empty() ? node.value : NumberFromText(node.token);
-      case Kind::Slot:
-        return PlainNumberValue(values[node.slot]);
+      case Kind::Slot: {
+        const CalcSlotValue& value = values[node.slot];
+        return value.read ? value.number : PlainNumberValue(value.text);
+      }
       case Kind::Negate:
         return -Evaluate(node.left, values);
       case Kind::Add:
@@ -586,10 +624,19 @@ size_t CalcPlanSlots(const CalcPlan& plan) { return plan.slots; }
 std::optional<long double> EvaluateCalcPlan(const CalcPlan& plan,
                                             std::span<const std::string_view> values) {
   if (values.size() != plan.slots) return std::nullopt;
-  for (const std::string_view value : values) {
-    if (!IsPlainNumber(value)) return std::nullopt;
+  // Read in place for the few values most plans have.
+  constexpr size_t kInPlace = 8;
+  std::array<CalcSlotValue, kInPlace> inPlace;
+  std::vector<CalcSlotValue> more;
+  std::span<CalcSlotValue> slots(inPlace.data(), values.size());
+  if (values.size() > kInPlace) {
+    more.resize(values.size());
+    slots = more;
   }
-  return plan.Evaluate(plan.root, values);
+  for (size_t at = 0; at < values.size(); ++at) {
+    if (!ReadSlotValue(values[at], slots[at])) return std::nullopt;
+  }
+  return plan.Evaluate(plan.root, slots);
 }
 
 namespace {
