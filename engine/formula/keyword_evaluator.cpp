@@ -28,6 +28,7 @@
 #include "engine/formula/expression_parser.h"
 #include "engine/formula/formula.h"
 #include "engine/formula/formula_functions.h"
+#include "engine/formula/plain_field_formula.h"
 #include "engine/reporting/error_log.h"
 #include "engine/reporting/error_reporting.h"
 #include "engine/state/run_text.h"
@@ -867,26 +868,6 @@ std::string_view PadWordOf(std::string_view formula) {
 
 }  // namespace
 
-// The keyword steps of a formula in order: the wrappers each sets (for
-// itself and the steps after it), the step inside them and the actions of
-// the keyword tests that hold for it.
-// A formula whose steps before the last do nothing (no keyword test holds
-// for them, no wrapper), and whose last step only takes SELF or a KEEP
-// variable, changes the case of ASCII letters, trims (TRIM, ZTRM) and pads.
-struct PlainFieldFormula {
-  enum class Case : uint8_t { Unchanged, Upper, Lower };
-  enum class Trim : uint8_t { None, Blanks, Zeros };  // none, TRIM, ZTRM
-  size_t keep = 0;  // the KEEP variable the value comes from; 0: SELF
-  Case caseChange = Case::Unchanged;
-  Trim trim = Trim::None;
-  // The pad word read as ApplyPad reads it: fills short values with fill,
-  // in front or behind, at most fillLimit of it.
-  bool pads = false;
-  bool fillFirst = false;
-  char fill = ' ';
-  size_t fillLimit = 0;
-};
-
 // A formula whose steps before the last do nothing, and whose last step is
 // one CALC, padded or not: its value is worked out from the field's value
 // as it stands, without SELF, where the arithmetic reads it (every value a
@@ -901,6 +882,9 @@ struct CalcFieldFormula {
   size_t fillLimit = 0;
 };
 
+// The keyword steps of a formula in order: the wrappers each sets (for
+// itself and the steps after it), the step inside them and the actions of
+// the keyword tests that hold for it.
 struct KeywordProgram {
   struct Step {
     bool quote = false;
@@ -1043,77 +1027,6 @@ bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std:
   return true;
 }
 
-namespace {
-
-// A plain formula's value in pieces: the value itself, trimmed and cut, its
-// case still to change, and the fill in front of it or behind it.
-struct PlainFieldValue {
-  std::string_view value;
-  size_t fill = 0;
-};
-
-// Both parts are inlined into the callers below: a field's formula then
-// costs no calls but those that copy bytes.
-[[gnu::always_inline]] inline PlainFieldValue ReadPlainFieldValue(RunState& state,
-                                                                  const PlainFieldFormula& formula,
-                                                                  std::string_view self,
-                                                                  int padLength) {
-  state.formula.exitFlag = false;
-  PlainFieldValue parts;
-  std::string_view& value = parts.value;
-  value = formula.keep == 0 ? self : state.formula.KeepVars[formula.keep];
-  // Trimming looks at blanks, controls and zeros, which a case change of
-  // ASCII letters leaves alone: the value is trimmed before it is copied.
-  if (formula.trim == PlainFieldFormula::Trim::Blanks) {
-    value = base::TrimBlanksAndControls(value);
-  } else if (formula.trim == PlainFieldFormula::Trim::Zeros) {
-    value.remove_prefix(std::min(value.find_first_not_of('0'), value.size()));
-  }
-  // As ApplyPad: short values get the fill (at most so many), long ones are cut.
-  if (formula.pads && padLength > 0) {
-    const auto length = static_cast<size_t>(padLength);
-    if (value.size() < length) {
-      parts.fill = std::min(length - value.size(), formula.fillLimit);
-    } else {
-      value = value.substr(0, length);
-    }
-  }
-  return parts;
-}
-
-// Writes the pieces, cut after room bytes; gives the bytes written.
-[[gnu::always_inline]] inline size_t WritePlainFieldValue(const PlainFieldFormula& formula,
-                                                          const PlainFieldValue& parts, char* out,
-                                                          size_t room) {
-  size_t at = 0;
-  if (formula.fillFirst && parts.fill > 0) {
-    at = std::min(parts.fill, room);
-    run_text::Set(out, formula.fill, at);
-  }
-  const size_t take = std::min(parts.value.size(), room - at);
-  const char* from = parts.value.data();
-  switch (formula.caseChange) {
-    case PlainFieldFormula::Case::Unchanged:
-      run_text::Copy(out + at, from, take);
-      break;
-    case PlainFieldFormula::Case::Upper:
-      for (size_t i = 0; i < take; ++i) out[at + i] = base::UpperAscii(from[i]);
-      break;
-    case PlainFieldFormula::Case::Lower:
-      for (size_t i = 0; i < take; ++i) out[at + i] = base::LowerAscii(from[i]);
-      break;
-  }
-  at += take;
-  if (!formula.fillFirst && parts.fill > 0) {
-    const size_t fill = std::min(parts.fill, room - at);
-    run_text::Set(out + at, formula.fill, fill);
-    at += fill;
-  }
-  return at;
-}
-
-}  // namespace
-
 std::string_view EvalPlainFieldFormula(RunState& state, const PlainFieldFormula& formula,
                                        std::string_view self, int padLength, std::string& scratch) {
   const PlainFieldValue parts = ReadPlainFieldValue(state, formula, self, padLength);
@@ -1127,8 +1040,7 @@ std::string_view EvalPlainFieldFormula(RunState& state, const PlainFieldFormula&
 
 size_t WritePlainFieldFormula(RunState& state, const PlainFieldFormula& formula,
                               std::string_view self, int padLength, char* out, size_t room) {
-  return WritePlainFieldValue(formula, ReadPlainFieldValue(state, formula, self, padLength), out,
-                              room);
+  return PutPlainFieldFormula(state, formula, self, padLength, out, room);
 }
 
 namespace {

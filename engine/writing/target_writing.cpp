@@ -12,6 +12,7 @@
 #include "engine/core/conversions.h"
 #include "engine/definitions/message_definition.h"
 #include "engine/formula/formula.h"
+#include "engine/formula/plain_field_formula.h"
 #include "engine/state/run_text.h"
 #include "engine/writing/crosswalk.h"
 #include "platform/base/paths.h"
@@ -699,7 +700,7 @@ size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
     std::string_view text = values[use.row];
     if (use.plain != nullptr) {
       // Straight over the blanks of the field.
-      WritePlainFieldFormula(state, *use.plain, text, field.length, record.data() + place, length);
+      PutPlainFieldFormula(state, *use.plain, text, field.length, record.data() + place, length);
       continue;
     }
     if (use.calc != nullptr &&
