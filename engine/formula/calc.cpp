@@ -277,29 +277,44 @@ namespace {
 bool ReadSlotValue(std::string_view text, CalcSlotValue& slot) {
   slot.text = text;
   slot.read = false;
-  if (text.empty() || !IsDigit(static_cast<unsigned char>(text.front()))) return false;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  if (at == end || !IsDigit(static_cast<unsigned char>(*at))) return false;
+  // Leading zeros, before the point and (with none but zeros before it)
+  // after it, are no significant digits. Beyond 19 of them the digits wrap,
+  // and the value is read when its turn comes.
   uint64_t digits = 0;
-  int significant = 0;
-  size_t fraction = 0;
-  bool point = false;
-  for (const char c : text) {
-    if (c == '.') {
-      if (point) return false;
-      point = true;
-      continue;
-    }
-    if (!IsDigit(static_cast<unsigned char>(c))) return false;
-    if (point) ++fraction;
-    if (digits == 0 && c == '0') continue;
-    // More digits than 64 bits hold: read when its turn comes.
-    if (++significant <= 19) digits = digits * 10 + static_cast<uint64_t>(c - '0');
+  while (at < end && *at == '0') ++at;
+  const char* first = at;
+  for (; at < end && IsDigit(static_cast<unsigned char>(*at)); ++at) {
+    digits = digits * 10 + static_cast<uint64_t>(*at - '0');
   }
+  size_t significant = static_cast<size_t>(at - first);
+  size_t fraction = 0;
+  const bool point = at < end && *at == '.';
+  if (point) {
+    const char* const fractionBegins = ++at;
+    if (significant == 0) {
+      while (at < end && *at == '0') ++at;
+    }
+    first = at;
+    for (; at < end && IsDigit(static_cast<unsigned char>(*at)); ++at) {
+      digits = digits * 10 + static_cast<uint64_t>(*at - '0');
+    }
+    significant += static_cast<size_t>(at - first);
+    fraction = static_cast<size_t>(at - fractionBegins);
+  }
+  if (at != end) return false;
   if (significant > 19 || fraction >= kPlainScale.size()) return true;
   if (point && base::Regional().decimalSeparator != '.') return true;
   slot.number = static_cast<long double>(digits) / kPlainScale[fraction];
   slot.read = true;
   return true;
 }
+
+// EvaluateCalcPlan for plans with more slots than it reads in place.
+[[gnu::noinline]] std::optional<long double> EvaluateWithManySlots(
+    const CalcPlan& plan, std::span<const std::string_view> values);
 
 }  // namespace
 
@@ -626,18 +641,26 @@ std::optional<long double> EvaluateCalcPlan(const CalcPlan& plan,
   if (values.size() != plan.slots) return std::nullopt;
   // Read in place for the few values most plans have.
   constexpr size_t kInPlace = 8;
-  std::array<CalcSlotValue, kInPlace> inPlace;
-  std::vector<CalcSlotValue> more;
-  std::span<CalcSlotValue> slots(inPlace.data(), values.size());
-  if (values.size() > kInPlace) {
-    more.resize(values.size());
-    slots = more;
+  if (values.size() > kInPlace) return EvaluateWithManySlots(plan, values);
+  std::array<CalcSlotValue, kInPlace> slots;
+  for (size_t at = 0; at < values.size(); ++at) {
+    if (!ReadSlotValue(values[at], slots[at])) return std::nullopt;
   }
+  return plan.Evaluate(plan.root, std::span<const CalcSlotValue>(slots.data(), values.size()));
+}
+
+namespace {
+
+std::optional<long double> EvaluateWithManySlots(const CalcPlan& plan,
+                                                 std::span<const std::string_view> values) {
+  std::vector<CalcSlotValue> slots(values.size());
   for (size_t at = 0; at < values.size(); ++at) {
     if (!ReadSlotValue(values[at], slots[at])) return std::nullopt;
   }
   return plan.Evaluate(plan.root, slots);
 }
+
+}  // namespace
 
 namespace {
 
