@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -683,23 +684,27 @@ bool FormatNearWholeUnits(long double value, int decimals, std::string& text) {
   } else if (rest > 0.4L) {
     return false;
   }
-  // The digits from the last, at least one before the separator.
-  char digits[24];
-  size_t count = 0;
+  // The digits (17 at most), with zeros in front of them up to one before
+  // the separator (decimals is below 10).
+  constexpr size_t kZerosRoom = 10;
+  char digits[kZerosRoom + 24];
   const bool negative = value < 0 && units != 0;
-  do {
-    digits[count++] = static_cast<char>('0' + units % 10);
-    units /= 10;
-  } while (units != 0);
-  while (count < static_cast<size_t>(decimals) + 1) digits[count++] = '0';
+  char* first = digits + kZerosRoom;
+  const char* const last = std::to_chars(first, std::end(digits), units).ptr;
+  size_t count = static_cast<size_t>(last - first);
+  while (count < static_cast<size_t>(decimals) + 1) {
+    *--first = '0';
+    ++count;
+  }
   const size_t whole = count - static_cast<size_t>(decimals);
   text.resize((negative ? 1 : 0) + count + (decimals > 0 ? 1 : 0));
   char* out = text.data();
   if (negative) *out++ = '-';
-  for (size_t i = 0; i < whole; ++i) *out++ = digits[count - 1 - i];
+  std::memcpy(out, first, whole);
+  out += whole;
   if (decimals > 0) {
     *out++ = base::Regional().decimalSeparator;
-    for (size_t i = whole; i < count; ++i) *out++ = digits[count - 1 - i];
+    std::memcpy(out, first + whole, static_cast<size_t>(decimals));
   }
   return true;
 }

@@ -289,6 +289,11 @@ TEST_F(CalcTest, ValuesNearWholeUnitsFormatAsTheirDigitsRound) {
       "-(0.7*3)",
       "1000000*0.29",
       "29/100*1000000",
+      "7",
+      "0.07",
+      "-0.004",
+      "12345678.9",
+      "1234567.000000001",
   };
   const int decimals[] = {-1, 0, 1, 2, 3, 6, 9, 10, 17};
   const char separators[] = {'.', ','};
