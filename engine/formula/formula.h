@@ -135,6 +135,10 @@ struct CalcFieldFormula;
 const CalcFieldFormula* CalcFieldFormulaOf(const KeywordProgram& program);
 bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
                           int padLength, std::string& value);
+// The same value written to out, cut after room bytes (as a fixed-length
+// field takes it); scratch holds the result before it is padded.
+bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
+                           int padLength, char* out, size_t room, std::string& scratch);
 // ProcessKeepList on a formula already read.
 void RunStatements(RunState& state, const StatementProgram& program);
 // SubstituteVars on a text already read.

@@ -875,11 +875,9 @@ std::string_view PadWordOf(std::string_view formula) {
 struct CalcFieldFormula {
   const VariableText* expression = nullptr;  // held by the program's call
   int32_t decimals = 0;
-  // The pad word read as ApplyPad reads it, as in PlainFieldFormula.
-  bool pads = false;
-  bool fillFirst = false;
-  char fill = ' ';
-  size_t fillLimit = 0;
+  // The pad word, as the plain formula that pads the CALC's result: SELF,
+  // neither trimmed nor its case changed.
+  PlainFieldFormula pad;
 };
 
 // The keyword steps of a formula in order: the wrappers each sets (for
@@ -963,10 +961,10 @@ std::optional<CalcFieldFormula> ReadCalcField(const KeywordProgram& program) {
   calc.decimals = call.decimals;
   if (!step.pad.empty()) {
     const bool zeros = step.pad == "LZP" || step.pad == "RZP";
-    calc.pads = true;
-    calc.fillFirst = step.pad[0] == 'L';
-    calc.fill = zeros ? '0' : ' ';
-    calc.fillLimit = zeros ? kZeroPadSource : kBlankPadSource;
+    calc.pad.pads = true;
+    calc.pad.fillFirst = step.pad[0] == 'L';
+    calc.pad.fill = zeros ? '0' : ' ';
+    calc.pad.fillLimit = zeros ? kZeroPadSource : kBlankPadSource;
   }
   return calc;
 }
@@ -1012,18 +1010,29 @@ bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std:
   if (!number) return false;
   FormatCalcResultInto(*number, formula.decimals, value);
   // As ApplyPad: short values get the fill (at most so many), long ones are cut.
-  if (formula.pads && padLength > 0) {
+  const PlainFieldFormula& pad = formula.pad;
+  if (pad.pads && padLength > 0) {
     const auto length = static_cast<size_t>(padLength);
     if (value.size() < length) {
-      const size_t count = std::min(length - value.size(), formula.fillLimit);
-      if (formula.fillFirst) {
-        value.insert(0, count, formula.fill);
+      const size_t count = std::min(length - value.size(), pad.fillLimit);
+      if (pad.fillFirst) {
+        value.insert(0, count, pad.fill);
       } else {
-        value.append(count, formula.fill);
+        value.append(count, pad.fill);
       }
     }
     if (value.size() > length) value.resize(length);
   }
+  return true;
+}
+
+bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
+                           int padLength, char* out, size_t room, std::string& scratch) {
+  state.formula.exitFlag = false;
+  const std::optional<long double> number = PlannedCalcOf(state, *formula.expression, self);
+  if (!number) return false;
+  FormatCalcResultInto(*number, formula.decimals, scratch);
+  PutPlainFieldFormula(state, formula.pad, scratch, padLength, out, room);
   return true;
 }
 

@@ -725,10 +725,12 @@ size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
       PutPlainFieldFormula(state, *use.plain, text, field.length, record.data() + place, length);
       continue;
     }
-    if (use.calc != nullptr &&
-        EvalCalcFieldFormula(state, *use.calc, text, field.length, buffers.calcValue)) {
-      text = buffers.calcValue;
-    } else if (use.program != nullptr) {
+    if (use.calc != nullptr && WriteCalcFieldFormula(state, *use.calc, text, field.length,
+                                                     record.data() + place, length,
+                                                     buffers.calcValue)) {
+      continue;
+    }
+    if (use.program != nullptr) {
       record.resize(place);
       SaveSelf(state, buffers);
       state.source.SelfValue.assign(text);

@@ -684,6 +684,25 @@ TEST_F(FormulaTest, CalcFieldFormulasGiveWhatTheEvaluatorGives) {
             if (declined) continue;
             worked = true;
             EXPECT_EQ(own, general);
+            // Written into a field, it is cut at the field's end and leaves
+            // the bytes behind it alone.
+            for (const size_t room : {size_t{0}, size_t{1}, size_t{3}, size_t{7}, size_t{300}}) {
+              std::string field(room + 4, '#');
+              const std::string written = outcome([&] {
+                state_.formula.exitFlag = true;
+                EXPECT_TRUE(WriteCalcFieldFormula(state_, *calc, self, padLength, field.data(),
+                                                  room, value));
+                EXPECT_FALSE(state_.formula.exitFlag);
+                const size_t end = field.find('#');
+                EXPECT_EQ(field.substr(end), std::string(room + 4 - end, '#'));
+                return field.substr(0, end);
+              });
+              if (general.rfind("raised: ", 0) == 0) {
+                EXPECT_EQ(written, general) << "room " << room;
+              } else {
+                EXPECT_EQ(written, general.substr(0, room)) << "room " << room;
+              }
+            }
           }
         }
       }
