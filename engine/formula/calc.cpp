@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -223,29 +224,20 @@ class CalcReader {
 // The byte that stands for a slot in the text a plan is read from.
 constexpr char kSlotByte = '\x01';
 
-// A value that reads as one number token of its own: digits, then perhaps a
-// point and more digits.
-bool IsPlainNumber(std::string_view value) {
-  if (value.empty() || !IsDigit(static_cast<unsigned char>(value.front()))) return false;
-  size_t i = 0;
-  while (i < value.size() && IsDigit(static_cast<unsigned char>(value[i]))) ++i;
-  if (i < value.size() && value[i] == '.') ++i;
-  while (i < value.size() && IsDigit(static_cast<unsigned char>(value[i]))) ++i;
-  return i == value.size();
-}
-
 // A value that IsPlainNumber holds for, read as NumberFromText reads it:
 // its digits as one integer over the power of ten of its fraction, taken
 // from a table instead of multiplied up, rounded once by the division. A
 // fraction where the regional separator is no point, and more digits than
 // an integer of 64 bits holds, go to NumberFromText.
+constexpr std::array<long double, 28> kPlainScale = [] {
+  std::array<long double, 28> scale{};
+  scale[0] = 1;
+  for (size_t i = 1; i < scale.size(); ++i) scale[i] = scale[i - 1] * 10;
+  return scale;
+}();
+
 long double PlainNumberValue(std::string_view text) {
-  static constexpr std::array<long double, 28> kScale = [] {
-    std::array<long double, 28> scale{};
-    scale[0] = 1;
-    for (size_t i = 1; i < scale.size(); ++i) scale[i] = scale[i - 1] * 10;
-    return scale;
-  }();
+  const std::array<long double, 28>& kScale = kPlainScale;
   uint64_t digits = 0;
   int significant = 0;
   size_t fraction = 0;
@@ -267,6 +259,66 @@ long double PlainNumberValue(std::string_view text) {
 
 }  // namespace
 
+// A slot's value as a plan reads it: the number, read before the plan is
+// worked out where reading it cannot raise; else the text, read as
+// PlainNumberValue reads it when the slot's turn comes, so that errors come
+// in the order the written-in text gives them.
+// Left without initial values: ReadSlotValue sets what the plan reads.
+struct CalcSlotValue {
+  long double number;
+  std::string_view text;
+  bool read;
+};
+
+namespace {
+
+// Takes a value that reads as one number token of its own (digits, then
+// perhaps a point and more digits) as PlainNumberValue would read it, in
+// one pass: false for any other value.
+bool ReadSlotValue(std::string_view text, CalcSlotValue& slot) {
+  slot.text = text;
+  slot.read = false;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  if (at == end || !IsDigit(static_cast<unsigned char>(*at))) return false;
+  // Leading zeros, before the point and (with none but zeros before it)
+  // after it, are no significant digits. Beyond 19 of them the digits wrap,
+  // and the value is read when its turn comes.
+  uint64_t digits = 0;
+  while (at < end && *at == '0') ++at;
+  const char* first = at;
+  for (; at < end && IsDigit(static_cast<unsigned char>(*at)); ++at) {
+    digits = digits * 10 + static_cast<uint64_t>(*at - '0');
+  }
+  size_t significant = static_cast<size_t>(at - first);
+  size_t fraction = 0;
+  const bool point = at < end && *at == '.';
+  if (point) {
+    const char* const fractionBegins = ++at;
+    if (significant == 0) {
+      while (at < end && *at == '0') ++at;
+    }
+    first = at;
+    for (; at < end && IsDigit(static_cast<unsigned char>(*at)); ++at) {
+      digits = digits * 10 + static_cast<uint64_t>(*at - '0');
+    }
+    significant += static_cast<size_t>(at - first);
+    fraction = static_cast<size_t>(at - fractionBegins);
+  }
+  if (at != end) return false;
+  if (significant > 19 || fraction >= kPlainScale.size()) return true;
+  if (point && base::Regional().decimalSeparator != '.') return true;
+  slot.number = static_cast<long double>(digits) / kPlainScale[fraction];
+  slot.read = true;
+  return true;
+}
+
+// EvaluateCalcPlan for plans with more slots than it reads in place.
+[[gnu::noinline]] std::optional<long double> EvaluateWithManySlots(
+    const CalcPlan& plan, std::span<const std::string_view> values);
+
+}  // namespace
+
 // The expression tree of a plan: nodes in the order CalcReader meets them,
 // operands before the node that combines them.
 class CalcPlan {
@@ -284,13 +336,15 @@ class CalcPlan {
   uint32_t root = 0;
   size_t slots = 0;
 
-  long double Evaluate(uint32_t at, std::span<const std::string_view> values) const {
+  long double Evaluate(uint32_t at, std::span<const CalcSlotValue> values) const {
     const Node& node = nodes[at];
     switch (node.kind) {
       case Kind::Number:
         return node.token.empty() ? node.value : NumberFromText(node.token);
-      case Kind::Slot:
-        return PlainNumberValue(values[node.slot]);
+      case Kind::Slot: {
+        const CalcSlotValue& value = values[node.slot];
+        return value.read ? value.number : PlainNumberValue(value.text);
+      }
       case Kind::Negate:
         return -Evaluate(node.left, values);
       case Kind::Add:
@@ -586,11 +640,28 @@ size_t CalcPlanSlots(const CalcPlan& plan) { return plan.slots; }
 std::optional<long double> EvaluateCalcPlan(const CalcPlan& plan,
                                             std::span<const std::string_view> values) {
   if (values.size() != plan.slots) return std::nullopt;
-  for (const std::string_view value : values) {
-    if (!IsPlainNumber(value)) return std::nullopt;
+  // Read in place for the few values most plans have.
+  constexpr size_t kInPlace = 8;
+  if (values.size() > kInPlace) return EvaluateWithManySlots(plan, values);
+  std::array<CalcSlotValue, kInPlace> slots;
+  for (size_t at = 0; at < values.size(); ++at) {
+    if (!ReadSlotValue(values[at], slots[at])) return std::nullopt;
   }
-  return plan.Evaluate(plan.root, values);
+  return plan.Evaluate(plan.root, std::span<const CalcSlotValue>(slots.data(), values.size()));
 }
+
+namespace {
+
+std::optional<long double> EvaluateWithManySlots(const CalcPlan& plan,
+                                                 std::span<const std::string_view> values) {
+  std::vector<CalcSlotValue> slots(values.size());
+  for (size_t at = 0; at < values.size(); ++at) {
+    if (!ReadSlotValue(values[at], slots[at])) return std::nullopt;
+  }
+  return plan.Evaluate(plan.root, slots);
+}
+
+}  // namespace
 
 namespace {
 
@@ -613,23 +684,27 @@ bool FormatNearWholeUnits(long double value, int decimals, std::string& text) {
   } else if (rest > 0.4L) {
     return false;
   }
-  // The digits from the last, at least one before the separator.
-  char digits[24];
-  size_t count = 0;
+  // The digits (17 at most), with zeros in front of them up to one before
+  // the separator (decimals is below 10).
+  constexpr size_t kZerosRoom = 10;
+  char digits[kZerosRoom + 24];
   const bool negative = value < 0 && units != 0;
-  do {
-    digits[count++] = static_cast<char>('0' + units % 10);
-    units /= 10;
-  } while (units != 0);
-  while (count < static_cast<size_t>(decimals) + 1) digits[count++] = '0';
+  char* first = digits + kZerosRoom;
+  const char* const last = std::to_chars(first, std::end(digits), units).ptr;
+  size_t count = static_cast<size_t>(last - first);
+  while (count < static_cast<size_t>(decimals) + 1) {
+    *--first = '0';
+    ++count;
+  }
   const size_t whole = count - static_cast<size_t>(decimals);
   text.resize((negative ? 1 : 0) + count + (decimals > 0 ? 1 : 0));
   char* out = text.data();
   if (negative) *out++ = '-';
-  for (size_t i = 0; i < whole; ++i) *out++ = digits[count - 1 - i];
+  std::memcpy(out, first, whole);
+  out += whole;
   if (decimals > 0) {
     *out++ = base::Regional().decimalSeparator;
-    for (size_t i = whole; i < count; ++i) *out++ = digits[count - 1 - i];
+    std::memcpy(out, first + whole, static_cast<size_t>(decimals));
   }
   return true;
 }

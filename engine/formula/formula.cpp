@@ -323,7 +323,8 @@ std::shared_ptr<const VariableText> ReadCalcExpression(std::string_view text) {
   return reading;
 }
 
-long double CalcOfExpression(RunState& state, const VariableText& expression) {
+std::optional<long double> PlannedCalcOf(const RunState& state, const VariableText& expression,
+                                         std::string_view self) {
   // Most expressions name a few variables; more go the general way, and so
   // do the accumulators, whose texts are made for the purpose.
   constexpr size_t kMostSlots = 8;
@@ -343,7 +344,7 @@ long double CalcOfExpression(RunState& state, const VariableText& expression) {
       std::string_view& value = values[slot];
       switch (part.name) {
         case VariableName::Length:
-          value = number(static_cast<int64_t>(state.source.SelfValue.size()));
+          value = number(static_cast<int64_t>(self.size()));
           break;
         case VariableName::CountRec:
           value = number(state.target.COUNTREC);
@@ -361,7 +362,7 @@ long double CalcOfExpression(RunState& state, const VariableText& expression) {
           value = state.recognition.SegmentId;
           break;
         case VariableName::Self:
-          value = state.source.SelfValue;
+          value = self;
           break;
         case VariableName::Sum:
         case VariableName::Sct:
@@ -374,11 +375,16 @@ long double CalcOfExpression(RunState& state, const VariableText& expression) {
       ++slot;
     }
     if (planned) {
-      if (const std::optional<long double> value =
-              EvaluateCalcPlan(*plan, std::span<const std::string_view>(values.data(), slot))) {
-        return *value;
-      }
+      return EvaluateCalcPlan(*plan, std::span<const std::string_view>(values.data(), slot));
     }
+  }
+  return std::nullopt;
+}
+
+long double CalcOfExpression(RunState& state, const VariableText& expression) {
+  if (const std::optional<long double> value =
+          PlannedCalcOf(state, expression, state.source.SelfValue)) {
+    return *value;
   }
   return CalcExpression(SubstituteVars(state, expression));
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -142,6 +143,21 @@ std::string_view EvalPlainFieldFormula(RunState& state, const PlainFieldFormula&
 // field takes it); gives the bytes written.
 size_t WritePlainFieldFormula(RunState& state, const PlainFieldFormula& formula,
                               std::string_view self, int padLength, char* out, size_t room);
+// Field formulas that are one CALC, padded or not (the amounts of a
+// fixed-length target), likewise: CalcFieldFormulaOf gives that reading of a
+// program, null for any other formula. EvalCalcFieldFormula writes to value
+// what EvalFormula would leave in SELF for self, SELF itself untouched, and
+// clears the exit flag; false, with nothing else done, where a value of the
+// CALC is no plain number: the formula then goes through EvalFormula. It
+// raises what EvalFormula raises.
+struct CalcFieldFormula;
+const CalcFieldFormula* CalcFieldFormulaOf(const KeywordProgram& program);
+bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
+                          int padLength, std::string& value);
+// The same value written to out, cut after room bytes (as a fixed-length
+// field takes it); scratch holds the result before it is padded.
+bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
+                           int padLength, char* out, size_t room, std::string& scratch);
 // ProcessKeepList on a formula already read.
 void RunStatements(RunState& state, const StatementProgram& program);
 // SubstituteVars on a text already read.
@@ -153,6 +169,10 @@ std::shared_ptr<const VariableText> ReadCalcExpression(std::string_view text);
 // every variable holds a plain number, else of the text with the values
 // written in.
 long double CalcOfExpression(RunState& state, const VariableText& expression);
+// The same by the arithmetic alone, with self standing for SELF; nothing,
+// with nothing raised, where CalcOfExpression would write the values in.
+std::optional<long double> PlannedCalcOf(const RunState& state, const VariableText& expression,
+                                         std::string_view self);
 
 // The formula language outside a translation, for the workbench's formula
 // evaluator: a run state of its own that only formulas fill. KEEP values

@@ -24,9 +24,11 @@
 #include "engine/core/engine_error.h"
 #include "engine/database/database.h"
 #include "engine/definitions/code_tables.h"
+#include "engine/formula/calc.h"
 #include "engine/formula/expression_parser.h"
 #include "engine/formula/formula.h"
 #include "engine/formula/formula_functions.h"
+#include "engine/formula/plain_field_formula.h"
 #include "engine/reporting/error_log.h"
 #include "engine/reporting/error_reporting.h"
 #include "engine/state/run_text.h"
@@ -866,26 +868,21 @@ std::string_view PadWordOf(std::string_view formula) {
 
 }  // namespace
 
+// A formula whose steps before the last do nothing, and whose last step is
+// one CALC, padded or not: its value is worked out from the field's value
+// as it stands, without SELF, where the arithmetic reads it (every value a
+// plain number).
+struct CalcFieldFormula {
+  const VariableText* expression = nullptr;  // held by the program's call
+  int32_t decimals = 0;
+  // The pad word, as the plain formula that pads the CALC's result: SELF,
+  // neither trimmed nor its case changed.
+  PlainFieldFormula pad;
+};
+
 // The keyword steps of a formula in order: the wrappers each sets (for
 // itself and the steps after it), the step inside them and the actions of
 // the keyword tests that hold for it.
-// A formula whose steps before the last do nothing (no keyword test holds
-// for them, no wrapper), and whose last step only takes SELF or a KEEP
-// variable, changes the case of ASCII letters, trims (TRIM, ZTRM) and pads.
-struct PlainFieldFormula {
-  enum class Case : uint8_t { Unchanged, Upper, Lower };
-  enum class Trim : uint8_t { None, Blanks, Zeros };  // none, TRIM, ZTRM
-  size_t keep = 0;  // the KEEP variable the value comes from; 0: SELF
-  Case caseChange = Case::Unchanged;
-  Trim trim = Trim::None;
-  // The pad word read as ApplyPad reads it: fills short values with fill,
-  // in front or behind, at most fillLimit of it.
-  bool pads = false;
-  bool fillFirst = false;
-  char fill = ' ';
-  size_t fillLimit = 0;
-};
-
 struct KeywordProgram {
   struct Step {
     bool quote = false;
@@ -896,6 +893,7 @@ struct KeywordProgram {
   };
   std::vector<Step> steps;
   std::optional<PlainFieldFormula> plain;  // when the program reads as one
+  std::optional<CalcFieldFormula> calc;    // likewise
 };
 
 namespace {
@@ -944,6 +942,33 @@ std::optional<PlainFieldFormula> ReadPlainField(const KeywordProgram& program) {
   return plain;
 }
 
+// The CALC reading of a program, as RunKeywordSteps would run it: the one
+// call, then the pad of the last step.
+std::optional<CalcFieldFormula> ReadCalcField(const KeywordProgram& program) {
+  if (program.steps.empty()) return std::nullopt;
+  for (size_t at = 0; at + 1 < program.steps.size(); ++at) {
+    const KeywordProgram::Step& step = program.steps[at];
+    if (step.quote || !step.pad.empty() || !step.trim.empty() || !step.calls.empty()) {
+      return std::nullopt;
+    }
+  }
+  const KeywordProgram::Step& step = program.steps.back();
+  if (step.quote || !step.trim.empty() || step.calls.size() != 1) return std::nullopt;
+  const KeywordCall& call = step.calls.front();
+  if (call.action != KeywordAction::CalcRead || !call.expression) return std::nullopt;
+  CalcFieldFormula calc;
+  calc.expression = call.expression.get();
+  calc.decimals = call.decimals;
+  if (!step.pad.empty()) {
+    const bool zeros = step.pad == "LZP" || step.pad == "RZP";
+    calc.pad.pads = true;
+    calc.pad.fillFirst = step.pad[0] == 'L';
+    calc.pad.fill = zeros ? '0' : ' ';
+    calc.pad.fillLimit = zeros ? kZeroPadSource : kBlankPadSource;
+  }
+  return calc;
+}
+
 }  // namespace
 
 std::shared_ptr<const KeywordProgram> ReadKeywordSteps(std::string_view formula) {
@@ -966,6 +991,7 @@ std::shared_ptr<const KeywordProgram> ReadKeywordSteps(std::string_view formula)
     start = bar + 1;
   }
   program->plain = ReadPlainField(*program);
+  program->calc = ReadCalcField(*program);
   return program;
 }
 
@@ -973,76 +999,42 @@ const PlainFieldFormula* PlainFieldFormulaOf(const KeywordProgram& program) {
   return program.plain ? &*program.plain : nullptr;
 }
 
-namespace {
+const CalcFieldFormula* CalcFieldFormulaOf(const KeywordProgram& program) {
+  return program.calc ? &*program.calc : nullptr;
+}
 
-// A plain formula's value in pieces: the value itself, trimmed and cut, its
-// case still to change, and the fill in front of it or behind it.
-struct PlainFieldValue {
-  std::string_view value;
-  size_t fill = 0;
-};
-
-// Both parts are inlined into the callers below: a field's formula then
-// costs no calls but those that copy bytes.
-[[gnu::always_inline]] inline PlainFieldValue ReadPlainFieldValue(RunState& state,
-                                                                  const PlainFieldFormula& formula,
-                                                                  std::string_view self,
-                                                                  int padLength) {
+bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
+                          int padLength, std::string& value) {
   state.formula.exitFlag = false;
-  PlainFieldValue parts;
-  std::string_view& value = parts.value;
-  value = formula.keep == 0 ? self : state.formula.KeepVars[formula.keep];
-  // Trimming looks at blanks, controls and zeros, which a case change of
-  // ASCII letters leaves alone: the value is trimmed before it is copied.
-  if (formula.trim == PlainFieldFormula::Trim::Blanks) {
-    value = base::TrimBlanksAndControls(value);
-  } else if (formula.trim == PlainFieldFormula::Trim::Zeros) {
-    value.remove_prefix(std::min(value.find_first_not_of('0'), value.size()));
-  }
+  const std::optional<long double> number = PlannedCalcOf(state, *formula.expression, self);
+  if (!number) return false;
+  FormatCalcResultInto(*number, formula.decimals, value);
   // As ApplyPad: short values get the fill (at most so many), long ones are cut.
-  if (formula.pads && padLength > 0) {
+  const PlainFieldFormula& pad = formula.pad;
+  if (pad.pads && padLength > 0) {
     const auto length = static_cast<size_t>(padLength);
     if (value.size() < length) {
-      parts.fill = std::min(length - value.size(), formula.fillLimit);
-    } else {
-      value = value.substr(0, length);
+      const size_t count = std::min(length - value.size(), pad.fillLimit);
+      if (pad.fillFirst) {
+        value.insert(0, count, pad.fill);
+      } else {
+        value.append(count, pad.fill);
+      }
     }
+    if (value.size() > length) value.resize(length);
   }
-  return parts;
+  return true;
 }
 
-// Writes the pieces, cut after room bytes; gives the bytes written.
-[[gnu::always_inline]] inline size_t WritePlainFieldValue(const PlainFieldFormula& formula,
-                                                          const PlainFieldValue& parts, char* out,
-                                                          size_t room) {
-  size_t at = 0;
-  if (formula.fillFirst && parts.fill > 0) {
-    at = std::min(parts.fill, room);
-    run_text::Set(out, formula.fill, at);
-  }
-  const size_t take = std::min(parts.value.size(), room - at);
-  const char* from = parts.value.data();
-  switch (formula.caseChange) {
-    case PlainFieldFormula::Case::Unchanged:
-      run_text::Copy(out + at, from, take);
-      break;
-    case PlainFieldFormula::Case::Upper:
-      for (size_t i = 0; i < take; ++i) out[at + i] = base::UpperAscii(from[i]);
-      break;
-    case PlainFieldFormula::Case::Lower:
-      for (size_t i = 0; i < take; ++i) out[at + i] = base::LowerAscii(from[i]);
-      break;
-  }
-  at += take;
-  if (!formula.fillFirst && parts.fill > 0) {
-    const size_t fill = std::min(parts.fill, room - at);
-    run_text::Set(out + at, formula.fill, fill);
-    at += fill;
-  }
-  return at;
+bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
+                           int padLength, char* out, size_t room, std::string& scratch) {
+  state.formula.exitFlag = false;
+  const std::optional<long double> number = PlannedCalcOf(state, *formula.expression, self);
+  if (!number) return false;
+  FormatCalcResultInto(*number, formula.decimals, scratch);
+  PutPlainFieldFormula(state, formula.pad, scratch, padLength, out, room);
+  return true;
 }
-
-}  // namespace
 
 std::string_view EvalPlainFieldFormula(RunState& state, const PlainFieldFormula& formula,
                                        std::string_view self, int padLength, std::string& scratch) {
@@ -1057,8 +1049,7 @@ std::string_view EvalPlainFieldFormula(RunState& state, const PlainFieldFormula&
 
 size_t WritePlainFieldFormula(RunState& state, const PlainFieldFormula& formula,
                               std::string_view self, int padLength, char* out, size_t room) {
-  return WritePlainFieldValue(formula, ReadPlainFieldValue(state, formula, self, padLength), out,
-                              room);
+  return PutPlainFieldFormula(state, formula, self, padLength, out, room);
 }
 
 namespace {

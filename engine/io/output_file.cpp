@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -80,9 +81,33 @@ void OutputFile::UseLargeBuffer() {
   std::setvbuf(file_, buffer_.get(), _IOFBF, kSize);
 }
 
+namespace {
+
+// Where the stream's buffer has room for size more bytes now, the place to
+// put them, as the library's own one-character put finds it; null where the
+// library has to act (no room, no buffer yet, a line or unbuffered stream,
+// whose room always reads as none). Most lines of a run fit: they cost a
+// copy and no call into the library.
+[[gnu::always_inline]] inline char* RoomFor(std::FILE* file, size_t size) {
+#ifdef __GLIBC__
+  if (file->_IO_write_end - file->_IO_write_ptr < static_cast<std::ptrdiff_t>(size)) return nullptr;
+  char* place = file->_IO_write_ptr;
+  file->_IO_write_ptr += size;
+  return place;
+#else
+  return nullptr;
+#endif
+}
+
+}  // namespace
+
 void OutputFile::Write(std::string_view bytes) {
   if (file_ == nullptr) {
     throw EngineError("Cannot write " + Describe(role_, path_) + ": the file is not open", path_);
+  }
+  if (char* place = RoomFor(file_, bytes.size())) {
+    if (!bytes.empty()) std::memcpy(place, bytes.data(), bytes.size());
+    return;
   }
   // One run writes each file from one thread: the stream needs no lock.
   if (!bytes.empty() && fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
@@ -91,6 +116,14 @@ void OutputFile::Write(std::string_view bytes) {
 }
 
 void OutputFile::WriteLine(std::string_view line) {
+  if (file_ != nullptr) {
+    if (char* place = RoomFor(file_, line.size() + 2)) {
+      if (!line.empty()) std::memcpy(place, line.data(), line.size());
+      place[line.size()] = '\r';
+      place[line.size() + 1] = '\n';
+      return;
+    }
+  }
   Write(line);
   // The line end byte by byte into the stream's buffer: cheaper than a
   // second call for two bytes. Write has raised when the file is not open.

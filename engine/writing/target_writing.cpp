@@ -12,6 +12,7 @@
 #include "engine/core/conversions.h"
 #include "engine/definitions/message_definition.h"
 #include "engine/formula/formula.h"
+#include "engine/formula/plain_field_formula.h"
 #include "engine/state/run_text.h"
 #include "engine/writing/crosswalk.h"
 #include "platform/base/paths.h"
@@ -421,6 +422,7 @@ void ResetTempArray(RunState& state) {
 namespace {
 
 void CutItems(std::string_view text, std::vector<std::string_view>& items) {
+  items.reserve(items.size() + 1 + static_cast<size_t>(std::count(text.begin(), text.end(), ',')));
   size_t start = 0;
   for (;;) {
     const size_t end = text.find(',', start);
@@ -450,6 +452,7 @@ std::unique_ptr<CollectedShape> ReadCollectedShape(RunState& state, const std::s
       group.hasFormulas = true;
       CutItems(*items, group.formulaItems);
     }
+    group.programs.reserve(group.formulaItems.size());
     for (const std::string_view item : group.formulaItems) {
       if (item.empty()) {
         group.programs.push_back(nullptr);
@@ -499,6 +502,8 @@ struct TargetCaches::PlaceBuffers {
       const KeywordProgram* program = nullptr;  // the field's formula; null: none
       // Its plain reading, worked out without SELF; null: through EvalFormula.
       const PlainFieldFormula* plain = nullptr;
+      // Its CALC reading, likewise where the values are numbers; null: none.
+      const CalcFieldFormula* calc = nullptr;
     };
     std::string recordName;
     // Held, so that no later index can take its address.
@@ -511,8 +516,15 @@ struct TargetCaches::PlaceBuffers {
     std::vector<size_t> firstUse;  // per element into uses, and the end of the last
     std::vector<Use> uses;
     // Not for XML targets: per element its LENGTH in blanks, then its
-    // separator. A value cut to the length is followed by the rest.
-    std::vector<std::string> blanks;
+    // separator, all in one text; blankAt holds where each element's part
+    // begins, and the end of the last. A value cut to the length is
+    // followed by the rest.
+    std::string blanks;
+    std::vector<size_t> blankAt;
+    std::string_view BlankOf(size_t element) const {
+      return std::string_view(blanks.data() + blankAt[element],
+                              blankAt[element + 1] - blankAt[element]);
+    }
     // Where every element has a LENGTH and takes one value at most (and the
     // target is no XML): the blank record after its id and separator, all
     // the blanks in one, and each element that takes a value, in order, with
@@ -535,6 +547,7 @@ struct TargetCaches::PlaceBuffers {
   std::vector<std::string_view> sources;             // its values where they are held
   std::vector<std::string_view> values;              // its values, copied
   std::string plainValue;  // a plain field formula's value, where it changes the value
+  std::string calcValue;   // a CALC field formula's value
 };
 
 namespace {
@@ -629,13 +642,19 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
   plan.firstUse.clear();
   plan.uses.clear();
   plan.blanks.clear();
+  plan.blankAt.clear();
   if (plan.segment == nullptr) return;
+  // Room made at once: a run makes its plans afresh.
+  const size_t elementCount = plan.segment->elements.size();
+  plan.firstUse.reserve(elementCount + 1);
+  plan.uses.reserve(elementCount);
+  if (!xmlTarget) plan.blankAt.reserve(elementCount + 1);
   for (const TargetIndex::Element& element : plan.segment->elements) {
     plan.firstUse.push_back(plan.uses.size());
     if (!xmlTarget) {
-      std::string& blank = plan.blanks.emplace_back();
-      if (element.length > 0) blank.assign(static_cast<size_t>(element.length), ' ');
-      blank += (*element.row)[kElementSeparator];
+      plan.blankAt.push_back(plan.blanks.size());
+      if (element.length > 0) plan.blanks.append(static_cast<size_t>(element.length), ' ');
+      plan.blanks += (*element.row)[kElementSeparator];
     }
     const std::string& id = (*element.row)[kElementId];
     for (size_t row = 0; row < groups.size(); ++row) {
@@ -646,15 +665,19 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
       if (at == fieldItems.size()) continue;
       const bool formula = at < group.formulaItems.size() && !group.formulaItems[at].empty();
       const KeywordProgram* program = formula ? group.programs[at] : nullptr;
-      plan.uses.push_back(
-          {row, program, program != nullptr ? PlainFieldFormulaOf(*program) : nullptr});
+      plan.uses.push_back({row, program,
+                           program != nullptr ? PlainFieldFormulaOf(*program) : nullptr,
+                           program != nullptr ? CalcFieldFormulaOf(*program) : nullptr});
     }
   }
   plan.firstUse.push_back(plan.uses.size());
+  if (!xmlTarget) plan.blankAt.push_back(plan.blanks.size());
   plan.blankRecord.clear();
   plan.fields.clear();
   plan.head.clear();
   if (xmlTarget) return;
+  plan.blankRecord.reserve(plan.blanks.size());
+  plan.fields.reserve(elementCount);
   for (size_t e = 0; e < plan.segment->elements.size(); ++e) {
     const int length = plan.segment->elements[e].length;
     const size_t first = plan.firstUse[e];
@@ -666,12 +689,16 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
     if (plan.firstUse[e + 1] != first) {
       plan.fields.push_back({e, plan.blankRecord.size(), length, plan.uses[first]});
     }
-    plan.blankRecord += plan.blanks[e];
+    plan.blankRecord += plan.BlankOf(e);
   }
   if (plan.blankRecord.empty()) return;
   // The cells stand while the index does, and the plan with it.
   const TableRow& segment = state.definitions.Tarraysg22[plan.segment->row];
-  plan.head = segment[kSegmentId] + segment[kSegmentSeparator] + plan.blankRecord;
+  plan.head.reserve(segment[kSegmentId].size() + segment[kSegmentSeparator].size() +
+                    plan.blankRecord.size());
+  plan.head.append(segment[kSegmentId])
+      .append(segment[kSegmentSeparator])
+      .append(plan.blankRecord);
 }
 
 // A record of a plan with a blank record, DestRecord holding its head (id,
@@ -695,7 +722,12 @@ size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
     std::string_view text = values[use.row];
     if (use.plain != nullptr) {
       // Straight over the blanks of the field.
-      WritePlainFieldFormula(state, *use.plain, text, field.length, record.data() + place, length);
+      PutPlainFieldFormula(state, *use.plain, text, field.length, record.data() + place, length);
+      continue;
+    }
+    if (use.calc != nullptr && WriteCalcFieldFormula(state, *use.calc, text, field.length,
+                                                     record.data() + place, length,
+                                                     buffers.calcValue)) {
       continue;
     }
     if (use.program != nullptr) {
@@ -705,7 +737,7 @@ size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
       EvalFormula(state, *use.program, field.length);
       text = state.source.SelfValue;
       if (record.size() != place) {
-        const std::string& blank = plan.blanks[field.element];
+        const std::string_view blank = plan.BlankOf(field.element);
         const size_t take = std::min(text.size(), length);
         record.append(text.data(), take);
         record.append(blank.data() + take, blank.size() - take);
@@ -837,7 +869,7 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
         plan->blankRecord.empty() ? 0 : PlaceOverBlankRecord(state, *plan, values, buffers);
     for (size_t e = resumeAt; e < elements.size(); ++e) {
       const TargetIndex::Element& element = elements[e];
-      const std::string& blank = plan->blanks[e];
+      const std::string_view blank = plan->BlankOf(e);
       const size_t length = element.length > 0 ? static_cast<size_t>(element.length) : 0;
       const size_t first = plan->firstUse[e];
       const size_t end = plan->firstUse[e + 1];
@@ -850,6 +882,9 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
         std::string_view text = values[use.row];
         if (use.plain != nullptr) {
           text = EvalPlainFieldFormula(state, *use.plain, text, element.length, buffers.plainValue);
+        } else if (use.calc != nullptr && EvalCalcFieldFormula(state, *use.calc, text,
+                                                               element.length, buffers.calcValue)) {
+          text = buffers.calcValue;
         } else if (use.program != nullptr) {
           SaveSelf(state, buffers);
           state.source.SelfValue.assign(text);

@@ -945,6 +945,31 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
        [](RunState& s) {
          s.target.TempValues().Set(0, kTempFields, s.target.TempValues()[0][kTempFields]);
        }},
+      {"a CALC field over the blank record",
+       [](RunState& s) {
+         SetLengths(s, {"3", "2", "7"});
+         s.formula.KeepVars[6] = "12.345";
+         s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, "UPPER(SELF),LZP(CALC@KEEP6*3@2)");
+       }},
+      {"a CALC field reading SELF and a negative number",
+       [](RunState& s) {
+         SetLengths(s, {"3", "2", "7"});
+         s.formula.KeepVars[6] = "-2";
+         s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula,
+                                       "UPPER(SELF),LZP(CALC@LENGTH*KEEP6@0)");
+       }},
+      {"a CALC field cut to its length, element by element",
+       [](RunState& s) {
+         s.formula.KeepVars[6] = "123456789012345678901234.5";
+         s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, "RSP(CALC@LENGTH/3@4),CALC@KEEP6@1");
+       }},
+      {"a CALC field and a record formula reading SELF",
+       [](RunState& s) {
+         SetLengths(s, {"3", "4", "6"});
+         s.formula.KeepVars[6] = "0.125";
+         s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, "UPPER(SELF),CALC@LENGTH+KEEP6@2");
+         s.definitions.Tfiltergrid.Set(3, kCrosswalkBeforeCommit, "LOWER(SELF)");
+       }},
   };
   // Afresh, with the caches, and with the caches and a memo per element.
   for (const Case& c : cases) {

@@ -613,6 +613,107 @@ TEST_F(FormulaTest, PlainFieldFormulasGiveWhatTheEvaluatorGives) {
   }
 }
 
+// A field formula that is one CALC is worked out without SELF where its
+// values are numbers: it must give what EvalFormula leaves in SELF, or raise
+// what it raises, and leave SELF alone; any other value goes back to the
+// evaluator.
+TEST_F(FormulaTest, CalcFieldFormulasGiveWhatTheEvaluatorGives) {
+  const char* const calcForms[] = {
+      "CALC@KEEP6*KEEP7@2",
+      "LZP(CALC@KEEP6*KEEP7@2)",
+      "RZP(CALC@SELF+1@0)",
+      "LSP(CALC@SELF/3@4)",
+      "RSP(CALC@(SELF-KEEP6)*2@1)",
+      "CALC@LENGTH*2@0",
+      "||LZP(CALC@KEEP7-SELF@3)",
+      "CALC@SELF@-1",
+      "CALC@COUNTREC+SELF*SEGCOUNT@0",
+      "LZP(CALC@KEEP6/SELF@2)",
+      "CALC@SELF^KEEP6@9",
+  };
+  const char* const otherForms[] = {
+      "QSTR(CALC@SELF@2)", "TRIM(CALC@SELF@2)",  "CALC@SELF@2|LZP", "UPPER(SELF)|CALC@SELF@2",
+      "CALC@SELF@x",       "LZP(CALC@SELF@2)|PCODE", "LZP",             "CALC@SELF@2|+X",
+  };
+  const std::string values[] = {
+      "",      "abc", "12",     "-12.5", "0012.50", "2.675", "1.005", "0", "0.125", "3.14159",
+      " 7",    "5.",  "999999999999999999999999", "12345678901234567890.5", "1e3",
+  };
+  const std::string keepValues[] = {"2.675", "", "x", "0.1", "100000000000000000000"};
+  const int padLengths[] = {0, -1, 1, 4, 8, 40};
+  // What a way gives: the value, or the message it raises.
+  const auto outcome = [](const std::function<std::string()>& run) {
+    try {
+      return run();
+    } catch (const EngineError& e) {
+      return std::string("raised: ") + e.what();
+    }
+  };
+  std::string value;
+  for (const char separator : {'.', ','}) {
+    base::Regional().decimalSeparator = separator;
+    for (const char* form : calcForms) {
+      const std::shared_ptr<const KeywordProgram> program = ReadKeywordSteps(form);
+      const CalcFieldFormula* calc = CalcFieldFormulaOf(*program);
+      ASSERT_NE(calc, nullptr) << form;
+      bool worked = false;
+      for (const std::string& keep : keepValues) {
+        state_.formula.KeepVars[6] = "3";
+        state_.formula.KeepVars[7] = keep;
+        for (const std::string& self : values) {
+          for (const int padLength : padLengths) {
+            SCOPED_TRACE(std::string(form) + " on \"" + self + "\", KEEP7 \"" + keep +
+                         "\", padded to " + std::to_string(padLength) + ", separator " +
+                         separator);
+            const std::string general = outcome([&] {
+              state_.source.SelfValue = self;
+              state_.formula.exitFlag = true;
+              EvalFormula(state_, *program, padLength);
+              return state_.source.SelfValue;
+            });
+            bool declined = false;
+            const std::string own = outcome([&] {
+              state_.source.SelfValue = "untouched";
+              state_.formula.exitFlag = true;
+              value = "left over";
+              declined = !EvalCalcFieldFormula(state_, *calc, self, padLength, value);
+              EXPECT_FALSE(state_.formula.exitFlag);
+              return value;
+            });
+            EXPECT_EQ(state_.source.SelfValue, "untouched");
+            if (declined) continue;
+            worked = true;
+            EXPECT_EQ(own, general);
+            // Written into a field, it is cut at the field's end and leaves
+            // the bytes behind it alone.
+            for (const size_t room : {size_t{0}, size_t{1}, size_t{3}, size_t{7}, size_t{300}}) {
+              std::string field(room + 4, '#');
+              const std::string written = outcome([&] {
+                state_.formula.exitFlag = true;
+                EXPECT_TRUE(WriteCalcFieldFormula(state_, *calc, self, padLength, field.data(),
+                                                  room, value));
+                EXPECT_FALSE(state_.formula.exitFlag);
+                const size_t end = field.find('#');
+                EXPECT_EQ(field.substr(end), std::string(room + 4 - end, '#'));
+                return field.substr(0, end);
+              });
+              if (general.rfind("raised: ", 0) == 0) {
+                EXPECT_EQ(written, general) << "room " << room;
+              } else {
+                EXPECT_EQ(written, general.substr(0, room)) << "room " << room;
+              }
+            }
+          }
+        }
+      }
+      EXPECT_TRUE(worked) << form;
+    }
+  }
+  for (const char* form : otherForms) {
+    EXPECT_EQ(CalcFieldFormulaOf(*ReadKeywordSteps(form)), nullptr) << form;
+  }
+}
+
 TEST_F(FormulaTest, WrappersAroundTheTextFunctions) {
   const std::vector<KeywordCase> cases = {
       {"pad of the first step pads the later ones and cuts again", "RSP|VAL(AB)|+C", "", 4, "AB  "},

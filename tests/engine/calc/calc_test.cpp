@@ -289,6 +289,11 @@ TEST_F(CalcTest, ValuesNearWholeUnitsFormatAsTheirDigitsRound) {
       "-(0.7*3)",
       "1000000*0.29",
       "29/100*1000000",
+      "7",
+      "0.07",
+      "-0.004",
+      "12345678.9",
+      "1234567.000000001",
   };
   const int decimals[] = {-1, 0, 1, 2, 3, 6, 9, 10, 17};
   const char separators[] = {'.', ','};
@@ -466,6 +471,14 @@ TEST_F(CalcTest, APlanGivesWhatTheTextWithItsValuesGives) {
       {"division by a value of zero", "{}/{}", {"1", "0"}, true},
       {"overflow", "{}^{}", {"10", "99999"}, true},
       {"a value out of range", "{}*0", {std::string(5000, '9')}, true},
+      {"more digits than 64 bits hold", "{}-{}", {"123456789012345678901", "0.25"}, true},
+      {"more fraction digits than the table has", "{}+{}",
+       {"1." + std::string(30, '3'), "2"}, true},
+      {"a value with two points", "{}*2", {"1.2.3"}, false},
+      {"one of many values is no number", "{}+{}+{}+{}+{}+{}+{}+{}+{}+{}",
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "x"}, false},
+      {"many values", "{}+{}+{}+{}+{}+{}+{}+{}+{}*{}",
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9.5", "0.1"}, true},
       {"a signed value", "2-{}", {"-3"}, false},
       {"a value holding an operator", "{}*2", {"1+1"}, false},
       {"an empty value", "{}*2", {""}, false},
@@ -486,6 +499,14 @@ TEST_F(CalcTest, APlanReadsPointsByTheRegionalSeparatorAsTheTextDoes) {
       {"a value with a point", "{}*2", {"2.5"}, true},
       {"a number with a point", "{}*1.5", {"2"}, true},
       {"whole numbers", "{}*3", {"2"}, true},
+      // Whatever is met first raises first, as when the text is read.
+      {"a division by zero before a value with a point", "{}/{}+{}", {"1", "0", "1.5"}, true},
+      {"a value with a point before a division by zero", "{}+{}/{}", {"1.5", "1", "0"}, true},
+      {"a long value before a division by zero", "{}+{}/{}",
+       {"1234567890123456789012.5", "1", "0"}, true},
+      {"a division by zero before a long value", "{}/{}-{}",
+       {"1", "0", "1234567890123456789012.5"}, true},
+      {"an overflow before a value with a point", "{}^{}*{}", {"10", "99999", "0.5"}, true},
   });
 }
 
