@@ -15,6 +15,9 @@ namespace {
 struct CrosswalkFile {
   std::string word;  // FILTER+
   Table rows;
+  // What runs read from the rows once for all (the crosswalk's index and
+  // the rows' plans), kept with them.
+  std::shared_ptr<TableLookups> lookups = std::make_shared<TableLookups>();
 };
 
 CrosswalkFile ParseCrosswalk(std::string_view bytes) {
@@ -64,7 +67,8 @@ void LoadFilter(RunState& state) {
   // The run reads the kept rows; marking one (a header commit fired) gives
   // it a copy of its own.
   state.definitions.crosswalkWord = file->word;
-  state.definitions.Tfiltergrid.Assign(std::shared_ptr<const Table>(file, &file->rows));
+  state.definitions.Tfiltergrid.Assign(std::shared_ptr<const Table>(file, &file->rows),
+                                       file->lookups);
 }
 
 CrosswalkMode CrosswalkModeOf(const std::string& word) {
