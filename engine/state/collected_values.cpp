@@ -22,11 +22,11 @@ void MakeSlotKey(std::string& key, const std::string& record, const std::string&
 
 CollectedValues::Slot CollectedValues::SlotOf(const std::string& record,
                                               const std::string& fields) {
-  // A slot asked for again (rows of one record, a plan read again) is found
-  // by a key made in storage kept for it, without a text of its own.
+  // The key is made in storage kept for it: a slot asked for again (rows
+  // of one record, a plan read again) is found without a text of its own.
   MakeSlotKey(slotKey_, record, fields);
-  if (const auto known = slotIds_.find(slotKey_); known != slotIds_.end()) return known->second;
   const auto [found, added] = slotIds_.try_emplace(slotKey_, static_cast<Slot>(slots_.size()));
+  if (!added) return found->second;
   SlotEntry& entry = slots_.emplace_back();
   entry.recordName = record;
   entry.fields = fields;

@@ -828,8 +828,6 @@ std::shared_ptr<const CrosswalkIndex> ReadCrosswalkIndex(const GenerationTable& 
   return ReadIndex(crosswalk, nullptr);
 }
 
-const std::string& CurrentLoopId(const RunState& state) { return state.recognition.SegmentParent(); }
-
 void ApplyCrosswalk(RunState& state, const TableRow& elementRow) {
   ApplyCrosswalk(state, elementRow, nullptr);
 }
