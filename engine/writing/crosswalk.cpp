@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -57,25 +56,42 @@ std::string ResetListOf(const std::string& commit) {
   return commit.size() > 10 ? commit.substr(9, commit.size() - 10) : std::string();
 }
 
-void AppendLength(std::string& key, size_t length) {
-  char digits[24];
-  const auto written = std::to_chars(std::begin(digits), std::end(digits), length);
-  key.append(digits, written.ptr);
-}
+// The loop, segment and element a crosswalk row names, as the index keeps
+// them and as a lookup names them.
+struct NamedElement {
+  std::string loop;
+  std::string segment;
+  std::string element;
+};
+struct NamedElementView {
+  std::string_view loop;
+  std::string_view segment;
+  std::string_view element;
+};
 
-std::string IndexKey(std::string_view loop, std::string_view segment, std::string_view element) {
-  // Lengths in front keep the three parts apart whatever bytes they hold.
-  std::string key;
-  key.reserve(loop.size() + segment.size() + element.size() + 8);
-  AppendLength(key, loop.size());
-  key += ':';
-  key += loop;
-  AppendLength(key, segment.size());
-  key += ':';
-  key += segment;
-  key += element;
-  return key;
-}
+// Lookups name the element by views of the texts in hand, without making
+// a key of their own.
+struct NamedElementHash {
+  using is_transparent = void;
+  size_t operator()(const NamedElementView& key) const {
+    const std::hash<std::string_view> hash;
+    size_t combined = hash(key.loop);
+    combined = combined * 1000003u ^ hash(key.segment);
+    return combined * 1000003u ^ hash(key.element);
+  }
+  size_t operator()(const NamedElement& key) const {
+    return (*this)(NamedElementView{key.loop, key.segment, key.element});
+  }
+};
+struct NamedElementEqual {
+  using is_transparent = void;
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return std::string_view(a.loop) == std::string_view(b.loop) &&
+           std::string_view(a.segment) == std::string_view(b.segment) &&
+           std::string_view(a.element) == std::string_view(b.element);
+  }
+};
 
 // The value into the table of collected values. shape: how fields and
 // formula are laid out, when a plan of the crosswalk row read them.
@@ -503,7 +519,8 @@ struct CrosswalkRowText {
   }
 };
 
-using CrosswalkRowLists = std::unordered_map<std::string, std::vector<size_t>>;
+using CrosswalkRowLists =
+    std::unordered_map<NamedElement, std::vector<size_t>, NamedElementHash, NamedElementEqual>;
 
 // The crosswalk rows a run is given as a parsed file keeps them, read once
 // for every run that reads them: the rows by the element they name, and
@@ -595,7 +612,8 @@ void ListRows(const Table& crosswalk, CrosswalkRowLists& lists) {
   for (size_t row = 1; row < crosswalk.size(); ++row) {
     const TableRow& cells = crosswalk[row];
     const auto [loop, segment] = SourceParts(cells[kCrosswalkSourceSegment]);
-    lists[IndexKey(loop, segment, cells[kCrosswalkSourceElement])].push_back(row);
+    lists[NamedElement{std::string(loop), std::string(segment), cells[kCrosswalkSourceElement]}]
+        .push_back(row);
   }
 }
 
@@ -798,7 +816,18 @@ bool MemoHolds(const RunState& state, const CrosswalkMemo& memo,
   return elementStands || SameText(memo.element, element);
 }
 
-void KeepInMemo(const RunState& state, CrosswalkMemo& memo,
+// The rows of the run's index that name the element in hand; null: none.
+// Out of line: the element loop mostly finds them in its memo.
+[[gnu::noinline]] const std::vector<size_t>* LookUpRows(const RunState& state,
+                                                       const CrosswalkIndex& index,
+                                                       const TableRow& elementRow) {
+  const CrosswalkRowLists& lists = index.rows();
+  const auto entry = lists.find(
+      NamedElementView{CurrentLoopId(state), state.recognition.SegmentId, elementRow[kElementId]});
+  return entry != lists.end() ? &entry->second : nullptr;
+}
+
+[[gnu::noinline]] void KeepInMemo(const RunState& state, CrosswalkMemo& memo,
                 const std::shared_ptr<const CrosswalkIndex>& index, const TableRow& elementRow,
                 const std::vector<size_t>* found) {
   memo.index = index;
@@ -837,15 +866,13 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
   state.target.trailingFill = 0;
   if (state.settings.mapSwitch != 1) return;
   const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
-  const std::string& loop = CurrentLoopId(state);
-  const std::string& segment = state.recognition.SegmentId;
-  const std::string& element = elementRow[kElementId];
 
   std::shared_ptr<const CrosswalkIndex>& index = state.target.caches.crosswalkIndex;
   if (!index) {
     // Without the target caches the rows are searched, and each is applied
     // the general way.
-    const std::vector<size_t> rows = RowsNaming(crosswalk, loop, segment, element);
+    const std::vector<size_t> rows = RowsNaming(crosswalk, CurrentLoopId(state),
+                                                state.recognition.SegmentId, elementRow[kElementId]);
     if (rows.empty()) return;
     for (const size_t row : rows) {
       if (row < crosswalk.size()) ApplyRow(state, row, elementRow);
@@ -868,9 +895,7 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
     found = memo->rows;
     memoHeld = true;
   } else {
-    const CrosswalkRowLists& lists = index->rows();
-    const auto entry = lists.find(IndexKey(loop, segment, element));
-    if (entry != lists.end()) found = &entry->second;
+    found = LookUpRows(state, *index, elementRow);
     if (memo != nullptr) KeepInMemo(state, *memo, index, elementRow, found);
   }
   if (found == nullptr) return;
