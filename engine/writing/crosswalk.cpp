@@ -338,6 +338,10 @@ struct NoEditCells {
   // Per name, the slot of the values it collects (none for a "_*" name);
   // null without a shape.
   const std::vector<CollectedValues::Slot>* nameSlots;
+  // The COMMIT cell as read at the row's generation readAt, kept where no
+  // formula changes it; null: none kept.
+  const std::string* commit;
+  uint64_t readAt;
 };
 
 bool AnyRepeated(const std::vector<std::string>& names) {
@@ -383,6 +387,11 @@ bool AnyRepeated(const std::vector<std::string>& names) {
   // as the formulas of the records they build may change it (SKIP).
   const char first = cell[0];
   if (first != 'H' && first != 'Y' && first != 'K' && first != 'T') return;
+  if (first != 'H' && cells.commit != nullptr && crosswalk.RowGeneration(row) == cells.readAt) {
+    // The cell as the plan read it, unchanged since: the plan's copy serves.
+    CommitRecords(state, names, *cells.commit, beforeCommit, afterCommit);
+    return;
+  }
   std::string commit = cell;
   if (Flag(commit, 1) == 'H') {
     // Fired once already: the row acts as written.
@@ -478,7 +487,7 @@ void ApplyRow(RunState& state, size_t row, const TableRow& elementRow) {
     const std::vector<std::string> names = SplitList(destSegment, ',');
     ApplyNoEditRow(state, row,
                    {destSegment, names, HasInstanceMark(destSegment), AnyRepeated(names),
-                    destElement, formula, beforeCommit, afterCommit, nullptr, nullptr});
+                    destElement, formula, beforeCommit, afterCommit, nullptr, nullptr, nullptr, 0});
   }
   PutCommitBack(state, row, commit);
 }
@@ -688,7 +697,8 @@ std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row)
   plan->statements = text.statements;
   plan->cells.emplace(NoEditCells{text.destSegment, text.names, text.instanceMarks, text.repeated,
                                   text.destElement, text.collectedFormula, text.beforeCommit,
-                                  text.afterCommit, text.shape.get(), &plan->nameSlots});
+                                  text.afterCommit, text.shape.get(), &plan->nameSlots,
+                                  &text.commit, plan->rowGeneration});
   return plan;
 }
 

@@ -665,6 +665,8 @@ TEST_F(Crosswalk, ACellChangedBetweenApplicationsIsReadAgain) {
       // The record as built, before its empty elements are trimmed.
       {kCrosswalkBeforeCommit, "KEEP@IF@SELF=N1*b***~:N1*c~", "N1*c~\r\n"},
       {kCrosswalkAfterCommit, "SCT3", "N1*b~\r\n"},
+      // Collected only: no record from the second one.
+      {kCrosswalkCommit, "X", ""},
   };
   for (const bool stored : {false, true}) {
   for (const Case& c : cases) {
