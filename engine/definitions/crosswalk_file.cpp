@@ -13,7 +13,8 @@ namespace norq {
 namespace {
 
 // The parsed file as the cache keeps it, shared by every run that reads it
-// unchanged, with the lookups runs make from its rows.
+// unchanged, with the lookups runs make from its rows (the crosswalk's
+// index, the readings of its formulas, the rows' plans).
 struct CrosswalkFile {
   std::string word;  // FILTER+
   Table rows;

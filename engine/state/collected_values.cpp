@@ -11,20 +11,21 @@ namespace {
 
 // The record name's length in front keeps the two texts apart whatever bytes
 // they hold.
-std::string SlotKey(const std::string& record, const std::string& fields) {
-  std::string key = std::to_string(record.size());
+void MakeSlotKey(std::string& key, const std::string& record, const std::string& fields) {
+  key = std::to_string(record.size());
   key += ':';
   key += record;
   key += fields;
-  return key;
 }
 
 }  // namespace
 
 CollectedValues::Slot CollectedValues::SlotOf(const std::string& record,
                                               const std::string& fields) {
-  const auto [found, added] =
-      slotIds_.try_emplace(SlotKey(record, fields), static_cast<Slot>(slots_.size()));
+  // The key is made in storage kept for it: a slot asked for again (rows
+  // of one record, a plan read again) is found without a text of its own.
+  MakeSlotKey(slotKey_, record, fields);
+  const auto [found, added] = slotIds_.try_emplace(slotKey_, static_cast<Slot>(slots_.size()));
   if (!added) return found->second;
   SlotEntry& entry = slots_.emplace_back();
   entry.recordName = record;

@@ -131,6 +131,7 @@ class CollectedValues {
   std::vector<RecordEntry> records_;
   std::unordered_map<std::string, Slot> slotIds_;        // by record and fields, see SlotKey
   std::unordered_map<std::string, uint32_t> recordIds_;  // by record name
+  std::string slotKey_;                                  // SlotOf's key, its storage kept
   RecordEntry* lastRecord_ = nullptr;                    // the record FilledOf found last
   uint64_t epoch_ = 1;
   std::vector<Slot> order_;  // the slots filled in epoch_, in table order

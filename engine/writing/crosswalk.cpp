@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -57,25 +56,42 @@ std::string ResetListOf(const std::string& commit) {
   return commit.size() > 10 ? commit.substr(9, commit.size() - 10) : std::string();
 }
 
-void AppendLength(std::string& key, size_t length) {
-  char digits[24];
-  const auto written = std::to_chars(std::begin(digits), std::end(digits), length);
-  key.append(digits, written.ptr);
-}
+// The loop, segment and element a crosswalk row names, as the index keeps
+// them and as a lookup names them.
+struct NamedElement {
+  std::string loop;
+  std::string segment;
+  std::string element;
+};
+struct NamedElementView {
+  std::string_view loop;
+  std::string_view segment;
+  std::string_view element;
+};
 
-std::string IndexKey(std::string_view loop, std::string_view segment, std::string_view element) {
-  // Lengths in front keep the three parts apart whatever bytes they hold.
-  std::string key;
-  key.reserve(loop.size() + segment.size() + element.size() + 8);
-  AppendLength(key, loop.size());
-  key += ':';
-  key += loop;
-  AppendLength(key, segment.size());
-  key += ':';
-  key += segment;
-  key += element;
-  return key;
-}
+// Lookups name the element by views of the texts in hand, without making
+// a key of their own.
+struct NamedElementHash {
+  using is_transparent = void;
+  size_t operator()(const NamedElementView& key) const {
+    const std::hash<std::string_view> hash;
+    size_t combined = hash(key.loop);
+    combined = combined * 1000003u ^ hash(key.segment);
+    return combined * 1000003u ^ hash(key.element);
+  }
+  size_t operator()(const NamedElement& key) const {
+    return (*this)(NamedElementView{key.loop, key.segment, key.element});
+  }
+};
+struct NamedElementEqual {
+  using is_transparent = void;
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return std::string_view(a.loop) == std::string_view(b.loop) &&
+           std::string_view(a.segment) == std::string_view(b.segment) &&
+           std::string_view(a.element) == std::string_view(b.element);
+  }
+};
 
 // The value into the table of collected values. shape: how fields and
 // formula are laid out, when a plan of the crosswalk row read them.
@@ -322,6 +338,10 @@ struct NoEditCells {
   // Per name, the slot of the values it collects (none for a "_*" name);
   // null without a shape.
   const std::vector<CollectedValues::Slot>* nameSlots;
+  // The COMMIT cell as read at the row's generation readAt, kept where no
+  // formula changes it; null: none kept.
+  const std::string* commit;
+  uint64_t readAt;
 };
 
 bool AnyRepeated(const std::vector<std::string>& names) {
@@ -367,6 +387,11 @@ bool AnyRepeated(const std::vector<std::string>& names) {
   // as the formulas of the records they build may change it (SKIP).
   const char first = cell[0];
   if (first != 'H' && first != 'Y' && first != 'K' && first != 'T') return;
+  if (first != 'H' && cells.commit != nullptr && crosswalk.RowGeneration(row) == cells.readAt) {
+    // The cell as the plan read it, unchanged since: the plan's copy serves.
+    CommitRecords(state, names, *cells.commit, beforeCommit, afterCommit);
+    return;
+  }
   std::string commit = cell;
   if (Flag(commit, 1) == 'H') {
     // Fired once already: the row acts as written.
@@ -462,28 +487,22 @@ void ApplyRow(RunState& state, size_t row, const TableRow& elementRow) {
     const std::vector<std::string> names = SplitList(destSegment, ',');
     ApplyNoEditRow(state, row,
                    {destSegment, names, HasInstanceMark(destSegment), AnyRepeated(names),
-                    destElement, formula, beforeCommit, afterCommit, nullptr, nullptr});
+                    destElement, formula, beforeCommit, afterCommit, nullptr, nullptr, nullptr, 0});
   }
   PutCommitBack(state, row, commit);
 }
 
 }  // namespace
 
-// The crosswalk rows by the element they name, each list in row order.
-struct CrosswalkIndex {
-  uint64_t builtFor = 0;  // NamingGeneration() of the rows when read
-  std::unordered_map<std::string, std::vector<size_t>> rows;
-};
-
-// A NOEDIT row whose DEST cells name no KEEP variable, read once: the cells
-// it was read from, the DEST SEGMENT list cut, and the formula's statements.
-// A row whose DEST cells name a KEEP variable is read afresh each time
-// (general).
-struct CrosswalkRowPlan {
-  uint64_t rowGeneration = 0;  // of the row when read
+// What a NOEDIT row's cells say, read from them alone: the cells, the DEST
+// SEGMENT list cut, the formula's statements and the shape of the values it
+// collects. A row whose DEST cells name a KEEP variable is read afresh each
+// time (general).
+struct CrosswalkRowText {
   bool general = false;
   std::string destSegment;
   std::string destElement;
+  std::string formula;  // the FORMULA cell as it stands
   std::string beforeCommit;
   std::string afterCommit;
   std::string commit;  // the COMMIT cell, put back from here after a SKIP
@@ -496,9 +515,50 @@ struct CrosswalkRowPlan {
   std::string collectedFormula;
   const StatementProgram* statements = nullptr;  // null: an empty FORMULA cell
   std::shared_ptr<const StatementProgram> ownStatements;
-  std::unique_ptr<CollectedShape> shape;         // of destElement and collectedFormula
+  std::unique_ptr<CollectedShape> shape;  // of destElement and collectedFormula
+
+  // Whether cells say what this was read from.
+  bool ReadFrom(const TableRow& cells) const {
+    return cells.size() >= kCrosswalkColumns && SameText(cells[kCrosswalkCommit], commit) &&
+           SameText(cells[kCrosswalkDestSegment], destSegment) &&
+           SameText(cells[kCrosswalkDestElement], destElement) &&
+           SameText(cells[kCrosswalkFormula], formula) &&
+           SameText(cells[kCrosswalkBeforeCommit], beforeCommit) &&
+           SameText(cells[kCrosswalkAfterCommit], afterCommit);
+  }
+};
+
+using CrosswalkRowLists =
+    std::unordered_map<NamedElement, std::vector<size_t>, NamedElementHash, NamedElementEqual>;
+
+// The crosswalk rows a run is given as a parsed file keeps them, read once
+// for every run that reads them: the rows by the element they name, and
+// each row's text (null for a row read by each run).
+struct StoredCrosswalk {
+  CrosswalkRowLists rows;
+  std::vector<std::shared_ptr<const CrosswalkRowText>> texts;
+};
+
+// The crosswalk rows by the element they name, each list in row order.
+struct CrosswalkIndex {
+  uint64_t builtFor = 0;  // NamingGeneration() of the rows when read
+  // The stored rows the run was given, if they came with their lookups:
+  // their lists while the run has not changed the rows, and the texts of
+  // rows that still say what they said.
+  std::shared_ptr<const StoredCrosswalk> stored;
+  bool storedLists = false;  // the lists are stored->rows, else own
+  CrosswalkRowLists own;
+  const CrosswalkRowLists& rows() const { return storedLists ? stored->rows : own; }
+};
+
+// A NOEDIT row as a run applies it: its text, and the slots its values go to.
+struct CrosswalkRowPlan {
+  uint64_t rowGeneration = 0;  // of the row when read
+  bool general = false;        // text->general
+  std::shared_ptr<const CrosswalkRowText> text;
+  const StatementProgram* statements = nullptr;  // text->statements
   std::vector<CollectedValues::Slot> nameSlots;  // per name, as NoEditCells::nameSlots
-  // The cells as ApplyNoEditRow takes them, views of the above.
+  // The cells as ApplyNoEditRow takes them, views of the text and the slots.
   std::optional<NoEditCells> cells;
 };
 
@@ -519,43 +579,126 @@ std::pair<std::string_view, std::string_view> SourceParts(const std::string& sou
   return {std::string_view(source).substr(0, slash), std::string_view(source).substr(slash + 1)};
 }
 
+// A row's text. state: the run whose formula readings it shares; null: the
+// formulas are read here and owned by the text, which outlives any run.
+std::shared_ptr<const CrosswalkRowText> ReadRowText(RunState* state, const TableRow& cells) {
+  auto text = std::make_shared<CrosswalkRowText>();
+  if (cells.size() < kCrosswalkColumns || StartsWith(cells[kCrosswalkDestSegment], "@KEEP") ||
+      StartsWith(cells[kCrosswalkDestElement], "@KEEP")) {
+    text->general = true;
+    return text;
+  }
+  text->destSegment = cells[kCrosswalkDestSegment];
+  text->destElement = cells[kCrosswalkDestElement];
+  text->formula = cells[kCrosswalkFormula];
+  text->beforeCommit = cells[kCrosswalkBeforeCommit];
+  text->afterCommit = cells[kCrosswalkAfterCommit];
+  text->commit = cells[kCrosswalkCommit];
+  text->names = SplitList(text->destSegment, ',');
+  text->instanceMarks = HasInstanceMark(text->destSegment);
+  text->repeated = AnyRepeated(text->names);
+  const std::string& formula = text->formula;
+  if (!formula.empty()) {
+    const bool statementsOnly = formula[0] == '!';
+    text->statementFormula = statementsOnly ? formula.substr(1) : formula;
+    text->collectedFormula = statementsOnly ? std::string() : formula;
+    if (state != nullptr) {
+      text->statements = &CachedStatements(*state, text->statementFormula, text->ownStatements);
+    } else {
+      text->ownStatements = ReadStatements(text->statementFormula);
+      text->statements = text->ownStatements.get();
+    }
+  }
+  text->shape = state != nullptr ? ReadCollectedShape(*state, text->destElement,
+                                                      text->collectedFormula, text->names.size())
+                                 : ReadCollectedShape(text->destElement, text->collectedFormula,
+                                                      text->names.size());
+  return text;
+}
+
+// The rows by the element they name.
+void ListRows(const Table& crosswalk, CrosswalkRowLists& lists) {
+  for (size_t row = 1; row < crosswalk.size(); ++row) {
+    const TableRow& cells = crosswalk[row];
+    const auto [loop, segment] = SourceParts(cells[kCrosswalkSourceSegment]);
+    lists[NamedElement{std::string(loop), std::string(segment), cells[kCrosswalkSourceElement]}]
+        .push_back(row);
+  }
+}
+
+std::shared_ptr<const StoredCrosswalk> ReadStoredCrosswalk(const Table& crosswalk) {
+  auto stored = std::make_shared<StoredCrosswalk>();
+  ListRows(crosswalk, stored->rows);
+  stored->texts.resize(crosswalk.size());
+  for (size_t row = 1; row < crosswalk.size(); ++row) {
+    // A row whose formulas cannot be read is read by each run that applies
+    // it, which meets the error where it always has.
+    try {
+      stored->texts[row] = ReadRowText(nullptr, crosswalk[row]);
+    } catch (...) {
+      stored->texts[row] = nullptr;
+    }
+  }
+  return stored;
+}
+
+// The tag of the StoredCrosswalk kept with stored rows.
+constexpr char kStoredCrosswalkTag = 0;
+
+// The index of the rows as they stand; stored: the texts of the rows the
+// run was given (null: none).
+std::shared_ptr<const CrosswalkIndex> ReadIndex(const GenerationTable& crosswalk,
+                                                std::shared_ptr<const StoredCrosswalk> stored) {
+  auto index = std::make_shared<CrosswalkIndex>();
+  index->builtFor = NamingGeneration(crosswalk);
+  // Kept only while the rows are the stored ones unchanged.
+  std::shared_ptr<const StoredCrosswalk> kept =
+      crosswalk.Kept<StoredCrosswalk>(&kStoredCrosswalkTag, ReadStoredCrosswalk);
+  if (kept) {
+    index->stored = std::move(kept);
+    index->storedLists = true;
+  } else {
+    index->stored = std::move(stored);
+    ListRows(crosswalk, index->own);
+  }
+  return index;
+}
+
+// The text of a row read once with the stored rows, while the row says what
+// it said there; null otherwise.
+const std::shared_ptr<const CrosswalkRowText>* StoredTextOf(const RunState& state, size_t row,
+                                                            const TableRow& cells) {
+  const std::shared_ptr<const CrosswalkIndex>& index = state.target.caches.crosswalkIndex;
+  if (!index || !index->stored || row >= index->stored->texts.size()) return nullptr;
+  const std::shared_ptr<const CrosswalkRowText>& text = index->stored->texts[row];
+  return text && text->ReadFrom(cells) ? &text : nullptr;
+}
+
 std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row) {
   const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
   const TableRow& cells = crosswalk[row];
   auto plan = std::make_shared<CrosswalkRowPlan>();
   plan->rowGeneration = crosswalk.RowGeneration(row);
-  if (cells.size() < kCrosswalkColumns || StartsWith(cells[kCrosswalkDestSegment], "@KEEP") ||
-      StartsWith(cells[kCrosswalkDestElement], "@KEEP")) {
-    plan->general = true;
-    return plan;
+  if (const auto* stored = StoredTextOf(state, row, cells)) {
+    plan->text = *stored;
+  } else {
+    plan->text = ReadRowText(&state, cells);
   }
-  plan->destSegment = cells[kCrosswalkDestSegment];
-  plan->destElement = cells[kCrosswalkDestElement];
-  plan->beforeCommit = cells[kCrosswalkBeforeCommit];
-  plan->afterCommit = cells[kCrosswalkAfterCommit];
-  plan->commit = cells[kCrosswalkCommit];
-  plan->names = SplitList(plan->destSegment, ',');
-  plan->instanceMarks = HasInstanceMark(plan->destSegment);
-  plan->repeated = AnyRepeated(plan->names);
-  const std::string& formula = cells[kCrosswalkFormula];
-  if (!formula.empty()) {
-    const bool statementsOnly = formula[0] == '!';
-    plan->statementFormula = statementsOnly ? formula.substr(1) : formula;
-    plan->collectedFormula = statementsOnly ? std::string() : formula;
-    plan->statements = &CachedStatements(state, plan->statementFormula, plan->ownStatements);
-  }
-  plan->shape =
-      ReadCollectedShape(state, plan->destElement, plan->collectedFormula, plan->names.size());
-  for (const std::string& name : plan->names) {
-    const bool repeatedName = plan->repeated && EndsWith(name, "_*");
+  const CrosswalkRowText& text = *plan->text;
+  plan->general = text.general;
+  if (plan->general) return plan;
+  plan->nameSlots.reserve(text.names.size());
+  for (const std::string& name : text.names) {
+    const bool repeatedName = text.repeated && EndsWith(name, "_*");
     plan->nameSlots.push_back(name.empty() || repeatedName
                                   ? CollectedValues::kNoSlot
-                                  : state.target.collected.SlotOf(name, plan->destElement));
+                                  : state.target.collected.SlotOf(name, text.destElement));
   }
-  plan->cells.emplace(NoEditCells{plan->destSegment, plan->names, plan->instanceMarks,
-                                  plan->repeated, plan->destElement, plan->collectedFormula,
-                                  plan->beforeCommit, plan->afterCommit, plan->shape.get(),
-                                  &plan->nameSlots});
+  plan->statements = text.statements;
+  plan->cells.emplace(NoEditCells{text.destSegment, text.names, text.instanceMarks, text.repeated,
+                                  text.destElement, text.collectedFormula, text.beforeCommit,
+                                  text.afterCommit, text.shape.get(), &plan->nameSlots,
+                                  &text.commit, plan->rowGeneration});
   return plan;
 }
 
@@ -581,7 +724,7 @@ void ReadPlanAgain(RunState& state, size_t row);
 [[gnu::noinline]] void ReadPlanAgain(RunState& state, size_t row) {
   TargetCaches& caches = state.target.caches;
   std::shared_ptr<const CrosswalkRowPlan>& plan = caches.plans[row];
-  if (plan && plan->shape) {
+  if (plan && plan->text && plan->text->shape) {
     // The rows collected with its shape are placed the general way, and
     // what was worked out from it is made again. Slots it filled keep it
     // until they are emptied, a few plans at most.
@@ -608,15 +751,16 @@ void ReadPlanAgain(RunState& state, size_t row);
   // application. The plan was read at the row's generation, so the cell is
   // the plan's copy; a row still at that generation needs nothing put back.
   const uint64_t readAt = plan.rowGeneration;
+  const NoEditCells& cells = *plan.cells;
   const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
   const uint64_t before = crosswalk.Generation();
-  SetCurrentDestSegment(state, plan.destSegment, plan.names, plan.instanceMarks);
+  SetCurrentDestSegment(state, cells.destSegment, cells.names, cells.instanceMarks);
   if (plan.statements != nullptr) RunStatements(state, *plan.statements);
-  ApplyNoEditRow(state, row, *plan.cells);
+  ApplyNoEditRow(state, row, cells);
   // Rows that no one changed meanwhile need no look.
   if (crosswalk.Generation() != before &&
       (row >= crosswalk.size() || crosswalk.RowGeneration(row) != readAt)) {
-    PutCommitBack(state, row, plan.commit);
+    PutCommitBack(state, row, plan.text->commit);
   }
 }
 
@@ -682,7 +826,18 @@ bool MemoHolds(const RunState& state, const CrosswalkMemo& memo,
   return elementStands || SameText(memo.element, element);
 }
 
-void KeepInMemo(const RunState& state, CrosswalkMemo& memo,
+// The rows of the run's index that name the element in hand; null: none.
+// Out of line: the element loop mostly finds them in its memo.
+[[gnu::noinline]] const std::vector<size_t>* LookUpRows(const RunState& state,
+                                                       const CrosswalkIndex& index,
+                                                       const TableRow& elementRow) {
+  const CrosswalkRowLists& lists = index.rows();
+  const auto entry = lists.find(
+      NamedElementView{CurrentLoopId(state), state.recognition.SegmentId, elementRow[kElementId]});
+  return entry != lists.end() ? &entry->second : nullptr;
+}
+
+[[gnu::noinline]] void KeepInMemo(const RunState& state, CrosswalkMemo& memo,
                 const std::shared_ptr<const CrosswalkIndex>& index, const TableRow& elementRow,
                 const std::vector<size_t>* found) {
   memo.index = index;
@@ -709,17 +864,8 @@ void KeepInMemo(const RunState& state, CrosswalkMemo& memo,
 }  // namespace
 
 std::shared_ptr<const CrosswalkIndex> ReadCrosswalkIndex(const GenerationTable& crosswalk) {
-  auto index = std::make_shared<CrosswalkIndex>();
-  index->builtFor = NamingGeneration(crosswalk);
-  for (size_t row = 1; row < crosswalk.size(); ++row) {
-    const TableRow& cells = crosswalk[row];
-    const auto [loop, segment] = SourceParts(cells[kCrosswalkSourceSegment]);
-    index->rows[IndexKey(loop, segment, cells[kCrosswalkSourceElement])].push_back(row);
-  }
-  return index;
+  return ReadIndex(crosswalk, nullptr);
 }
-
-const std::string& CurrentLoopId(const RunState& state) { return state.recognition.SegmentParent(); }
 
 void ApplyCrosswalk(RunState& state, const TableRow& elementRow) {
   ApplyCrosswalk(state, elementRow, nullptr);
@@ -730,15 +876,13 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
   state.target.trailingFill = 0;
   if (state.settings.mapSwitch != 1) return;
   const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
-  const std::string& loop = CurrentLoopId(state);
-  const std::string& segment = state.recognition.SegmentId;
-  const std::string& element = elementRow[kElementId];
 
   std::shared_ptr<const CrosswalkIndex>& index = state.target.caches.crosswalkIndex;
   if (!index) {
     // Without the target caches the rows are searched, and each is applied
     // the general way.
-    const std::vector<size_t> rows = RowsNaming(crosswalk, loop, segment, element);
+    const std::vector<size_t> rows = RowsNaming(crosswalk, CurrentLoopId(state),
+                                                state.recognition.SegmentId, elementRow[kElementId]);
     if (rows.empty()) return;
     for (const size_t row : rows) {
       if (row < crosswalk.size()) ApplyRow(state, row, elementRow);
@@ -752,7 +896,7 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
   const bool plansStand =
       memo != nullptr && memo->plansStand && memo->plansAt == generation && memo->index == index;
   if (!plansStand && index->builtFor != NamingGeneration(crosswalk)) {
-    index = ReadCrosswalkIndex(crosswalk);
+    index = ReadIndex(crosswalk, index->stored);
   }
 
   const std::vector<size_t>* found = nullptr;
@@ -761,8 +905,7 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
     found = memo->rows;
     memoHeld = true;
   } else {
-    const auto entry = index->rows.find(IndexKey(loop, segment, element));
-    if (entry != index->rows.end()) found = &entry->second;
+    found = LookUpRows(state, *index, elementRow);
     if (memo != nullptr) KeepInMemo(state, *memo, index, elementRow, found);
   }
   if (found == nullptr) return;

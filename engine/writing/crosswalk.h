@@ -32,7 +32,9 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow);
 void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* memo);
 
 // The loop id that crosswalk rows are matched against.
-const std::string& CurrentLoopId(const RunState& state);
+inline const std::string& CurrentLoopId(const RunState& state) {
+  return state.recognition.SegmentParent();
+}
 
 // A DEST SEGMENT or DEST DATA ELEMENT cell "@KEEP<n>" stands for KEEP n.
 std::string ResolveKeepReference(const RunState& state, const std::string& cell);

@@ -434,8 +434,13 @@ void CutItems(std::string_view text, std::vector<std::string_view>& items) {
 
 }  // namespace
 
-std::unique_ptr<CollectedShape> ReadCollectedShape(RunState& state, const std::string& fields,
-                                                   const std::string& formula, size_t listSize) {
+namespace {
+
+// programOf(item, spare): the program of a formula item, kept by the caller
+// or left in spare.
+template <typename ProgramOf>
+std::unique_ptr<CollectedShape> ReadShapeWith(const std::string& fields, const std::string& formula,
+                                              size_t listSize, ProgramOf&& programOf) {
   auto shape = std::make_unique<CollectedShape>();
   shape->fields = fields;
   shape->formula = formula;
@@ -459,11 +464,30 @@ std::unique_ptr<CollectedShape> ReadCollectedShape(RunState& state, const std::s
         continue;
       }
       std::shared_ptr<const KeywordProgram> spare;
-      group.programs.push_back(&CachedKeywordSteps(state, item, spare));
+      group.programs.push_back(programOf(item, spare));
       if (spare) shape->ownPrograms.push_back(std::move(spare));
     }
   }
   return shape;
+}
+
+}  // namespace
+
+std::unique_ptr<CollectedShape> ReadCollectedShape(RunState& state, const std::string& fields,
+                                                   const std::string& formula, size_t listSize) {
+  return ReadShapeWith(fields, formula, listSize,
+                       [&state](std::string_view item, std::shared_ptr<const KeywordProgram>& spare) {
+                         return &CachedKeywordSteps(state, item, spare);
+                       });
+}
+
+std::unique_ptr<CollectedShape> ReadCollectedShape(const std::string& fields,
+                                                   const std::string& formula, size_t listSize) {
+  return ReadShapeWith(fields, formula, listSize,
+                       [](std::string_view item, std::shared_ptr<const KeywordProgram>& spare) {
+                         spare = ReadKeywordSteps(item);
+                         return spare.get();
+                       });
 }
 
 // The rows that hold values for a record while it is built. Their cells are

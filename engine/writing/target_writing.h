@@ -134,6 +134,10 @@ struct CollectedShape {
 // The shape of fields and formula for a list of listSize names.
 std::unique_ptr<CollectedShape> ReadCollectedShape(RunState& state, const std::string& fields,
                                                    const std::string& formula, size_t listSize);
+// The same with the formulas read here and owned by the shape, for a shape
+// that outlives the run (kept with the rows of a stored crosswalk).
+std::unique_ptr<CollectedShape> ReadCollectedShape(const std::string& fields,
+                                                   const std::string& formula, size_t listSize);
 
 // A record built by PlaceValue.
 struct PlacedRecord {

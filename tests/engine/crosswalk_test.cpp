@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -79,6 +80,19 @@ class Crosswalk : public ::testing::Test {
            const std::string& after = "") {
     state_->definitions.Tfiltergrid.Append(
         {source, element, destSegment, destElement, formula, commit, before, after, ""});
+  }
+  // Rows as a crosswalk file gives them (written first): read through the
+  // parsed files kept between runs, as every run reading the file does.
+  void StoredRows(const std::string& name, std::vector<std::vector<std::string>> rows) {
+    std::string text = "FILTER+NOEDIT\r\n";
+    for (std::vector<std::string>& cells : rows) {
+      cells.resize(kCrosswalkFileCells);
+      for (const std::string& cell : cells) text += "MAP+" + cell + "\r\n";
+    }
+    engine_test::WriteFile(Path(name), text);
+    state_->settings.FilterFile = Path(name);
+    LoadFilter(*state_);
+    BuildTargetCaches(*state_);
   }
   // One source element of the segment `segment` in loop `loop`.
   void Map(const std::string& loop, const std::string& segment, const std::string& element,
@@ -822,11 +836,20 @@ TEST_F(Crosswalk, ACellChangedBetweenApplicationsIsReadAgain) {
       // The record as built, before its empty elements are trimmed.
       {kCrosswalkBeforeCommit, "KEEP@IF@SELF=N1*b***~:N1*c~", "N1*c~\r\n"},
       {kCrosswalkAfterCommit, "SCT3", "N1*b~\r\n"},
+      // Collected only: no record from the second one.
+      {kCrosswalkCommit, "X", ""},
   };
+  for (const bool stored : {false, true}) {
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(std::string(c.text) + (stored ? ", rows of a file" : ", rows set by hand"));
     SetUp();
-    Row("N1/N1", "N101", "N1", "N101", "", "Y");
+    if (stored) {
+      // The row read once for every run reading the file, and applied once
+      // before the cell changes.
+      StoredRows("x.fil", {{"N1/N1", "N101", "N1", "N101", "", "Y"}});
+    } else {
+      Row("N1/N1", "N101", "N1", "N101", "", "Y");
+    }
     Map("N1", "N1", "N101", "a");
     state_->definitions.Tfiltergrid.Set(1, c.cell, c.text);
     Map("N1", "N1", "N101", "b");
@@ -834,6 +857,7 @@ TEST_F(Crosswalk, ACellChangedBetweenApplicationsIsReadAgain) {
     EXPECT_EQ(state_->formula.KeepVars[1],
               c.cell == kCrosswalkFormula && c.text[0] == '!' ? "b" : "");
     EXPECT_EQ(state_->formula.accumulators[3], c.cell == kCrosswalkAfterCommit ? 1.0 : 0.0);
+  }
   }
 }
 
@@ -1089,19 +1113,32 @@ TEST_F(Crosswalk, RowsAppliedByPlanReadAsRowsAppliedAfresh) {
         {"N3", "N1", "N101", "d"}}},
   };
   // The caches with a memo per source element (as the element loop keeps
-  // them), the caches alone, and neither.
-  enum class Way { Memos, Caches, Afresh };
+  // them), the caches alone, and neither; and the rows of a file read once
+  // for every run that reads it, in the first run and in the next run on
+  // the same file, after a run that changed rows (a header fired, a SKIP).
+  enum class Way { Memos, Caches, Afresh, File, FileAgain };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
-    std::string outcomes[3];
-    for (const Way way : {Way::Memos, Way::Caches, Way::Afresh}) {
+    std::string outcomes[5];
+    for (const Way way : {Way::Memos, Way::Caches, Way::Afresh, Way::File, Way::FileAgain}) {
+      SCOPED_TRACE(static_cast<int>(way));
       SetUp();
       if (way == Way::Afresh) DropTargetCaches(*state_);
-      for (Cells cells : c.define) {
-        cells.resize(8);
-        Row(cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6], cells[7]);
+      if (way == Way::FileAgain) {
+        StoredRows("x.fil", c.define);
+        for (const Map3& map : c.maps) Map(map.loop, map.segment, map.element, map.value);
+        FinishTargetRecords(*state_);
+        SetUp();
       }
-      useMemos_ = way == Way::Memos;
+      if (way == Way::File || way == Way::FileAgain) {
+        StoredRows("x.fil", c.define);
+      } else {
+        for (Cells cells : c.define) {
+          cells.resize(8);
+          Row(cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6], cells[7]);
+        }
+      }
+      useMemos_ = way == Way::Memos || way == Way::File || way == Way::FileAgain;
       for (const Map3& map : c.maps) Map(map.loop, map.segment, map.element, map.value);
       FinishTargetRecords(*state_);
       std::string& outcome = outcomes[static_cast<size_t>(way)];
@@ -1118,9 +1155,27 @@ TEST_F(Crosswalk, RowsAppliedByPlanReadAsRowsAppliedAfresh) {
                  std::to_string(state_->formula.accumulators[4]);
     }
     EXPECT_FALSE(outcomes[0].empty());
-    EXPECT_EQ(outcomes[1], outcomes[0]);
-    EXPECT_EQ(outcomes[2], outcomes[0]);
+    for (size_t way = 1; way < std::size(outcomes); ++way) {
+      EXPECT_EQ(outcomes[way], outcomes[0]) << "way " << way;
+    }
   }
+}
+
+// What a run read once from the rows of a file serves the next run only
+// while the file still holds those rows: a rewritten file is read as it now
+// stands.
+TEST_F(Crosswalk, AFileRewrittenBetweenRunsIsReadAsItNowStands) {
+  StoredRows("x.fil", {{"N1/N1", "N101", "N1", "N101", "UPPER(SELF)", "Y"}});
+  Map("N1", "N1", "N101", "a");
+  EXPECT_EQ(Target(), "N1*A~\r\n");
+  SetUp();
+  StoredRows("x.fil", {{"N1/N1", "N101", "N1", "N102", "", "Y"}, {"N1/N1", "N102", "NX", "NX01"}});
+  Map("N1", "N1", "N101", "b");
+  Map("N1", "N1", "N102", "c");
+  FinishTargetRecords(*state_);
+  EXPECT_EQ(Target(), "N1**b~\r\n");
+  EXPECT_EQ(state_->target.TempValues(), (Table{{"NX", "NX01", "c", "", "", ""},
+                                                {"", "", "", "", "", ""}}));
 }
 
 // Values collected by planned rows wait in slots until someone asks for the
