@@ -36,13 +36,19 @@ class TableLookups {
   TableLookups(const TableLookups&) = delete;
   TableLookups& operator=(const TableLookups&) = delete;
 
+  // A lookup is made outside the lock: making one may ask for another kind
+  // kept with the same rows. Two runs asking at once may both make it; the
+  // first one kept is the one every run gets.
   template <typename Lookup, typename Make>
   std::shared_ptr<const Lookup> Get(const void* tag, const Table& rows, Make&& make) {
+    if (std::shared_ptr<const void> kept = Find(tag)) {
+      return std::static_pointer_cast<const Lookup>(kept);
+    }
+    std::shared_ptr<const Lookup> lookup = make(rows);
     std::lock_guard<std::mutex> lock(mutex_);
     for (const Kept& kept : kept_) {
       if (kept.tag == tag) return std::static_pointer_cast<const Lookup>(kept.lookup);
     }
-    std::shared_ptr<const Lookup> lookup = make(rows);
     kept_.push_back(Kept{tag, lookup});
     return lookup;
   }
@@ -52,6 +58,13 @@ class TableLookups {
     const void* tag;
     std::shared_ptr<const void> lookup;
   };
+  std::shared_ptr<const void> Find(const void* tag) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Kept& kept : kept_) {
+      if (kept.tag == tag) return kept.lookup;
+    }
+    return nullptr;
+  }
   std::mutex mutex_;
   std::vector<Kept> kept_;
 };

@@ -48,7 +48,6 @@ std::shared_ptr<const Index> IndexOf(const std::shared_ptr<const KeptIndex<Index
 using TargetIndex = TargetCaches::TargetIndex;
 
 constexpr char kTargetIndexTag = 0;
-constexpr char kCrosswalkIndexTag = 0;
 
 std::shared_ptr<const TargetIndex> KeptTargetIndex(const RunState& state) {
   const uint64_t generation = state.definitions.TargetDefinitionGeneration();
@@ -57,17 +56,6 @@ std::shared_ptr<const TargetIndex> KeptTargetIndex(const RunState& state) {
         return std::make_shared<const KeptIndex<TargetIndex>>(
             KeptIndex<TargetIndex>{generation, ReadTargetIndex(state)});
       }));
-  return IndexOf(kept, generation);
-}
-
-std::shared_ptr<const CrosswalkIndex> KeptCrosswalkIndex(const RunState& state) {
-  const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
-  const uint64_t generation = crosswalk.Generation();
-  const auto kept = crosswalk.Kept<KeptIndex<CrosswalkIndex>>(
-      &kCrosswalkIndexTag, [&crosswalk, generation](const Table&) {
-        return std::make_shared<const KeptIndex<CrosswalkIndex>>(
-            KeptIndex<CrosswalkIndex>{generation, ReadCrosswalkIndex(crosswalk)});
-      });
   return IndexOf(kept, generation);
 }
 
@@ -131,9 +119,8 @@ void BuildTargetCaches(RunState& state) {
   // after it.
   caches.targetIndex = KeptTargetIndex(state);
   if (!caches.targetIndex) caches.targetIndex = ReadTargetIndex(state);
-  caches.crosswalkIndex = KeptCrosswalkIndex(state);
-  if (!caches.crosswalkIndex)
-    caches.crosswalkIndex = ReadCrosswalkIndex(state.definitions.Tfiltergrid);
+  // The crosswalk's index shares the lists kept with its stored rows.
+  caches.crosswalkIndex = ReadCrosswalkIndex(state.definitions.Tfiltergrid);
   // A reading holds whatever happens to the rows, and what the run was
   // handed stays for the whole run (plans hold readings by address): the
   // first readings the run gets are its readings.

@@ -327,7 +327,7 @@ TEST_F(TargetWriting, OutputBufferGrowsBeyondItsOldSize) {
   Segment("R", "", 0);
   for (int i = 0; i < 100005; ++i) {
     state_->target.DestRecord = "R";
-    KeepRecord(*state_, PlacedRecord{true, "R", "", 0});
+    KeepRecord(*state_, PlacedRecord{true, "R", "", 0, nullptr});
   }
   EXPECT_EQ(state_->target.OutputBuffer.size(), 100005u);
 }
@@ -337,7 +337,7 @@ TEST_F(TargetWriting, GetIdSelectsTheRecordsTaggedBySetId) {
   Segment("<a>", "", 0, "", "2");
   const auto keep = [&](const std::string& tag) {
     state_->target.DestRecord = "<a " + tag + ">";
-    KeepRecord(*state_, PlacedRecord{true, "<a>", "", 2});
+    KeepRecord(*state_, PlacedRecord{true, "<a>", "", 2, nullptr});
     if (!tag.empty()) EvalFormula(*state_, "SETID(" + tag + ")", 0);
   };
   keep("A");

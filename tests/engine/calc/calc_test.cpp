@@ -413,7 +413,9 @@ void ExpectPlanCases(const std::vector<PlanCase>& cases) {
       }
     }
     EXPECT_EQ(planned.has_value(), c.planned) << general;
-    if (planned) EXPECT_EQ(*planned, general);
+    if (planned) {
+      EXPECT_EQ(*planned, general);
+    }
   }
 }
 
