@@ -40,6 +40,14 @@ struct ElementRowsRead {
     // This row and every later one of the segment have one SEPARATOR cell
     // (composite headers, which cut nothing, left out).
     bool separatorToEnd = false;
+    // This row and every later one of the segment are read once and are
+    // simple elements whose cell is "*": in an X12 source they are all cut
+    // in one pass (CutPlainX12Segment).
+    bool plainX12ToEnd = false;
+    // An X12 value of the row is missing when empty (no composite header
+    // comes before it in such a segment).
+    bool requiredX12 = false;
+    QuickCheck check;  // what checking a value asks of the row
   };
   std::unordered_map<std::string, std::vector<Entry>, base::IdHash, std::equal_to<>> segments;
   size_t entries = 0;
@@ -194,10 +202,18 @@ std::shared_ptr<const ElementRowsRead> ReadElementRows(const Table& table) {
       entry.location = LocationOf(entry.element);
       entry.composite = Is(entry.element.kind, "C");
       entry.cell = CellCharacter(entry.element);
+      entry.requiredX12 =
+          !Is(entry.element.kind, "DC") && Is(entry.element.requirement, "M");
+      entry.check = QuickCheckOf(entry.element);
     }
     index->segments[Cell(row, kElementSegment)].push_back(std::move(entry));
   }
   for (auto& [segment, entries] : index->segments) {
+    bool plain = true;
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+      plain = plain && entry->ready && !entry->composite && entry->cell == '*';
+      entry->plainX12ToEnd = plain;
+    }
     const std::string* later = nullptr;  // the separator of the rows after, while they share one
     bool shared = true;
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
@@ -681,6 +697,102 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
   return false;
 }
 
+// After an element's value is cut and checked: the value goes to the
+// mapping lines and to the crosswalk rows that name the element.
+[[gnu::always_inline]] inline void HandOnElement(RunState& state, const ElementIndex& index,
+                                                 const ElementIndex::Entry& entry,
+                                                 const ElementRow& element, bool last,
+                                                 const std::string& loopId) {
+  if (state.settings.mappingLog) {
+    AddMapElement(state, element.id, element.separator, state.source.SelfValue);
+    if (last) CloseMapValues(state, loopId);
+  }
+  if (state.settings.mapSwitch == 1) {
+    ApplyTargetCrosswalk(state, *entry.row, &index.crosswalk[entry.ordinal]);
+  } else {
+    // What the crosswalk does without MapSwitch 1: the next trailing line
+    // stored goes to the first entry again, and nothing is mapped.
+    state.target.trailingFill = 0;
+  }
+}
+
+// The elements of an X12 segment whose rows are all plainX12ToEnd, the
+// separators all different: what the element loop does with them through
+// CutX12Value, CutLastX12Value and CheckElementValue, in one pass. Each
+// value is cut as a place in the data, with the same edits of the data at
+// its end; a value that passes its row's quick check is never copied, unless
+// something reads it (the envelope checks, the mapping lines, the crosswalk:
+// then each value is), and SelfValue gets the last value cut at the end.
+// Any other value is checked by CheckElementValue. Returns whether the
+// segment's last element was cut.
+bool CutPlainX12Segment(RunState& state, ElementCursor& cursor, const ElementIndex& index,
+                        const std::vector<ElementIndex::Entry>& entries,
+                        const RecognitionCaches::CharacterClasses& classes,
+                        const std::string& loopId) {
+  std::string& data = cursor.data;
+  std::string& self = state.source.SelfValue;
+  const char elementSeparator = state.source.separators.x12ElementSeparator;
+  const char terminator = state.source.separators.segmentTerminator;
+  const int32_t elementCount = state.recognition.elementCount;
+  const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
+  const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
+                          HasX12ElementChecks(state.recognition.SegmentId);
+  bool lastElementDone = false;
+  // The last value cut, as a place in the data, and whether SelfValue holds
+  // it already (or what was made of it since).
+  size_t valueAt = 0;
+  size_t valueSize = 0;
+  bool selfHeld = true;
+  for (const ElementIndex::Entry& entry : entries) {
+    const ElementRow& element = entry.element;
+    state.reporting.PointElementLocationAt(&entry.location);
+    const bool last = element.position == elementCount;
+    size_t found;
+    if (!last) {
+      found = FindByte(cursor.Rest(), elementSeparator);
+      if (found == std::string::npos) {
+        found = data.size() - cursor.at;
+        data += elementSeparator;
+      }
+    } else {
+      data += terminator;
+      if (data.size() - cursor.at >= 2 && data[data.size() - 2] == elementSeparator) {
+        data.erase(data.size() - 2, 1);
+      }
+      found = FindByte(cursor.Rest(), terminator);  // there is one: it was put there
+    }
+    valueAt = cursor.at;
+    valueSize = found;
+    cursor.at += found + 1;
+    if (found == 0 && entry.requiredX12) {
+      self.clear();
+      ReportMissingElement(state);
+    }
+    const std::string_view value(data.data() + valueAt, valueSize);
+    selfHeld = valuesRead;
+    if (valuesRead) {
+      self.clear();
+      PutShort(self, value.data(), value.size());
+      CheckX12Element(state, element);
+    }
+    if (!PassesQuickly(entry.check, value, classes, ignoreTrailingBlanks)) {
+      if (!selfHeld) {
+        self.clear();
+        PutShort(self, value.data(), value.size());
+        selfHeld = true;
+      }
+      CheckElementValue(state, element, classes);
+    }
+    HandOnElement(state, index, entry, element, last, loopId);
+    lastElementDone = lastElementDone || last;
+  }
+  if (!selfHeld) {
+    self.clear();
+    PutShort(self, data.data() + valueAt, valueSize);
+  }
+  return lastElementDone;
+}
+
 }  // namespace
 
 void CutElementGenerally(RunState& state, ElementCursor& cursor, const ElementRow& element,
@@ -774,6 +886,12 @@ void ProcessSegmentElements(RunState& state) {
   const ShortcutWays ways = WaysOf(state.source.separators, x12, edifact);
   const int32_t elementCount = state.recognition.elementCount;
   const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
+  if (ways.x12Element && ways.x12Last && entries->front().plainX12ToEnd) {
+    if (CutPlainX12Segment(state, cursor, *index, *entries, classes, loopId)) {
+      RunSegmentRule(state);
+    }
+    return;
+  }
   bool lastElementDone = false;
   // A row read again for this loop; made only when such a row comes (an
   // empty optional of a row would still cost the clearing of its bytes for
@@ -804,17 +922,7 @@ void ProcessSegmentElements(RunState& state) {
       CutElementGenerally(state, cursor, element, last);
     }
     CheckElementValue(state, element, classes);
-    if (state.settings.mappingLog) {
-      AddMapElement(state, element.id, element.separator, state.source.SelfValue);
-      if (last) CloseMapValues(state, loopId);
-    }
-    if (state.settings.mapSwitch == 1) {
-      ApplyTargetCrosswalk(state, row, &index->crosswalk[entry.ordinal]);
-    } else {
-      // What the crosswalk does without MapSwitch 1: the next trailing line
-      // stored goes to the first entry again, and nothing is mapped.
-      state.target.trailingFill = 0;
-    }
+    HandOnElement(state, *index, entry, element, last, loopId);
     lastElementDone = lastElementDone || last;
   }
   if (lastElementDone) RunSegmentRule(state);
