@@ -105,7 +105,7 @@ bool IsMandatoryEdifact(std::string_view requirement) {
 // bytes of an element without a library call. Eight bytes are looked at a
 // time; a byte equal to c becomes a zero byte, and the lowest zero byte of
 // a word is found exactly.
-size_t FindByte(std::string_view text, char c) {
+[[gnu::always_inline]] inline size_t FindByte(std::string_view text, char c) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighs = 0x8080808080808080ull;
   size_t i = 0;
@@ -435,7 +435,8 @@ bool CutPlainEdifactValue(RunState& state, ElementCursor& cursor, const ElementR
       if (terminatorAt != std::string::npos) value.remove_suffix(1);
     }
     if (value.empty() && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
-    state.source.SelfValue.assign(value);
+    // SelfValue is empty already (see CutByShortcut).
+    PutShort(state.source.SelfValue, value.data(), value.size());
     cursor.data.clear();
     cursor.at = 0;
   }
@@ -467,9 +468,7 @@ void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& e
 // "@TRAILER@", which marks a target definition's title records: a target
 // checked against its own definition would otherwise look them up as a
 // translation table and fail.
-void RunSegmentRule(RunState& state) {
-  // Most segments have no rule: nothing to copy.
-  if (state.recognition.SegmentRule().empty()) return;
+[[gnu::noinline]] void RunRule(RunState& state) {
   const std::string rule = state.recognition.SegmentRule();
   if (rule == "@HEADER@" || rule == "@TRAILER@") return;
   if (state.definitions.xmlSource && base::StartsWith(rule, "XMLREC")) return;
@@ -477,6 +476,11 @@ void RunSegmentRule(RunState& state) {
   ProcessKeepList(state, rule);
   EvalFormula(state, rule, 0);
   state.source.SelfValue = value;
+}
+
+// Most segments have no rule: nothing to copy, and no call.
+[[gnu::always_inline]] inline void RunSegmentRule(RunState& state) {
+  if (!state.recognition.SegmentRule().empty()) RunRule(state);
 }
 
 }  // namespace
@@ -724,8 +728,9 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
 // something reads it (the envelope checks, the mapping lines, the crosswalk:
 // then each value is), and SelfValue gets the last value cut at the end.
 // Any other value is checked by CheckElementValue. Returns whether the
-// segment's last element was cut.
-bool CutPlainX12Segment(RunState& state, ElementCursor& cursor, const ElementIndex& index,
+// segment's last element was cut. Out of line: the element loop of other
+// segments keeps its own shape.
+[[gnu::noinline]] bool CutPlainX12Segment(RunState& state, ElementCursor& cursor, const ElementIndex& index,
                         const std::vector<ElementIndex::Entry>& entries,
                         const RecognitionCaches::CharacterClasses& classes,
                         const std::string& loopId) {
