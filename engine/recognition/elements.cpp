@@ -926,7 +926,11 @@ void ProcessSegmentElements(RunState& state) {
       cursor.uniformRest = tabFormat || entry.separatorToEnd;
       CutElementGenerally(state, cursor, element, last);
     }
-    CheckElementValue(state, element, classes);
+    // A row read once may let its value be seen to pass from its bytes.
+    if (!entry.ready || !PassesQuickly(entry.check, state.source.SelfValue, classes,
+                                       state.settings.ignoreTrailingBlanks)) {
+      CheckElementValue(state, element, classes);
+    }
     HandOnElement(state, *index, entry, element, last, loopId);
     lastElementDone = lastElementDone || last;
   }
