@@ -44,6 +44,9 @@ struct ElementRowsRead {
     // simple elements whose cell is "*": in an X12 source they are all cut
     // in one pass (CutPlainX12Segment).
     bool plainX12ToEnd = false;
+    // Likewise for EDIFACT: composite headers and elements whose cell is
+    // "+", ":" or "'" (CutPlainEdifactSegment).
+    bool plainEdifactToEnd = false;
     // An X12 value of the row is missing when empty (no composite header
     // comes before it in such a segment).
     bool requiredX12 = false;
@@ -202,17 +205,21 @@ std::shared_ptr<const ElementRowsRead> ReadElementRows(const Table& table) {
       entry.location = LocationOf(entry.element);
       entry.composite = Is(entry.element.kind, "C");
       entry.cell = CellCharacter(entry.element);
-      entry.requiredX12 =
-          !Is(entry.element.kind, "DC") && Is(entry.element.requirement, "M");
+      entry.requiredX12 = !Is(entry.element.kind, "DC") && Is(entry.element.requirement, "M");
       entry.check = QuickCheckOf(entry.element);
     }
     index->segments[Cell(row, kElementSegment)].push_back(std::move(entry));
   }
   for (auto& [segment, entries] : index->segments) {
-    bool plain = true;
+    bool plainX12 = true;
+    bool plainEdifact = true;
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-      plain = plain && entry->ready && !entry->composite && entry->cell == '*';
-      entry->plainX12ToEnd = plain;
+      plainX12 = plainX12 && entry->ready && !entry->composite && entry->cell == '*';
+      entry->plainX12ToEnd = plainX12;
+      plainEdifact =
+          plainEdifact && entry->ready &&
+          (entry->composite || entry->cell == '+' || entry->cell == ':' || entry->cell == '\'');
+      entry->plainEdifactToEnd = plainEdifact;
     }
     const std::string* later = nullptr;  // the separator of the rows after, while they share one
     bool shared = true;
@@ -389,14 +396,42 @@ void CutLastX12Value(RunState& state, ElementCursor& cursor, const ElementRow& e
   CheckX12Element(state, element);
 }
 
+// Where a cut value lies: size bytes of the cursor's data from at. A value
+// that is the whole rest (restTaken) empties the data once it is taken.
+struct CutPlace {
+  size_t at = 0;
+  size_t size = 0;
+  bool restTaken = false;
+};
+
+// The value at place into SelfValue, and the data emptied where it asks.
+[[gnu::always_inline]] inline void TakePlace(RunState& state, ElementCursor& cursor,
+                                             const CutPlace& place) {
+  std::string& self = state.source.SelfValue;
+  self.clear();
+  PutShort(self, cursor.data.data() + place.at, place.size);
+  if (place.restTaken) {
+    cursor.data.clear();
+    cursor.at = 0;
+  }
+}
+
+// A missing mandatory value is reported with SELF empty.
+void ReportMissingValue(RunState& state) {
+  state.source.SelfValue.clear();
+  ReportMissingElement(state);
+}
+
 // EDIFACT components and last elements, cut as NextElement cuts them where
 // the separators are the component separator, the terminator and "+", all
 // different; false (nothing done) where the component's head holds no
 // component separator, or the data holds a terminator before its last byte
 // and no "+". A composite without a "+" after it gets one before the
-// terminator, as NextElement puts it there.
-bool CutPlainEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& element,
-                          bool componentEnds) {
+// terminator, as NextElement puts it there. Gives the value's place; the
+// cursor moves past a component, not past a value that is the rest.
+[[gnu::always_inline]] inline bool CutPlainEdifactPlace(RunState& state, ElementCursor& cursor,
+                                                        const ElementRow& element,
+                                                        bool componentEnds, CutPlace& place) {
   const std::string_view rest = cursor.Rest();
   const char terminator = state.source.separators.segmentTerminator;
   const size_t plusAt = FindByte(rest, '+');
@@ -415,47 +450,64 @@ bool CutPlainEdifactValue(RunState& state, ElementCursor& cursor, const ElementR
     if (insertPlus) cursor.data.insert(cursor.at + headEnd, 1, '+');
     if (componentAt == std::string::npos) {
       // Every component of an absent composite is empty.
-      if (IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
+      if (IsMandatoryEdifact(element.requirement)) ReportMissingValue(state);
+      place = CutPlace{cursor.at, 0, false};
     } else {
-      TakeAt(state, cursor, componentAt, 1);
+      place = CutPlace{cursor.at, componentAt, false};
+      cursor.at += componentAt + 1;
+    }
+    return true;
+  }
+  // The rest without the "+" and terminator that end it, or without the
+  // terminator alone.
+  std::string_view value = rest;
+  if (plusAt != std::string::npos) {
+    if (value.size() >= 2 && value[value.size() - 2] == '+' && value.back() == terminator) {
+      value.remove_suffix(2);
+    } else if (!value.empty() && value.back() == terminator) {
+      value.remove_suffix(1);
     }
   } else {
-    // The rest without the "+" and terminator that end it, or without the
-    // terminator alone.
-    std::string_view value = rest;
-    if (plusAt != std::string::npos) {
-      if (value.size() >= 2 && value[value.size() - 2] == '+' && value.back() == terminator) {
-        value.remove_suffix(2);
-      } else if (!value.empty() && value.back() == terminator) {
-        value.remove_suffix(1);
-      }
-    } else {
-      const size_t terminatorAt = FindByte(rest, terminator);
-      if (terminatorAt != std::string::npos && terminatorAt + 1 != rest.size()) return false;
-      if (terminatorAt != std::string::npos) value.remove_suffix(1);
-    }
-    if (value.empty() && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
-    // SelfValue is empty already (see CutByShortcut).
-    PutShort(state.source.SelfValue, value.data(), value.size());
-    cursor.data.clear();
-    cursor.at = 0;
+    const size_t terminatorAt = FindByte(rest, terminator);
+    if (terminatorAt != std::string::npos && terminatorAt + 1 != rest.size()) return false;
+    if (terminatorAt != std::string::npos) value.remove_suffix(1);
   }
+  if (value.empty() && IsMandatoryEdifact(element.requirement)) ReportMissingValue(state);
+  place = CutPlace{cursor.at, value.size(), true};
+  return true;
+}
+
+bool CutPlainEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& element,
+                          bool componentEnds) {
+  CutPlace place;
+  if (!CutPlainEdifactPlace(state, cursor, element, componentEnds, place)) return false;
+  TakePlace(state, cursor, place);
   if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.source.SelfValue);
   return true;
 }
 
 // What most EDIFACT elements are: a value up to the next "+" (neither the
 // component separator nor the terminator); where the rest holds none, one
-// is put before the terminator. Release pairs are restored in the value.
-void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& element) {
+// is put before the terminator, and where it holds neither the value is the
+// rest. Gives the value's place.
+[[gnu::always_inline]] inline CutPlace CutEdifactPlace(RunState& state, ElementCursor& cursor,
+                                                       const ElementRow& element) {
   size_t found = FindByte(cursor.Rest(), '+');
   if (found == std::string::npos) {
     found = FindByte(cursor.Rest(), state.source.separators.segmentTerminator);
     if (found != std::string::npos) cursor.data.insert(cursor.at + found, 1, '+');
   }
   const bool empty = found == 0 || (found == std::string::npos && cursor.Rest().empty());
-  if (empty && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
-  TakeAt(state, cursor, found, 1);
+  if (empty && IsMandatoryEdifact(element.requirement)) ReportMissingValue(state);
+  if (found == std::string::npos) return CutPlace{cursor.at, cursor.data.size() - cursor.at, true};
+  const CutPlace place{cursor.at, found, false};
+  cursor.at += found + 1;
+  return place;
+}
+
+// Release pairs are restored in the value.
+void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& element) {
+  TakePlace(state, cursor, CutEdifactPlace(state, cursor, element));
   if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.source.SelfValue);
 }
 
@@ -730,10 +782,11 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
 // Any other value is checked by CheckElementValue. Returns whether the
 // segment's last element was cut. Out of line: the element loop of other
 // segments keeps its own shape.
-[[gnu::noinline]] bool CutPlainX12Segment(RunState& state, ElementCursor& cursor, const ElementIndex& index,
-                        const std::vector<ElementIndex::Entry>& entries,
-                        const RecognitionCaches::CharacterClasses& classes,
-                        const std::string& loopId) {
+[[gnu::noinline]] bool CutPlainX12Segment(RunState& state, ElementCursor& cursor,
+                                          const ElementIndex& index,
+                                          const std::vector<ElementIndex::Entry>& entries,
+                                          const RecognitionCaches::CharacterClasses& classes,
+                                          const std::string& loopId) {
   std::string& data = cursor.data;
   std::string& self = state.source.SelfValue;
   const char elementSeparator = state.source.separators.x12ElementSeparator;
@@ -794,6 +847,76 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
   if (!selfHeld) {
     self.clear();
     PutShort(self, data.data() + valueAt, valueSize);
+  }
+  return lastElementDone;
+}
+
+// The elements of an EDIFACT segment whose rows are all plainEdifactToEnd,
+// the separators all different and the record without release pairs: what
+// the element loop does with them through CutEdifactValue,
+// CutPlainEdifactValue (or, where that declines, CutElementGenerally) and
+// CheckElementValue, with the values handled as CutPlainX12Segment handles
+// them. A value that is the rest of the data is taken at once, since the
+// data is emptied after it. Returns whether the segment's last element was
+// cut. Out of line, as CutPlainX12Segment.
+[[gnu::noinline]] bool CutPlainEdifactSegment(RunState& state, ElementCursor& cursor,
+                                              const ElementIndex& index,
+                                              const std::vector<ElementIndex::Entry>& entries,
+                                              const RecognitionCaches::CharacterClasses& classes,
+                                              const std::string& loopId) {
+  std::string& self = state.source.SelfValue;
+  const int32_t elementCount = state.recognition.elementCount;
+  const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
+  const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1;
+  bool lastElementDone = false;
+  // The last value cut, as a place in the data, unless SelfValue holds it.
+  size_t valueAt = 0;
+  size_t valueSize = 0;
+  bool selfHeld = true;
+  for (const ElementIndex::Entry& entry : entries) {
+    const ElementRow& element = entry.element;
+    state.reporting.PointElementLocationAt(&entry.location);
+    if (entry.composite) {
+      cursor.compositeRequired = Is(element.requirement, "M");
+      continue;
+    }
+    const bool last = element.position == elementCount;
+    CutPlace place;
+    bool cut = true;
+    if (entry.cell == '+') {
+      place = CutEdifactPlace(state, cursor, element);
+    } else {
+      cut = CutPlainEdifactPlace(state, cursor, element, entry.cell == ':', place);
+    }
+    if (!cut) {
+      cursor.uniformRest = entry.separatorToEnd;
+      CutElementGenerally(state, cursor, element, last);
+      selfHeld = true;
+    } else if (valuesRead || place.restTaken) {
+      TakePlace(state, cursor, place);
+      selfHeld = true;
+    } else {
+      valueAt = place.at;
+      valueSize = place.size;
+      selfHeld = false;
+    }
+    const std::string_view value = selfHeld
+                                       ? std::string_view(self)
+                                       : std::string_view(cursor.data.data() + valueAt, valueSize);
+    if (!PassesQuickly(entry.check, value, classes, ignoreTrailingBlanks)) {
+      if (!selfHeld) {
+        self.clear();
+        PutShort(self, value.data(), value.size());
+        selfHeld = true;
+      }
+      CheckElementValue(state, element, classes);
+    }
+    HandOnElement(state, index, entry, element, last, loopId);
+    lastElementDone = lastElementDone || last;
+  }
+  if (!selfHeld) {
+    self.clear();
+    PutShort(self, cursor.data.data() + valueAt, valueSize);
   }
   return lastElementDone;
 }
@@ -893,6 +1016,13 @@ void ProcessSegmentElements(RunState& state) {
   const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
   if (ways.x12Element && ways.x12Last && entries->front().plainX12ToEnd) {
     if (CutPlainX12Segment(state, cursor, *index, *entries, classes, loopId)) {
+      RunSegmentRule(state);
+    }
+    return;
+  }
+  if (ways.edifactPlain && !HoldsReleasePairs(state.recognition) &&
+      entries->front().plainEdifactToEnd) {
+    if (CutPlainEdifactSegment(state, cursor, *index, *entries, classes, loopId)) {
       RunSegmentRule(state);
     }
     return;
