@@ -368,10 +368,10 @@ std::string CodeListPath(const RunState& state, const std::string& cell) {
 // separator; and whether it is no digit, and neither digit nor point, which
 // lets the type check of an N or R pattern skip its own pass over a value
 // of digits. Built for the separators in effect, again when they change.
-constexpr uint8_t kOutOfRange = 1;
-constexpr uint8_t kSeparator = 2;
-constexpr uint8_t kNoDigit = 4;
-constexpr uint8_t kNoDigitOrPoint = 8;
+constexpr uint8_t kOutOfRange = kCharacterOutOfRange;
+constexpr uint8_t kSeparator = kCharacterSeparator;
+constexpr uint8_t kNoDigit = kCharacterNoDigit;
+constexpr uint8_t kNoDigitOrPoint = kCharacterNoDigitOrPoint;
 constexpr uint8_t kBadCharacter = kOutOfRange | kSeparator;
 using CharacterClasses = RecognitionCaches::CharacterClasses;
 
@@ -440,6 +440,24 @@ bool PatternSurelyPasses(const RunState& state, const ElementRow& element, const
 }
 
 }  // namespace
+
+QuickCheck QuickCheckOf(const ElementRow& element) {
+  QuickCheck check;
+  if (!element.formula.empty() || !element.codeList.empty()) return check;
+  if (element.pattern.empty()) {
+    check.applies = true;
+    return check;
+  }
+  // What PatternSurelyPasses takes as surely passing, and nothing more.
+  const char type = element.pattern[0];
+  if (!element.patternRead || !element.patternHasLength) return check;
+  if (type != 'A' && type != 'N' && type != 'R') return check;
+  check.applies = true;
+  check.type = type;
+  check.minimum = element.patternMinimum;
+  check.maximum = element.patternMaximum;
+  return check;
+}
 
 bool ReadPatternLength(std::string_view argument, int32_t& minimum, int32_t& maximum) {
   const std::optional<LengthRange> length = ReadLength(argument);

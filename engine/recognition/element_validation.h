@@ -26,6 +26,50 @@ const RecognitionCaches::CharacterClasses& ElementCharacterClasses(RunState& sta
 void CheckElementValue(RunState& state, const ElementRow& element,
                        const RecognitionCaches::CharacterClasses& classes);
 
+// What each byte is to the character checks (CharacterClasses::of): out of
+// range (below 32, or above 128 without extended characters), an X12
+// separator, no digit, neither digit nor point.
+inline constexpr uint8_t kCharacterOutOfRange = 1;
+inline constexpr uint8_t kCharacterSeparator = 2;
+inline constexpr uint8_t kCharacterNoDigit = 4;
+inline constexpr uint8_t kCharacterNoDigitOrPoint = 8;
+
+// What checking a value asks of its row, read from the row once: whether
+// the row lets a value be seen to pass from its bytes alone (no formula, no
+// code list, and a pattern of type A, N or R with a length, or none), and
+// that pattern's type (0 without one) and lengths.
+struct QuickCheck {
+  bool applies = false;
+  char type = 0;
+  int32_t minimum = 0;
+  int32_t maximum = 0;
+};
+QuickCheck QuickCheckOf(const ElementRow& element);
+
+// True when CheckElementValue, given the row check was read from and value
+// as SelfValue, would surely report nothing and change nothing; false
+// leaves the value to CheckElementValue. Asked for nearly every element:
+// inline, one pass over the value's bytes two at a time.
+[[gnu::always_inline]] inline bool PassesQuickly(const QuickCheck& check, std::string_view value,
+                                                 const RecognitionCaches::CharacterClasses& classes,
+                                                 bool ignoreTrailingBlanks) {
+  if (!check.applies) return false;
+  const size_t size = value.size();
+  if (size == 0) return true;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(value.data());
+  uint8_t found = 0;
+  size_t i = 0;
+  for (; i + 2 <= size; i += 2) found |= classes.of[bytes[i]] | classes.of[bytes[i + 1]];
+  if (i < size) found |= classes.of[bytes[i]];
+  if ((found & (kCharacterOutOfRange | kCharacterSeparator)) != 0) return false;
+  if (check.type == 0) return true;
+  const auto length = static_cast<int32_t>(size);
+  if (length < check.minimum || length > check.maximum) return false;
+  if (check.type == 'A') return ignoreTrailingBlanks || value.back() != ' ';
+  if (value[0] == '0') return false;
+  return (found & (check.type == 'N' ? kCharacterNoDigit : kCharacterNoDigitOrPoint)) == 0;
+}
+
 // The PATTERN checks of a non-empty SelfValue: a "KEEP" n pattern is taken
 // from that variable (raises EngineError for n outside 1..499); "X"
 // exclusion, "V" word list, "P" shapes, "T" time (X12), "D" date, and the

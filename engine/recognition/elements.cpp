@@ -40,6 +40,17 @@ struct ElementRowsRead {
     // This row and every later one of the segment have one SEPARATOR cell
     // (composite headers, which cut nothing, left out).
     bool separatorToEnd = false;
+    // This row and every later one of the segment are read once and are
+    // simple elements whose cell is "*": in an X12 source they are all cut
+    // in one pass (CutPlainX12Segment).
+    bool plainX12ToEnd = false;
+    // Likewise for EDIFACT: composite headers and elements whose cell is
+    // "+", ":" or "'" (CutPlainEdifactSegment).
+    bool plainEdifactToEnd = false;
+    // An X12 value of the row is missing when empty (no composite header
+    // comes before it in such a segment).
+    bool requiredX12 = false;
+    QuickCheck check;  // what checking a value asks of the row
   };
   std::unordered_map<std::string, std::vector<Entry>, base::IdHash, std::equal_to<>> segments;
   size_t entries = 0;
@@ -97,7 +108,7 @@ bool IsMandatoryEdifact(std::string_view requirement) {
 // bytes of an element without a library call. Eight bytes are looked at a
 // time; a byte equal to c becomes a zero byte, and the lowest zero byte of
 // a word is found exactly.
-size_t FindByte(std::string_view text, char c) {
+[[gnu::always_inline]] inline size_t FindByte(std::string_view text, char c) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighs = 0x8080808080808080ull;
   size_t i = 0;
@@ -194,10 +205,22 @@ std::shared_ptr<const ElementRowsRead> ReadElementRows(const Table& table) {
       entry.location = LocationOf(entry.element);
       entry.composite = Is(entry.element.kind, "C");
       entry.cell = CellCharacter(entry.element);
+      entry.requiredX12 = !Is(entry.element.kind, "DC") && Is(entry.element.requirement, "M");
+      entry.check = QuickCheckOf(entry.element);
     }
     index->segments[Cell(row, kElementSegment)].push_back(std::move(entry));
   }
   for (auto& [segment, entries] : index->segments) {
+    bool plainX12 = true;
+    bool plainEdifact = true;
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+      plainX12 = plainX12 && entry->ready && !entry->composite && entry->cell == '*';
+      entry->plainX12ToEnd = plainX12;
+      plainEdifact =
+          plainEdifact && entry->ready &&
+          (entry->composite || entry->cell == '+' || entry->cell == ':' || entry->cell == '\'');
+      entry->plainEdifactToEnd = plainEdifact;
+    }
     const std::string* later = nullptr;  // the separator of the rows after, while they share one
     bool shared = true;
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
@@ -373,14 +396,42 @@ void CutLastX12Value(RunState& state, ElementCursor& cursor, const ElementRow& e
   CheckX12Element(state, element);
 }
 
+// Where a cut value lies: size bytes of the cursor's data from at. A value
+// that is the whole rest (restTaken) empties the data once it is taken.
+struct CutPlace {
+  size_t at = 0;
+  size_t size = 0;
+  bool restTaken = false;
+};
+
+// The value at place into SelfValue, and the data emptied where it asks.
+[[gnu::always_inline]] inline void TakePlace(RunState& state, ElementCursor& cursor,
+                                             const CutPlace& place) {
+  std::string& self = state.source.SelfValue;
+  self.clear();
+  PutShort(self, cursor.data.data() + place.at, place.size);
+  if (place.restTaken) {
+    cursor.data.clear();
+    cursor.at = 0;
+  }
+}
+
+// A missing mandatory value is reported with SELF empty.
+void ReportMissingValue(RunState& state) {
+  state.source.SelfValue.clear();
+  ReportMissingElement(state);
+}
+
 // EDIFACT components and last elements, cut as NextElement cuts them where
 // the separators are the component separator, the terminator and "+", all
 // different; false (nothing done) where the component's head holds no
 // component separator, or the data holds a terminator before its last byte
 // and no "+". A composite without a "+" after it gets one before the
-// terminator, as NextElement puts it there.
-bool CutPlainEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& element,
-                          bool componentEnds) {
+// terminator, as NextElement puts it there. Gives the value's place; the
+// cursor moves past a component, not past a value that is the rest.
+[[gnu::always_inline]] inline bool CutPlainEdifactPlace(RunState& state, ElementCursor& cursor,
+                                                        const ElementRow& element,
+                                                        bool componentEnds, CutPlace& place) {
   const std::string_view rest = cursor.Rest();
   const char terminator = state.source.separators.segmentTerminator;
   const size_t plusAt = FindByte(rest, '+');
@@ -399,46 +450,64 @@ bool CutPlainEdifactValue(RunState& state, ElementCursor& cursor, const ElementR
     if (insertPlus) cursor.data.insert(cursor.at + headEnd, 1, '+');
     if (componentAt == std::string::npos) {
       // Every component of an absent composite is empty.
-      if (IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
+      if (IsMandatoryEdifact(element.requirement)) ReportMissingValue(state);
+      place = CutPlace{cursor.at, 0, false};
     } else {
-      TakeAt(state, cursor, componentAt, 1);
+      place = CutPlace{cursor.at, componentAt, false};
+      cursor.at += componentAt + 1;
+    }
+    return true;
+  }
+  // The rest without the "+" and terminator that end it, or without the
+  // terminator alone.
+  std::string_view value = rest;
+  if (plusAt != std::string::npos) {
+    if (value.size() >= 2 && value[value.size() - 2] == '+' && value.back() == terminator) {
+      value.remove_suffix(2);
+    } else if (!value.empty() && value.back() == terminator) {
+      value.remove_suffix(1);
     }
   } else {
-    // The rest without the "+" and terminator that end it, or without the
-    // terminator alone.
-    std::string_view value = rest;
-    if (plusAt != std::string::npos) {
-      if (value.size() >= 2 && value[value.size() - 2] == '+' && value.back() == terminator) {
-        value.remove_suffix(2);
-      } else if (!value.empty() && value.back() == terminator) {
-        value.remove_suffix(1);
-      }
-    } else {
-      const size_t terminatorAt = FindByte(rest, terminator);
-      if (terminatorAt != std::string::npos && terminatorAt + 1 != rest.size()) return false;
-      if (terminatorAt != std::string::npos) value.remove_suffix(1);
-    }
-    if (value.empty() && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
-    state.source.SelfValue.assign(value);
-    cursor.data.clear();
-    cursor.at = 0;
+    const size_t terminatorAt = FindByte(rest, terminator);
+    if (terminatorAt != std::string::npos && terminatorAt + 1 != rest.size()) return false;
+    if (terminatorAt != std::string::npos) value.remove_suffix(1);
   }
+  if (value.empty() && IsMandatoryEdifact(element.requirement)) ReportMissingValue(state);
+  place = CutPlace{cursor.at, value.size(), true};
+  return true;
+}
+
+bool CutPlainEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& element,
+                          bool componentEnds) {
+  CutPlace place;
+  if (!CutPlainEdifactPlace(state, cursor, element, componentEnds, place)) return false;
+  TakePlace(state, cursor, place);
   if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.source.SelfValue);
   return true;
 }
 
 // What most EDIFACT elements are: a value up to the next "+" (neither the
 // component separator nor the terminator); where the rest holds none, one
-// is put before the terminator. Release pairs are restored in the value.
-void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& element) {
+// is put before the terminator, and where it holds neither the value is the
+// rest. Gives the value's place.
+[[gnu::always_inline]] inline CutPlace CutEdifactPlace(RunState& state, ElementCursor& cursor,
+                                                       const ElementRow& element) {
   size_t found = FindByte(cursor.Rest(), '+');
   if (found == std::string::npos) {
     found = FindByte(cursor.Rest(), state.source.separators.segmentTerminator);
     if (found != std::string::npos) cursor.data.insert(cursor.at + found, 1, '+');
   }
   const bool empty = found == 0 || (found == std::string::npos && cursor.Rest().empty());
-  if (empty && IsMandatoryEdifact(element.requirement)) ReportMissingElement(state);
-  TakeAt(state, cursor, found, 1);
+  if (empty && IsMandatoryEdifact(element.requirement)) ReportMissingValue(state);
+  if (found == std::string::npos) return CutPlace{cursor.at, cursor.data.size() - cursor.at, true};
+  const CutPlace place{cursor.at, found, false};
+  cursor.at += found + 1;
+  return place;
+}
+
+// Release pairs are restored in the value.
+void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& element) {
+  TakePlace(state, cursor, CutEdifactPlace(state, cursor, element));
   if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.source.SelfValue);
 }
 
@@ -451,9 +520,7 @@ void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& e
 // "@TRAILER@", which marks a target definition's title records: a target
 // checked against its own definition would otherwise look them up as a
 // translation table and fail.
-void RunSegmentRule(RunState& state) {
-  // Most segments have no rule: nothing to copy.
-  if (state.recognition.SegmentRule().empty()) return;
+[[gnu::noinline]] void RunRule(RunState& state) {
   const std::string rule = state.recognition.SegmentRule();
   if (rule == "@HEADER@" || rule == "@TRAILER@") return;
   if (state.definitions.xmlSource && base::StartsWith(rule, "XMLREC")) return;
@@ -461,6 +528,11 @@ void RunSegmentRule(RunState& state) {
   ProcessKeepList(state, rule);
   EvalFormula(state, rule, 0);
   state.source.SelfValue = value;
+}
+
+// Most segments have no rule: nothing to copy, and no call.
+[[gnu::always_inline]] inline void RunSegmentRule(RunState& state) {
+  if (!state.recognition.SegmentRule().empty()) RunRule(state);
 }
 
 }  // namespace
@@ -681,6 +753,174 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
   return false;
 }
 
+// After an element's value is cut and checked: the value goes to the
+// mapping lines and to the crosswalk rows that name the element.
+[[gnu::always_inline]] inline void HandOnElement(RunState& state, const ElementIndex& index,
+                                                 const ElementIndex::Entry& entry,
+                                                 const ElementRow& element, bool last,
+                                                 const std::string& loopId) {
+  if (state.settings.mappingLog) {
+    AddMapElement(state, element.id, element.separator, state.source.SelfValue);
+    if (last) CloseMapValues(state, loopId);
+  }
+  if (state.settings.mapSwitch == 1) {
+    ApplyTargetCrosswalk(state, *entry.row, &index.crosswalk[entry.ordinal]);
+  } else {
+    // What the crosswalk does without MapSwitch 1: the next trailing line
+    // stored goes to the first entry again, and nothing is mapped.
+    state.target.trailingFill = 0;
+  }
+}
+
+// The elements of an X12 segment whose rows are all plainX12ToEnd, the
+// separators all different: what the element loop does with them through
+// CutX12Value, CutLastX12Value and CheckElementValue, in one pass. Each
+// value is cut as a place in the data, with the same edits of the data at
+// its end; a value that passes its row's quick check is never copied, unless
+// something reads it (the envelope checks, the mapping lines, the crosswalk:
+// then each value is), and SelfValue gets the last value cut at the end.
+// Any other value is checked by CheckElementValue. Returns whether the
+// segment's last element was cut. Out of line: the element loop of other
+// segments keeps its own shape.
+[[gnu::noinline]] bool CutPlainX12Segment(RunState& state, ElementCursor& cursor,
+                                          const ElementIndex& index,
+                                          const std::vector<ElementIndex::Entry>& entries,
+                                          const RecognitionCaches::CharacterClasses& classes,
+                                          const std::string& loopId) {
+  std::string& data = cursor.data;
+  std::string& self = state.source.SelfValue;
+  const char elementSeparator = state.source.separators.x12ElementSeparator;
+  const char terminator = state.source.separators.segmentTerminator;
+  const int32_t elementCount = state.recognition.elementCount;
+  const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
+  const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
+                          HasX12ElementChecks(state.recognition.SegmentId);
+  bool lastElementDone = false;
+  // The last value cut, as a place in the data, and whether SelfValue holds
+  // it already (or what was made of it since).
+  size_t valueAt = 0;
+  size_t valueSize = 0;
+  bool selfHeld = true;
+  for (const ElementIndex::Entry& entry : entries) {
+    const ElementRow& element = entry.element;
+    state.reporting.PointElementLocationAt(&entry.location);
+    const bool last = element.position == elementCount;
+    size_t found;
+    if (!last) {
+      found = FindByte(cursor.Rest(), elementSeparator);
+      if (found == std::string::npos) {
+        found = data.size() - cursor.at;
+        data += elementSeparator;
+      }
+    } else {
+      data += terminator;
+      if (data.size() - cursor.at >= 2 && data[data.size() - 2] == elementSeparator) {
+        data.erase(data.size() - 2, 1);
+      }
+      found = FindByte(cursor.Rest(), terminator);  // there is one: it was put there
+    }
+    valueAt = cursor.at;
+    valueSize = found;
+    cursor.at += found + 1;
+    if (found == 0 && entry.requiredX12) {
+      self.clear();
+      ReportMissingElement(state);
+    }
+    const std::string_view value(data.data() + valueAt, valueSize);
+    selfHeld = valuesRead;
+    if (valuesRead) {
+      self.clear();
+      PutShort(self, value.data(), value.size());
+      CheckX12Element(state, element);
+    }
+    if (!PassesQuickly(entry.check, value, classes, ignoreTrailingBlanks)) {
+      if (!selfHeld) {
+        self.clear();
+        PutShort(self, value.data(), value.size());
+        selfHeld = true;
+      }
+      CheckElementValue(state, element, classes);
+    }
+    HandOnElement(state, index, entry, element, last, loopId);
+    lastElementDone = lastElementDone || last;
+  }
+  if (!selfHeld) {
+    self.clear();
+    PutShort(self, data.data() + valueAt, valueSize);
+  }
+  return lastElementDone;
+}
+
+// The elements of an EDIFACT segment whose rows are all plainEdifactToEnd,
+// the separators all different and the record without release pairs: what
+// the element loop does with them through CutEdifactValue,
+// CutPlainEdifactValue (or, where that declines, CutElementGenerally) and
+// CheckElementValue, with the values handled as CutPlainX12Segment handles
+// them. A value that is the rest of the data is taken at once, since the
+// data is emptied after it. Returns whether the segment's last element was
+// cut. Out of line, as CutPlainX12Segment.
+[[gnu::noinline]] bool CutPlainEdifactSegment(RunState& state, ElementCursor& cursor,
+                                              const ElementIndex& index,
+                                              const std::vector<ElementIndex::Entry>& entries,
+                                              const RecognitionCaches::CharacterClasses& classes,
+                                              const std::string& loopId) {
+  std::string& self = state.source.SelfValue;
+  const int32_t elementCount = state.recognition.elementCount;
+  const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
+  const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1;
+  bool lastElementDone = false;
+  // The last value cut, as a place in the data, unless SelfValue holds it.
+  size_t valueAt = 0;
+  size_t valueSize = 0;
+  bool selfHeld = true;
+  for (const ElementIndex::Entry& entry : entries) {
+    const ElementRow& element = entry.element;
+    state.reporting.PointElementLocationAt(&entry.location);
+    if (entry.composite) {
+      cursor.compositeRequired = Is(element.requirement, "M");
+      continue;
+    }
+    const bool last = element.position == elementCount;
+    CutPlace place;
+    bool cut = true;
+    if (entry.cell == '+') {
+      place = CutEdifactPlace(state, cursor, element);
+    } else {
+      cut = CutPlainEdifactPlace(state, cursor, element, entry.cell == ':', place);
+    }
+    if (!cut) {
+      cursor.uniformRest = entry.separatorToEnd;
+      CutElementGenerally(state, cursor, element, last);
+      selfHeld = true;
+    } else if (valuesRead || place.restTaken) {
+      TakePlace(state, cursor, place);
+      selfHeld = true;
+    } else {
+      valueAt = place.at;
+      valueSize = place.size;
+      selfHeld = false;
+    }
+    const std::string_view value = selfHeld
+                                       ? std::string_view(self)
+                                       : std::string_view(cursor.data.data() + valueAt, valueSize);
+    if (!PassesQuickly(entry.check, value, classes, ignoreTrailingBlanks)) {
+      if (!selfHeld) {
+        self.clear();
+        PutShort(self, value.data(), value.size());
+        selfHeld = true;
+      }
+      CheckElementValue(state, element, classes);
+    }
+    HandOnElement(state, index, entry, element, last, loopId);
+    lastElementDone = lastElementDone || last;
+  }
+  if (!selfHeld) {
+    self.clear();
+    PutShort(self, cursor.data.data() + valueAt, valueSize);
+  }
+  return lastElementDone;
+}
+
 }  // namespace
 
 void CutElementGenerally(RunState& state, ElementCursor& cursor, const ElementRow& element,
@@ -774,6 +1014,19 @@ void ProcessSegmentElements(RunState& state) {
   const ShortcutWays ways = WaysOf(state.source.separators, x12, edifact);
   const int32_t elementCount = state.recognition.elementCount;
   const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
+  if (ways.x12Element && ways.x12Last && entries->front().plainX12ToEnd) {
+    if (CutPlainX12Segment(state, cursor, *index, *entries, classes, loopId)) {
+      RunSegmentRule(state);
+    }
+    return;
+  }
+  if (ways.edifactPlain && !HoldsReleasePairs(state.recognition) &&
+      entries->front().plainEdifactToEnd) {
+    if (CutPlainEdifactSegment(state, cursor, *index, *entries, classes, loopId)) {
+      RunSegmentRule(state);
+    }
+    return;
+  }
   bool lastElementDone = false;
   // A row read again for this loop; made only when such a row comes (an
   // empty optional of a row would still cost the clearing of its bytes for
@@ -803,18 +1056,12 @@ void ProcessSegmentElements(RunState& state) {
       cursor.uniformRest = tabFormat || entry.separatorToEnd;
       CutElementGenerally(state, cursor, element, last);
     }
-    CheckElementValue(state, element, classes);
-    if (state.settings.mappingLog) {
-      AddMapElement(state, element.id, element.separator, state.source.SelfValue);
-      if (last) CloseMapValues(state, loopId);
+    // A row read once may let its value be seen to pass from its bytes.
+    if (!entry.ready || !PassesQuickly(entry.check, state.source.SelfValue, classes,
+                                       state.settings.ignoreTrailingBlanks)) {
+      CheckElementValue(state, element, classes);
     }
-    if (state.settings.mapSwitch == 1) {
-      ApplyTargetCrosswalk(state, row, &index->crosswalk[entry.ordinal]);
-    } else {
-      // What the crosswalk does without MapSwitch 1: the next trailing line
-      // stored goes to the first entry again, and nothing is mapped.
-      state.target.trailingFill = 0;
-    }
+    HandOnElement(state, *index, entry, element, last, loopId);
     lastElementDone = lastElementDone || last;
   }
   if (lastElementDone) RunSegmentRule(state);

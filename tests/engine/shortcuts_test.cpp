@@ -460,6 +460,201 @@ TEST(ShortcutCuts, ASegmentReadsAsItsElementsCutOneByOneGenerally) {
   }
 }
 
+// An X12 segment of simple "*" elements is cut in one pass, its values
+// checked quickly where their rows allow and copied only where something
+// reads them. What it leaves (the errors, the last value in SELF, the data
+// left to cut, the mapping line) is what cutting and checking each element
+// the general way leaves, with the mapping log on or off, in an envelope
+// segment or another, and whether the segment's last element has a row or
+// not or comes before other rows.
+TEST(ShortcutCuts, APlainX12SegmentReadsAsItsElementsCutOneByOneGenerally) {
+  struct Row {
+    const char* requirement;
+    const char* pattern;
+    const char* codes;
+    const char* kind;
+  };
+  const std::vector<std::vector<Row>> segments = {
+      {{"M", "N1..3", "", ""}, {"O", "A2..4", "", ""}, {"M", "R1..5", "", ""}},
+      {{"O", "", "", ""}, {"M", "D8", "", ""}, {"O", "AN1..3", "", ""}, {"O", "N2", "", ""}},
+      {{"M", "A1..2", "", "DC"}, {"O", "R3..4", "nolist.txt", ""}, {"M", "KEEP3", "", ""}},
+      {{"M", "A2..9999", "", ""}},
+  };
+  const char* const datas[] = {"",         "1",          "12*ab*3.5",   "*",          "**",
+                               "***",      "1*ab*2*x",   "007*ab *-1",  "12*abcdef*",  "1*a\x01*2",
+                               "1*a^b*2",  "1*a>b*2",    "1*ab*2~",     "1~2*ab*3",    "12*ab*3**",
+                               "0*ab*00",  "1*ab*12345", "1.5*ab*1.25", "9999*AB*.5", "1*ab*2*3*4*5"};
+  const char* const segmentIds[] = {"SEG", "HL"};
+  const auto dir = OwnDirectory();
+  for (const auto& cells : segments) {
+    // The segment's element count: its rows, fewer (the last element comes
+    // before the other rows) or more (no row is the last element).
+    for (const int extra : {0, -1, 1}) {
+      const auto elementCount = static_cast<int32_t>(cells.size()) + extra;
+      for (const char* segmentId : segmentIds) {
+        for (const bool mappingLog : {false, true}) {
+          for (const char* data : datas) {
+            SCOPED_TRACE(std::string(segmentId) + " '" + data + "' rows " +
+                         std::to_string(cells.size()) + cells[0].pattern + " count " +
+                         std::to_string(elementCount) + (mappingLog ? " log" : ""));
+            std::vector<TableRow> rows;
+            for (size_t i = 0; i < cells.size(); ++i) {
+              const std::string position = std::to_string(i + 1);
+              rows.push_back({segmentId, position, "E" + position, "", "*",
+                              cells[i].requirement, "name", cells[i].pattern, "",
+                              cells[i].codes, cells[i].kind});
+            }
+            const auto run = [&] {
+              auto state = ElementRun(dir, "X12", SeparatorsOf('*', '>', '~'));
+              state->recognition.SegmentId = segmentId;
+              state->settings.mapSwitch = 0;
+              state->settings.mappingLog = mappingLog;
+              state->formula.KeepVars[3] = "N1..2";
+              state->source.SelfValue = "before";
+              return state;
+            };
+
+            const auto onePass = run();
+            for (const TableRow& row : rows) onePass->definitions.Tarraysg3.Append(row);
+            BuildRecognitionCaches(*onePass);
+            onePass->recognition.SetSegmentParent("");
+            onePass->recognition.elementCount = elementCount;
+            onePass->recognition.elementData = data;
+            ProcessSegmentElements(*onePass);
+
+            const auto byElement = run();
+            ElementCursor cursor;
+            cursor.data = data;
+            for (const TableRow& row : rows) {
+              const ElementRow element = ReadElementRow(row, "");
+              byElement->reporting.SetElementLocation(element.id + " PO: " +
+                                                      row[kElementPosition]);
+              const bool last = element.position == elementCount;
+              CutElementGenerally(*byElement, cursor, element, last);
+              CheckElementValue(*byElement, element);
+              if (mappingLog) {
+                AddMapElement(*byElement, element.id, element.separator,
+                              byElement->source.SelfValue);
+                if (last) CloseMapValues(*byElement, "");
+              }
+            }
+
+            EXPECT_EQ(onePass->reporting.ErrorRecords, byElement->reporting.ErrorRecords);
+            EXPECT_EQ(onePass->reporting.ErrorCount, byElement->reporting.ErrorCount);
+            EXPECT_EQ(onePass->source.SelfValue, byElement->source.SelfValue);
+            EXPECT_EQ(onePass->recognition.elementData, cursor.data);
+            EXPECT_EQ(onePass->mapping.MapValuesLine, byElement->mapping.MapValuesLine);
+            EXPECT_EQ(onePass->reporting.ElementLocation(),
+                      byElement->reporting.ElementLocation());
+          }
+        }
+      }
+    }
+  }
+}
+
+// An EDIFACT segment of composite headers and "+", ":" and "'" elements is
+// cut in one pass as well (a component the pass cannot cut goes the general
+// way, and a record with release pairs goes the element loop's way). What
+// it leaves is what cutting and checking each element the general way
+// leaves.
+TEST(ShortcutCuts, APlainEdifactSegmentReadsAsItsElementsCutOneByOneGenerally) {
+  struct Row {
+    const char* separator;
+    const char* kind;
+    const char* requirement;
+    const char* pattern;
+    const char* codes;
+  };
+  const std::vector<std::vector<Row>> segments = {
+      {{"+", "", "M", "N1..3", ""}, {"+", "", "O", "A2..4", ""}, {"'", "", "M", "R1..5", ""}},
+      {{"+", "", "M", "A1..3", ""},
+       {"", "C", "M", "", ""},
+       {":", "DC", "M", "N1..2", ""},
+       {":", "DC", "O", "", ""},
+       {"'", "DC", "O", "A1..3", ""}},
+      {{"", "C", "O", "", ""}, {":", "DC", "M", "D8", ""}, {"+", "DC", "M", "R1..4", "x.txt"}},
+      {{"", "C", "M", "", ""}, {":", "DC", "O", "A1..9999", ""}, {"'", "DC", "M", "N2", ""}},
+      // Segments whose last row leaves its value in the data.
+      {{"+", "", "M", "N1..3", ""}, {"+", "", "O", "A1..5", ""}},
+      {{"+", "", "O", "A1..5", ""}, {"", "C", "O", "", ""}, {":", "DC", "O", "N1..3", ""}},
+  };
+  const char* const datas[] = {"",          "1",           "1+ab+2.5'",   "12+ab+3'x",  "+",
+                               "++'",       "'",           "a:b'",        "1+2:3:4'",   "1+:3'",
+                               "1+2'",      "1+2::'",      "1+2:3:4:5'",  "007+ab +-1'", "1+a\x01+2'",
+                               "1+ab+12345'", "1+ab+2'+'",  "1'2+3'",      "a:b:c",      "1++:'"};
+  const auto dir = OwnDirectory();
+  for (const auto& cells : segments) {
+    for (const int extra : {0, -1, 1}) {
+      const auto elementCount = static_cast<int32_t>(cells.size()) + extra;
+      for (const bool mappingLog : {false, true}) {
+        for (const bool releasePairs : {false, true}) {
+          for (const char* data : datas) {
+            SCOPED_TRACE(std::string("'") + data + "' rows " + std::to_string(cells.size()) +
+                         cells[0].separator + " count " + std::to_string(elementCount) +
+                         (mappingLog ? " log" : "") + (releasePairs ? " release" : ""));
+            std::vector<TableRow> rows;
+            for (size_t i = 0; i < cells.size(); ++i) {
+              const std::string position = std::to_string(i + 1);
+              rows.push_back({"SEG", position, "E" + position, "", cells[i].separator,
+                              cells[i].requirement, "name", cells[i].pattern, "",
+                              cells[i].codes, cells[i].kind});
+            }
+            const auto run = [&] {
+              auto state = ElementRun(dir, "EDIFACT", SeparatorsOf('*', ':', '\''));
+              state->settings.mapSwitch = 0;
+              state->settings.mappingLog = mappingLog;
+              state->source.SelfValue = "before";
+              // Bytes that stand for a released "+", "?", "'" and ":".
+              if (releasePairs) {
+                state->recognition.releasePlaceholders = {'\x01', '\x02', '\x03', '\x04'};
+              }
+              return state;
+            };
+
+            const auto onePass = run();
+            for (const TableRow& row : rows) onePass->definitions.Tarraysg3.Append(row);
+            BuildRecognitionCaches(*onePass);
+            onePass->recognition.SetSegmentParent("");
+            onePass->recognition.elementCount = elementCount;
+            onePass->recognition.elementData = data;
+            ProcessSegmentElements(*onePass);
+
+            const auto byElement = run();
+            ElementCursor cursor;
+            cursor.data = data;
+            for (const TableRow& row : rows) {
+              const ElementRow element = ReadElementRow(row, "");
+              byElement->reporting.SetElementLocation(element.id + " PO: " +
+                                                      row[kElementPosition]);
+              if (element.kind == "C") {
+                cursor.compositeRequired = element.requirement == "M";
+                continue;
+              }
+              const bool last = element.position == elementCount;
+              CutElementGenerally(*byElement, cursor, element, last);
+              CheckElementValue(*byElement, element);
+              if (mappingLog) {
+                AddMapElement(*byElement, element.id, element.separator,
+                              byElement->source.SelfValue);
+                if (last) CloseMapValues(*byElement, "");
+              }
+            }
+
+            EXPECT_EQ(onePass->reporting.ErrorRecords, byElement->reporting.ErrorRecords);
+            EXPECT_EQ(onePass->reporting.ErrorCount, byElement->reporting.ErrorCount);
+            EXPECT_EQ(onePass->source.SelfValue, byElement->source.SelfValue);
+            EXPECT_EQ(onePass->recognition.elementData, cursor.data);
+            EXPECT_EQ(onePass->mapping.MapValuesLine, byElement->mapping.MapValuesLine);
+            EXPECT_EQ(onePass->reporting.ElementLocation(),
+                      byElement->reporting.ElementLocation());
+          }
+        }
+      }
+    }
+  }
+}
+
 // A value its own pattern surely passes skips the pattern checks; read
 // field by field (the pattern not read in advance) the element gets every
 // check, and both report the same errors.
