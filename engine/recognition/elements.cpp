@@ -772,6 +772,26 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
   }
 }
 
+// SelfValue made the value cut as a place in the data.
+[[gnu::always_inline]] inline void HoldValue(std::string& self, const char* at, size_t size) {
+  self.clear();
+  PutShort(self, at, size);
+}
+
+// The checks of a value cut in one pass: the row's quick check, and where
+// that does not pass, the full check on the value held in SelfValue.
+[[gnu::always_inline]] inline void CheckCutValue(RunState& state, const ElementIndex::Entry& entry,
+                                                 std::string_view value, bool& selfHeld,
+                                                 const RecognitionCaches::CharacterClasses& classes,
+                                                 bool ignoreTrailingBlanks) {
+  if (PassesQuickly(entry.check, value, classes, ignoreTrailingBlanks)) return;
+  if (!selfHeld) {
+    HoldValue(state.source.SelfValue, value.data(), value.size());
+    selfHeld = true;
+  }
+  CheckElementValue(state, entry.element, classes);
+}
+
 // The elements of an X12 segment whose rows are all plainX12ToEnd, the
 // separators all different: what the element loop does with them through
 // CutX12Value, CutLastX12Value and CheckElementValue, in one pass. Each
@@ -829,25 +849,14 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
     const std::string_view value(data.data() + valueAt, valueSize);
     selfHeld = valuesRead;
     if (valuesRead) {
-      self.clear();
-      PutShort(self, value.data(), value.size());
+      HoldValue(self, value.data(), value.size());
       CheckX12Element(state, element);
     }
-    if (!PassesQuickly(entry.check, value, classes, ignoreTrailingBlanks)) {
-      if (!selfHeld) {
-        self.clear();
-        PutShort(self, value.data(), value.size());
-        selfHeld = true;
-      }
-      CheckElementValue(state, element, classes);
-    }
+    CheckCutValue(state, entry, value, selfHeld, classes, ignoreTrailingBlanks);
     HandOnElement(state, index, entry, element, last, loopId);
     lastElementDone = lastElementDone || last;
   }
-  if (!selfHeld) {
-    self.clear();
-    PutShort(self, data.data() + valueAt, valueSize);
-  }
+  if (!selfHeld) HoldValue(self, data.data() + valueAt, valueSize);
   return lastElementDone;
 }
 
@@ -903,21 +912,11 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
     const std::string_view value = selfHeld
                                        ? std::string_view(self)
                                        : std::string_view(cursor.data.data() + valueAt, valueSize);
-    if (!PassesQuickly(entry.check, value, classes, ignoreTrailingBlanks)) {
-      if (!selfHeld) {
-        self.clear();
-        PutShort(self, value.data(), value.size());
-        selfHeld = true;
-      }
-      CheckElementValue(state, element, classes);
-    }
+    CheckCutValue(state, entry, value, selfHeld, classes, ignoreTrailingBlanks);
     HandOnElement(state, index, entry, element, last, loopId);
     lastElementDone = lastElementDone || last;
   }
-  if (!selfHeld) {
-    self.clear();
-    PutShort(self, cursor.data.data() + valueAt, valueSize);
-  }
+  if (!selfHeld) HoldValue(self, cursor.data.data() + valueAt, valueSize);
   return lastElementDone;
 }
 
