@@ -967,13 +967,33 @@ void ProcessSegmentElements(RunState& state) {
     RunState& state;
     std::shared_ptr<const ElementIndex> held;
     ~HeldIndex() {
-      if (!state.recognition.caches.elements) state.recognition.caches.elements = std::move(held);
+      if (!state.recognition.caches.elements) {
+        state.recognition.caches.elements = std::move(held);
+      } else if (held) {
+        // Dropped: the element location may point into it.
+        state.reporting.ElementLocation();
+      }
     }
   } hold{state, std::move(state.recognition.caches.elements)};
   const GenerationTable& table = state.definitions.Tarraysg3;
-  if (hold.held && hold.held->builtFor != table.Generation()) hold.held = ReadElementIndex(table);
+  if (hold.held && hold.held->builtFor != table.Generation()) {
+    state.reporting.ElementLocation();  // it may point into the index replaced
+    hold.held = ReadElementIndex(table);
+  }
   std::shared_ptr<const ElementIndex> fresh;
-  if (!hold.held) fresh = ReadElementIndex(table);
+  // An index read for this segment alone goes with it: whatever ends the
+  // loop leaves the element location in place first.
+  struct SettleOnExit {
+    RunState& state;
+    bool due = false;
+    ~SettleOnExit() {
+      if (due) state.reporting.ElementLocation();
+    }
+  } settle{state};
+  if (!hold.held) {
+    fresh = ReadElementIndex(table);
+    settle.due = true;
+  }
   const ElementIndex* index = hold.held ? hold.held.get() : fresh.get();
   const std::string_view segmentId = state.recognition.SegmentId;
   const std::vector<ElementIndex::Entry>* entries = nullptr;
@@ -999,11 +1019,8 @@ void ProcessSegmentElements(RunState& state) {
     std::string& kept;
   } cursor(state.recognition.elementData);
   // The location of a row read once is left due and copied only when
-  // someone asks for it; whatever ends the loop leaves it in place.
-  struct SettleOnExit {
-    RunState& state;
-    ~SettleOnExit() { state.reporting.ElementLocation(); }
-  } settle{state};
+  // someone asks for it, or when the index it lies in is dropped (here, in
+  // HeldIndex, or by DropRecognitionCaches).
   // The source syntax does not change while a segment's elements are cut.
   const bool x12 = state.IsX12Source();
   const bool edifact = !x12 && state.IsEdifactSource();

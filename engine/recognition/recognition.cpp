@@ -863,7 +863,11 @@ void BuildRecognitionCaches(RunState& state) {
   SegmentIndexOf(state);
 }
 
-void DropRecognitionCaches(RunState& state) { state.recognition.caches = RecognitionCaches(); }
+void DropRecognitionCaches(RunState& state) {
+  // The element location may still point into the element index.
+  state.reporting.ElementLocation();
+  state.recognition.caches = RecognitionCaches();
+}
 
 bool RecognizeSegment(RunState& state) {
   const Index& index = SegmentIndexOf(state);

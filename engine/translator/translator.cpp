@@ -69,6 +69,9 @@ bool RunFilesStandApart(const RunSettings& settings) {
 // over the records begins, so that nothing the steps before it touched
 // (reading definitions, flattening, database set-up) carries into the pass.
 void ResetSegmentState(RunState& state) {
+  // The element location may still point into the element index dropped
+  // with the recognition state.
+  state.reporting.ElementLocation();
   state.recognition = RecognitionState();
   state.target.DestRecord.clear();
 }

@@ -329,6 +329,40 @@ TEST_F(Elements, ElementLocationNamesTheLastElementRowAfterTheSegment) {
   }
 }
 
+// The location stays what the last element row said when the element
+// index it was read from goes: replaced after the element rows changed,
+// dropped or built anew with the caches, or read for one segment alone
+// where the run keeps none. Each way ends with a segment that has no
+// element rows, which leaves the location alone.
+TEST_F(Elements, ElementLocationOutlivesTheElementIndex) {
+  struct Case {
+    const char* name;
+    void (*drop)(RunState& state);
+    bool caches;
+  };
+  const Case cases[] = {
+      {"rows changed",
+       [](RunState& state) { state.definitions.Tarraysg3.Append(MakeRow("REF", {"1", "128", "*"})); },
+       true},
+      {"caches dropped", [](RunState& state) { DropRecognitionCaches(state); }, true},
+      {"caches built anew", [](RunState& state) { BuildRecognitionCaches(state); }, true},
+      {"no caches", [](RunState&) {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start("X12");
+    Define("BEG", kBeg);
+    if (c.caches) BuildRecognitionCaches(*state_);
+    Process("BEG*00*SA*PO1*1*20240101", "BEG", "*", 5);
+    c.drop(*state_);
+    state_->recognition.SegmentId = "N9";
+    state_->recognition.elementData = "ZZ";
+    state_->recognition.elementCount = 1;
+    ProcessSegmentElements(*state_);
+    EXPECT_EQ(state_->reporting.ElementLocation(), "373 PO: 5");
+  }
+}
+
 // Elements that end at the element separator are cut the short way only
 // while that separator is neither the component separator nor the
 // terminator; otherwise the general cutter decides, as it always did.
