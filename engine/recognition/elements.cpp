@@ -1007,17 +1007,10 @@ void ProcessSegmentElements(RunState& state) {
   // Only recognition sets the loop id, and no record is recognized while a
   // segment's elements are cut: it is read where it stands.
   const std::string& loopId = state.recognition.SegmentParent();
-  // The elements are cut from the element data itself, taken into the
-  // cursor and handed back (no copy): nothing else reads them until the next
-  // record replaces them, and a segment's elements are cut once. What is
-  // handed back is what the cut left.
-  struct Cursor : ElementCursor {
-    explicit Cursor(std::string& buffer) : kept(buffer) { data.swap(kept); }
-    ~Cursor() { data.swap(kept); }
-    Cursor(const Cursor&) = delete;
-    Cursor& operator=(const Cursor&) = delete;
-    std::string& kept;
-  } cursor(state.recognition.elementData);
+  // The elements are cut from the element data itself, where it lies (no
+  // copy): nothing else reads it until the next record replaces it, and a
+  // segment's elements are cut once. What stays there is what the cut left.
+  ElementCursor cursor(state.recognition.elementData);
   // The location of a row read once is left due and copied only when
   // someone asks for it, or when the index it lies in is dropped (here, in
   // HeldIndex, or by DropRecognitionCaches).

@@ -49,8 +49,17 @@ ElementRow ReadElementRow(const TableRow& row, std::string_view loopId);
 // composite whose components are being cut is required (its requirement
 // is "M").
 struct ElementCursor {
-  std::string data;  // the segment's element data
-  size_t at = 0;     // data before at is cut already
+  ElementCursor() = default;
+  // Cuts the text held elsewhere, in place.
+  explicit ElementCursor(std::string& elsewhere) : data(elsewhere) {}
+  // data names the cursor's own text or the one it was given: a copy would
+  // cut the original's.
+  ElementCursor(const ElementCursor&) = delete;
+  ElementCursor& operator=(const ElementCursor&) = delete;
+
+  std::string own;
+  std::string& data = own;  // the segment's element data
+  size_t at = 0;            // data before at is cut already
   bool compositeRequired = false;
   // Delimited records: the element in hand and every later one of the
   // segment end at one separator (a TAB record, a uniformly delimited one).
