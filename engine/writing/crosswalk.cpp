@@ -218,7 +218,7 @@ void CommitRecord(RunState& state, const std::string& recordName, size_t listInd
         ++state.target.COUNTREC;
         ++state.target.COUNT;
         if (Flag(commit, 3) != 'N') WriteTargetRecord(state, state.target.DestRecord);
-        RunRecordAction(state, afterCommit);
+        if (!afterCommit.empty()) RunRecordAction(state, afterCommit);
       }
       break;
     default:
@@ -259,7 +259,8 @@ std::vector<int64_t> RepeatedInstances(RunState& state, const std::vector<std::s
 void CommitRecords(RunState& state, const std::vector<std::string>& names,
                    const std::string& commit, const std::string& beforeCommit,
                    const std::string& afterCommit) {
-  state.target.lastCommitFlags = commit;
+  // Mostly the flags of the row before: kept without a copy.
+  if (!SameText(state.target.lastCommitFlags, commit)) state.target.lastCommitFlags = commit;
   const std::vector<int64_t> repeated = RepeatedInstances(state, names);
   // Without repeated records one pass builds the list (instance 1).
   const size_t passes = repeated.empty() ? 1 : repeated.size();

@@ -800,21 +800,14 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
   sources.clear();
   std::vector<std::string_view>& values = buffers.values;
   values.clear();
+  const std::shared_ptr<const TargetIndex>& index = *current;
+  const bool xmlTarget = IsXmlTarget(state);
   CollectedValues& collected = state.target.collected;
   const bool inSlots = collected.InSlots();
+  const std::vector<CollectedValues::Slot>* filled = nullptr;
   if (inSlots) {
-    // Every slot was filled by a plan: its shape stands while it is filled.
-    // Slot values stay as they are while the record is built: a field
-    // formula that resets or reads the collected values leaves them, and
-    // only a crosswalk row fills a slot. So they are the values as they are.
-    const std::vector<CollectedValues::Slot>* filled = collected.FilledOf(recordName);
+    filled = collected.FilledOf(recordName);
     if (filled == nullptr) return PlanOutcome::NotBuilt;
-    for (const CollectedValues::Slot slot : *filled) {
-      const CollectedShape* shape = collected.ShapeOf(slot);
-      if (listIndex < 1 || listIndex > shape->groups.size()) return PlanOutcome::NoPlan;
-      groups.push_back(&shape->groups[listIndex - 1]);
-      values.push_back(collected.ValueOf(slot));
-    }
   } else {
     const std::vector<size_t>& rows = TempRowsOf(state, recordName);
     if (rows.empty()) return PlanOutcome::NotBuilt;
@@ -831,8 +824,6 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
       sources.push_back(temp[at][kTempValue]);
     }
   }
-  const std::shared_ptr<const TargetIndex>& index = *current;
-  const bool xmlTarget = IsXmlTarget(state);
 
   std::vector<RecordPlan>& plans = buffers.plans;
   RecordPlan* plan = nullptr;
@@ -846,8 +837,34 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
       break;
     }
   }
-  if (plan == nullptr || plan->index != index || plan->xmlTarget != xmlTarget ||
-      plan->plansReplaced != state.target.caches.plansReplaced || plan->groups != groups) {
+  bool planHolds = plan != nullptr && plan->index == index && plan->xmlTarget == xmlTarget &&
+                   plan->plansReplaced == state.target.caches.plansReplaced;
+  if (inSlots) {
+    // Every slot was filled by a plan: its shape stands while it is filled.
+    // Slot values stay as they are while the record is built: a field
+    // formula that resets or reads the collected values leaves them, and
+    // only a crosswalk row fills a slot. So they are the values as they are.
+    // The shapes are held against the plan's as they are read: the list of
+    // them is made only for a plan to be made.
+    const size_t count = filled->size();
+    if (planHolds && plan->groups.size() != count) planHolds = false;
+    values.resize(count);
+    for (size_t at = 0; at < count; ++at) {
+      const CollectedValues::Slot slot = (*filled)[at];
+      const CollectedShape* shape = collected.ShapeOf(slot);
+      if (listIndex < 1 || listIndex > shape->groups.size()) return PlanOutcome::NoPlan;
+      if (planHolds && plan->groups[at] != &shape->groups[listIndex - 1]) planHolds = false;
+      values[at] = collected.ValueOf(slot);
+    }
+    if (!planHolds) {
+      for (const CollectedValues::Slot slot : *filled) {
+        groups.push_back(&collected.ShapeOf(slot)->groups[listIndex - 1]);
+      }
+    }
+  } else if (planHolds && plan->groups != groups) {
+    planHolds = false;
+  }
+  if (!planHolds) {
     if (plan == nullptr) {
       if (plans.size() >= kMaxRecordPlans) return PlanOutcome::NoPlan;
       buffers.lastPlan = plans.size();

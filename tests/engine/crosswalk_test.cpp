@@ -965,6 +965,15 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
          SetLengths(s, {"3", "2", "1"});
          s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, "LZP,DREPLACE(x/a/Z)");
        }},
+      {"the values collected so far dropped: a record of fewer rows",
+       [](RunState& s) { ResetTempArray(s); }},
+      {"two records of as many rows, but other rows",
+       [this](RunState& s) {
+         ResetTempArray(s);
+         Map("N1", "N1", "N101", "x");
+         Map("N1", "N1", "N103", "x");
+         Map("N1", "N1", "N102", "y");
+       }},
       {"a collected row by hand",
        [](RunState& s) {
          s.target.TempValues().Set(0, kTempFields, s.target.TempValues()[0][kTempFields]);
