@@ -807,9 +807,9 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
     // Slot values stay as they are while the record is built: a field
     // formula that resets or reads the collected values leaves them, and
     // only a crosswalk row fills a slot. So they are the values as they are.
-    const std::vector<CollectedValues::Slot>* filled = collected.FilledOf(recordName);
-    if (filled == nullptr) return PlanOutcome::NotBuilt;
-    for (const CollectedValues::Slot slot : *filled) {
+    const std::span<const CollectedValues::Slot> filled = collected.FilledOf(recordName);
+    if (filled.empty()) return PlanOutcome::NotBuilt;
+    for (const CollectedValues::Slot slot : filled) {
       const CollectedShape* shape = collected.ShapeOf(slot);
       if (listIndex < 1 || listIndex > shape->groups.size()) return PlanOutcome::NoPlan;
       groups.push_back(&shape->groups[listIndex - 1]);
