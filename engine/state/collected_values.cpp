@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <utility>
 
 namespace norq {
@@ -37,16 +38,23 @@ CollectedValues::Slot CollectedValues::SlotOf(const std::string& record,
     records_.emplace_back().name = record;
   }
   entry.record = named->second;
+  // Room for the slot in the lists of filled slots, made a few at a time.
+  if (order_.size() < slots_.size()) order_.resize(std::max<size_t>(16, 2 * slots_.size()));
+  RecordEntry& ofRecord = records_[entry.record];
+  if (ofRecord.filledSlots.size() < ++ofRecord.slotCount) {
+    ofRecord.filledSlots.resize(std::max<size_t>(4, 2 * ofRecord.slotCount));
+  }
   return found->second;
 }
 
 void CollectedValues::MakeRoom(size_t more) {
+  const std::span<const Slot> filled(order_.data(), orderCount_);
   size_t live = more;
-  for (const Slot slot : order_) live += slots_[slot].size;
+  for (const Slot slot : filled) live += slots_[slot].size;
   const size_t size = std::max<size_t>(2 * live, 4096);
   auto store = std::make_unique<char[]>(size);
   size_t used = 0;
-  for (const Slot slot : order_) {
+  for (const Slot slot : filled) {
     SlotEntry& entry = slots_[slot];
     if (entry.size != 0) std::memcpy(store.get() + used, store_.get() + entry.at, entry.size);
     entry.at = used;
@@ -64,15 +72,16 @@ void CollectedValues::ForgetSlots() {
   recordIds_.clear();
   lastRecord_ = nullptr;
   order_.clear();
+  orderCount_ = 0;
   storeUsed_ = 0;
 }
 
 GenerationTable& CollectedValues::AsTable(std::vector<const CollectedShape*>& shapes) {
   if (inTable_) return table_;
   Table rows;
-  rows.reserve(order_.size() + 1);
+  rows.reserve(orderCount_ + 1);
   shapes.clear();
-  for (const Slot slot : order_) {
+  for (const Slot slot : std::span<const Slot>(order_.data(), orderCount_)) {
     const SlotEntry& entry = slots_[slot];
     rows.push_back(TableRow{entry.recordName, entry.fields, std::string(ValueOf(slot)),
                             entry.formula != nullptr ? *entry.formula : std::string(),
@@ -83,7 +92,7 @@ GenerationTable& CollectedValues::AsTable(std::vector<const CollectedShape*>& sh
   table_.Assign(std::move(rows));
   // The table holds the values now: the slots are empty for the next reset.
   ++epoch_;
-  order_.clear();
+  orderCount_ = 0;
   storeUsed_ = 0;
   inTable_ = true;
   return table_;

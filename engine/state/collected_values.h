@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,7 +46,7 @@ class CollectedValues {
   void ForgetSlots();
 
   bool InSlots() const { return !inTable_; }
-  bool AnyFilled() const { return !order_.empty(); }
+  bool AnyFilled() const { return orderCount_ != 0; }
 
   // A value into its slot (held in slots). The first value of a reset gives
   // the slot its place, its formula and its shape; a later one only its value.
@@ -56,14 +57,15 @@ class CollectedValues {
       entry.filledIn = epoch_;
       entry.shape = shape;
       entry.formula = formula;
-      entry.size = 0;  // no value of its own yet for the storage to keep
-      order_.push_back(slot);
+      // A slot goes into each list once a reset, so the lists, made as long
+      // as they can grow when the slot was made, need no look at their room.
+      order_[orderCount_++] = slot;
       RecordEntry& record = records_[entry.record];
       if (record.listedIn != epoch_) {
         record.listedIn = epoch_;
-        record.filledSlots.clear();
+        record.filledCount = 0;
       }
-      record.filledSlots.push_back(slot);
+      record.filledSlots[record.filledCount++] = slot;
     }
     // The bytes go behind those of the values before, in one piece of
     // storage: no assignment of a text per value.
@@ -74,16 +76,16 @@ class CollectedValues {
     storeUsed_ += value.size();
   }
 
-  // The filled slots of a record name, in table order; null when it has none
-  // (held in slots).
-  const std::vector<Slot>* FilledOf(std::string_view record) {
+  // The filled slots of a record name, in table order; empty when it has
+  // none (held in slots).
+  std::span<const Slot> FilledOf(std::string_view record) {
     if (lastRecord_ == nullptr || !run_text::Same(record, lastRecord_->name)) {
       const auto found = recordIds_.find(std::string(record));
-      if (found == recordIds_.end()) return nullptr;
+      if (found == recordIds_.end()) return {};
       lastRecord_ = &records_[found->second];
     }
-    if (lastRecord_->listedIn != epoch_ || lastRecord_->filledSlots.empty()) return nullptr;
-    return &lastRecord_->filledSlots;
+    if (lastRecord_->listedIn != epoch_) return {};
+    return {lastRecord_->filledSlots.data(), lastRecord_->filledCount};
   }
   const CollectedShape* ShapeOf(Slot slot) const { return slots_[slot].shape; }
   // A filled slot's value; it stays where it is until a value is filled
@@ -95,7 +97,7 @@ class CollectedValues {
   // No value collected: the slots emptied, and held in slots again.
   void Reset() {
     ++epoch_;
-    order_.clear();
+    orderCount_ = 0;
     storeUsed_ = 0;
     inTable_ = false;
   }
@@ -123,8 +125,12 @@ class CollectedValues {
   };
   struct RecordEntry {
     std::string name;
-    uint64_t listedIn = 0;          // the epoch of filledSlots
-    std::vector<Slot> filledSlots;  // filled in that epoch, in table order
+    uint64_t listedIn = 0;  // the epoch of filledSlots
+    // The first filledCount are the slots filled in that epoch, in table
+    // order; at least as many places as the record has slots.
+    std::vector<Slot> filledSlots;
+    size_t filledCount = 0;
+    size_t slotCount = 0;  // the slots of the record
   };
 
   std::vector<SlotEntry> slots_;
@@ -134,7 +140,10 @@ class CollectedValues {
   std::string slotKey_;                                  // SlotOf's key, its storage kept
   RecordEntry* lastRecord_ = nullptr;                    // the record FilledOf found last
   uint64_t epoch_ = 1;
-  std::vector<Slot> order_;  // the slots filled in epoch_, in table order
+  // The first orderCount_ are the slots filled in epoch_, in table order; at
+  // least as many places as there are slots.
+  std::vector<Slot> order_;
+  size_t orderCount_ = 0;
   // The bytes of the values, one after the other; a value filled again goes
   // behind the others, and the values that count are moved together when
   // the storage is full.

@@ -324,6 +324,12 @@ void SetCurrentDestSegment(RunState& state, const std::string& destSegment) {
   }
 }
 
+// A name of a DEST SEGMENT list that collects into a slot.
+struct NamedFill {
+  const std::string* name;
+  CollectedValues::Slot slot;
+};
+
 // What ApplyNoEditRow needs of its row: the cells as the application reads
 // them, and the DEST SEGMENT list cut.
 struct NoEditCells {
@@ -336,9 +342,10 @@ struct NoEditCells {
   const std::string& beforeCommit;
   const std::string& afterCommit;
   const CollectedShape* shape;  // of destElement and formula; null: none read
-  // Per name, the slot of the values it collects (none for a "_*" name);
-  // null without a shape.
-  const std::vector<CollectedValues::Slot>* nameSlots;
+  // The slots of the values the names collect; null without a shape. A
+  // list with "_*" names has one per name (none for a "_*" or empty name),
+  // any other one per name that is not empty, in list order.
+  const std::vector<NamedFill>* fills;
   // The COMMIT cell as read at the row's generation readAt, kept where no
   // formula changes it; null: none kept.
   const std::string* commit;
@@ -348,6 +355,23 @@ struct NoEditCells {
 bool AnyRepeated(const std::vector<std::string>& names) {
   return std::any_of(names.begin(), names.end(),
                      [](const std::string& n) { return EndsWith(n, "_*"); });
+}
+
+// The value to every name of the list, one by one: "_*" names to their
+// current instance.
+void AddTempValues(RunState& state, const NoEditCells& cells) {
+  const std::vector<std::string>& names = cells.names;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string& name = names[k];
+    if (name.empty()) continue;
+    if (cells.repeated && EndsWith(name, "_*")) {
+      AddTempValue(state, name + IntToStr(state.target.repeatCounter), cells.destElement,
+                   cells.formula, cells.shape, CollectedValues::kNoSlot);
+    } else {
+      AddTempValue(state, name, cells.destElement, cells.formula, cells.shape,
+                   cells.fills != nullptr ? (*cells.fills)[k].slot : CollectedValues::kNoSlot);
+    }
+  }
 }
 
 [[gnu::always_inline]] inline void ApplyNoEditRow(RunState& state, size_t row,
@@ -363,16 +387,12 @@ bool AnyRepeated(const std::vector<std::string>& names) {
   // the crosswalk sets it; a list with instance numbers is made again for
   // the instance a REPEAT row may just have opened.
   if (cells.instanceMarks) state.target.currentDestSegment = WithInstances(state, names);
-  for (size_t k = 0; k < names.size(); ++k) {
-    const std::string& name = names[k];
-    if (name.empty()) continue;
-    if (cells.repeated && EndsWith(name, "_*")) {
-      AddTempValue(state, name + IntToStr(state.target.repeatCounter), cells.destElement,
-                   cells.formula, cells.shape, CollectedValues::kNoSlot);
-    } else {
-      AddTempValue(state, name, cells.destElement, cells.formula, cells.shape,
-                   cells.nameSlots != nullptr ? (*cells.nameSlots)[k] : CollectedValues::kNoSlot);
+  if (cells.fills != nullptr && !cells.repeated) {
+    for (const NamedFill& fill : *cells.fills) {
+      AddTempValue(state, *fill.name, cells.destElement, cells.formula, cells.shape, fill.slot);
     }
+  } else {
+    AddTempValues(state, cells);
   }
 
   GenerationTable& crosswalk = state.definitions.Tfiltergrid;
@@ -558,7 +578,7 @@ struct CrosswalkRowPlan {
   bool general = false;        // text->general
   std::shared_ptr<const CrosswalkRowText> text;
   const StatementProgram* statements = nullptr;  // text->statements
-  std::vector<CollectedValues::Slot> nameSlots;  // per name, as NoEditCells::nameSlots
+  std::vector<NamedFill> fills;  // as NoEditCells::fills
   // The cells as ApplyNoEditRow takes them, views of the text and the slots.
   std::optional<NoEditCells> cells;
 };
@@ -688,17 +708,21 @@ std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row)
   const CrosswalkRowText& text = *plan->text;
   plan->general = text.general;
   if (plan->general) return plan;
-  plan->nameSlots.reserve(text.names.size());
+  plan->fills.reserve(text.names.size());
   for (const std::string& name : text.names) {
-    const bool repeatedName = text.repeated && EndsWith(name, "_*");
-    plan->nameSlots.push_back(name.empty() || repeatedName
-                                  ? CollectedValues::kNoSlot
-                                  : state.target.collected.SlotOf(name, text.destElement));
+    if (text.repeated) {
+      const bool repeatedName = EndsWith(name, "_*");
+      plan->fills.push_back({&name, name.empty() || repeatedName
+                                        ? CollectedValues::kNoSlot
+                                        : state.target.collected.SlotOf(name, text.destElement)});
+    } else if (!name.empty()) {
+      plan->fills.push_back({&name, state.target.collected.SlotOf(name, text.destElement)});
+    }
   }
   plan->statements = text.statements;
   plan->cells.emplace(NoEditCells{text.destSegment, text.names, text.instanceMarks, text.repeated,
                                   text.destElement, text.collectedFormula, text.beforeCommit,
-                                  text.afterCommit, text.shape.get(), &plan->nameSlots,
+                                  text.afterCommit, text.shape.get(), &plan->fills,
                                   &text.commit, plan->rowGeneration});
   return plan;
 }

@@ -804,10 +804,10 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
   const bool xmlTarget = IsXmlTarget(state);
   CollectedValues& collected = state.target.collected;
   const bool inSlots = collected.InSlots();
-  const std::vector<CollectedValues::Slot>* filled = nullptr;
+  std::span<const CollectedValues::Slot> filled;
   if (inSlots) {
     filled = collected.FilledOf(recordName);
-    if (filled == nullptr) return PlanOutcome::NotBuilt;
+    if (filled.empty()) return PlanOutcome::NotBuilt;
   } else {
     const std::vector<size_t>& rows = TempRowsOf(state, recordName);
     if (rows.empty()) return PlanOutcome::NotBuilt;
@@ -846,18 +846,18 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
     // only a crosswalk row fills a slot. So they are the values as they are.
     // The shapes are held against the plan's as they are read: the list of
     // them is made only for a plan to be made.
-    const size_t count = filled->size();
+    const size_t count = filled.size();
     if (planHolds && plan->groups.size() != count) planHolds = false;
     values.resize(count);
     for (size_t at = 0; at < count; ++at) {
-      const CollectedValues::Slot slot = (*filled)[at];
+      const CollectedValues::Slot slot = filled[at];
       const CollectedShape* shape = collected.ShapeOf(slot);
       if (listIndex < 1 || listIndex > shape->groups.size()) return PlanOutcome::NoPlan;
       if (planHolds && plan->groups[at] != &shape->groups[listIndex - 1]) planHolds = false;
       values[at] = collected.ValueOf(slot);
     }
     if (!planHolds) {
-      for (const CollectedValues::Slot slot : *filled) {
+      for (const CollectedValues::Slot slot : filled) {
         groups.push_back(&collected.ShapeOf(slot)->groups[listIndex - 1]);
       }
     }

@@ -1,0 +1,164 @@
+// The collected values held in slots, checked step by step against a plain
+// list of the rows the table would hold: which slots a record has filled, in
+// which order, with which value, and the table made from them. The cases
+// make slots while others are filled, fill a slot again, reset, let values
+// outgrow their storage and ask for the table, where slots could give the
+// rows of an earlier reset or lose a value.
+#include "engine/state/collected_values.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/writing/target_writing.h"
+
+namespace norq {
+namespace {
+
+struct Step {
+  enum Kind { Fill, Reset, Table, Forget } kind;
+  std::string record;
+  std::string fields;
+  std::string value;
+};
+
+Step FillOf(std::string record, std::string fields, std::string value) {
+  return {Step::Fill, std::move(record), std::move(fields), std::move(value)};
+}
+
+struct Case {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+// The rows the table would hold: record, fields and value, in the order the
+// slots were first filled since the last reset.
+struct Model {
+  struct Row {
+    std::string record, fields, value, formula;
+  };
+  std::vector<Row> rows;
+
+  void Fill(const Step& step, const std::string& formula) {
+    for (Row& row : rows) {
+      if (row.record == step.record && row.fields == step.fields) {
+        row.value = step.value;
+        return;
+      }
+    }
+    rows.push_back({step.record, step.fields, step.value, formula});
+  }
+  // The values of a record's rows, in table order.
+  std::vector<std::string> ValuesOf(const std::string& record) const {
+    std::vector<std::string> values;
+    for (const Row& row : rows) {
+      if (row.record == record) values.push_back(row.value);
+    }
+    return values;
+  }
+};
+
+std::string Long(char byte, size_t size) { return std::string(size, byte); }
+
+class CollectedValuesSteps : public testing::TestWithParam<Case> {};
+
+TEST_P(CollectedValuesSteps, HoldWhatTheTableWouldHold) {
+  CollectedValues collected;
+  Model model;
+  std::map<std::string, std::string> formulas;  // kept alive for the slots
+  std::vector<std::string> records;
+  CollectedShape shape;
+  bool tableAsked = false;
+  for (size_t at = 0; at < GetParam().steps.size(); ++at) {
+    const Step& step = GetParam().steps[at];
+    SCOPED_TRACE("step " + std::to_string(at));
+    switch (step.kind) {
+      case Step::Fill: {
+        ASSERT_FALSE(tableAsked);
+        const std::string& formula =
+            formulas.try_emplace(step.record + "|" + step.fields, "F(" + step.fields + ")")
+                .first->second;
+        const CollectedValues::Slot slot = collected.SlotOf(step.record, step.fields);
+        collected.Fill(slot, &shape, &formula, step.value);
+        model.Fill(step, formula);
+        if (std::find(records.begin(), records.end(), step.record) == records.end()) {
+          records.push_back(step.record);
+        }
+        break;
+      }
+      case Step::Reset:
+        collected.Reset();
+        model.rows.clear();
+        tableAsked = false;
+        break;
+      case Step::Table: {
+        std::vector<const CollectedShape*> shapes;
+        const GenerationTable& table = collected.AsTable(shapes);
+        ASSERT_EQ(table.size(), model.rows.size() + 1);
+        for (size_t row = 0; row < model.rows.size(); ++row) {
+          EXPECT_EQ(table[row][kTempRecord], model.rows[row].record);
+          EXPECT_EQ(table[row][kTempFields], model.rows[row].fields);
+          EXPECT_EQ(table[row][kTempValue], model.rows[row].value);
+          EXPECT_EQ(table[row][kTempFormula], model.rows[row].formula);
+        }
+        EXPECT_EQ(table.back(), TableRow(CollectedValues::kColumns));
+        EXPECT_EQ(shapes.size(), model.rows.size());
+        EXPECT_FALSE(collected.InSlots());
+        tableAsked = true;
+        continue;  // the slots hold nothing now
+      }
+      case Step::Forget:
+        collected.ForgetSlots();
+        model.rows.clear();
+        records.clear();
+        formulas.clear();
+        break;
+    }
+    EXPECT_EQ(collected.AnyFilled(), !model.rows.empty());
+    for (const std::string& record : records) {
+      std::vector<std::string> held;
+      for (const CollectedValues::Slot slot : collected.FilledOf(record)) {
+        EXPECT_EQ(collected.ShapeOf(slot), &shape);
+        held.emplace_back(collected.ValueOf(slot));
+      }
+      EXPECT_EQ(held, model.ValuesOf(record)) << "record " << record;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CollectedValuesSteps,
+    testing::Values(
+        Case{"FilledAgainKeepsItsPlace",
+             {FillOf("A", "1", "a1"), FillOf("B", "1", "b1"), FillOf("A", "2", "a2"),
+              FillOf("A", "1", "a1 again"), {Step::Table}}},
+        Case{"SlotsMadeWhileOthersAreFilled",
+             {FillOf("A", "1", "a1"), FillOf("A", "2", "a2"), FillOf("B", "1", "b1"),
+              FillOf("A", "3", "a3"), FillOf("C", "1", "c1"), FillOf("B", "2", "b2"),
+              {Step::Table}}},
+        Case{"ResetEmptiesEveryRecord",
+             {FillOf("A", "1", "a1"), FillOf("B", "1", "b1"), {Step::Reset}, FillOf("B", "2", "b2"),
+              FillOf("B", "1", "b1 anew"), {Step::Reset}, {Step::Reset}, FillOf("A", "1", "x"),
+              {Step::Table}}},
+        Case{"ManyResetsOfOneSlot",
+             {FillOf("A", "1", "1"), {Step::Reset}, FillOf("A", "1", "2"), {Step::Reset},
+              FillOf("A", "1", "3"), FillOf("A", "1", "4"), {Step::Reset}, FillOf("A", "1", "5")}},
+        Case{"ValuesOutgrowTheirStorage",
+             {FillOf("A", "1", Long('a', 3000)), FillOf("A", "2", "short"),
+              FillOf("B", "1", Long('b', 3000)), FillOf("A", "1", Long('c', 5000)),
+              FillOf("A", "2", ""), FillOf("B", "1", Long('d', 9000)), {Step::Table}}},
+        Case{"TableThenSlotsAgain",
+             {FillOf("A", "1", "a1"), {Step::Table}, {Step::Reset}, FillOf("A", "2", "a2"),
+              FillOf("A", "1", "a1 anew"), {Step::Table}}},
+        Case{"SlotsForgottenAndMadeAgain",
+             {FillOf("A", "1", "a1"), FillOf("B", "1", "b1"), {Step::Table}, {Step::Forget},
+              {Step::Reset}, FillOf("B", "1", "b"), FillOf("A", "1", "a"), FillOf("B", "2", "b2"),
+              {Step::Table}}}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace norq
