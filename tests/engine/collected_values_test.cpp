@@ -21,9 +21,9 @@ namespace {
 
 struct Step {
   enum Kind { Fill, Reset, Table, Forget } kind;
-  std::string record;
-  std::string fields;
-  std::string value;
+  std::string record = {};
+  std::string fields = {};
+  std::string value = {};
 };
 
 Step FillOf(std::string record, std::string fields, std::string value) {
