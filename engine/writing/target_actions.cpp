@@ -25,38 +25,30 @@ void InstallTargetActions(RunState& state) {
 
 namespace {
 
-// An index kept with the stored rows it was read from, and the generation
-// its run's tables stood at then (the index's own mark). A run whose tables
-// are those rows as stored, at that same generation, takes it as its own:
-// its mark holds until the run changes a table, as if the run had read it.
-// Tables read as stored have every generation of theirs at the last
+using TargetIndex = TargetCaches::TargetIndex;
+
+// The target index kept with the stored definition it was read from, and
+// the generation its run's tables stood at then (the index's own mark). A run
+// whose tables are those rows as stored, at that same generation, takes it as
+// its own: its mark holds until the run changes a table, as if the run had
+// read it. Tables read as stored have every generation of theirs at the last
 // assignment, so the generations of a run that has changed nothing are those
 // of the run that read the index.
-template <typename Index>
 struct KeptIndex {
   uint64_t generation = 0;
-  std::shared_ptr<const Index> index;
+  std::shared_ptr<const TargetIndex> index;
 };
-
-template <typename Index>
-std::shared_ptr<const Index> IndexOf(const std::shared_ptr<const KeptIndex<Index>>& kept,
-                                     uint64_t generation) {
-  if (!kept || kept->generation != generation) return nullptr;
-  return std::shared_ptr<const Index>(kept, kept->index.get());
-}
-
-using TargetIndex = TargetCaches::TargetIndex;
 
 constexpr char kTargetIndexTag = 0;
 
 std::shared_ptr<const TargetIndex> KeptTargetIndex(const RunState& state) {
   const uint64_t generation = state.definitions.TargetDefinitionGeneration();
-  const auto kept = std::static_pointer_cast<const KeptIndex<TargetIndex>>(
+  const auto kept = std::static_pointer_cast<const KeptIndex>(
       KeptTargetLookup(state, &kTargetIndexTag, [&state, generation] {
-        return std::make_shared<const KeptIndex<TargetIndex>>(
-            KeptIndex<TargetIndex>{generation, ReadTargetIndex(state)});
+        return std::make_shared<const KeptIndex>(KeptIndex{generation, ReadTargetIndex(state)});
       }));
-  return IndexOf(kept, generation);
+  if (!kept || kept->generation != generation) return nullptr;
+  return std::shared_ptr<const TargetIndex>(kept, kept->index.get());
 }
 
 // The readings of the crosswalk's formulas, kept with the rows as stored:
