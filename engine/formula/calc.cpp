@@ -1,5 +1,6 @@
 #include "engine/formula/calc.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -11,9 +12,11 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine_error.h"
+#include "engine/state/run_text.h"
 #include "platform/base/regional.h"
 
 namespace norq {
@@ -257,6 +260,71 @@ long double PlainNumberValue(std::string_view text) {
   return static_cast<long double>(digits) / kScale[fraction];
 }
 
+// CALC on decimal integers. A number of 18 significant digits at most is
+// digits over a power of ten, and the long double reading of it lies within
+// one rounding (a relative 2^-64) of it. A few steps that each add one
+// rounding at most (products, sums of values of one sign, signs) leave the
+// long double result closer to the exact decimal than half a unit of its
+// 18th significant digit; FormatCalcResultInto rounds on those digits (or,
+// near a whole number of units, straight to it), so it writes the exact
+// decimal rounded half away from zero. That is worked out here on the
+// integers, without the long double steps. A difference of values of
+// unlike signs may cancel the digits the roundings left: it is taken only
+// from values held exactly, and every other step goes the long double way.
+constexpr size_t kMostDecimalDigits = 18;
+constexpr size_t kMostDecimalFraction = 19;
+constexpr uint32_t kMostRoundings = 8;
+constexpr std::array<uint64_t, 20> kPowersOfTen = [] {
+  std::array<uint64_t, 20> powers{};
+  powers[0] = 1;
+  for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+constexpr uint64_t kDecimalLimit = kPowersOfTen[kMostDecimalDigits];
+
+// A value of a plan worked out on decimal integers: magnitude / 10^fraction,
+// the magnitude below kDecimalLimit; roundings bounds those the long double
+// evaluation makes on the way to it, 0 when that is the value exactly (a
+// whole number then). Left without initial values: the arrays of them are
+// filled as they are used.
+struct DecimalValue {
+  uint64_t magnitude;
+  uint32_t fraction;
+  uint32_t roundings;
+  bool negative;
+};
+
+void WriteUnits(bool negative, uint64_t units, int decimals, char separator, std::string& text);
+
+// Reads a plain number (digits, then perhaps a point and more digits) of
+// 18 digits at most as a decimal, its point being the regional separator;
+// false for any other text.
+bool ReadDecimal(std::string_view text, char separator, DecimalValue& value) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  if (at == end || !IsDigit(static_cast<unsigned char>(*at))) return false;
+  uint64_t digits = 0;
+  const char* point = nullptr;
+  for (; at < end; ++at) {
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*at) - '0');
+    if (digit < 10) {
+      digits = digits * 10 + digit;  // wraps beyond 19 digits, and is then not taken
+      continue;
+    }
+    if (*at != '.' || point != nullptr) return false;
+    point = at;
+  }
+  const auto count = static_cast<size_t>(end - text.data()) - (point != nullptr ? 1 : 0);
+  if (count > kMostDecimalDigits || (point != nullptr && separator != '.')) return false;
+  value.magnitude = digits;
+  value.fraction = point != nullptr ? static_cast<uint32_t>(end - point - 1) : 0;
+  // Reading digits / 10^fraction as long double rounds once, unless it is
+  // a whole number.
+  value.roundings = value.fraction == 0 || digits == 0 ? 0 : 1;
+  value.negative = false;
+  return true;
+}
+
 }  // namespace
 
 // A slot's value as a plan reads it: the number, read before the plan is
@@ -331,11 +399,101 @@ class CalcPlan {
     uint32_t slot = 0;
     long double value = 0;  // a number read with "."
     std::string token;      // a number with a fraction, read again by the regional rule
+    // A number as a decimal, where it is one.
+    bool decimal = false;
+    DecimalValue decimalValue{};
   };
   std::vector<Node> nodes;
   uint32_t root = 0;
   size_t slots = 0;
+  // Every node is a decimal number, a slot, a sign, a sum, a difference or a
+  // product, no more than kMostDecimalNodes of them: the plan may be worked
+  // out on decimal integers.
+  static constexpr size_t kMostDecimalNodes = 16;
+  bool decimalSteps = false;
+  bool fractionTokens = false;  // some number has a fraction, read by the regional rule
 
+  // The value on decimal integers (see DecimalValue), the nodes taken in
+  // their order, each operand before the node that takes it, the values
+  // read as their slots come; false where a value or a step is out of reach
+  // of them.
+  bool EvaluateDecimal(std::span<const std::string_view> values, char separator,
+                       DecimalValue& result) const {
+    std::array<DecimalValue, kMostDecimalNodes> stack;
+    size_t top = 0;
+    for (const Node& node : nodes) {
+      switch (node.kind) {
+        case Kind::Number:
+          stack[top++] = node.decimalValue;
+          break;
+        case Kind::Slot:
+          if (!ReadDecimal(values[node.slot], separator, stack[top++])) return false;
+          break;
+        case Kind::Negate:
+          stack[top - 1].negative = !stack[top - 1].negative;
+          break;
+        case Kind::Add:
+        case Kind::Subtract: {
+          DecimalValue term = stack[--top];
+          if (node.kind == Kind::Subtract) term.negative = !term.negative;
+          if (!AddDecimal(stack[top - 1], term)) return false;
+          break;
+        }
+        case Kind::Multiply: {
+          const DecimalValue& factor = stack[--top];
+          DecimalValue& value = stack[top - 1];
+          const Wide product = static_cast<Wide>(value.magnitude) * factor.magnitude;
+          const uint32_t fraction = value.fraction + factor.fraction;
+          if (product >= kDecimalLimit || fraction > kMostDecimalFraction) return false;
+          value.magnitude = static_cast<uint64_t>(product);
+          value.fraction = fraction;
+          value.roundings = value.roundings == 0 && factor.roundings == 0
+                                ? 0
+                                : value.roundings + factor.roundings + 1;
+          value.negative = value.negative != factor.negative;
+          break;
+        }
+        case Kind::Divide:
+        case Kind::Power:
+          return false;
+      }
+    }
+    result = stack[0];
+    return true;
+  }
+
+ private:
+  // Wide enough for a product of two magnitudes.
+  __extension__ typedef unsigned __int128 Wide;
+
+  // value + term, the fractions made alike first.
+  static bool AddDecimal(DecimalValue& value, DecimalValue term) {
+    if (value.fraction < term.fraction) std::swap(value, term);
+    const uint32_t fraction = value.fraction;
+    const Wide scaled = static_cast<Wide>(term.magnitude) * kPowersOfTen[fraction - term.fraction];
+    if (scaled >= kDecimalLimit) return false;
+    const auto other = static_cast<uint64_t>(scaled);
+    const bool exact = value.roundings == 0 && term.roundings == 0;
+    if (value.negative == term.negative) {
+      value.magnitude += other;
+      if (value.magnitude >= kDecimalLimit) return false;
+      value.roundings = exact ? 0 : std::max(value.roundings, term.roundings) + 1;
+      return true;
+    }
+    // Unlike signs may cancel the leading digits, and what the roundings
+    // left would show: only whole numbers held exactly, whose difference
+    // the long double way gives exactly too.
+    if (!exact) return false;
+    if (value.magnitude >= other) {
+      value.magnitude -= other;
+    } else {
+      value.magnitude = other - value.magnitude;
+      value.negative = term.negative;
+    }
+    return true;
+  }
+
+ public:
   long double Evaluate(uint32_t at, std::span<const CalcSlotValue> values) const {
     const Node& node = nodes[at];
     switch (node.kind) {
@@ -499,6 +657,7 @@ class CalcPlanReader {
     node.kind = Kind::Number;
     node.value = *value;
     if (token.find('.') != std::string_view::npos) node.token.assign(token);
+    node.decimal = ReadDecimal(token, '.', node.decimalValue);
     at = Add(std::move(node));
     SkipBlanks();
     return true;
@@ -632,6 +791,17 @@ std::shared_ptr<const CalcPlan> ReadCalcPlan(std::span<const CalcPiece> pieces) 
   }
   auto plan = std::make_shared<CalcPlan>();
   if (!CalcPlanReader(text, *plan).Read()) return nullptr;
+  // The nodes are taken in their order, the root last.
+  plan->decimalSteps = plan->nodes.size() <= CalcPlan::kMostDecimalNodes &&
+                       plan->root + 1 == plan->nodes.size();
+  for (const CalcPlan::Node& node : plan->nodes) {
+    using Kind = CalcPlan::Kind;
+    if (node.kind == Kind::Number && !node.token.empty()) plan->fractionTokens = true;
+    if ((node.kind == Kind::Number && !node.decimal) || node.kind == Kind::Divide ||
+        node.kind == Kind::Power) {
+      plan->decimalSteps = false;
+    }
+  }
   return plan;
 }
 
@@ -648,6 +818,52 @@ std::optional<long double> EvaluateCalcPlan(const CalcPlan& plan,
     if (!ReadSlotValue(values[at], slots[at])) return std::nullopt;
   }
   return plan.Evaluate(plan.root, std::span<const CalcSlotValue>(slots.data(), values.size()));
+}
+
+namespace {
+
+// The plan's value on decimal integers written as FormatCalcResultInto
+// writes its long double value; false, with nothing written, where the
+// decimal way does not reach (or a value is no plain number).
+bool WriteDecimalResult(const CalcPlan& plan, std::span<const std::string_view> values,
+                        int decimals, std::string& text) {
+  const char separator = base::Regional().decimalSeparator;
+  if (plan.fractionTokens && separator != '.') return false;
+  DecimalValue value;
+  if (!plan.EvaluateDecimal(values, separator, value) || value.roundings > kMostRoundings) {
+    return false;
+  }
+  if (decimals < 0) decimals = 0;
+  if (decimals > static_cast<int>(kMostDecimalDigits)) return false;
+  const auto places = static_cast<uint32_t>(decimals);
+  uint64_t units = 0;
+  if (value.fraction <= places) {
+    const uint64_t scale = kPowersOfTen[places - value.fraction];
+    if (value.magnitude >= kDecimalLimit / scale) return false;
+    units = value.magnitude * scale;
+  } else {
+    // Rounded half away from zero, as on the digits.
+    const uint64_t unit = kPowersOfTen[value.fraction - places];
+    units = value.magnitude / unit;
+    const uint64_t rest = value.magnitude - units * unit;
+    if (rest >= unit - rest) ++units;
+  }
+  WriteUnits(value.negative, units, decimals, separator, text);
+  return true;
+}
+
+}  // namespace
+
+bool FormatCalcPlanInto(const CalcPlan& plan, std::span<const std::string_view> values,
+                        int decimals, std::string& text) {
+  if (values.size() != plan.slots) return false;
+  // Any value or step the decimal way does not take goes the long double
+  // way, which also finds the values that are no plain numbers.
+  if (plan.decimalSteps && WriteDecimalResult(plan, values, decimals, text)) return true;
+  const std::optional<long double> value = EvaluateCalcPlan(plan, values);
+  if (!value) return false;
+  FormatCalcResultInto(*value, decimals, text);
+  return true;
 }
 
 namespace {
@@ -684,29 +900,53 @@ bool FormatNearWholeUnits(long double value, int decimals, std::string& text) {
   } else if (rest > 0.4L) {
     return false;
   }
-  // The digits (17 at most), with zeros in front of them up to one before
-  // the separator (decimals is below 10).
-  constexpr size_t kZerosRoom = 10;
-  char digits[kZerosRoom + 24];
-  const bool negative = value < 0 && units != 0;
-  char* first = digits + kZerosRoom;
-  const char* const last = std::to_chars(first, std::end(digits), units).ptr;
-  size_t count = static_cast<size_t>(last - first);
-  while (count < static_cast<size_t>(decimals) + 1) {
-    *--first = '0';
-    ++count;
+  WriteUnits(value < 0, units, decimals, base::Regional().decimalSeparator, text);
+  return true;
+}
+
+// A number of units of the last of `decimals` decimals (below 20) written
+// out: the sign where there are units, the digits with zeros in front of
+// them up to one before the separator, the separator.
+void WriteUnits(bool negative, uint64_t units, int decimals, char separator, std::string& text) {
+  static constexpr std::array<char, 200> kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int n = 0; n < 100; ++n) {
+      pairs[static_cast<size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+      pairs[static_cast<size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+    }
+    return pairs;
+  }();
+  negative = negative && units != 0;
+  // The digits from the last, two at a time, at least one more than the
+  // decimals, the zeros in front of them written first.
+  constexpr size_t kRoom = 48;
+  char digits[kRoom];
+  const auto places = static_cast<size_t>(decimals);
+  std::memset(digits + kRoom - 24, '0', 24);
+  char* first = digits + kRoom;
+  while (units >= 100) {
+    first -= 2;
+    std::memcpy(first, &kPairs[2 * (units % 100)], 2);
+    units /= 100;
   }
-  const size_t whole = count - static_cast<size_t>(decimals);
-  text.resize((negative ? 1 : 0) + count + (decimals > 0 ? 1 : 0));
+  if (units >= 10) {
+    first -= 2;
+    std::memcpy(first, &kPairs[2 * units], 2);
+  } else {
+    *--first = static_cast<char>('0' + units);
+  }
+  const size_t count = std::max(static_cast<size_t>(digits + kRoom - first), places + 1);
+  first = digits + kRoom - count;
+  const size_t whole = count - places;
+  text.resize((negative ? 1 : 0) + count + (places > 0 ? 1 : 0));
   char* out = text.data();
   if (negative) *out++ = '-';
-  std::memcpy(out, first, whole);
+  run_text::Copy(out, first, whole);
   out += whole;
-  if (decimals > 0) {
-    *out++ = base::Regional().decimalSeparator;
-    std::memcpy(out, first + whole, static_cast<size_t>(decimals));
+  if (places > 0) {
+    *out++ = separator;
+    run_text::Copy(out, first + whole, places);
   }
-  return true;
 }
 
 }  // namespace

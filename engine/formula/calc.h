@@ -66,6 +66,13 @@ size_t CalcPlanSlots(const CalcPlan& plan);
 std::optional<long double> EvaluateCalcPlan(const CalcPlan& plan,
                                             std::span<const std::string_view> values);
 
+// The value of the plan written as FormatCalcResultInto writes it; false,
+// with nothing written or raised, where EvaluateCalcPlan gives nothing. A
+// plan of sums, differences, products and signs over decimals of a few
+// digits is worked out on their digits as integers, to the same text.
+bool FormatCalcPlanInto(const CalcPlan& plan, std::span<const std::string_view> values,
+                        int decimals, std::string& text);
+
 // The value as the number pattern "0." followed by `decimals` zeros writes
 // it: rounded half away from zero to that many decimal places, at least one
 // digit before the separator, no separator when decimals is 0 or less, and

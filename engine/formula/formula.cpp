@@ -323,37 +323,33 @@ std::shared_ptr<const VariableText> ReadCalcExpression(std::string_view text) {
   return reading;
 }
 
-std::optional<long double> PlannedCalcOf(const RunState& state, const VariableText& expression,
-                                         std::string_view self) {
-  // Most expressions name a few variables; more go the general way, and so
-  // do the accumulators, whose texts are made for the purpose.
-  constexpr size_t kMostSlots = 8;
-  const CalcPlan* plan = expression.calcPlan.get();
-  if (plan != nullptr && CalcPlanSlots(*plan) <= kMostSlots) {
-    std::array<std::string_view, kMostSlots> values;
-    // The counters' digits, as IntToStr writes them.
-    std::array<std::array<char, 24>, kMostSlots> digits;
-    size_t slot = 0;
-    const auto number = [&digits, &slot](int64_t count) {
-      char* begin = digits[slot].data();
-      return std::string_view(begin, std::to_chars(begin, begin + 24, count).ptr - begin);
-    };
-    bool planned = true;
+namespace {
+
+// The values a CALC plan reads, in slot order, with self standing for SELF;
+// false where the expression goes the general way: no plan, more values
+// than are gathered here, or an accumulator, whose texts are made for the
+// purpose.
+class PlannedValues {
+ public:
+  bool Gather(const RunState& state, const VariableText& expression, std::string_view self) {
+    plan_ = expression.calcPlan.get();
+    if (plan_ == nullptr || CalcPlanSlots(*plan_) > kMostSlots) return false;
+    count_ = 0;
     for (const VariableText::Part& part : expression.parts) {
       if (!part.variable) continue;
-      std::string_view& value = values[slot];
+      std::string_view& value = values_[count_];
       switch (part.name) {
         case VariableName::Length:
-          value = number(static_cast<int64_t>(self.size()));
+          value = Number(static_cast<int64_t>(self.size()));
           break;
         case VariableName::CountRec:
-          value = number(state.target.COUNTREC);
+          value = Number(state.target.COUNTREC);
           break;
         case VariableName::SegCount:
-          value = number(state.recognition.segmentUses);
+          value = Number(state.recognition.segmentUses);
           break;
         case VariableName::Count:
-          value = number(state.target.COUNT);
+          value = Number(state.target.COUNT);
           break;
         case VariableName::Loop:
           value = state.recognition.lastLoop;
@@ -366,19 +362,51 @@ std::optional<long double> PlannedCalcOf(const RunState& state, const VariableTe
           break;
         case VariableName::Sum:
         case VariableName::Sct:
-          planned = false;
-          break;
+          return false;
         case VariableName::Keep:
           value = state.formula.KeepVars[static_cast<size_t>(part.number)];
           break;
       }
-      ++slot;
+      ++count_;
     }
-    if (planned) {
-      return EvaluateCalcPlan(*plan, std::span<const std::string_view>(values.data(), slot));
-    }
+    return true;
   }
-  return std::nullopt;
+
+  const CalcPlan& Plan() const { return *plan_; }
+  std::span<const std::string_view> Values() const {
+    return std::span<const std::string_view>(values_.data(), count_);
+  }
+
+ private:
+  // Most expressions name a few variables; more go the general way.
+  static constexpr size_t kMostSlots = 8;
+
+  // A counter's digits, as IntToStr writes them, for the value in hand.
+  std::string_view Number(int64_t count) {
+    char* begin = digits_[count_].data();
+    return std::string_view(begin, std::to_chars(begin, begin + 24, count).ptr - begin);
+  }
+
+  const CalcPlan* plan_ = nullptr;
+  std::array<std::string_view, kMostSlots> values_;
+  std::array<std::array<char, 24>, kMostSlots> digits_;
+  size_t count_ = 0;
+};
+
+}  // namespace
+
+std::optional<long double> PlannedCalcOf(const RunState& state, const VariableText& expression,
+                                         std::string_view self) {
+  PlannedValues values;
+  if (!values.Gather(state, expression, self)) return std::nullopt;
+  return EvaluateCalcPlan(values.Plan(), values.Values());
+}
+
+bool PlannedCalcInto(const RunState& state, const VariableText& expression, std::string_view self,
+                     int decimals, std::string& text) {
+  PlannedValues values;
+  if (!values.Gather(state, expression, self)) return false;
+  return FormatCalcPlanInto(values.Plan(), values.Values(), decimals, text);
 }
 
 long double CalcOfExpression(RunState& state, const VariableText& expression) {

@@ -173,6 +173,10 @@ long double CalcOfExpression(RunState& state, const VariableText& expression);
 // with nothing raised, where CalcOfExpression would write the values in.
 std::optional<long double> PlannedCalcOf(const RunState& state, const VariableText& expression,
                                          std::string_view self);
+// The same value written as FormatCalcResultInto writes it with that many
+// decimals; false, with nothing written or raised, where there is none.
+bool PlannedCalcInto(const RunState& state, const VariableText& expression, std::string_view self,
+                     int decimals, std::string& text);
 
 // The formula language outside a translation, for the workbench's formula
 // evaluator: a run state of its own that only formulas fill. KEEP values

@@ -1006,9 +1006,7 @@ const CalcFieldFormula* CalcFieldFormulaOf(const KeywordProgram& program) {
 bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
                           int padLength, std::string& value) {
   state.formula.exitFlag = false;
-  const std::optional<long double> number = PlannedCalcOf(state, *formula.expression, self);
-  if (!number) return false;
-  FormatCalcResultInto(*number, formula.decimals, value);
+  if (!PlannedCalcInto(state, *formula.expression, self, formula.decimals, value)) return false;
   // As ApplyPad: short values get the fill (at most so many), long ones are cut.
   const PlainFieldFormula& pad = formula.pad;
   if (pad.pads && padLength > 0) {
@@ -1029,9 +1027,7 @@ bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std:
 bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
                            int padLength, char* out, size_t room, std::string& scratch) {
   state.formula.exitFlag = false;
-  const std::optional<long double> number = PlannedCalcOf(state, *formula.expression, self);
-  if (!number) return false;
-  FormatCalcResultInto(*number, formula.decimals, scratch);
+  if (!PlannedCalcInto(state, *formula.expression, self, formula.decimals, scratch)) return false;
   PutPlainFieldFormula(state, formula.pad, scratch, padLength, out, room);
   return true;
 }

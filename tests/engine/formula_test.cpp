@@ -630,6 +630,8 @@ TEST_F(FormulaTest, CalcFieldFormulasGiveWhatTheEvaluatorGives) {
       "CALC@COUNTREC+SELF*SEGCOUNT@0",
       "LZP(CALC@KEEP6/SELF@2)",
       "CALC@SELF^KEEP6@9",
+      "LZP(CALC@-SELF*KEEP7+KEEP6@2)",
+      "CALC@KEEP6-SELF-KEEP7@1",
   };
   const char* const otherForms[] = {
       "QSTR(CALC@SELF@2)", "TRIM(CALC@SELF@2)",  "CALC@SELF@2|LZP", "UPPER(SELF)|CALC@SELF@2",

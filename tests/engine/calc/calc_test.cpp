@@ -7,6 +7,7 @@
 #include <limits>
 #include <locale>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -394,6 +395,36 @@ std::string OutcomeOf(Calculate calculate) {
   }
 }
 
+// FormatCalcPlanInto against the text with its values written in, read and
+// formatted the general way, at decimals from none to more than a long
+// double carries: the same text or the same error, or, where the plan
+// declines, nothing written.
+void ExpectPlanWritesAsTheText(const CalcPlan& plan, std::string_view text,
+                               const std::vector<std::string>& values) {
+  const std::string written = WrittenIn(text, values);
+  const std::vector<std::string_view> views(values.begin(), values.end());
+  for (const int decimals : {-1, 0, 1, 2, 3, 4, 6, 9, 10, 12, 17, 18, 19, 25}) {
+    SCOPED_TRACE(written + " @" + std::to_string(decimals));
+    std::string general;
+    try {
+      general = FormatCalcResult(CalcExpression(written), decimals);
+    } catch (const EngineError& e) {
+      general = e.what();
+    }
+    std::string planned = "left alone";
+    try {
+      if (!FormatCalcPlanInto(plan, views, decimals, planned)) {
+        EXPECT_EQ(planned, "left alone");
+        EXPECT_FALSE(EvaluateCalcPlan(plan, views).has_value());
+        continue;
+      }
+    } catch (const EngineError& e) {
+      planned = e.what();
+    }
+    EXPECT_EQ(planned, general);
+  }
+}
+
 void ExpectPlanCases(const std::vector<PlanCase>& cases) {
   for (const PlanCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -416,6 +447,7 @@ void ExpectPlanCases(const std::vector<PlanCase>& cases) {
     if (planned) {
       EXPECT_EQ(*planned, general);
     }
+    if (plan != nullptr) ExpectPlanWritesAsTheText(*plan, c.text, c.values);
   }
 }
 
@@ -510,6 +542,91 @@ TEST_F(CalcTest, APlanReadsPointsByTheRegionalSeparatorAsTheTextDoes) {
        {"1", "0", "1234567890123456789012.5"}, true},
       {"an overflow before a value with a point", "{}^{}*{}", {"10", "99999", "0.5"}, true},
   });
+}
+
+// Sums, differences, products and signs over decimals of a few digits are
+// worked out on their digits; the text must be the long double way's to the
+// last digit: halves, values that round to zero, signs, cancelling
+// differences, the bounds of the digits taken, and what stays on the long
+// double way.
+TEST_F(CalcTest, DecimalStepsWriteWhatTheLongDoubleStepsWrite) {
+  const std::vector<PlanCase> cases = {
+      {"a price times a quantity", "{}*{}", {"181", "279.62"}, true},
+      {"halves", "{}*{}", {"0.125", "1"}, true},
+      {"a half below its binary value", "{}*1", {"2.675"}, true},
+      {"a half above its binary value", "{}*{}", {"1.005", "1"}, true},
+      {"a product of halves", "{}*{}", {"1.15", "3"}, true},
+      {"a sum of tenths", "{}+{}", {"0.1", "0.2"}, true},
+      {"leading and trailing zeros", "{}*{}", {"007.50", "0002"}, true},
+      {"a value ending in a point", "{}*{}", {"5.", "0.5"}, true},
+      {"a negated product", "-{}*{}", {"2.5", "3.35"}, true},
+      {"a negative factor", "{}*-{}", {"2.5", "0.005"}, true},
+      {"a negative sum", "-{}-{}", {"1.25", "2.125"}, true},
+      {"a negative value that rounds to zero", "-{}*{}", {"0.001", "1"}, true},
+      {"minus zero", "-{}", {"0"}, true},
+      {"whole numbers that cancel", "{}-{}", {"5", "5"}, true},
+      {"a whole difference below zero", "{}-{}*{}", {"5", "4", "3"}, true},
+      {"fractions that cancel", "{}-{}", {"1000000000.125", "1000000000"}, true},
+      {"fractions that cancel after a sign", "-{}+{}", {"1000000000.005", "1000000000.0"}, true},
+      {"a difference of tenths", "{}-{}", {"0.3", "0.1"}, true},
+      {"a product just below 10^18", "{}*{}", {"99999999", "9999999999"}, true},
+      {"a product beyond 10^18", "{}*{}", {"999999999", "9999999999"}, true},
+      {"18 digits", "{}*{}", {"123456789012345678", "1"}, true},
+      {"19 digits", "{}*{}", {"1234567890123456789", "1"}, true},
+      {"a sum reaching 10^18", "{}+{}", {"999999999999999999", "1"}, true},
+      {"fractions of 19 digits", "{}*{}", {"0.000000001", "0.0000000001"}, true},
+      {"fractions of 20 digits", "{}*{}", {"0.0000000001", "0.0000000001"}, true},
+      {"a fraction of 18 digits", "{}+{}", {"0.123456789012345678", "0.5"}, true},
+      {"numbers written in", "{}*1.25+{}-0.5", {"4", "0.5"}, true},
+      {"many roundings", "{}*0.1*0.1*0.1*0.1*0.1*0.1*0.1*0.1*0.1", {"3.3"}, true},
+      {"nested sums and products", "({}+{})*({}-{})", {"1.5", "2.25", "10", "3"}, true},
+      {"a sum of products", "{}*{}+{}*{}+{}", {"2.5", "1.1", "3.3", "0.7", "0.005"}, true},
+      {"a division", "{}/{}", {"10", "4"}, true},
+      {"a power", "{}^2", {"1.5"}, true},
+      {"a division by zero", "{}*{}/{}", {"1.5", "2", "0"}, true},
+      {"a value that is no number", "{}*{}", {"1.5", "x"}, false},
+      {"a long value before one that is no number", "{}*{}",
+       {"1234567890123456789012.5", "x"}, false},
+  };
+  ExpectPlanCases(cases);
+  base::Regional().decimalSeparator = ',';
+  ExpectPlanCases(cases);
+}
+
+// Products, sums and differences of prices and quantities of a few digits,
+// as a fixed-length target holds them, against the long double way.
+TEST_F(CalcTest, DecimalStepsAgreeOverManyPricesAndQuantities) {
+  std::mt19937 random(20260607);
+  const auto decimal = [&random](int digits, int fraction) {
+    std::string text;
+    for (int i = 0; i < digits; ++i) text += static_cast<char>('0' + random() % 10);
+    if (fraction > 0) {
+      text += '.';
+      for (int i = 0; i < fraction; ++i) text += static_cast<char>('0' + random() % 10);
+    }
+    return text;
+  };
+  const char* const texts[] = {"{}*{}", "{}+{}", "{}-{}", "-{}*{}+{}", "({}-{})*{}"};
+  std::vector<std::shared_ptr<const CalcPlan>> plans;
+  for (const char* text : texts) plans.push_back(ReadCalcPlan(PiecesOf(text)));
+  std::string planned;
+  for (int n = 0; n < 4000; ++n) {
+    const size_t which = random() % std::size(texts);
+    const std::vector<std::string> values = {
+        decimal(1 + random() % 9, random() % 5), decimal(1 + random() % 6, random() % 4),
+        decimal(1 + random() % 4, random() % 3)};
+    const std::vector<std::string_view> views(values.begin(), values.end());
+    const std::string written =
+        WrittenIn(texts[which], values);
+    const long double value = CalcExpression(written);
+    for (const int decimals : {0, 1, 2, 3, 4}) {
+      SCOPED_TRACE(written + " @" + std::to_string(decimals));
+      const std::span<const std::string_view> slots(views.data(),
+                                                    CalcPlanSlots(*plans[which]));
+      ASSERT_TRUE(FormatCalcPlanInto(*plans[which], slots, decimals, planned));
+      ASSERT_EQ(planned, FormatCalcResult(value, decimals));
+    }
+  }
 }
 
 // A comma-decimal process locale for the length of a test: the C locale when
