@@ -28,7 +28,8 @@ namespace {
 using TargetIndex = TargetCaches::TargetIndex;
 
 // The target index kept with the stored definition it was read from, and
-// the generation its run's tables stood at then (the index's own mark). A run
+// the generation its run's tables stood at then (the index's own mark), with
+// the record builder's storage handed from run to run along with it. A run
 // whose tables are those rows as stored, at that same generation, takes it as
 // its own: its mark holds until the run changes a table, as if the run had
 // read it. Tables read as stored have every generation of theirs at the last
@@ -37,18 +38,19 @@ using TargetIndex = TargetCaches::TargetIndex;
 struct KeptIndex {
   uint64_t generation = 0;
   std::shared_ptr<const TargetIndex> index;
+  std::shared_ptr<PlaceBufferShelf> placeBuffers = MakePlaceBufferShelf();
 };
 
 constexpr char kTargetIndexTag = 0;
 
-std::shared_ptr<const TargetIndex> KeptTargetIndex(const RunState& state) {
+std::shared_ptr<const KeptIndex> KeptTargetIndex(const RunState& state) {
   const uint64_t generation = state.definitions.TargetDefinitionGeneration();
   const auto kept = std::static_pointer_cast<const KeptIndex>(
       KeptTargetLookup(state, &kTargetIndexTag, [&state, generation] {
         return std::make_shared<const KeptIndex>(KeptIndex{generation, ReadTargetIndex(state)});
       }));
   if (!kept || kept->generation != generation) return nullptr;
-  return std::shared_ptr<const TargetIndex>(kept, kept->index.get());
+  return kept;
 }
 
 // The readings of the crosswalk's formulas, kept with the rows as stored:
@@ -109,8 +111,12 @@ void BuildTargetCaches(RunState& state) {
   TargetCaches& caches = state.target.caches;
   // Read by the first run on the stored rows, taken as they are by the runs
   // after it.
-  caches.targetIndex = KeptTargetIndex(state);
-  if (!caches.targetIndex) caches.targetIndex = ReadTargetIndex(state);
+  if (const std::shared_ptr<const KeptIndex> kept = KeptTargetIndex(state)) {
+    caches.targetIndex = std::shared_ptr<const TargetIndex>(kept, kept->index.get());
+    caches.placeBuffers = TakePlaceBuffers(kept->placeBuffers, kept->index.get());
+  } else {
+    caches.targetIndex = ReadTargetIndex(state);
+  }
   // The crosswalk's index shares the lists kept with its stored rows.
   caches.crosswalkIndex = ReadCrosswalkIndex(state.definitions.Tfiltergrid);
   // A reading holds whatever happens to the rows, and what the run was

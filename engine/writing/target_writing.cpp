@@ -1,9 +1,11 @@
 #include "engine/writing/target_writing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -441,7 +443,9 @@ namespace {
 template <typename ProgramOf>
 std::unique_ptr<CollectedShape> ReadShapeWith(const std::string& fields, const std::string& formula,
                                               size_t listSize, ProgramOf&& programOf) {
+  static std::atomic<uint64_t> lastSerial{0};
   auto shape = std::make_unique<CollectedShape>();
+  shape->serial = lastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
   shape->fields = fields;
   shape->formula = formula;
   shape->groups.resize(listSize);
@@ -518,8 +522,8 @@ struct TargetCaches::PlaceBuffers {
   // depends only on the record's name, the target index and the shapes of
   // the rows (each shape's group for the name's place in its list). It holds
   // the index it was made with, and a plan is used only while the index is
-  // the run's current one and the shapes are those it was made with, none
-  // of them replaced since.
+  // the run's current one and the shapes are those it was made with, told
+  // by their serial numbers: a shape made since has another one.
   struct RecordPlan {
     struct Use {
       size_t row = 0;                           // place among the record's rows
@@ -533,8 +537,8 @@ struct TargetCaches::PlaceBuffers {
     // Held, so that no later index can take its address.
     std::shared_ptr<const TargetIndex> index;
     bool xmlTarget = false;
-    std::vector<const CollectedShape::Group*> groups;  // of the rows, in table order
-    uint64_t plansReplaced = 0;  // TargetCaches::plansReplaced when made: the groups are alive
+    size_t listIndex = 0;  // the name's place in its rows' lists
+    std::vector<uint64_t> serials;  // of the rows' shapes, in table order
     const TargetIndex::Segment* segment = nullptr;  // null: the definition has none
     std::optional<int> prefixLevel;
     std::vector<size_t> firstUse;  // per element into uses, and the end of the last
@@ -568,6 +572,7 @@ struct TargetCaches::PlaceBuffers {
   std::vector<RecordPlan> plans;
   size_t lastPlan = 0;
   std::vector<const CollectedShape::Group*> groups;  // of the record in hand
+  std::vector<uint64_t> serials;                     // of its shapes
   std::vector<std::string_view> sources;             // its values where they are held
   std::vector<std::string_view> values;              // its values, copied
   std::string plainValue;  // a plain field formula's value, where it changes the value
@@ -653,12 +658,13 @@ using RecordPlan = TargetCaches::PlaceBuffers::RecordPlan;
 // general placement below would pair elements and rows.
 void MakeRecordPlan(const RunState& state, const std::string& recordName,
                     const std::shared_ptr<const TargetIndex>& index, bool xmlTarget,
-                    const std::vector<const CollectedShape::Group*>& groups, RecordPlan& plan) {
+                    size_t listIndex, const std::vector<const CollectedShape::Group*>& groups,
+                    const std::vector<uint64_t>& serials, RecordPlan& plan) {
   plan.recordName = recordName;
   plan.index = index;
   plan.xmlTarget = xmlTarget;
-  plan.groups = groups;
-  plan.plansReplaced = state.target.caches.plansReplaced;
+  plan.listIndex = listIndex;
+  plan.serials = serials;
   const RecordNameParts parts = ReadRecordName(state, recordName);
   plan.prefixLevel = parts.prefixLevel;
   const auto found = index->segments.find(parts.name);
@@ -796,6 +802,8 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
   if (current == nullptr) return PlanOutcome::NoPlan;
   std::vector<const CollectedShape::Group*>& groups = buffers.groups;
   groups.clear();
+  std::vector<uint64_t>& serials = buffers.serials;
+  serials.clear();
   std::vector<std::string_view>& sources = buffers.sources;
   sources.clear();
   std::vector<std::string_view>& values = buffers.values;
@@ -821,6 +829,7 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
         return PlanOutcome::NoPlan;
       }
       groups.push_back(&entry.shape->groups[listIndex - 1]);
+      serials.push_back(entry.shape->serial);
       sources.push_back(temp[at][kTempValue]);
     }
   }
@@ -838,7 +847,7 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
     }
   }
   bool planHolds = plan != nullptr && plan->index == index && plan->xmlTarget == xmlTarget &&
-                   plan->plansReplaced == state.target.caches.plansReplaced;
+                   plan->listIndex == listIndex;
   if (inSlots) {
     // Every slot was filled by a plan: its shape stands while it is filled.
     // Slot values stay as they are while the record is built: a field
@@ -847,21 +856,23 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
     // The shapes are held against the plan's as they are read: the list of
     // them is made only for a plan to be made.
     const size_t count = filled.size();
-    if (planHolds && plan->groups.size() != count) planHolds = false;
+    if (planHolds && plan->serials.size() != count) planHolds = false;
     values.resize(count);
     for (size_t at = 0; at < count; ++at) {
       const CollectedValues::Slot slot = filled[at];
       const CollectedShape* shape = collected.ShapeOf(slot);
       if (listIndex < 1 || listIndex > shape->groups.size()) return PlanOutcome::NoPlan;
-      if (planHolds && plan->groups[at] != &shape->groups[listIndex - 1]) planHolds = false;
+      if (planHolds && plan->serials[at] != shape->serial) planHolds = false;
       values[at] = collected.ValueOf(slot);
     }
     if (!planHolds) {
       for (const CollectedValues::Slot slot : filled) {
-        groups.push_back(&collected.ShapeOf(slot)->groups[listIndex - 1]);
+        const CollectedShape* shape = collected.ShapeOf(slot);
+        groups.push_back(&shape->groups[listIndex - 1]);
+        serials.push_back(shape->serial);
       }
     }
-  } else if (planHolds && plan->groups != groups) {
+  } else if (planHolds && plan->serials != serials) {
     planHolds = false;
   }
   if (!planHolds) {
@@ -870,7 +881,7 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
       buffers.lastPlan = plans.size();
       plan = &plans.emplace_back();
     }
-    MakeRecordPlan(state, recordName, index, xmlTarget, groups, *plan);
+    MakeRecordPlan(state, recordName, index, xmlTarget, listIndex, groups, serials, *plan);
   }
   if (plan->segment == nullptr) return PlanOutcome::NotBuilt;
   const TargetIndex::Segment& target = *plan->segment;
@@ -970,6 +981,47 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
 }
 
 }  // namespace
+
+class PlaceBufferShelf {
+ public:
+  std::unique_ptr<TargetCaches::PlaceBuffers> Take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::move(buffers_);
+  }
+  // Plans made for another index than the shelf's are left out, and the
+  // others no longer hold the index: the shelf's outlives the shelf.
+  void GiveBack(std::unique_ptr<TargetCaches::PlaceBuffers> buffers, const TargetIndex* index) {
+    std::vector<RecordPlan>& plans = buffers->plans;
+    plans.erase(std::remove_if(plans.begin(), plans.end(),
+                               [index](const RecordPlan& plan) { return plan.index.get() != index; }),
+                plans.end());
+    for (RecordPlan& plan : plans) {
+      plan.index = std::shared_ptr<const TargetIndex>(std::shared_ptr<const TargetIndex>(), index);
+    }
+    buffers->lastPlan = 0;
+    buffers->selfSaved = false;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!buffers_) buffers_ = std::move(buffers);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<TargetCaches::PlaceBuffers> buffers_;
+};
+
+std::shared_ptr<PlaceBufferShelf> MakePlaceBufferShelf() {
+  return std::make_shared<PlaceBufferShelf>();
+}
+
+std::shared_ptr<TargetCaches::PlaceBuffers> TakePlaceBuffers(
+    const std::shared_ptr<PlaceBufferShelf>& shelf, const TargetIndex* index) {
+  std::unique_ptr<TargetCaches::PlaceBuffers> buffers = shelf->Take();
+  if (!buffers) buffers = std::make_unique<TargetCaches::PlaceBuffers>();
+  return std::shared_ptr<TargetCaches::PlaceBuffers>(
+      buffers.release(), [shelf, index](TargetCaches::PlaceBuffers* given) {
+        shelf->GiveBack(std::unique_ptr<TargetCaches::PlaceBuffers>(given), index);
+      });
+}
 
 PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t listIndex,
                         bool closeTags) {

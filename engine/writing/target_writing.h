@@ -130,6 +130,10 @@ struct CollectedShape {
   std::string formula;
   std::vector<Group> groups;  // by list place, from 1
   std::vector<std::shared_ptr<const KeywordProgram>> ownPrograms;
+  // Tells this shape from every other one the process makes, alive or gone:
+  // what was worked out from a shape is known to be of this one by it,
+  // whatever address a later shape takes.
+  uint64_t serial = 0;
 };
 // The shape of fields and formula for a list of listSize names.
 std::unique_ptr<CollectedShape> ReadCollectedShape(RunState& state, const std::string& fields,
@@ -138,6 +142,22 @@ std::unique_ptr<CollectedShape> ReadCollectedShape(RunState& state, const std::s
 // that outlives the run (kept with the rows of a stored crosswalk).
 std::unique_ptr<CollectedShape> ReadCollectedShape(const std::string& fields,
                                                    const std::string& formula, size_t listSize);
+
+// The record builder's working storage and its record plans, handed from
+// run to run with a target index kept with the stored definition: a run
+// takes them when it builds its caches and they go back to the shelf when
+// the run lets go of them. Runs at the same time find the shelf empty and
+// use storage of their own. A plan is used only where the shapes it was
+// made from are the ones in hand (by their serial numbers) and the index is
+// the run's, so a plan that outlives its run is used only as it would be
+// made again.
+class PlaceBufferShelf;
+std::shared_ptr<PlaceBufferShelf> MakePlaceBufferShelf();
+// The storage on the shelf (new storage when there is none) for a run whose
+// index is the one kept with the shelf; index: that index, which outlives
+// the shelf.
+std::shared_ptr<TargetCaches::PlaceBuffers> TakePlaceBuffers(
+    const std::shared_ptr<PlaceBufferShelf>& shelf, const TargetCaches::TargetIndex* index);
 
 // A record built by PlaceValue.
 struct PlacedRecord {

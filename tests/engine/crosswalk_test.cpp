@@ -760,6 +760,7 @@ TEST_F(Crosswalk, KeptLookupsOfStoredFilesGiveWhatLookupsReadAfreshGive) {
        [](RunState& s) { s.definitions.Tfiltergrid.Set(1, kCrosswalkFormula, "[RZP]"); }},
       {"a crosswalk row's groups",
        [](RunState& s) { s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, "[RSP],[LZP]"); }},
+      {"the target format", [](RunState& s) { s.definitions.destFormat = "XML,~"; }},
   };
   // A change made before the caches are built, one cell of each table: the
   // first run to ask for a kept lookup must not make it of changed rows.
@@ -773,6 +774,7 @@ TEST_F(Crosswalk, KeptLookupsOfStoredFilesGiveWhatLookupsReadAfreshGive) {
     bool rewrittenBetween;
     bool changeInSecondRun;
     bool beforeCaches = false;  // the changes made before the caches are built
+    bool crosswalkAlone = false;  // of the files, only the crosswalk is rewritten
   };
   const Scenario scenarios[] = {
       {"the next run on the same files", false, false, false},
@@ -783,6 +785,9 @@ TEST_F(Crosswalk, KeptLookupsOfStoredFilesGiveWhatLookupsReadAfreshGive) {
       {"rewritten after a run that changed the rows", true, true, false},
       {"rewritten, then changed by the run", false, true, true},
       {"runs with rows changed before their caches", true, false, true, true},
+      {"the crosswalk alone rewritten between runs", false, true, false, false, true},
+      {"the crosswalk alone rewritten after a run that changed the rows", true, true, false, false,
+       true},
   };
   for (const ChangeCase& c : changes) {
     for (const Scenario& scenario : scenarios) {
@@ -792,7 +797,11 @@ TEST_F(Crosswalk, KeptLookupsOfStoredFilesGiveWhatLookupsReadAfreshGive) {
       const Change firstChange = scenario.beforeCaches ? changedBefore : c.change;
       const Outcome first =
           run(scenario.changeInFirstRun ? firstChange : nullptr, scenario.beforeCaches);
-      if (scenario.rewrittenBetween) writeFiles(true);
+      if (scenario.rewrittenBetween && scenario.crosswalkAlone) {
+        rewrite(crosswalkPath, crosswalkText("LOWER(SELF)"));
+      } else if (scenario.rewrittenBetween) {
+        writeFiles(true);
+      }
       const Change second = scenario.changeInSecondRun ? c.change : nullptr;
       const Outcome kept = run(second, scenario.beforeCaches);
       ClearDefinitionCache();
@@ -803,7 +812,7 @@ TEST_F(Crosswalk, KeptLookupsOfStoredFilesGiveWhatLookupsReadAfreshGive) {
       // The second run took the index the first one read, unless the files
       // changed on disk or either run read changed rows.
       EXPECT_EQ(kept.targetIndex.get() == first.targetIndex.get(),
-                !scenario.rewrittenBetween && !scenario.beforeCaches);
+                (!scenario.rewrittenBetween || scenario.crosswalkAlone) && !scenario.beforeCaches);
       if (!c.change && !scenario.rewrittenBetween) {
         // The second three SKIP their commit.
         EXPECT_EQ(fresh.target, "N1*A  *b*c~\r\nNX*b*c~\r\nN1*G  *h*i~\r\nNX*h*i~\r\n");
