@@ -419,6 +419,14 @@ class CalcPlan {
   // of them.
   bool EvaluateDecimal(std::span<const std::string_view> values, char separator,
                        DecimalValue& result) const {
+    if (twoSlotsStep) {
+      // The commonest plan, a price times a quantity and the like, without
+      // the stack.
+      DecimalValue operand;
+      return ReadDecimal(values[0], separator, result) &&
+             ReadDecimal(values[1], separator, operand) &&
+             Combine(nodes[2].kind, result, operand);
+    }
     std::array<DecimalValue, kMostDecimalNodes> stack;
     size_t top = 0;
     for (const Node& node : nodes) {
@@ -433,26 +441,11 @@ class CalcPlan {
           stack[top - 1].negative = !stack[top - 1].negative;
           break;
         case Kind::Add:
-        case Kind::Subtract: {
-          DecimalValue term = stack[--top];
-          if (node.kind == Kind::Subtract) term.negative = !term.negative;
-          if (!AddDecimal(stack[top - 1], term)) return false;
+        case Kind::Subtract:
+        case Kind::Multiply:
+          --top;
+          if (!Combine(node.kind, stack[top - 1], stack[top])) return false;
           break;
-        }
-        case Kind::Multiply: {
-          const DecimalValue& factor = stack[--top];
-          DecimalValue& value = stack[top - 1];
-          const Wide product = static_cast<Wide>(value.magnitude) * factor.magnitude;
-          const uint32_t fraction = value.fraction + factor.fraction;
-          if (product >= kDecimalLimit || fraction > kMostDecimalFraction) return false;
-          value.magnitude = static_cast<uint64_t>(product);
-          value.fraction = fraction;
-          value.roundings = value.roundings == 0 && factor.roundings == 0
-                                ? 0
-                                : value.roundings + factor.roundings + 1;
-          value.negative = value.negative != factor.negative;
-          break;
-        }
         case Kind::Divide:
         case Kind::Power:
           return false;
@@ -461,10 +454,29 @@ class CalcPlan {
     result = stack[0];
     return true;
   }
+  // The plan is two slots and a sum, difference or product of them.
+  bool twoSlotsStep = false;
 
  private:
   // Wide enough for a product of two magnitudes.
   __extension__ typedef unsigned __int128 Wide;
+
+  // value := value (kind) operand, kind a sum, difference or product.
+  static bool Combine(Kind kind, DecimalValue& value, DecimalValue operand) {
+    if (kind != Kind::Multiply) {
+      if (kind == Kind::Subtract) operand.negative = !operand.negative;
+      return AddDecimal(value, operand);
+    }
+    const Wide product = static_cast<Wide>(value.magnitude) * operand.magnitude;
+    const uint32_t fraction = value.fraction + operand.fraction;
+    if (product >= kDecimalLimit || fraction > kMostDecimalFraction) return false;
+    value.magnitude = static_cast<uint64_t>(product);
+    value.fraction = fraction;
+    value.roundings =
+        value.roundings == 0 && operand.roundings == 0 ? 0 : value.roundings + operand.roundings + 1;
+    value.negative = value.negative != operand.negative;
+    return true;
+  }
 
   // value + term, the fractions made alike first.
   static bool AddDecimal(DecimalValue& value, DecimalValue term) {
@@ -802,6 +814,12 @@ std::shared_ptr<const CalcPlan> ReadCalcPlan(std::span<const CalcPiece> pieces) 
       plan->decimalSteps = false;
     }
   }
+  using Kind = CalcPlan::Kind;
+  const std::vector<CalcPlan::Node>& nodes = plan->nodes;
+  plan->twoSlotsStep = plan->decimalSteps && nodes.size() == 3 && nodes[0].kind == Kind::Slot &&
+                       nodes[1].kind == Kind::Slot &&
+                       (nodes[2].kind == Kind::Add || nodes[2].kind == Kind::Subtract ||
+                        nodes[2].kind == Kind::Multiply);
   return plan;
 }
 

@@ -861,9 +861,11 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
     for (size_t at = 0; at < count; ++at) {
       const CollectedValues::Slot slot = filled[at];
       const CollectedShape* shape = collected.ShapeOf(slot);
-      if (listIndex < 1 || listIndex > shape->groups.size()) return PlanOutcome::NoPlan;
-      if (planHolds && plan->serials[at] != shape->serial) planHolds = false;
       values[at] = collected.ValueOf(slot);
+      // The plan's own shape has the group: the plan was made of it.
+      if (planHolds && plan->serials[at] == shape->serial) continue;
+      planHolds = false;
+      if (listIndex < 1 || listIndex > shape->groups.size()) return PlanOutcome::NoPlan;
     }
     if (!planHolds) {
       for (const CollectedValues::Slot slot : filled) {
