@@ -299,7 +299,8 @@ void WriteUnits(bool negative, uint64_t units, int decimals, char separator, std
 // Reads a plain number (digits, then perhaps a point and more digits) of
 // 18 digits at most as a decimal, its point being the regional separator;
 // false for any other text.
-bool ReadDecimal(std::string_view text, char separator, DecimalValue& value) {
+[[gnu::always_inline]] inline bool ReadDecimal(std::string_view text, char separator,
+                                            DecimalValue& value) {
   const char* at = text.data();
   const char* const end = at + text.size();
   if (at == end || !IsDigit(static_cast<unsigned char>(*at))) return false;
