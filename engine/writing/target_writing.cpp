@@ -39,6 +39,14 @@ struct TargetCaches::TargetIndex {
     std::vector<Element> elements;
   };
   std::unordered_map<std::string, Segment, base::IdHash, std::equal_to<>> segments;
+  // The header and trailer records as the tables give them (BuildTitleRecord).
+  struct Title {
+    bool found = false;  // the definition has the segment
+    std::string prefix;  // its id and separator
+    std::string record;  // the prefix, then each element's id and separator
+  };
+  Title header;
+  Title trailer;
 };
 
 namespace {
@@ -179,6 +187,29 @@ std::vector<const TableRow*> TargetElements(const RunState& state, const std::st
   return rows;
 }
 
+// The title record of a RULE cell ("@HEADER@" or "@TRAILER@"): the last
+// segment row with it that is no loop row, its id and separator, then each
+// element's id and separator.
+TargetIndex::Title ReadTitle(const RunState& state, const char* rule) {
+  TargetIndex::Title title;
+  size_t found = 0;
+  for (size_t row = 1; row < state.definitions.Tarraysg22.size(); ++row) {
+    const TableRow& cells = state.definitions.Tarraysg22[row];
+    if (cells[kSegmentRule] == rule && cells[kSegmentKind] != "L") found = row;
+  }
+  if (found == 0) return title;
+  const TableRow& segment = state.definitions.Tarraysg22[found];
+  title.found = true;
+  title.prefix = segment[kSegmentId] + segment[kSegmentSeparator];
+  title.record = title.prefix;
+  for (const TableRow* element :
+       TargetElements(state, segment[kSegmentId], CellNumber(segment[kSegmentElementCount]))) {
+    title.record += (*element)[kElementId];
+    title.record += (*element)[kElementSeparator];
+  }
+  return title;
+}
+
 }  // namespace
 
 // Each id's segment is the first of its rows that is no loop row.
@@ -198,6 +229,8 @@ std::shared_ptr<const TargetIndex> ReadTargetIndex(const RunState& state) {
       segment.elements.push_back({element, CellNumber((*element)[kElementLength])});
     }
   }
+  index->header = ReadTitle(state, kHeaderRule);
+  index->trailer = ReadTitle(state, kTrailerRule);
   return index;
 }
 
@@ -255,23 +288,21 @@ void PlaceElementValue(RunState& state, bool xmlTarget, const TableRow& element,
 // The header or trailer record of the target definition; false when the
 // definition has none.
 bool BuildTitleRecord(const RunState& state, const char* rule, std::string& record) {
-  size_t found = 0;
-  for (size_t row = 1; row < state.definitions.Tarraysg22.size(); ++row) {
-    const TableRow& cells = state.definitions.Tarraysg22[row];
-    if (cells[kSegmentRule] == rule && cells[kSegmentKind] != "L") found = row;
+  // As the run's target index read it while the tables stand as they were;
+  // read afresh otherwise.
+  const std::shared_ptr<const TargetIndex>& index = state.target.caches.targetIndex;
+  TargetIndex::Title read;
+  const TargetIndex::Title* title = &read;
+  if (index && index->builtFor == state.definitions.TargetDefinitionGeneration()) {
+    title = std::strcmp(rule, kHeaderRule) == 0 ? &index->header : &index->trailer;
+  } else {
+    read = ReadTitle(state, rule);
   }
-  if (found == 0) return false;
-  const TableRow& segment = state.definitions.Tarraysg22[found];
-  const std::string prefix = segment[kSegmentId] + segment[kSegmentSeparator];
-  record = prefix;
-  for (const TableRow* element :
-       TargetElements(state, segment[kSegmentId], CellNumber(segment[kSegmentElementCount]))) {
-    record += (*element)[kElementId];
-    record += (*element)[kElementSeparator];
-  }
+  if (!title->found) return false;
+  record = title->record;
   const std::string& flags = state.target.lastCommitFlags;
-  if (flags.size() >= 3 && flags[2] == 'S' && StartsWith(record, prefix)) {
-    record.erase(0, prefix.size());
+  if (flags.size() >= 3 && flags[2] == 'S' && StartsWith(record, title->prefix)) {
+    record.erase(0, title->prefix.size());
   }
   return true;
 }

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/definitions/message_definition.h"
 #include "engine/formula/formula.h"
 #include "engine/state/run_text.h"
 #include "engine/writing/crosswalk.h"
+#include "engine/writing/target_actions.h"
 #include "engine_test_files.h"
 #include "platform/base/ui_hook.h"
 
@@ -426,6 +429,54 @@ TEST_F(TargetWriting, HeaderAndTrailerAreTitleRecords) {
   WriteTrailer(*state_);
   EXPECT_EQ(state_->target.COUNTREC, 3);
   EXPECT_EQ(Target(), "H\tNAME\tQTY\r\nRT\tEND\r\n") << "title records always end their line";
+}
+
+// The title records are read with the run's target index while the tables
+// stand as the index read them, and from the tables once a cell changed:
+// with or without the caches, a run writes the title records of its tables.
+TEST_F(TargetWriting, TitleRecordsAreThoseOfTheTablesAsTheyStand) {
+  struct Case {
+    const char* name;
+    std::function<void(RunState&)> change;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](RunState&) {}, "H\tNAME\tQTY\r\nRT\tEND\r\n"},
+      {"a header element renamed",
+       [](RunState& s) { s.definitions.Tarraysg33.Set(1, kElementId, "WHO"); },
+       "H\tWHO\tQTY\r\nRT\tEND\r\n"},
+      {"the trailer's rule taken off",
+       [](RunState& s) { s.definitions.Tarraysg22.Set(2, kSegmentRule, ""); }, "H\tNAME\tQTY\r\nR"},
+      {"another segment made the header",
+       [](RunState& s) { s.definitions.Tarraysg22.Set(2, kSegmentRule, "@HEADER@"); },
+       "T\tEND\r\nR"},
+      {"the id stripped by the last flags",
+       [](RunState& s) { s.target.lastCommitFlags = "Y S"; }, "NAME\tQTY\r\nREND\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool caches : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (caches ? ", with the caches" : ", without them"));
+      RunSettings settings;
+      settings.mapSwitch = 1;
+      state_ = std::make_unique<RunState>(settings, Separators());
+      const std::string target = Path(std::string("titles-") + (caches ? "1" : "0") + ".txt");
+      state_->files.targetFile.Create(target, "target file");
+      Format("TAB");
+      Segment("H", "\t", 2, "@HEADER@");
+      Element("H", 1, "NAME", "", "\t");
+      Element("H", 2, "QTY", "", "");
+      Segment("T", "\t", 1, "@TRAILER@");
+      Element("T", 1, "END", "", "");
+      state_->target.noLineEnd = true;
+      if (caches) BuildTargetCaches(*state_);
+      c.change(*state_);
+      WriteHeader(*state_);
+      WriteTargetRecord(*state_, "R");
+      WriteTrailer(*state_);
+      state_->files.targetFile.Close();
+      EXPECT_EQ(ReadFile(target), c.target);
+    }
+  }
 }
 
 TEST_F(TargetWriting, HeaderLosesItsIdWhenTheLastFlagsStrip) {
