@@ -797,11 +797,14 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
 // CutX12Value, CutLastX12Value and CheckElementValue, in one pass. Each
 // value is cut as a place in the data, with the same edits of the data at
 // its end; a value that passes its row's quick check is never copied, unless
-// something reads it (the envelope checks, the mapping lines, the crosswalk:
-// then each value is), and SelfValue gets the last value cut at the end.
-// Any other value is checked by CheckElementValue. Returns whether the
-// segment's last element was cut. Out of line: the element loop of other
-// segments keeps its own shape.
+// something reads it (valuesRead: the envelope checks, the mapping lines,
+// the crosswalk; then each value is), and SelfValue gets the last value cut
+// at the end. Any other value is checked by CheckElementValue. Returns
+// whether the segment's last element was cut. Made once for segments whose
+// values nobody reads (nothing but the checks, and no mapping log or
+// crosswalk to ask about for each element) and once for the others. Out of
+// line: the element loop of other segments keeps its own shape.
+template <bool valuesRead>
 [[gnu::noinline]] bool CutPlainX12Segment(RunState& state, ElementCursor& cursor,
                                           const ElementIndex& index,
                                           const std::vector<ElementIndex::Entry>& entries,
@@ -813,8 +816,6 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
   const char terminator = state.source.separators.segmentTerminator;
   const int32_t elementCount = state.recognition.elementCount;
   const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
-  const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
-                          HasX12ElementChecks(state.recognition.SegmentId);
   bool lastElementDone = false;
   // The last value cut, as a place in the data, and whether SelfValue holds
   // it already (or what was made of it since).
@@ -848,12 +849,17 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
     }
     const std::string_view value(data.data() + valueAt, valueSize);
     selfHeld = valuesRead;
-    if (valuesRead) {
+    if constexpr (valuesRead) {
       HoldValue(self, value.data(), value.size());
       CheckX12Element(state, element);
     }
     CheckCutValue(state, entry, value, selfHeld, classes, ignoreTrailingBlanks);
-    HandOnElement(state, index, entry, element, last, loopId);
+    if constexpr (valuesRead) {
+      HandOnElement(state, index, entry, element, last, loopId);
+    } else {
+      // No mapping log and no crosswalk: what HandOnElement does then.
+      state.target.trailingFill = 0;
+    }
     lastElementDone = lastElementDone || last;
   }
   if (!selfHeld) HoldValue(self, data.data() + valueAt, valueSize);
@@ -867,7 +873,10 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
 // CheckElementValue, with the values handled as CutPlainX12Segment handles
 // them. A value that is the rest of the data is taken at once, since the
 // data is emptied after it. Returns whether the segment's last element was
-// cut. Out of line, as CutPlainX12Segment.
+// cut. Made once for segments whose values nobody reads (no mapping log
+// and no crosswalk) and once for the others; out of line, as
+// CutPlainX12Segment.
+template <bool valuesRead>
 [[gnu::noinline]] bool CutPlainEdifactSegment(RunState& state, ElementCursor& cursor,
                                               const ElementIndex& index,
                                               const std::vector<ElementIndex::Entry>& entries,
@@ -876,7 +885,6 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
   std::string& self = state.source.SelfValue;
   const int32_t elementCount = state.recognition.elementCount;
   const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
-  const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1;
   bool lastElementDone = false;
   // The last value cut, as a place in the data, unless SelfValue holds it.
   size_t valueAt = 0;
@@ -913,7 +921,12 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
                                        ? std::string_view(self)
                                        : std::string_view(cursor.data.data() + valueAt, valueSize);
     CheckCutValue(state, entry, value, selfHeld, classes, ignoreTrailingBlanks);
-    HandOnElement(state, index, entry, element, last, loopId);
+    if constexpr (valuesRead) {
+      HandOnElement(state, index, entry, element, last, loopId);
+    } else {
+      // No mapping log and no crosswalk: what HandOnElement does then.
+      state.target.trailingFill = 0;
+    }
     lastElementDone = lastElementDone || last;
   }
   if (!selfHeld) HoldValue(self, cursor.data.data() + valueAt, valueSize);
@@ -1017,25 +1030,31 @@ void ProcessSegmentElements(RunState& state) {
   // The source syntax does not change while a segment's elements are cut.
   const bool x12 = state.IsX12Source();
   const bool edifact = !x12 && state.IsEdifactSource();
-  // TAB formats cut every element at TAB, whatever the cells say.
-  const bool tabFormat = IsTabFormat(state);
   // Nor do the separators, or the record's element count.
   const ShortcutWays ways = WaysOf(state.source.separators, x12, edifact);
   const int32_t elementCount = state.recognition.elementCount;
   const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
   if (ways.x12Element && ways.x12Last && entries->front().plainX12ToEnd) {
-    if (CutPlainX12Segment(state, cursor, *index, *entries, classes, loopId)) {
+    const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
+                            HasX12ElementChecks(segmentId);
+    if (valuesRead ? CutPlainX12Segment<true>(state, cursor, *index, *entries, classes, loopId)
+                   : CutPlainX12Segment<false>(state, cursor, *index, *entries, classes, loopId)) {
       RunSegmentRule(state);
     }
     return;
   }
   if (ways.edifactPlain && !HoldsReleasePairs(state.recognition) &&
       entries->front().plainEdifactToEnd) {
-    if (CutPlainEdifactSegment(state, cursor, *index, *entries, classes, loopId)) {
+    const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1;
+    if (valuesRead
+            ? CutPlainEdifactSegment<true>(state, cursor, *index, *entries, classes, loopId)
+            : CutPlainEdifactSegment<false>(state, cursor, *index, *entries, classes, loopId)) {
       RunSegmentRule(state);
     }
     return;
   }
+  // TAB formats cut every element at TAB, whatever the cells say.
+  const bool tabFormat = IsTabFormat(state);
   bool lastElementDone = false;
   // A row read again for this loop; made only when such a row comes (an
   // empty optional of a row would still cost the clearing of its bytes for
