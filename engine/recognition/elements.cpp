@@ -755,15 +755,18 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
 
 // After an element's value is cut and checked: the value goes to the
 // mapping lines and to the crosswalk rows that name the element.
+// mappingLog and crosswalk: the run's settings, which do not change during
+// the run, asked once by the caller.
 [[gnu::always_inline]] inline void HandOnElement(RunState& state, const ElementIndex& index,
                                                  const ElementIndex::Entry& entry,
                                                  const ElementRow& element, bool last,
-                                                 const std::string& loopId) {
-  if (state.settings.mappingLog) {
+                                                 const std::string& loopId, bool mappingLog,
+                                                 bool crosswalk) {
+  if (mappingLog) {
     AddMapElement(state, element.id, element.separator, state.source.SelfValue);
     if (last) CloseMapValues(state, loopId);
   }
-  if (state.settings.mapSwitch == 1) {
+  if (crosswalk) {
     ApplyTargetCrosswalk(state, *entry.row, &index.crosswalk[entry.ordinal]);
   } else {
     // What the crosswalk does without MapSwitch 1: the next trailing line
@@ -772,10 +775,38 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
   }
 }
 
-// SelfValue made the value cut as a place in the data.
+// SelfValue made the value cut as a place in the data (never SelfValue's
+// own bytes). A value no longer than the one held (and short, as most are)
+// is copied over it in place, a few bytes a step, after the held one is cut
+// to its size: no call into the library.
 [[gnu::always_inline]] inline void HoldValue(std::string& self, const char* at, size_t size) {
-  self.clear();
-  PutShort(self, at, size);
+  if (size > self.size() || size > 16) {
+    self.clear();
+    PutShort(self, at, size);
+    return;
+  }
+  self.erase(size);
+  char* to = self.data();
+  // Two pieces that may overlap cover every size from one to twice a piece.
+  if (size >= 8) {
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, at, 8);
+    std::memcpy(&tail, at + size - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + size - 8, &tail, 8);
+  } else if (size >= 4) {
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, at, 4);
+    std::memcpy(&tail, at + size - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + size - 4, &tail, 4);
+  } else if (size > 0) {
+    to[0] = at[0];
+    to[size / 2] = at[size / 2];
+    to[size - 1] = at[size - 1];
+  }
 }
 
 // The checks of a value cut in one pass: the row's quick check, and where
@@ -816,6 +847,10 @@ template <bool valuesRead>
   const char terminator = state.source.separators.segmentTerminator;
   const int32_t elementCount = state.recognition.elementCount;
   const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
+  const bool mappingLog = state.settings.mappingLog;
+  const bool crosswalk = state.settings.mapSwitch == 1;
+  // Recognition alone sets the segment id, and it does not run meanwhile.
+  const bool envelope = HasX12ElementChecks(state.recognition.SegmentId);
   bool lastElementDone = false;
   // The last value cut, as a place in the data, and whether SelfValue holds
   // it already (or what was made of it since).
@@ -851,11 +886,11 @@ template <bool valuesRead>
     selfHeld = valuesRead;
     if constexpr (valuesRead) {
       HoldValue(self, value.data(), value.size());
-      CheckX12Element(state, element);
+      if (envelope) CheckX12ElementInEnvelope(state, element);
     }
     CheckCutValue(state, entry, value, selfHeld, classes, ignoreTrailingBlanks);
     if constexpr (valuesRead) {
-      HandOnElement(state, index, entry, element, last, loopId);
+      HandOnElement(state, index, entry, element, last, loopId, mappingLog, crosswalk);
     } else {
       // No mapping log and no crosswalk: what HandOnElement does then.
       state.target.trailingFill = 0;
@@ -885,6 +920,8 @@ template <bool valuesRead>
   std::string& self = state.source.SelfValue;
   const int32_t elementCount = state.recognition.elementCount;
   const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
+  const bool mappingLog = state.settings.mappingLog;
+  const bool crosswalk = state.settings.mapSwitch == 1;
   bool lastElementDone = false;
   // The last value cut, as a place in the data, unless SelfValue holds it.
   size_t valueAt = 0;
@@ -922,7 +959,7 @@ template <bool valuesRead>
                                        : std::string_view(cursor.data.data() + valueAt, valueSize);
     CheckCutValue(state, entry, value, selfHeld, classes, ignoreTrailingBlanks);
     if constexpr (valuesRead) {
-      HandOnElement(state, index, entry, element, last, loopId);
+      HandOnElement(state, index, entry, element, last, loopId, mappingLog, crosswalk);
     } else {
       // No mapping log and no crosswalk: what HandOnElement does then.
       state.target.trailingFill = 0;
@@ -1089,7 +1126,8 @@ void ProcessSegmentElements(RunState& state) {
                                        state.settings.ignoreTrailingBlanks)) {
       CheckElementValue(state, element, classes);
     }
-    HandOnElement(state, *index, entry, element, last, loopId);
+    HandOnElement(state, *index, entry, element, last, loopId, state.settings.mappingLog,
+                  state.settings.mapSwitch == 1);
     lastElementDone = lastElementDone || last;
   }
   if (lastElementDone) RunSegmentRule(state);
