@@ -150,6 +150,40 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
   }
 }
 
+// SelfValue made the value cut as a place in the data (never SelfValue's
+// own bytes). A value no longer than the one held (and short, as most are)
+// is copied over it in place, a few bytes a step, after the held one is cut
+// to its size: no call into the library.
+[[gnu::always_inline]] inline void HoldValue(std::string& self, const char* at, size_t size) {
+  if (size > self.size() || size > 16) {
+    self.clear();
+    PutShort(self, at, size);
+    return;
+  }
+  self.erase(size);
+  char* to = self.data();
+  // Two pieces that may overlap cover every size from one to twice a piece.
+  if (size >= 8) {
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, at, 8);
+    std::memcpy(&tail, at + size - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + size - 8, &tail, 8);
+  } else if (size >= 4) {
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, at, 4);
+    std::memcpy(&tail, at + size - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + size - 4, &tail, 4);
+  } else if (size > 0) {
+    to[0] = at[0];
+    to[size / 2] = at[size / 2];
+    to[size - 1] = at[size - 1];
+  }
+}
+
 // The value up to `found`, where the rest of the cursor's data holds the
 // separator (npos: nowhere, the whole rest is the value); what is cut moves
 // the cursor, the data itself stays.
@@ -163,10 +197,8 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
     cursor.at = 0;
     return;
   }
-  // The value's storage is kept from element to element: an append into it
-  // asks fewer questions than a general assignment.
-  state.source.SelfValue.clear();
-  PutShort(state.source.SelfValue, data.data() + cursor.at, found);
+  // The value's storage is kept from element to element.
+  HoldValue(state.source.SelfValue, data.data() + cursor.at, found);
   cursor.at += found + separatorSize;
 }
 
@@ -407,9 +439,7 @@ struct CutPlace {
 // The value at place into SelfValue, and the data emptied where it asks.
 [[gnu::always_inline]] inline void TakePlace(RunState& state, ElementCursor& cursor,
                                              const CutPlace& place) {
-  std::string& self = state.source.SelfValue;
-  self.clear();
-  PutShort(self, cursor.data.data() + place.at, place.size);
+  HoldValue(state.source.SelfValue, cursor.data.data() + place.at, place.size);
   if (place.restTaken) {
     cursor.data.clear();
     cursor.at = 0;
@@ -772,40 +802,6 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
     // What the crosswalk does without MapSwitch 1: the next trailing line
     // stored goes to the first entry again, and nothing is mapped.
     state.target.trailingFill = 0;
-  }
-}
-
-// SelfValue made the value cut as a place in the data (never SelfValue's
-// own bytes). A value no longer than the one held (and short, as most are)
-// is copied over it in place, a few bytes a step, after the held one is cut
-// to its size: no call into the library.
-[[gnu::always_inline]] inline void HoldValue(std::string& self, const char* at, size_t size) {
-  if (size > self.size() || size > 16) {
-    self.clear();
-    PutShort(self, at, size);
-    return;
-  }
-  self.erase(size);
-  char* to = self.data();
-  // Two pieces that may overlap cover every size from one to twice a piece.
-  if (size >= 8) {
-    uint64_t head;
-    uint64_t tail;
-    std::memcpy(&head, at, 8);
-    std::memcpy(&tail, at + size - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + size - 8, &tail, 8);
-  } else if (size >= 4) {
-    uint32_t head;
-    uint32_t tail;
-    std::memcpy(&head, at, 4);
-    std::memcpy(&tail, at + size - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + size - 4, &tail, 4);
-  } else if (size > 0) {
-    to[0] = at[0];
-    to[size / 2] = at[size / 2];
-    to[size - 1] = at[size - 1];
   }
 }
 
