@@ -853,27 +853,40 @@ template <bool valuesRead>
   size_t valueAt = 0;
   size_t valueSize = 0;
   bool selfHeld = true;
+  // How far the data is cut, never past the data's end. Where no value is
+  // handed on, kept here while the loop runs (nothing the loop calls then
+  // reads the cursor); where values are, the registers are better spent on
+  // them.
+  size_t atHere = cursor.at;
+  size_t& at = valuesRead ? cursor.at : atHere;
+  const auto rest = [&data, &at, &cursor] {
+    if constexpr (valuesRead) {
+      return cursor.Rest();
+    } else {
+      return std::string_view(data.data() + at, data.size() - at);
+    }
+  };
   for (const ElementIndex::Entry& entry : entries) {
     const ElementRow& element = entry.element;
     state.reporting.PointElementLocationAt(&entry.location);
     const bool last = element.position == elementCount;
     size_t found;
     if (!last) {
-      found = FindByte(cursor.Rest(), elementSeparator);
+      found = FindByte(rest(), elementSeparator);
       if (found == std::string::npos) {
-        found = data.size() - cursor.at;
+        found = data.size() - at;
         data += elementSeparator;
       }
     } else {
       data += terminator;
-      if (data.size() - cursor.at >= 2 && data[data.size() - 2] == elementSeparator) {
+      if (data.size() - at >= 2 && data[data.size() - 2] == elementSeparator) {
         data.erase(data.size() - 2, 1);
       }
-      found = FindByte(cursor.Rest(), terminator);  // there is one: it was put there
+      found = FindByte(rest(), terminator);  // there is one: it was put there
     }
-    valueAt = cursor.at;
+    valueAt = at;
     valueSize = found;
-    cursor.at += found + 1;
+    at += found + 1;
     if (found == 0 && entry.requiredX12) {
       self.clear();
       ReportMissingElement(state);
@@ -893,6 +906,7 @@ template <bool valuesRead>
     }
     lastElementDone = lastElementDone || last;
   }
+  cursor.at = at;
   if (!selfHeld) HoldValue(self, data.data() + valueAt, valueSize);
   return lastElementDone;
 }
