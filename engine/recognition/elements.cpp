@@ -878,6 +878,7 @@ template <bool valuesRead>
         data += elementSeparator;
       }
     } else {
+      lastElementDone = true;
       data += terminator;
       if (data.size() - at >= 2 && data[data.size() - 2] == elementSeparator) {
         data.erase(data.size() - 2, 1);
@@ -904,7 +905,6 @@ template <bool valuesRead>
       // No mapping log and no crosswalk: what HandOnElement does then.
       state.target.trailingFill = 0;
     }
-    lastElementDone = lastElementDone || last;
   }
   cursor.at = at;
   if (!selfHeld) HoldValue(self, data.data() + valueAt, valueSize);
