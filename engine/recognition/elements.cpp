@@ -1017,6 +1017,62 @@ void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& elemen
   }
 }
 
+namespace {
+
+// The element loop of any other segment: each element cut by a short cut
+// where one applies, else the general way, checked, and handed on. Out of
+// line: the segments cut in one pass carry none of its state.
+[[gnu::noinline]] void CutElementsOneByOne(RunState& state, ElementCursor& cursor,
+                                           const ElementIndex& index,
+                                           const std::vector<ElementIndex::Entry>& entries,
+                                           const RecognitionCaches::CharacterClasses& classes,
+                                           const std::string& loopId, const ShortcutWays& ways) {
+  const int32_t elementCount = state.recognition.elementCount;
+  // TAB formats cut every element at TAB, whatever the cells say.
+  const bool tabFormat = IsTabFormat(state);
+  bool lastElementDone = false;
+  // A row read again for this loop; made only when such a row comes (an
+  // empty optional of a row would still cost the clearing of its bytes for
+  // every segment).
+  std::unique_ptr<ElementRow> variant;
+  for (const ElementIndex::Entry& entry : entries) {
+    const TableRow& row = *entry.row;
+    if (!entry.ready) {
+      if (!variant) variant = std::make_unique<ElementRow>();
+      *variant = ReadElementRow(row, loopId);
+    }
+    const ElementRow& element = entry.ready ? entry.element : *variant;
+    if (entry.ready) {
+      state.reporting.PointElementLocationAt(&entry.location);
+    } else {
+      state.reporting.SetElementLocation(LocationOf(element));
+    }
+    if (entry.ready ? entry.composite : Is(element.kind, "C")) {
+      // A composite header has no value of its own; it says whether its
+      // components are required.
+      cursor.compositeRequired = Is(element.requirement, "M");
+      continue;
+    }
+    const bool last = element.position == elementCount;
+    if (!CutByShortcut(state, cursor, element, entry.ready ? entry.cell : CellCharacter(element),
+                       last, ways)) {
+      cursor.uniformRest = tabFormat || entry.separatorToEnd;
+      CutElementGenerally(state, cursor, element, last);
+    }
+    // A row read once may let its value be seen to pass from its bytes.
+    if (!entry.ready || !PassesQuickly(entry.check, state.source.SelfValue, classes,
+                                       state.settings.ignoreTrailingBlanks)) {
+      CheckElementValue(state, element, classes);
+    }
+    HandOnElement(state, index, entry, element, last, loopId, state.settings.mappingLog,
+                  state.settings.mapSwitch == 1);
+    lastElementDone = lastElementDone || last;
+  }
+  if (lastElementDone) RunSegmentRule(state);
+}
+
+}  // namespace
+
 void ProcessSegmentElements(RunState& state) {
   // The run's index, read again when Tarraysg3 changed since it was read;
   // without one (no caches) the rows are read afresh. The run's index is
@@ -1079,7 +1135,6 @@ void ProcessSegmentElements(RunState& state) {
   const bool edifact = !x12 && state.IsEdifactSource();
   // Nor do the separators, or the record's element count.
   const ShortcutWays ways = WaysOf(state.source.separators, x12, edifact);
-  const int32_t elementCount = state.recognition.elementCount;
   const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
   if (ways.x12Element && ways.x12Last && entries->front().plainX12ToEnd) {
     const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
@@ -1100,47 +1155,7 @@ void ProcessSegmentElements(RunState& state) {
     }
     return;
   }
-  // TAB formats cut every element at TAB, whatever the cells say.
-  const bool tabFormat = IsTabFormat(state);
-  bool lastElementDone = false;
-  // A row read again for this loop; made only when such a row comes (an
-  // empty optional of a row would still cost the clearing of its bytes for
-  // every segment).
-  std::unique_ptr<ElementRow> variant;
-  for (const ElementIndex::Entry& entry : *entries) {
-    const TableRow& row = *entry.row;
-    if (!entry.ready) {
-      if (!variant) variant = std::make_unique<ElementRow>();
-      *variant = ReadElementRow(row, loopId);
-    }
-    const ElementRow& element = entry.ready ? entry.element : *variant;
-    if (entry.ready) {
-      state.reporting.PointElementLocationAt(&entry.location);
-    } else {
-      state.reporting.SetElementLocation(LocationOf(element));
-    }
-    if (entry.ready ? entry.composite : Is(element.kind, "C")) {
-      // A composite header has no value of its own; it says whether its
-      // components are required.
-      cursor.compositeRequired = Is(element.requirement, "M");
-      continue;
-    }
-    const bool last = element.position == elementCount;
-    if (!CutByShortcut(state, cursor, element, entry.ready ? entry.cell : CellCharacter(element),
-                       last, ways)) {
-      cursor.uniformRest = tabFormat || entry.separatorToEnd;
-      CutElementGenerally(state, cursor, element, last);
-    }
-    // A row read once may let its value be seen to pass from its bytes.
-    if (!entry.ready || !PassesQuickly(entry.check, state.source.SelfValue, classes,
-                                       state.settings.ignoreTrailingBlanks)) {
-      CheckElementValue(state, element, classes);
-    }
-    HandOnElement(state, *index, entry, element, last, loopId, state.settings.mappingLog,
-                  state.settings.mapSwitch == 1);
-    lastElementDone = lastElementDone || last;
-  }
-  if (lastElementDone) RunSegmentRule(state);
+  CutElementsOneByOne(state, cursor, *index, *entries, classes, loopId, ways);
 }
 
 }  // namespace norq
