@@ -150,6 +150,40 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
   }
 }
 
+// SelfValue made the value cut as a place in the data (never SelfValue's
+// own bytes). A value no longer than the one held (and short, as most are)
+// is copied over it in place, a few bytes a step, after the held one is cut
+// to its size: no call into the library.
+[[gnu::always_inline]] inline void HoldValue(std::string& self, const char* at, size_t size) {
+  if (size > self.size() || size > 16) {
+    self.clear();
+    PutShort(self, at, size);
+    return;
+  }
+  self.erase(size);
+  char* to = self.data();
+  // Two pieces that may overlap cover every size from one to twice a piece.
+  if (size >= 8) {
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, at, 8);
+    std::memcpy(&tail, at + size - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + size - 8, &tail, 8);
+  } else if (size >= 4) {
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, at, 4);
+    std::memcpy(&tail, at + size - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + size - 4, &tail, 4);
+  } else if (size > 0) {
+    to[0] = at[0];
+    to[size / 2] = at[size / 2];
+    to[size - 1] = at[size - 1];
+  }
+}
+
 // The value up to `found`, where the rest of the cursor's data holds the
 // separator (npos: nowhere, the whole rest is the value); what is cut moves
 // the cursor, the data itself stays.
@@ -163,10 +197,8 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
     cursor.at = 0;
     return;
   }
-  // The value's storage is kept from element to element: an append into it
-  // asks fewer questions than a general assignment.
-  state.source.SelfValue.clear();
-  PutShort(state.source.SelfValue, data.data() + cursor.at, found);
+  // The value's storage is kept from element to element.
+  HoldValue(state.source.SelfValue, data.data() + cursor.at, found);
   cursor.at += found + separatorSize;
 }
 
@@ -407,9 +439,7 @@ struct CutPlace {
 // The value at place into SelfValue, and the data emptied where it asks.
 [[gnu::always_inline]] inline void TakePlace(RunState& state, ElementCursor& cursor,
                                              const CutPlace& place) {
-  std::string& self = state.source.SelfValue;
-  self.clear();
-  PutShort(self, cursor.data.data() + place.at, place.size);
+  HoldValue(state.source.SelfValue, cursor.data.data() + place.at, place.size);
   if (place.restTaken) {
     cursor.data.clear();
     cursor.at = 0;
@@ -755,27 +785,24 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
 
 // After an element's value is cut and checked: the value goes to the
 // mapping lines and to the crosswalk rows that name the element.
+// mappingLog and crosswalk: the run's settings, which do not change during
+// the run, asked once by the caller.
 [[gnu::always_inline]] inline void HandOnElement(RunState& state, const ElementIndex& index,
                                                  const ElementIndex::Entry& entry,
                                                  const ElementRow& element, bool last,
-                                                 const std::string& loopId) {
-  if (state.settings.mappingLog) {
+                                                 const std::string& loopId, bool mappingLog,
+                                                 bool crosswalk) {
+  if (mappingLog) {
     AddMapElement(state, element.id, element.separator, state.source.SelfValue);
     if (last) CloseMapValues(state, loopId);
   }
-  if (state.settings.mapSwitch == 1) {
+  if (crosswalk) {
     ApplyTargetCrosswalk(state, *entry.row, &index.crosswalk[entry.ordinal]);
   } else {
     // What the crosswalk does without MapSwitch 1: the next trailing line
     // stored goes to the first entry again, and nothing is mapped.
     state.target.trailingFill = 0;
   }
-}
-
-// SelfValue made the value cut as a place in the data.
-[[gnu::always_inline]] inline void HoldValue(std::string& self, const char* at, size_t size) {
-  self.clear();
-  PutShort(self, at, size);
 }
 
 // The checks of a value cut in one pass: the row's quick check, and where
@@ -797,11 +824,14 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
 // CutX12Value, CutLastX12Value and CheckElementValue, in one pass. Each
 // value is cut as a place in the data, with the same edits of the data at
 // its end; a value that passes its row's quick check is never copied, unless
-// something reads it (the envelope checks, the mapping lines, the crosswalk:
-// then each value is), and SelfValue gets the last value cut at the end.
-// Any other value is checked by CheckElementValue. Returns whether the
-// segment's last element was cut. Out of line: the element loop of other
-// segments keeps its own shape.
+// something reads it (valuesRead: the envelope checks, the mapping lines,
+// the crosswalk; then each value is), and SelfValue gets the last value cut
+// at the end. Any other value is checked by CheckElementValue. Returns
+// whether the segment's last element was cut. Made once for segments whose
+// values nobody reads (nothing but the checks, and no mapping log or
+// crosswalk to ask about for each element) and once for the others. Out of
+// line: the element loop of other segments keeps its own shape.
+template <bool valuesRead>
 [[gnu::noinline]] bool CutPlainX12Segment(RunState& state, ElementCursor& cursor,
                                           const ElementIndex& index,
                                           const std::vector<ElementIndex::Entry>& entries,
@@ -813,49 +843,70 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
   const char terminator = state.source.separators.segmentTerminator;
   const int32_t elementCount = state.recognition.elementCount;
   const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
-  const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
-                          HasX12ElementChecks(state.recognition.SegmentId);
+  const bool mappingLog = state.settings.mappingLog;
+  const bool crosswalk = state.settings.mapSwitch == 1;
+  // Recognition alone sets the segment id, and it does not run meanwhile.
+  const bool envelope = HasX12ElementChecks(state.recognition.SegmentId);
   bool lastElementDone = false;
   // The last value cut, as a place in the data, and whether SelfValue holds
   // it already (or what was made of it since).
   size_t valueAt = 0;
   size_t valueSize = 0;
   bool selfHeld = true;
+  // How far the data is cut, never past the data's end. Where no value is
+  // handed on, kept here while the loop runs (nothing the loop calls then
+  // reads the cursor); where values are, the registers are better spent on
+  // them.
+  size_t atHere = cursor.at;
+  size_t& at = valuesRead ? cursor.at : atHere;
+  const auto rest = [&data, &at, &cursor] {
+    if constexpr (valuesRead) {
+      return cursor.Rest();
+    } else {
+      return std::string_view(data.data() + at, data.size() - at);
+    }
+  };
   for (const ElementIndex::Entry& entry : entries) {
     const ElementRow& element = entry.element;
     state.reporting.PointElementLocationAt(&entry.location);
     const bool last = element.position == elementCount;
     size_t found;
     if (!last) {
-      found = FindByte(cursor.Rest(), elementSeparator);
+      found = FindByte(rest(), elementSeparator);
       if (found == std::string::npos) {
-        found = data.size() - cursor.at;
+        found = data.size() - at;
         data += elementSeparator;
       }
     } else {
+      lastElementDone = true;
       data += terminator;
-      if (data.size() - cursor.at >= 2 && data[data.size() - 2] == elementSeparator) {
+      if (data.size() - at >= 2 && data[data.size() - 2] == elementSeparator) {
         data.erase(data.size() - 2, 1);
       }
-      found = FindByte(cursor.Rest(), terminator);  // there is one: it was put there
+      found = FindByte(rest(), terminator);  // there is one: it was put there
     }
-    valueAt = cursor.at;
+    valueAt = at;
     valueSize = found;
-    cursor.at += found + 1;
+    at += found + 1;
     if (found == 0 && entry.requiredX12) {
       self.clear();
       ReportMissingElement(state);
     }
     const std::string_view value(data.data() + valueAt, valueSize);
     selfHeld = valuesRead;
-    if (valuesRead) {
+    if constexpr (valuesRead) {
       HoldValue(self, value.data(), value.size());
-      CheckX12Element(state, element);
+      if (envelope) CheckX12ElementInEnvelope(state, element);
     }
     CheckCutValue(state, entry, value, selfHeld, classes, ignoreTrailingBlanks);
-    HandOnElement(state, index, entry, element, last, loopId);
-    lastElementDone = lastElementDone || last;
+    if constexpr (valuesRead) {
+      HandOnElement(state, index, entry, element, last, loopId, mappingLog, crosswalk);
+    } else {
+      // No mapping log and no crosswalk: what HandOnElement does then.
+      state.target.trailingFill = 0;
+    }
   }
+  cursor.at = at;
   if (!selfHeld) HoldValue(self, data.data() + valueAt, valueSize);
   return lastElementDone;
 }
@@ -867,7 +918,10 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
 // CheckElementValue, with the values handled as CutPlainX12Segment handles
 // them. A value that is the rest of the data is taken at once, since the
 // data is emptied after it. Returns whether the segment's last element was
-// cut. Out of line, as CutPlainX12Segment.
+// cut. Made once for segments whose values nobody reads (no mapping log
+// and no crosswalk) and once for the others; out of line, as
+// CutPlainX12Segment.
+template <bool valuesRead>
 [[gnu::noinline]] bool CutPlainEdifactSegment(RunState& state, ElementCursor& cursor,
                                               const ElementIndex& index,
                                               const std::vector<ElementIndex::Entry>& entries,
@@ -876,7 +930,8 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
   std::string& self = state.source.SelfValue;
   const int32_t elementCount = state.recognition.elementCount;
   const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
-  const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1;
+  const bool mappingLog = state.settings.mappingLog;
+  const bool crosswalk = state.settings.mapSwitch == 1;
   bool lastElementDone = false;
   // The last value cut, as a place in the data, unless SelfValue holds it.
   size_t valueAt = 0;
@@ -913,7 +968,12 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
                                        ? std::string_view(self)
                                        : std::string_view(cursor.data.data() + valueAt, valueSize);
     CheckCutValue(state, entry, value, selfHeld, classes, ignoreTrailingBlanks);
-    HandOnElement(state, index, entry, element, last, loopId);
+    if constexpr (valuesRead) {
+      HandOnElement(state, index, entry, element, last, loopId, mappingLog, crosswalk);
+    } else {
+      // No mapping log and no crosswalk: what HandOnElement does then.
+      state.target.trailingFill = 0;
+    }
     lastElementDone = lastElementDone || last;
   }
   if (!selfHeld) HoldValue(self, cursor.data.data() + valueAt, valueSize);
@@ -956,6 +1016,62 @@ void CutElement(RunState& state, ElementCursor& cursor, const ElementRow& elemen
     CutElementGenerally(state, cursor, element, last);
   }
 }
+
+namespace {
+
+// The element loop of any other segment: each element cut by a short cut
+// where one applies, else the general way, checked, and handed on. Out of
+// line: the segments cut in one pass carry none of its state.
+[[gnu::noinline]] void CutElementsOneByOne(RunState& state, ElementCursor& cursor,
+                                           const ElementIndex& index,
+                                           const std::vector<ElementIndex::Entry>& entries,
+                                           const RecognitionCaches::CharacterClasses& classes,
+                                           const std::string& loopId, const ShortcutWays& ways) {
+  const int32_t elementCount = state.recognition.elementCount;
+  // TAB formats cut every element at TAB, whatever the cells say.
+  const bool tabFormat = IsTabFormat(state);
+  bool lastElementDone = false;
+  // A row read again for this loop; made only when such a row comes (an
+  // empty optional of a row would still cost the clearing of its bytes for
+  // every segment).
+  std::unique_ptr<ElementRow> variant;
+  for (const ElementIndex::Entry& entry : entries) {
+    const TableRow& row = *entry.row;
+    if (!entry.ready) {
+      if (!variant) variant = std::make_unique<ElementRow>();
+      *variant = ReadElementRow(row, loopId);
+    }
+    const ElementRow& element = entry.ready ? entry.element : *variant;
+    if (entry.ready) {
+      state.reporting.PointElementLocationAt(&entry.location);
+    } else {
+      state.reporting.SetElementLocation(LocationOf(element));
+    }
+    if (entry.ready ? entry.composite : Is(element.kind, "C")) {
+      // A composite header has no value of its own; it says whether its
+      // components are required.
+      cursor.compositeRequired = Is(element.requirement, "M");
+      continue;
+    }
+    const bool last = element.position == elementCount;
+    if (!CutByShortcut(state, cursor, element, entry.ready ? entry.cell : CellCharacter(element),
+                       last, ways)) {
+      cursor.uniformRest = tabFormat || entry.separatorToEnd;
+      CutElementGenerally(state, cursor, element, last);
+    }
+    // A row read once may let its value be seen to pass from its bytes.
+    if (!entry.ready || !PassesQuickly(entry.check, state.source.SelfValue, classes,
+                                       state.settings.ignoreTrailingBlanks)) {
+      CheckElementValue(state, element, classes);
+    }
+    HandOnElement(state, index, entry, element, last, loopId, state.settings.mappingLog,
+                  state.settings.mapSwitch == 1);
+    lastElementDone = lastElementDone || last;
+  }
+  if (lastElementDone) RunSegmentRule(state);
+}
+
+}  // namespace
 
 void ProcessSegmentElements(RunState& state) {
   // The run's index, read again when Tarraysg3 changed since it was read;
@@ -1017,63 +1133,29 @@ void ProcessSegmentElements(RunState& state) {
   // The source syntax does not change while a segment's elements are cut.
   const bool x12 = state.IsX12Source();
   const bool edifact = !x12 && state.IsEdifactSource();
-  // TAB formats cut every element at TAB, whatever the cells say.
-  const bool tabFormat = IsTabFormat(state);
   // Nor do the separators, or the record's element count.
   const ShortcutWays ways = WaysOf(state.source.separators, x12, edifact);
-  const int32_t elementCount = state.recognition.elementCount;
   const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
   if (ways.x12Element && ways.x12Last && entries->front().plainX12ToEnd) {
-    if (CutPlainX12Segment(state, cursor, *index, *entries, classes, loopId)) {
+    const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
+                            HasX12ElementChecks(segmentId);
+    if (valuesRead ? CutPlainX12Segment<true>(state, cursor, *index, *entries, classes, loopId)
+                   : CutPlainX12Segment<false>(state, cursor, *index, *entries, classes, loopId)) {
       RunSegmentRule(state);
     }
     return;
   }
   if (ways.edifactPlain && !HoldsReleasePairs(state.recognition) &&
       entries->front().plainEdifactToEnd) {
-    if (CutPlainEdifactSegment(state, cursor, *index, *entries, classes, loopId)) {
+    const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1;
+    if (valuesRead
+            ? CutPlainEdifactSegment<true>(state, cursor, *index, *entries, classes, loopId)
+            : CutPlainEdifactSegment<false>(state, cursor, *index, *entries, classes, loopId)) {
       RunSegmentRule(state);
     }
     return;
   }
-  bool lastElementDone = false;
-  // A row read again for this loop; made only when such a row comes (an
-  // empty optional of a row would still cost the clearing of its bytes for
-  // every segment).
-  std::unique_ptr<ElementRow> variant;
-  for (const ElementIndex::Entry& entry : *entries) {
-    const TableRow& row = *entry.row;
-    if (!entry.ready) {
-      if (!variant) variant = std::make_unique<ElementRow>();
-      *variant = ReadElementRow(row, loopId);
-    }
-    const ElementRow& element = entry.ready ? entry.element : *variant;
-    if (entry.ready) {
-      state.reporting.PointElementLocationAt(&entry.location);
-    } else {
-      state.reporting.SetElementLocation(LocationOf(element));
-    }
-    if (entry.ready ? entry.composite : Is(element.kind, "C")) {
-      // A composite header has no value of its own; it says whether its
-      // components are required.
-      cursor.compositeRequired = Is(element.requirement, "M");
-      continue;
-    }
-    const bool last = element.position == elementCount;
-    if (!CutByShortcut(state, cursor, element, entry.ready ? entry.cell : CellCharacter(element),
-                       last, ways)) {
-      cursor.uniformRest = tabFormat || entry.separatorToEnd;
-      CutElementGenerally(state, cursor, element, last);
-    }
-    // A row read once may let its value be seen to pass from its bytes.
-    if (!entry.ready || !PassesQuickly(entry.check, state.source.SelfValue, classes,
-                                       state.settings.ignoreTrailingBlanks)) {
-      CheckElementValue(state, element, classes);
-    }
-    HandOnElement(state, *index, entry, element, last, loopId);
-    lastElementDone = lastElementDone || last;
-  }
-  if (lastElementDone) RunSegmentRule(state);
+  CutElementsOneByOne(state, cursor, *index, *entries, classes, loopId, ways);
 }
 
 }  // namespace norq

@@ -483,7 +483,12 @@ TEST(ShortcutCuts, APlainX12SegmentReadsAsItsElementsCutOneByOneGenerally) {
   const char* const datas[] = {"",         "1",          "12*ab*3.5",   "*",          "**",
                                "***",      "1*ab*2*x",   "007*ab *-1",  "12*abcdef*",  "1*a\x01*2",
                                "1*a^b*2",  "1*a>b*2",    "1*ab*2~",     "1~2*ab*3",    "12*ab*3**",
-                               "0*ab*00",  "1*ab*12345", "1.5*ab*1.25", "9999*AB*.5", "1*ab*2*3*4*5"};
+                               "0*ab*00",  "1*ab*12345", "1.5*ab*1.25", "9999*AB*.5", "1*ab*2*3*4*5",
+                               // Values longer and shorter than the one before, of every size
+                               // a held value is copied over in place.
+                               "abcdefghijklmnopq*abcdefghijklmnop*abcdefghijkl*abcdefgh*abcdefg",
+                               "abcd*abcdefghijkl*12345678*1234567*123456*12345*1234*123*12*1*",
+                               "12*a*abcdefghijklmnopqrstu"};
   const char* const segmentIds[] = {"SEG", "HL"};
   const auto dir = OwnDirectory();
   for (const auto& cells : segments) {
@@ -582,7 +587,9 @@ TEST(ShortcutCuts, APlainEdifactSegmentReadsAsItsElementsCutOneByOneGenerally) {
   const char* const datas[] = {"",          "1",           "1+ab+2.5'",   "12+ab+3'x",  "+",
                                "++'",       "'",           "a:b'",        "1+2:3:4'",   "1+:3'",
                                "1+2'",      "1+2::'",      "1+2:3:4:5'",  "007+ab +-1'", "1+a\x01+2'",
-                               "1+ab+12345'", "1+ab+2'+'",  "1'2+3'",      "a:b:c",      "1++:'"};
+                               "1+ab+12345'", "1+ab+2'+'",  "1'2+3'",      "a:b:c",      "1++:'",
+                               // Values longer and shorter than the one before.
+                               "abcdefghijklmnopq+abcdefgh:abcd:ab'", "ab+abcdefghijkl+1234567'"};
   const auto dir = OwnDirectory();
   for (const auto& cells : segments) {
     for (const int extra : {0, -1, 1}) {
