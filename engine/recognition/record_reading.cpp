@@ -57,10 +57,11 @@ void SetSourceSeparators(RunState& state) {
   SetEdifactSeparators(state.source.separators, state.definitions.sourceFormatInfo);
 }
 
-bool ReadSourceRecord(RunState& state, std::string& record) {
+bool ReadSourceRecord(RunState& state) {
   bool read = false;
   try {
-    read = state.files.sourceReader.ReadRecord(record);
+    read = state.files.sourceReader.ReadRecordInPlace(state.source.RecordText(),
+                                                      state.source.RecordInBuffer());
   } catch (const base::FileError&) {
     throw;
   } catch (const std::runtime_error& e) {
@@ -70,8 +71,16 @@ bool ReadSourceRecord(RunState& state, std::string& record) {
   return read;
 }
 
-bool SourceAtEnd(RunState& state) { return state.files.sourceReader.AtEnd(); }
+// Both may move or drop the reader's buffer: a record in hand that is
+// still a view into it is put into text first.
+bool SourceAtEnd(RunState& state) {
+  state.source.Record();
+  return state.files.sourceReader.AtEnd();
+}
 
-void CloseSource(RunState& state) noexcept { state.files.sourceReader.Close(); }
+void CloseSource(RunState& state) noexcept {
+  state.source.Record();
+  state.files.sourceReader.Close();
+}
 
 }  // namespace norq

@@ -17,11 +17,13 @@ void DecodeSourceFormatWord(RunState& state);
 void OpenSource(RunState& state);
 // Sets the separators a source starts with.
 void SetSourceSeparators(RunState& state);
-// Reads the next record into record and counts it in RecordCount; false
-// when the source has no more records.
-bool ReadSourceRecord(RunState& state, std::string& record);
+// Reads the next record into the record in hand (state.source) and counts
+// it in RecordCount; false when the source has no more records, the last
+// one read still in hand.
+bool ReadSourceRecord(RunState& state);
 // True when no record follows the last one read.
 bool SourceAtEnd(RunState& state);
+// The record in hand stays, as text.
 void CloseSource(RunState& state) noexcept;
 
 }  // namespace norq

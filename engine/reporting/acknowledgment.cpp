@@ -28,7 +28,7 @@ void WriteFrameLines(RunState& state, std::string_view frame) {
   lines += "RECORD #";
   lines += recordNumber;
   lines += " : ";
-  lines += state.source.SourceRecord;
+  lines += state.source.Record();
   lines += "\r\n\r\n";
   state.files.errorLog.Write(lines);
 }

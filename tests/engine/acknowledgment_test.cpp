@@ -332,7 +332,7 @@ TEST(GroupAcknowledgment, ElementErrorInsideGsKeepsTheAk1LineWhole) {
     state.definitions.Tarraysg3.Append(
         {"GS", std::to_string(position), ids[position - 1], "", "*", "M", "name", "", "", "", ""});
   }
-  state.source.SourceRecord = "GS*PO**RCV*20240101*1200*5";
+  state.source.SetRecord("GS*PO**RCV*20240101*1200*5");
   state.source.RecordCount = 2;
   state.recognition.SegmentId = "GS";
   state.recognition.SetSegmentSeparator("*");
