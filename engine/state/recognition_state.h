@@ -181,7 +181,8 @@ struct X12SetState {
   // from AckLine so that an error inside GS or ST cannot change it.
   std::string openEnvelopeLine;
   // Where the frame lines of a set are put together before they are
-  // written: kept from set to set, so that its storage is made once.
+  // written when they are too long to be put together in place: kept from
+  // set to set, so that its storage is made once.
   std::string frameLines;
 };
 
