@@ -375,12 +375,6 @@ constexpr uint8_t kNoDigitOrPoint = kCharacterNoDigitOrPoint;
 constexpr uint8_t kBadCharacter = kOutOfRange | kSeparator;
 using CharacterClasses = RecognitionCaches::CharacterClasses;
 
-uint32_t ClassesKey(char element, char component, bool extended) {
-  return 1u << 24 | (extended ? 1u << 16 : 0u) |
-         static_cast<uint32_t>(static_cast<unsigned char>(element)) << 8 |
-         static_cast<unsigned char>(component);
-}
-
 // Built rarely: kept out of line, so that the checks of every element carry
 // none of it.
 [[gnu::noinline]] void BuildClasses(CharacterClasses& classes, char element, char component,
@@ -394,18 +388,7 @@ uint32_t ClassesKey(char element, char component, bool extended) {
     if (!IsDigit(c) && c != '.') kind |= kNoDigitOrPoint;
     classes.of[code] = kind;
   }
-  classes.key = ClassesKey(element, component, extended);
-}
-
-const CharacterClasses& ClassesFor(RunState& state) {
-  CharacterClasses& classes = state.recognition.caches.characterClasses;
-  const char element = state.source.separators.x12ElementSeparator;
-  const char component = state.source.separators.componentSeparator;
-  const bool extended = state.settings.extendedCharacters;
-  if (classes.key != ClassesKey(element, component, extended)) {
-    BuildClasses(classes, element, component, extended);
-  }
-  return classes;
+  classes.key = CharacterClassesKey(element, component, extended);
 }
 
 // True when the row's own pattern certainly finds nothing to report in the
@@ -570,10 +553,15 @@ namespace {
 
 }  // namespace
 
-const CharacterClasses& ElementCharacterClasses(RunState& state) { return ClassesFor(state); }
+const CharacterClasses& BuildElementCharacterClasses(RunState& state) {
+  CharacterClasses& classes = state.recognition.caches.characterClasses;
+  BuildClasses(classes, state.source.separators.x12ElementSeparator,
+               state.source.separators.componentSeparator, state.settings.extendedCharacters);
+  return classes;
+}
 
 void CheckElementValue(RunState& state, const ElementRow& element) {
-  CheckElementValue(state, element, ClassesFor(state));
+  CheckElementValue(state, element, ElementCharacterClasses(state));
 }
 
 void CheckElementValue(RunState& state, const ElementRow& element,

@@ -22,7 +22,22 @@ void CheckElementValue(RunState& state, const ElementRow& element);
 // extended-characters setting (built again when they change); neither
 // changes while a segment's elements are checked, so the table may be asked
 // for once per segment and handed to the checks of each element.
-const RecognitionCaches::CharacterClasses& ElementCharacterClasses(RunState& state);
+// Asked for every segment: inline, one comparison while the table holds.
+inline uint32_t CharacterClassesKey(char element, char component, bool extended) {
+  return 1u << 24 | (extended ? 1u << 16 : 0u) |
+         static_cast<uint32_t>(static_cast<unsigned char>(element)) << 8 |
+         static_cast<unsigned char>(component);
+}
+const RecognitionCaches::CharacterClasses& BuildElementCharacterClasses(RunState& state);
+inline const RecognitionCaches::CharacterClasses& ElementCharacterClasses(RunState& state) {
+  const RecognitionCaches::CharacterClasses& classes = state.recognition.caches.characterClasses;
+  if (classes.key == CharacterClassesKey(state.source.separators.x12ElementSeparator,
+                                         state.source.separators.componentSeparator,
+                                         state.settings.extendedCharacters)) [[likely]] {
+    return classes;
+  }
+  return BuildElementCharacterClasses(state);
+}
 void CheckElementValue(RunState& state, const ElementRow& element,
                        const RecognitionCaches::CharacterClasses& classes);
 
