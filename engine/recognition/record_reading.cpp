@@ -57,18 +57,16 @@ void SetSourceSeparators(RunState& state) {
   SetEdifactSeparators(state.source.separators, state.definitions.sourceFormatInfo);
 }
 
-bool ReadSourceRecord(RunState& state) {
-  bool read = false;
+// A file error goes on as it is; any other error of the reader (a FORM
+// formula's result, say) names the source.
+void RaiseReadError(const RunState& state) {
   try {
-    read = state.files.sourceReader.ReadRecordInPlace(state.source.RecordText(),
-                                                      state.source.RecordInBuffer());
+    throw;
   } catch (const base::FileError&) {
     throw;
   } catch (const std::runtime_error& e) {
     throw EngineError(e.what(), state.source.sourcePath);
   }
-  if (read) ++state.source.RecordCount;
-  return read;
 }
 
 // Both may move or drop the reader's buffer: a record in hand that is
