@@ -747,12 +747,15 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   recognition.HoldLastLoop(recognition.caches.segments, parent);
 
   // The row taken, as TakeRow takes it, from what the index read of it.
-  // The id mostly has the size of the one before: written over it in place.
+  // The id mostly has the size of the one before: written over it in place;
+  // else appended to the emptied text, which asks fewer questions than a
+  // general assignment.
   std::string& segmentId = recognition.SegmentId;
   if (segmentId.size() == candidate.size()) {
     run_text::Copy(segmentId.data(), candidate.data(), candidate.size());
   } else {
-    segmentId.assign(candidate);
+    segmentId.clear();
+    segmentId.append(candidate);
   }
   recognition.elementCount = first.elementCount;
   recognition.TakeSegmentCells(recognition.caches.segments, *first.separator, parent, *first.rule,
