@@ -28,7 +28,7 @@ void WriteFrameLines(RunState& state, std::string_view frame) {
       std::to_chars(number, number + sizeof number, state.source.RecordCount);
   const std::string_view pieces[] = {
       "\r\n", frame, "RECORD #", std::string_view(number, written.ptr - number),
-      " : ",  state.source.Record(), "\r\n\r\n"};
+      " : ",  state.source.RecordView(), "\r\n\r\n"};
   size_t size = 0;
   for (const std::string_view piece : pieces) size += piece.size();
   char shortLines[256];
