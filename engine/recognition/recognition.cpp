@@ -89,6 +89,10 @@ struct SegmentRowsRead {
 // The run's own index: the rows as read, and the run's look-ups in them.
 struct RecognitionCaches::SegmentIndex {
   uint64_t builtFor = 0;  // Tarraysg2.Generation() when read
+  // The source format, as state.IsX12Source() and IsEdifactSource() tell:
+  // it is set with the definition, before any index is read.
+  bool x12 = false;
+  bool edifact = false;
   std::shared_ptr<const SegmentRowsRead> read;
   mutable SegmentIdMemo<SegmentRowsRead::Segment> memo;  // look-ups in read->segments
 };
@@ -286,6 +290,8 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
   const bool envelope = IsEnvelopeFormat(state);
   auto index = std::make_shared<Index>();
   index->builtFor = table.Generation();
+  index->x12 = state.IsX12Source();
+  index->edifact = state.IsEdifactSource();
   index->read = table.Kept<SegmentRowsRead>(
       &kSegmentRowsTags[envelope ? 1 : 0],
       [envelope](const Table& rows) { return ReadSegmentRows(rows, envelope); });
@@ -883,10 +889,8 @@ bool RecognizeSegment(RunState& state) {
   RecognitionState& recognition = state.recognition;
   recognition.elementData.clear();
 
-  // As state.IsX12Source() and IsEdifactSource() tell, in a few word loads.
-  const std::string_view format = state.definitions.sourceFormat;
-  const bool x12 = Same(format, "X12");
-  const bool edifact = !x12 && Same(format, "EDIFACT");
+  const bool x12 = index.x12;
+  const bool edifact = index.edifact;
   // The short step sets the segment id itself, over the one before, and
   // changes nothing when it does not take the record; the walk and the
   // other formats start from no id.
