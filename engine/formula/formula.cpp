@@ -288,7 +288,7 @@ std::string SubstituteVars(RunState& state, const VariableText& reading) {
         out += IntToStr(state.target.COUNT);
         break;
       case VariableName::Loop:
-        out += state.recognition.lastLoop;
+        out += state.recognition.LastLoop();
         break;
       case VariableName::Segment:
         out += state.recognition.SegmentId;
@@ -352,7 +352,7 @@ class PlannedValues {
           value = Number(state.target.COUNT);
           break;
         case VariableName::Loop:
-          value = state.recognition.lastLoop;
+          value = state.recognition.LastLoop();
           break;
         case VariableName::Segment:
           value = state.recognition.SegmentId;

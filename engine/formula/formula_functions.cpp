@@ -406,7 +406,7 @@ void KeywordVal(RunState& state, std::string& step) {
   } else if (value == "@SEGMENT") {
     state.source.SelfValue = state.recognition.SegmentId;
   } else if (value == "@RECORD") {
-    state.source.SelfValue = state.source.SourceRecord;
+    state.source.SelfValue = state.source.Record();
   } else if (StartsWith(value, "CHR(")) {
     const std::string codeText = Inner(value, 4);
     const int32_t code = StrToInt(codeText);

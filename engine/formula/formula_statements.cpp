@@ -117,7 +117,7 @@ std::string ConditionListSide(RunState& state, const std::string& side) {
     const std::string inner = side.size() >= 6 ? side.substr(5, side.size() - 6) : std::string();
     return EvalExpression(SubstituteVars(state, inner));
   }
-  if (StartsWith(side, "LOOP")) return state.recognition.lastLoop;
+  if (StartsWith(side, "LOOP")) return state.recognition.LastLoop();
   if (StartsWith(side, "SEGCOUNT")) return IntToStr(state.recognition.segmentUses);
   if (StartsWith(side, "SELF")) return state.source.SelfValue;
   if (StartsWith(side, "TRIM(SELF)"))

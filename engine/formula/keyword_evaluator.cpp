@@ -256,7 +256,7 @@ std::string ConditionSide(RunState& state, const std::string& side, bool left) {
   if (StartsWith(side, "LENGTH"))
     return IntToStr(static_cast<int64_t>(state.source.SelfValue.size()));
   if (StartsWith(side, "SEGMENT")) return state.recognition.SegmentId;
-  if (StartsWith(side, "LOOP")) return state.recognition.lastLoop;
+  if (StartsWith(side, "LOOP")) return state.recognition.LastLoop();
   if (StartsWith(side, "COUNTREC")) return IntToStr(state.target.COUNTREC);
   if (StartsWith(side, "SEGCOUNT")) return IntToStr(state.recognition.segmentUses);
   if (StartsWith(side, "TRIM(SELF)"))
@@ -375,7 +375,7 @@ void SetOutputTag(RunState& state, const std::string& step) {
 // GETLEVEL: the level marker of a flattened XML record, or the record
 // without its last character.
 void TakeLevel(RunState& state) {
-  const std::string& record = state.source.SourceRecord;
+  const std::string& record = state.source.Record();
   state.source.SelfValue = record.empty() ? std::string() : record.substr(0, record.size() - 1);
   const size_t marker = record.find(">:HL:==");
   if (marker != std::string::npos) state.source.SelfValue = record.substr(marker + 1);

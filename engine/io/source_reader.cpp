@@ -714,6 +714,26 @@ bool SourceReader::ReadRecord(std::string& record) {
   return true;
 }
 
+bool SourceReader::ReadRecordInPlace(std::string& record, std::string_view& inBuffer) {
+  // The segments that ReadRecord takes whole, less those that may hold
+  // repetitions to split.
+  if (wholeSegments_ && pending_.empty() &&
+      (format_.kind == SourceKind::X12 || separators_->repetitionCharacter == ' ')) {
+    const std::string_view ahead = input_->Buffered();
+    if (ahead.size() >= 2 && (ahead[0] > ' ' || (ahead[0] == '\n' && ahead[1] > ' ')) &&
+        FindWholeSegment(ahead[0] == '\n' ? 1 : 0, inBuffer)) {
+      FlushSplit();
+      return true;
+    }
+  }
+  // Reading on may move the bytes of the buffer.
+  if (inBuffer.data() != nullptr) {
+    record.assign(inBuffer);
+    inBuffer = std::string_view();
+  }
+  return ReadRecord(record);
+}
+
 void SourceReader::WriteSplit() {
   split_->Write(splitBuffer_);
   splitBuffer_.clear();
@@ -789,12 +809,14 @@ bool SourceReader::SkipBetweenRecords(bool blanksAreData) {
 
 // Most X12 and EDIFACT segments lie whole in the buffer, from its start or
 // after one LF (from: 0 or 1), and end at an (unreleased) terminator before
-// any line end: taken in one piece, as ReadX12 and ReadEdifact would read
-// them byte by byte. Anything else (the interchange header, the service
-// string advice, a terminator that is a line-end character, blanks or a
-// line end first, the buffer's end) takes nothing here: false.
-[[gnu::always_inline]] inline bool SourceReader::TakeWholeSegment(std::string& record,
-                                                                  std::size_t from) {
+// any line end: found in one piece, as ReadX12 and ReadEdifact would read
+// them byte by byte (an X12 segment without its terminator, an EDIFACT one
+// with it), and taken from the buffer. Anything else (the interchange
+// header, the service string advice, a terminator that is a line-end
+// character, blanks or a line end first, the buffer's end) takes nothing
+// here: false.
+[[gnu::always_inline]] inline bool SourceReader::FindWholeSegment(std::size_t from,
+                                                                  std::string_view& segment) {
   const std::string_view ahead = input_->Buffered().substr(from);
   const Separators& s = *separators_;
   const char terminator = s.segmentTerminator;
@@ -803,20 +825,28 @@ bool SourceReader::SkipBetweenRecords(bool blanksAreData) {
   }
   const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
   if (stop >= ahead.size() || ahead[stop] != terminator) return false;
-  // The record's storage is kept from record to record: an append into it
-  // asks fewer questions than a general assignment.
   if (format_.kind == SourceKind::X12) {
     if (stop >= 3 && OpensWith(ahead, 'I', 'S', 'A')) return false;
-    record.clear();
-    record.append(ahead.data(), stop);
+    segment = std::string_view(ahead.data(), stop);
     if (split_ != nullptr) splitBuffer_.append(ahead.data(), stop + 1);
   } else {
     if (stop >= 3 && OpensWith(ahead, 'U', 'N', 'A')) return false;
     if (IsReleased(ahead, stop, s.releaseCharacter)) return false;
-    record.clear();
-    record.append(ahead.data(), stop + 1);  // with its terminator
+    segment = std::string_view(ahead.data(), stop + 1);  // with its terminator
   }
   input_->Skip(from + stop + 1);
+  return true;
+}
+
+// The same segment put into the record, whose storage is kept from record
+// to record: an append into it asks fewer questions than a general
+// assignment.
+[[gnu::always_inline]] inline bool SourceReader::TakeWholeSegment(std::string& record,
+                                                                  std::size_t from) {
+  std::string_view segment;
+  if (!FindWholeSegment(from, segment)) return false;
+  record.clear();
+  record.append(segment.data(), segment.size());
   return true;
 }
 

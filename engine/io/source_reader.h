@@ -129,6 +129,14 @@ class SourceReader {
   // whatever the formula evaluator raises (std::runtime_error when a FORM
   // formula's result is not a whole number).
   bool ReadRecord(std::string& record);
+  // The same, but a segment that lies whole in the buffer (and needs no
+  // repetition split) is handed out as inBuffer, a view into the buffer,
+  // with record left as it was; any other record is put into record, and
+  // inBuffer is emptied (data() null). The view holds until the reader is
+  // next asked for anything: before it reads on another way, a record
+  // still in the view is put into record, so that record holds the last
+  // record read once the source has ended.
+  bool ReadRecordInPlace(std::string& record, std::string_view& inBuffer);
   // True when nothing more is left to read. ReadRecord may still return
   // false once when only blanks and line ends remain.
   bool AtEnd();
@@ -143,6 +151,7 @@ class SourceReader {
   bool ReadEdifact(std::string& record);
   bool ReadX12(std::string& record);
   bool TakeWholeSegment(std::string& record, std::size_t from);
+  bool FindWholeSegment(std::size_t from, std::string_view& segment);
   bool ReadFixed(std::string& record);
   bool ReadCrRecord(std::string& record);
   bool SkipToRecordStart(bool blanksAreData);

@@ -69,6 +69,7 @@ struct SegmentRowsRead {
   // Whether the check at SE looks at a row once it finds it unused: no loop
   // row, no envelope segment, and mandatory or conditional with a rule.
   std::vector<char> checkedAtSe;
+  std::vector<size_t> rowsCheckedAtSe;  // those rows, in table order
   // The SEPARATOR, PARENT, RULE and POSITION cells of each row, as they
   // were when read.
   std::vector<std::string> separators;
@@ -88,6 +89,10 @@ struct SegmentRowsRead {
 // The run's own index: the rows as read, and the run's look-ups in them.
 struct RecognitionCaches::SegmentIndex {
   uint64_t builtFor = 0;  // Tarraysg2.Generation() when read
+  // The source format, as state.IsX12Source() and IsEdifactSource() tell:
+  // it is set with the definition, before any index is read.
+  bool x12 = false;
+  bool edifact = false;
   std::shared_ptr<const SegmentRowsRead> read;
   mutable SegmentIdMemo<SegmentRowsRead::Segment> memo;  // look-ups in read->segments
 };
@@ -216,6 +221,7 @@ std::shared_ptr<const SegmentRowsRead> ReadSegmentRows(const Table& table, bool 
     index->checkedAtSe[r] =
         !loop && !IsEnvelopeSegmentId(id) &&
         (requirement == "M" || (requirement == "C" && !Cell(row, kSegmentRule).empty()));
+    if (index->checkedAtSe[r]) index->rowsCheckedAtSe.push_back(r);
     index->positions[r] = Cell(row, kSegmentPosition);
     index->parentRows[Cell(row, kSegmentParent)].push_back(r);
     if (loop) continue;
@@ -284,6 +290,8 @@ std::shared_ptr<const Index> ReadSegmentIndex(const RunState& state) {
   const bool envelope = IsEnvelopeFormat(state);
   auto index = std::make_shared<Index>();
   index->builtFor = table.Generation();
+  index->x12 = state.IsX12Source();
+  index->edifact = state.IsEdifactSource();
   index->read = table.Kept<SegmentRowsRead>(
       &kSegmentRowsTags[envelope ? 1 : 0],
       [envelope](const Table& rows) { return ReadSegmentRows(rows, envelope); });
@@ -348,14 +356,14 @@ bool AnyValueOccurs(const RunState& state, const std::vector<std::string>& value
   const bool x12 = state.IsX12Source();
   const char separator = state.source.separators.x12ElementSeparator;
   return std::any_of(values.begin(), values.end(), [&](const std::string& value) {
-    return Occurs(state.source.SourceRecord, value, x12, separator);
+    return Occurs(state.source.RecordView(), value, x12, separator);
   });
 }
 
 // HL03, the level code: the text after the third element separator up to
 // the next separator or the segment terminator.
 std::string_view HlLevelCode(const RunState& state) {
-  const std::string_view record = state.source.SourceRecord;
+  const std::string_view record = state.source.RecordView();
   const char separator = state.source.separators.x12ElementSeparator;
   size_t at = 0;
   for (int element = 0; element < 3; ++element) {
@@ -561,7 +569,7 @@ WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candi
       accept = true;
     } else {
       accept =
-          !overMaximum && (parent == recognition.lastLoop || (loopFirst && !out.sequenceError));
+          !overMaximum && (parent == recognition.LastLoop() || (loopFirst && !out.sequenceError));
     }
     if (!accept) continue;
 
@@ -573,7 +581,11 @@ WalkOutcome WalkRows(RunState& state, const Index& index, std::string_view candi
       recognition.totalUses[r - 1] += out.loopCount;
     }
     recognition.currentRow = r;
-    AssignCell(recognition.lastLoop, parent);
+    if (recognition.caches.segments.get() == &index) {
+      recognition.HoldLastLoop(recognition.caches.segments, index.read->parents[r]);
+    } else {
+      recognition.SetLastLoop(parent);
+    }
     break;
   }
   return out;
@@ -642,7 +654,7 @@ void ReportWalk(RunState& state, std::string_view candidate, const WalkOutcome& 
 // one that matches a row names the segment.
 void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   RecognitionState& recognition = state.recognition;
-  const std::string_view record = state.source.SourceRecord;
+  const std::string_view record = state.source.RecordView();
   const size_t longest = std::min(record.size(), index.read->longestId);
   for (size_t length = 1; length <= longest; ++length) {
     if (!CandidateCounts(state, record, length, x12)) continue;
@@ -677,7 +689,7 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
 // no number) changes nothing here and is left to RecognizeInSequence: false.
 [[gnu::always_inline]] inline bool StepInPlace(RunState& state, const Index& index, bool x12) {
   RecognitionState& recognition = state.recognition;
-  const std::string_view record = state.source.SourceRecord;
+  const std::string_view record = state.source.RecordView();
   const size_t longest = std::min(record.size(), index.read->longestId);
   const SegmentRowsRead::Segment* segment = nullptr;
   uint64_t key = 0;
@@ -721,7 +733,7 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
     if (first.loopFirst && (!first.loopRepeatIsNumber || loopCountBefore + 1 > loopMaximum)) {
       return false;
     }
-    if (r < current && (first.bars || !(first.loopFirst || parent == recognition.lastLoop))) {
+    if (r < current && (first.bars || !(first.loopFirst || Same(parent, recognition.LastLoop())))) {
       return false;
     }
   }
@@ -738,15 +750,18 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
     recognition.totalUses[r - 1] += loopCount;
   }
   recognition.currentRow = r;
-  AssignCell(recognition.lastLoop, parent);
+  recognition.HoldLastLoop(recognition.caches.segments, parent);
 
   // The row taken, as TakeRow takes it, from what the index read of it.
-  // The id mostly has the size of the one before: written over it in place.
+  // The id mostly has the size of the one before: written over it in place;
+  // else appended to the emptied text, which asks fewer questions than a
+  // general assignment.
   std::string& segmentId = recognition.SegmentId;
   if (segmentId.size() == candidate.size()) {
     run_text::Copy(segmentId.data(), candidate.data(), candidate.size());
   } else {
-    segmentId.assign(candidate);
+    segmentId.clear();
+    segmentId.append(candidate);
   }
   recognition.elementCount = first.elementCount;
   recognition.TakeSegmentCells(recognition.caches.segments, *first.separator, parent, *first.rule,
@@ -763,7 +778,7 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
 // each of its rows counts a use and the last one is taken.
 void RecognizeById(RunState& state, const Index& index) {
   RecognitionState& recognition = state.recognition;
-  const std::string_view record = state.source.SourceRecord;
+  const std::string_view record = state.source.RecordView();
   const size_t longest = std::min(record.size(), index.read->longestId);
   const bool tab = IsTabFormat(state);
   for (size_t length = 1; length <= longest; ++length) {
@@ -775,7 +790,7 @@ void RecognizeById(RunState& state, const Index& index) {
       TakeRow(state, index, candidate, r, tab);
       recognition.segmentUses = recognition.loopUses[r];
       recognition.currentRow = r;
-      recognition.lastLoop = Cell(state.definitions.Tarraysg2[r], kSegmentParent);
+      recognition.SetLastLoop(Cell(state.definitions.Tarraysg2[r], kSegmentParent));
     }
     recognition.loopCount = 0;
     recognition.loopMaximum = 1;
@@ -793,7 +808,7 @@ bool OnlyBlanksAndControls(std::string_view record) {
 // A record no row took. FORM and XMLRNM sources hold lines that are no
 // segment; a blank tail after the last record is no record either.
 void ReportUnrecognized(RunState& state) {
-  const std::string& record = state.source.SourceRecord;
+  const std::string& record = state.source.Record();
   if (record.empty() || state.definitions.sourceFormat == "FORM" ||
       state.definitions.sourceFormat == "XMLRNM")
     return;
@@ -874,10 +889,8 @@ bool RecognizeSegment(RunState& state) {
   RecognitionState& recognition = state.recognition;
   recognition.elementData.clear();
 
-  // As state.IsX12Source() and IsEdifactSource() tell, in a few word loads.
-  const std::string_view format = state.definitions.sourceFormat;
-  const bool x12 = Same(format, "X12");
-  const bool edifact = !x12 && Same(format, "EDIFACT");
+  const bool x12 = index.x12;
+  const bool edifact = index.edifact;
   // The short step sets the segment id itself, over the one before, and
   // changes nothing when it does not take the record; the walk and the
   // other formats start from no id.
@@ -896,7 +909,7 @@ bool RecognizeSegment(RunState& state) {
     }
   }
 
-  std::string_view data = state.source.SourceRecord;
+  std::string_view data = state.source.RecordView();
   data.remove_prefix(
       std::min(data.size(), recognition.SegmentId.size() + recognition.SegmentSeparator().size()));
   if (edifact && data.find('?') != std::string_view::npos) {
@@ -929,40 +942,63 @@ void ReportMissingSegments(RunState& state) {
   }
 }
 
+namespace {
+
+// One row of the check at SE that was not used in the set.
+void ReportUnusedRowAtSe(RunState& state, const Index& index, size_t r) {
+  RecognitionState& recognition = state.recognition;
+  const GenerationTable& table = state.definitions.Tarraysg2;
+  const TableRow& row = table[r];
+  const std::string& id = Cell(row, kSegmentId);
+  if (IsEnvelopeSegmentId(id)) return;
+  const std::string& requirement = Cell(row, kSegmentMoc);
+  ErrorKind kind;
+  std::string message;
+  if (requirement == "M") {
+    // A mandatory segment of an optional loop that did not occur in this
+    // set is not missing: the loop itself was allowed to be absent.
+    const size_t loop = index.read->parentLoop[r];
+    if (loop != 0 && recognition.totalUses[loop] == 0 && Cell(table[loop], kSegmentMoc) != "M") {
+      return;
+    }
+    kind = ErrorKind::MandatorySegmentMissing;
+  } else if (requirement == "C" && !Cell(row, kSegmentRule).empty()) {
+    std::optional<std::string> ruleMessage =
+        EvaluateSegmentCondition(state, Cell(row, kSegmentRule));
+    if (!ruleMessage) return;
+    kind = ErrorKind::ConditionalSegmentMissing;
+    message = std::move(*ruleMessage);
+  } else {
+    return;
+  }
+  ReportSegmentError(state, kind, RowPlace(ErrorPlace::Form::SegmentRow, row, id),
+                     std::move(message));
+}
+
+}  // namespace
+
 void ReportMissingMandatorySegmentsAtSe(RunState& state) {
   const Index& index = SegmentIndexOf(state);
   RecognitionState& recognition = state.recognition;
   const GenerationTable& table = state.definitions.Tarraysg2;
-  for (size_t r = 1; r < table.size(); ++r) {
-    const TableRow& row = table[r];
-    if (index.read->isLoop[r] || recognition.totalUses[r] != 0) continue;
-    // While the rows are as the index read them, its answer stands for
-    // the cells below.
-    if (table.Generation() == index.builtFor && !index.read->checkedAtSe[r]) continue;
-    const std::string& id = Cell(row, kSegmentId);
-    if (IsEnvelopeSegmentId(id)) continue;
-    const std::string& requirement = Cell(row, kSegmentMoc);
-    ErrorKind kind;
-    std::string message;
-    if (requirement == "M") {
-      // A mandatory segment of an optional loop that did not occur in this
-      // set is not missing: the loop itself was allowed to be absent.
-      const size_t loop = index.read->parentLoop[r];
-      if (loop != 0 && recognition.totalUses[loop] == 0 && Cell(table[loop], kSegmentMoc) != "M") {
-        continue;
+  // While the rows are as the index read them, only the rows it found
+  // checked at SE are looked at; once a rule has changed them, every row
+  // after the last one looked at is asked about its cells.
+  size_t from = 1;
+  if (table.Generation() == index.builtFor) {
+    from = table.size();
+    for (const size_t r : index.read->rowsCheckedAtSe) {
+      if (recognition.totalUses[r] == 0) ReportUnusedRowAtSe(state, index, r);
+      if (table.Generation() != index.builtFor) {
+        from = r + 1;
+        break;
       }
-      kind = ErrorKind::MandatorySegmentMissing;
-    } else if (requirement == "C" && !Cell(row, kSegmentRule).empty()) {
-      std::optional<std::string> ruleMessage =
-          EvaluateSegmentCondition(state, Cell(row, kSegmentRule));
-      if (!ruleMessage) continue;
-      kind = ErrorKind::ConditionalSegmentMissing;
-      message = std::move(*ruleMessage);
-    } else {
-      continue;
     }
-    ReportSegmentError(state, kind, RowPlace(ErrorPlace::Form::SegmentRow, row, id),
-                       std::move(message));
+  }
+  for (size_t r = from; r < table.size(); ++r) {
+    if (index.read->isLoop[r] || recognition.totalUses[r] != 0) continue;
+    if (table.Generation() == index.builtFor && !index.read->checkedAtSe[r]) continue;
+    ReportUnusedRowAtSe(state, index, r);
   }
   ClearCounters(recognition);
   recognition.currentRow = 1;

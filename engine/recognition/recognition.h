@@ -75,10 +75,10 @@ class SegmentIdMemo {
 void BuildRecognitionCaches(RunState& state);
 void DropRecognitionCaches(RunState& state);
 
-// Matches state.source.SourceRecord against Tarraysg2, counts uses, reports segment
-// errors and fills state.recognition: SegmentId, the cells of the chosen row
-// and elementData, the record after the segment id and the row's separator
-// (for EDIFACT with its release pairs protected). True when a segment was
+// Matches the record in hand (state.source) against Tarraysg2, counts uses,
+// reports segment errors and fills state.recognition: SegmentId, the cells
+// of the chosen row and elementData, the record after the segment id and
+// the row's separator (for EDIFACT with its release pairs protected). True when a segment was
 // recognized; an unrecognized record is reported as S1 (and taken off
 // RecordCount) or passed over. Raises EngineError when a REPEAT cell that a
 // check needs is not a number.

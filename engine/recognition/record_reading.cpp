@@ -57,21 +57,28 @@ void SetSourceSeparators(RunState& state) {
   SetEdifactSeparators(state.source.separators, state.definitions.sourceFormatInfo);
 }
 
-bool ReadSourceRecord(RunState& state, std::string& record) {
-  bool read = false;
+// A file error goes on as it is; any other error of the reader (a FORM
+// formula's result, say) names the source.
+void RaiseReadError(const RunState& state) {
   try {
-    read = state.files.sourceReader.ReadRecord(record);
+    throw;
   } catch (const base::FileError&) {
     throw;
   } catch (const std::runtime_error& e) {
     throw EngineError(e.what(), state.source.sourcePath);
   }
-  if (read) ++state.source.RecordCount;
-  return read;
 }
 
-bool SourceAtEnd(RunState& state) { return state.files.sourceReader.AtEnd(); }
+// Both may move or drop the reader's buffer: a record in hand that is
+// still a view into it is put into text first.
+bool SourceAtEnd(RunState& state) {
+  state.source.Record();
+  return state.files.sourceReader.AtEnd();
+}
 
-void CloseSource(RunState& state) noexcept { state.files.sourceReader.Close(); }
+void CloseSource(RunState& state) noexcept {
+  state.source.Record();
+  state.files.sourceReader.Close();
+}
 
 }  // namespace norq

@@ -4,6 +4,7 @@
 // the source ends, and close.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 #include "engine/state/run_state.h"
@@ -17,11 +18,25 @@ void DecodeSourceFormatWord(RunState& state);
 void OpenSource(RunState& state);
 // Sets the separators a source starts with.
 void SetSourceSeparators(RunState& state);
-// Reads the next record into record and counts it in RecordCount; false
-// when the source has no more records.
-bool ReadSourceRecord(RunState& state, std::string& record);
+// Reads the next record into the record in hand (state.source) and counts
+// it in RecordCount; false when the source has no more records, the last
+// one read still in hand. Asked for every record: inline, with what a
+// reading error raises out of line.
+[[noreturn]] void RaiseReadError(const RunState& state);
+inline bool ReadSourceRecord(RunState& state) {
+  bool read = false;
+  try {
+    read = state.files.sourceReader.ReadRecordInPlace(state.source.RecordText(),
+                                                      state.source.RecordInBuffer());
+  } catch (const std::runtime_error&) {
+    RaiseReadError(state);
+  }
+  if (read) ++state.source.RecordCount;
+  return read;
+}
 // True when no record follows the last one read.
 bool SourceAtEnd(RunState& state);
+// The record in hand stays, as text.
 void CloseSource(RunState& state) noexcept;
 
 }  // namespace norq

@@ -1,9 +1,11 @@
 #include "engine/reporting/acknowledgment.h"
 
+#include <charconv>
 #include <string>
 #include <string_view>
 
 #include "engine/core/conversions.h"
+#include "engine/state/run_text.h"
 
 namespace norq {
 
@@ -18,23 +20,50 @@ void WriteAckLine(RunState& state) { state.files.errorLog.WriteLine(state.report
 
 // An empty line, the frame text with the record that opens or closes the
 // set, an empty line. Written for every set: the three lines (each ended
-// by CR LF, as WriteLine ends them) go out in one write.
+// by CR LF, as WriteLine ends them) go out in one write, put together in
+// place where they are short, as they mostly are.
 void WriteFrameLines(RunState& state, std::string_view frame) {
-  const std::string recordNumber = IntToStr(state.source.RecordCount);
+  char number[24];
+  const std::to_chars_result written =
+      std::to_chars(number, number + sizeof number, state.source.RecordCount);
+  const std::string_view pieces[] = {
+      "\r\n", frame, "RECORD #", std::string_view(number, written.ptr - number),
+      " : ",  state.source.RecordView(), "\r\n\r\n"};
+  size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  char shortLines[256];
   std::string& lines = state.x12Set.frameLines;
-  lines.clear();
-  lines += "\r\n";
-  lines += frame;
-  lines += "RECORD #";
-  lines += recordNumber;
-  lines += " : ";
-  lines += state.source.SourceRecord;
-  lines += "\r\n\r\n";
-  state.files.errorLog.Write(lines);
+  char* to = shortLines;
+  if (size > sizeof shortLines) {
+    lines.assign(size, ' ');
+    to = lines.data();
+  }
+  const char* const from = to;
+  for (const std::string_view piece : pieces) {
+    run_text::Copy(to, piece.data(), piece.size());
+    to += piece.size();
+  }
+  state.files.errorLog.Write(std::string_view(from, size));
 }
 
-// Put into the line's own storage, which is kept from set to set.
+// Put into the line's own storage, which is kept from set to set: in one
+// assignment where the codes are short, as they mostly are (empty).
 void PutAk5Line(std::string& line, const X12SetState& set) {
+  char shortLine[64] = {'A', 'K', '5', '*', set.setStatus, '*'};
+  size_t size = 6;
+  for (const std::string& code : set.ak5Codes) {
+    if (code.size() > 8) {
+      size = 0;  // too long to put together here
+      break;
+    }
+    run_text::Copy(shortLine + size, code.data(), code.size());
+    size += code.size();
+    shortLine[size++] = '*';
+  }
+  if (size != 0) {
+    line.assign(shortLine, size);
+    return;
+  }
   line.assign("AK5*");
   line += set.setStatus;
   line += '*';

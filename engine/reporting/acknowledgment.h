@@ -31,7 +31,7 @@ void WriteAk4Line(RunState& state, const TranslationError& error);
 // After each element of an X12 envelope segment (GS, ST, SE, GE), once the
 // element's own checks have run: the acknowledgment lines and statuses that
 // the element at this position closes, and the frame lines of the set.
-// Reads SegmentId, SelfValue, SourceRecord and RecordCount.
+// Reads SegmentId, SelfValue, the record in hand and RecordCount.
 void WriteEnvelopeLines(RunState& state, int32_t position);
 
 }  // namespace norq

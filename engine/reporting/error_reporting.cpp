@@ -47,7 +47,7 @@ void WriteElementError(RunState& state, const TranslationError& error) {
   state.reporting.LogLine = ErrorFileLine(error);
   WriteErrorLog(state);
   state.files.errorLog.WriteLine("RECORD #" + IntToStr(state.source.RecordCount) + " : " +
-                                 state.source.SourceRecord);
+                                 state.source.Record());
   state.files.errorLog.WriteLine("");
 }
 

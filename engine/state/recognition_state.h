@@ -47,7 +47,6 @@ struct RecognitionCaches {
 // the counters of the row and its loop).
 struct RecognitionState {
   size_t currentRow = 1;  // last accepted segment row
-  std::string lastLoop;   // PARENT cell of the last accepted segment
   std::string SegmentId;  // recognized segment id of the record; empty when none
   int32_t elementCount = 0;
   int32_t segmentUses = 0;
@@ -121,6 +120,22 @@ struct RecognitionState {
     segmentPosition_.assign(position);
     takenPosition_ = nullptr;
   }
+  // The PARENT cell of the last accepted segment (the loop the run is in).
+  // Held like the cells above, in an index of its own: a loop is left far
+  // less often than a row is taken, and a text set by hand (the rows of a
+  // format without a sequence) stands instead until the next one is held.
+  const std::string& LastLoop() const {
+    return heldLastLoop_ != nullptr ? *heldLastLoop_ : lastLoop_;
+  }
+  void SetLastLoop(std::string_view loop) {
+    lastLoop_.assign(loop);
+    heldLastLoop_ = nullptr;
+  }
+  void HoldLastLoop(const std::shared_ptr<const RecognitionCaches::SegmentIndex>& index,
+                    const std::string& parent) {
+    if (lastLoopFrom_ != index) lastLoopFrom_ = index;
+    heldLastLoop_ = &parent;
+  }
   // The cells live in index (the separator may live in static storage).
   void TakeSegmentCells(const std::shared_ptr<const RecognitionCaches::SegmentIndex>& index,
                         const std::string& separator, const std::string& parent,
@@ -142,6 +157,9 @@ struct RecognitionState {
   const std::string* takenParent_ = nullptr;
   const std::string* takenRule_ = nullptr;
   const std::string* takenPosition_ = nullptr;
+  std::string lastLoop_;
+  std::shared_ptr<const RecognitionCaches::SegmentIndex> lastLoopFrom_;
+  const std::string* heldLastLoop_ = nullptr;
 };
 
 // Where an X12 transaction set stands: the record that opened it, the HL
@@ -163,7 +181,8 @@ struct X12SetState {
   // from AckLine so that an error inside GS or ST cannot change it.
   std::string openEnvelopeLine;
   // Where the frame lines of a set are put together before they are
-  // written: kept from set to set, so that its storage is made once.
+  // written when they are too long to be put together in place: kept from
+  // set to set, so that its storage is made once.
   std::string frameLines;
 };
 

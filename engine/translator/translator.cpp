@@ -109,7 +109,7 @@ void ReadDefinitions(RunState& state) {
 }
 
 void ReadSource(RunState& state) {
-  while (!state.formula.STOP && ReadSourceRecord(state, state.source.SourceRecord)) {
+  while (!state.formula.STOP && ReadSourceRecord(state)) {
     if (!RecognizeSegment(state)) continue;
     if (state.mapping.mapLinesPending) {
       if (state.settings.mappingLog) WriteMapLines(state);

@@ -1025,7 +1025,7 @@ void ShowStepDialog(RunState& state, const TableRow* elementRow) {
         base::BoxRequest details;
         details.kind = "step details";
         details.caption = "Step";
-        details.text = "Source Segment = " + state.source.SourceRecord + "\n" +
+        details.text = "Source Segment = " + state.source.Record() + "\n" +
                        "Source Data Element = " + (*elementRow)[kElementId] + "\n" +
                        "Destination Record = " + state.target.DestRecord + "\n" +
                        BuildKeepListText(state);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "engine/recognition/elements.h"
@@ -332,7 +335,7 @@ TEST(GroupAcknowledgment, ElementErrorInsideGsKeepsTheAk1LineWhole) {
     state.definitions.Tarraysg3.Append(
         {"GS", std::to_string(position), ids[position - 1], "", "*", "M", "name", "", "", "", ""});
   }
-  state.source.SourceRecord = "GS*PO**RCV*20240101*1200*5";
+  state.source.SetRecord("GS*PO**RCV*20240101*1200*5");
   state.source.RecordCount = 2;
   state.recognition.SegmentId = "GS";
   state.recognition.SetSegmentSeparator("*");
@@ -345,6 +348,54 @@ TEST(GroupAcknowledgment, ElementErrorInsideGsKeepsTheAk1LineWhole) {
   EXPECT_EQ(state.reporting.ErrorCount, 1);
   EXPECT_NE(log.find("AK4*2**142*1**\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\r\nAK1*PO*5\r\n"), std::string::npos) << log;
+}
+
+// The frame lines around a set and its AK5 line come out the same whatever
+// their length: short ones are put together in place, long ones (a long
+// record, long codes) in the line's own storage.
+TEST(SetAcknowledgment, FrameAndAk5LinesOfEveryLength) {
+  struct Case {
+    const char* what;
+    std::string record;
+    int64_t recordCount;
+    std::array<std::string, 5> codes;
+  };
+  const Case cases[] = {
+      {"short", "ST*850*1", 3, {"5", "", "", "", ""}},
+      {"no codes", "ST*850*1", 1, {}},
+      {"codes of eight", "ST*850*0001", 123456789, {"12345678", "", "ABCDEFGH", "", "1"}},
+      {"a code of nine", "ST*850*0001", 42, {"", "123456789", "", "", ""}},
+      {"long codes", "ST*850*0001", 7, {std::string(40, 'C'), "2", "3", "4", std::string(90, 'D')}},
+      {"a record that fills the short lines", "ST*" + std::string(200, 'R'), 99999, {}},
+      {"a long record", "ST*" + std::string(700, 'R'), 1000000, {"5", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path dir = OwnDirectory();
+    RunSettings settings;
+    settings.ackSwitch = 1;
+    RunState state(settings, Separators());
+    state.files.errorLog.Create((dir / "error.log").string(), "error file");
+    state.source.SetRecord(c.record);
+    state.source.RecordCount = c.recordCount;
+    state.recognition.SegmentId = "ST";
+    state.source.SelfValue = "850";
+    WriteEnvelopeLines(state, 1);
+    state.recognition.SegmentId = "SE";
+    state.x12Set.ak5Codes = c.codes;
+    state.x12Set.setStatus = 'R';
+    WriteEnvelopeLines(state, 1);
+    std::string ak5 = "AK5*R*";
+    for (const std::string& code : c.codes) ak5 += code + "*";
+    EXPECT_EQ(state.reporting.AckLine, ak5);
+    WriteEnvelopeLines(state, 2);
+    state.files.errorLog.Close();
+    const std::string frame = "RECORD #" + std::to_string(c.recordCount) + " : " + c.record;
+    EXPECT_EQ(ReadFile(dir / "error.log"), "\r\n** START OF TRANSACTION SET " + frame +
+                                               "\r\n\r\n" + ak5 + "\r\n" +
+                                               "\r\n** END OF TRANSACTION SET " + frame +
+                                               "\r\n\r\n");
+  }
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ class Crosswalk : public ::testing::Test {
     state_->recognition.SetSegmentParent(loop);
     state_->recognition.SegmentId = segment;
     state_->recognition.SetSegmentSeparator("*");
-    state_->source.SourceRecord = segment + "*" + value;
+    state_->source.SetRecord(segment + "*" + value);
     state_->source.SelfValue = value;
     const TableRow row{segment, "1", element, "", "*", "", "", "", "", "", ""};
     if (useMemos_) {

@@ -70,7 +70,7 @@ class Elements : public ::testing::Test {
   Values Process(const std::string& record, const std::string& segment,
                  const std::string& separator, int elementCount, const std::string& loop = "",
                  const std::string& position = "10") {
-    state_->source.SourceRecord = record;
+    state_->source.SetRecord(record);
     ++state_->source.RecordCount;
     state_->recognition.SegmentId = segment;
     state_->recognition.SetSegmentSeparator(separator);

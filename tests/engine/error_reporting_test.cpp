@@ -41,7 +41,7 @@ class ErrorReporting : public ::testing::Test {
     state_->files.errorLog.Append(path_, "error file");
     state_->recognition.SegmentId = "BEG";
     state_->recognition.SetSegmentPosition("3");
-    state_->source.SourceRecord = "BEG*00**X";
+    state_->source.SetRecord("BEG*00**X");
     state_->source.RecordCount = 2;
   }
 
@@ -154,7 +154,7 @@ TEST_F(ErrorReporting, RecordAndAcknowledgmentComeFromTheDataNotFromTheTexts) {
 }
 
 TEST_F(ErrorReporting, SegmentErrorIsCountedAndWrittenWithoutAcknowledgment) {
-  state_->source.SourceRecord = "XYZ*1";
+  state_->source.SetRecord("XYZ*1");
   CountError(*state_, At(ErrorKind::UnrecognizedSegment, {Form::Record, "", "XYZ*1", ""}));
   EXPECT_EQ(state_->reporting.ErrorCount, 1);
   EXPECT_EQ(state_->x12Set.setStatus, 'A');
@@ -202,7 +202,7 @@ TEST_F(ErrorReporting, SegmentErrorsWriteTheirAk3Lines) {
     Open(settings);
     state_->x12Set.stRecordCount = 7;
     state_->source.RecordCount = 10;
-    state_->source.SourceRecord = c.record;
+    state_->source.SetRecord(c.record);
     CountError(*state_, At(c.kind, c.place));
     EXPECT_EQ(state_->x12Set.setStatus, 'R');
     EXPECT_EQ(state_->reporting.AckLine, c.ak3);
@@ -220,7 +220,7 @@ TEST_F(ErrorReporting, LoopErrorWritesARepeatLineBeforeItsOwn) {
   Open(settings);
   state_->x12Set.stRecordCount = 7;
   state_->source.RecordCount = 10;
-  state_->source.SourceRecord = "N1*ST*X";
+  state_->source.SetRecord("N1*ST*X");
   TranslationError loop = At(ErrorKind::LoopOverMaximum, {Form::SegmentRow, "N1", "N1", "30"});
   loop.place.count = 3;
   loop.place.maximum = 2;

@@ -60,7 +60,7 @@ class FormulaFunctionsTest : public ::testing::Test {
     state_.formula.accumulators[3] = 0.1 + 0.2;
     state_.formula.accumulators[99] = 1e20;
     state_.recognition.SegmentId = "N1";
-    state_.source.SourceRecord = "N1*ST*ACME";
+    state_.source.SetRecord("N1*ST*ACME");
   }
   void TearDown() override { base::Regional() = savedRegional_; }
 

@@ -38,11 +38,11 @@ class FormulaTest : public ::testing::Test {
     state_.settings.JobNum = "J77";
     state_.settings.IsaNum = "41";
     state_.recognition.SegmentId = "N1";
-    state_.recognition.lastLoop = "2000";
+    state_.recognition.SetLastLoop("2000");
     state_.recognition.segmentUses = 3;
     state_.recognition.SetSegmentParent("2000");
     state_.recognition.SetSegmentPosition("7");
-    state_.source.SourceRecord = "N1*ST*ACME";
+    state_.source.SetRecord("N1*ST*ACME");
     state_.source.RecordCount = 12;
     state_.x12Set.stRecordCount = 10;
     state_.reporting.SetElementLocation("98 PO: 1");
@@ -386,7 +386,7 @@ TEST_F(FormulaTest, SubstituteVarsReplacesNamesOnce) {
 }
 
 TEST_F(FormulaTest, SubstituteVarsInsertedLoopIsNotReplaced) {
-  state_.recognition.lastLoop = "LOOP";
+  state_.recognition.SetLastLoop("LOOP");
   EXPECT_EQ(SubstituteVars(state_, "LOOP"), "LOOP");
 }
 
@@ -761,9 +761,9 @@ TEST_F(FormulaTest, EngineValues) {
 }
 
 TEST_F(FormulaTest, GetlevelFindsTheFlattenedXmlLevel) {
-  state_.source.SourceRecord = "<order>>7>42>:HL:==2>";
+  state_.source.SetRecord("<order>>7>42>:HL:==2>");
   EXPECT_EQ(Keywords("GETLEVEL", ""), ":HL:==2>");
-  state_.source.SourceRecord = "";
+  state_.source.SetRecord("");
   EXPECT_EQ(Keywords("GETLEVEL", "v"), "");
 }
 

@@ -69,9 +69,18 @@ class Recognition : public ::testing::Test {
     state_->files.errorLog.Create((dir_ / "error.log").string(), "error file");
   }
 
+  // inBuffer_: the record is handed over as the reader hands out most
+  // segments, as a view into its buffer, with the text of an earlier record
+  // still standing beside it (what must never be read).
   bool Feed(const std::string& record) {
     ++state_->source.RecordCount;
-    state_->source.SourceRecord = record;
+    if (inBuffer_) {
+      buffer_ = record;
+      state_->source.RecordText() = "stale record";
+      state_->source.RecordInBuffer() = buffer_;
+    } else {
+      state_->source.SetRecord(record);
+    }
     return RecognizeSegment(*state_);
   }
 
@@ -89,6 +98,8 @@ class Recognition : public ::testing::Test {
   std::filesystem::path dir_;
   RunSettings settings_;
   std::unique_ptr<RunState> state_;
+  bool inBuffer_ = false;
+  std::string buffer_;
 };
 
 // An X12 purchase order: a header REF and a REF inside the PO1 loop.
@@ -250,7 +261,7 @@ TEST_F(Recognition, SameSegmentIdInTwoLoopsTakesTheRowAfterTheCurrentOne) {
     SCOPED_TRACE(step.record);
     ASSERT_TRUE(Feed(step.record));
     EXPECT_EQ(recognition().SegmentParent(), step.loop);
-    EXPECT_EQ(recognition().lastLoop, step.loop);
+    EXPECT_EQ(recognition().LastLoop(), step.loop);
     EXPECT_EQ(recognition().currentRow, step.row);
     EXPECT_EQ(recognition().loopCount, step.loopCount);
   }
@@ -355,7 +366,7 @@ TEST_F(Recognition, SegmentBeforeTheCurrentOneNeverSeenIsS7) {
   // Out of sequence, but within the same loop: taken all the same.
   EXPECT_TRUE(Feed("REF*ZZ*1"));
   EXPECT_EQ(recognition().SegmentParent(), "Sequence Error");
-  EXPECT_EQ(recognition().lastLoop, "");
+  EXPECT_EQ(recognition().LastLoop(), "");
   EXPECT_EQ(recognition().currentRow, 3u);
   // Its location has no " PO:", so the result names no loop or segment.
   EXPECT_EQ(state_->reporting.ErrorRecords, "4|S7|||||");
@@ -501,6 +512,25 @@ TEST_F(Recognition, RepeatCellThatIsNoNumberEndsTheRun) {
   EXPECT_THROW(Feed("ST*850*2"), EngineError);
 }
 
+// The loop id stays what the row that took the last record said, also
+// when the rows change afterwards and the index they were read into is
+// dropped; the next record taken reads the rows as they are then.
+TEST_F(Recognition, LoopIdOutlivesTheRowsItWasReadFrom) {
+  Start("X12", kOrderRows);
+  BuildRecognitionCaches(*state_);
+  ASSERT_TRUE(Feed("ST*850*1"));
+  ASSERT_TRUE(Feed("PO1*1"));
+  EXPECT_EQ(recognition().LastLoop(), "PO1");
+  state_->definitions.Tarraysg2.Set(5, kSegmentParent, "LOOP2");
+  state_->definitions.Tarraysg2.Set(6, kSegmentParent, "LOOP2");
+  DropRecognitionCaches(*state_);
+  EXPECT_EQ(recognition().LastLoop(), "PO1");
+  EXPECT_EQ(recognition().SegmentParent(), "PO1");
+  ASSERT_TRUE(Feed("REF*ZZ*1"));
+  EXPECT_EQ(recognition().SegmentParent(), "LOOP2");
+  EXPECT_EQ(recognition().LastLoop(), "LOOP2");
+}
+
 TEST_F(Recognition, OtherFormatsTakeTheLastMatchingRowWithoutChecks) {
   Row header{"1", "HD"};
   Row first{"2", "LIN", "M", "1", "A"};
@@ -513,7 +543,7 @@ TEST_F(Recognition, OtherFormatsTakeTheLastMatchingRowWithoutChecks) {
   for (int32_t uses = 1; uses <= 3; ++uses) {
     ASSERT_TRUE(Feed("LIN\tA"));
     EXPECT_EQ(recognition().SegmentParent(), "B");
-    EXPECT_EQ(recognition().lastLoop, "B");
+    EXPECT_EQ(recognition().LastLoop(), "B");
     EXPECT_EQ(recognition().segmentUses, uses);
   }
   ASSERT_TRUE(Feed("HD\tY"));  // far out of sequence: no check here
@@ -641,6 +671,7 @@ TEST_F(Recognition, MandatorySegmentsOfALoopAreMissingOnlyWhenTheLoopMustOrDidOc
 // must leave the same row, counters, loop ids and error output, in the right
 // order or in a wrong one, through loops, repeats, markers and ids that
 // begin longer ids. A record "SE..." ends its set as the SE element does.
+// The loop id is compared as text: it is held where the index keeps it.
 class ShortStep : public Recognition {
  protected:
   // A cell of the segment table set before the record at index before.
@@ -673,7 +704,7 @@ class ShortStep : public Recognition {
       }
       const RecognitionState& r = recognition();
       out += " id " + r.SegmentId + " row " + std::to_string(r.currentRow) + "/" +
-             std::to_string(r.lastRecognizedRow) + " loop " + r.SegmentParent() + "/" + r.lastLoop +
+             std::to_string(r.lastRecognizedRow) + " loop " + r.SegmentParent() + "/" + r.LastLoop() +
              " cells " + r.SegmentSeparator() + "|" + r.SegmentRule() + "|" + r.SegmentPosition() +
              " uses " + std::to_string(r.segmentUses) + "/" + std::to_string(r.segmentMaximum) +
              " loop count " + std::to_string(r.loopCount) + "/" + std::to_string(r.loopMaximum) +
@@ -793,6 +824,11 @@ TEST_F(ShortStep, AgreesWithTheWalkOverTheRows) {
     const std::vector<Row>& rows = c.x12 ? x12Rows : edifactRows;
     const std::string walked = Transcript(format, rows, c.records, false);
     EXPECT_EQ(Transcript(format, rows, c.records, true), walked);
+    // Records handed over in the reader's buffer go the same ways.
+    inBuffer_ = true;
+    EXPECT_EQ(Transcript(format, rows, c.records, true), walked);
+    EXPECT_EQ(Transcript(format, rows, c.records, false), walked);
+    inBuffer_ = false;
   }
 }
 

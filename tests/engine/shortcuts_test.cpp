@@ -724,7 +724,7 @@ class ShortcutElements : public Shortcuts {
     state_->recognition.SetSegmentParent(loop);
     state_->recognition.elementCount = elementCount;
     state_->recognition.elementData = data;
-    state_->source.SourceRecord = segment + "*" + data;
+    state_->source.SetRecord(segment + "*" + data);
     state_->mapping.MapValuesLine.clear();
     ProcessSegmentElements(*state_);
     return state_->mapping.MapValuesLine;

@@ -574,6 +574,28 @@ TEST(FormSource, LineNumbersComeFromTheMarkerFormula) {
             "#2\tL001\t~\tTEXT\t\r\n\t()\t01first\r\n");
 }
 
+// A marker formula whose result is no line number ends the run with an
+// error that names the source.
+TEST(FormSource, LineNumberThatIsNoNumberEndsTheRunNamingTheSource) {
+  const auto dir = engine_test::OwnDirectory();
+  engine_test::WriteFile(dir / "form.for", "FORMAT6+FORM,^1^2^SELF^,80,1\r\n");
+  engine_test::WriteFile(dir / "form.txt", "01first\r\nxysecond\r\n");
+  RunSettings settings;
+  settings.SourceFile = (dir / "form.txt").string();
+  settings.SourceMapFile = (dir / "form.for").string();
+  settings.ErrorFile = (dir / "error.log").string();
+  settings.AutoMapFile = (dir / "map.txt").string();
+  settings.IsaNum = "0";
+  Engine engine;
+  try {
+    engine.Translate(settings);
+    ADD_FAILURE() << "no error";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(std::string(e.what()), "FORM line number \"xy\" is not a whole number");
+    EXPECT_EQ(e.subject(), settings.SourceFile);
+  }
+}
+
 }  // namespace
 }  // namespace norq
 

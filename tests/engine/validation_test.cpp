@@ -55,7 +55,7 @@ class Validation : public ::testing::Test {
     state_->recognition.SegmentId = segment_;
     state_->recognition.SetSegmentParent(loop_);
     state_->recognition.SetSegmentPosition("20");
-    state_->source.SourceRecord = segment_ + "*record";
+    state_->source.SetRecord(segment_ + "*record");
     state_->source.RecordCount = 4;
     state_->files.errorLog.Append(path_, "error file");
   }

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     norq::FormulaSession session(settings);
     norq::RunState& state = session.state();
     state.source.SelfValue = self;
-    state.source.SourceRecord = "REC*" + self + "~";
+    state.source.SetRecord("REC*" + self + "~");
     fuzz::Guarded([&] {
       norq::ProcessKeepList(state, formula);
       norq::EvalFormula(state, formula, padLength);

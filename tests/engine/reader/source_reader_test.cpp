@@ -19,6 +19,14 @@ namespace {
 namespace fs = std::filesystem;
 using Records = std::vector<std::string>;
 
+::testing::AssertionResult SameRecords(const Records& got, const Records& want);
+
+class StringSink : public SplitSink {
+ public:
+  void Write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+};
+
 // A scratch directory per test, removed afterwards.
 class ReaderTest : public ::testing::Test {
  protected:
@@ -36,15 +44,46 @@ class ReaderTest : public ::testing::Test {
     return path;
   }
 
-  // Every record of the file, read with the given format word.
+  // Every record of the file, read with the given format word. The file is
+  // read a second time with segments handed out in place: that must give
+  // the same records, leave the last one in the record text at the end, and
+  // end with the same separators and the same split copy.
   Records ReadAll(const std::string& bytes, const std::string& word, Separators& seps,
                   SplitSink* sink = nullptr) {
     std::string path = Write("source.txt", bytes);
     SourceFormat format = DecodeSourceFormat(word);
+    Separators inPlaceSeps = seps;
     SetEdifactSeparators(seps, format);
     SourceReader reader;
     reader.Open(path, format, seps, sink);
-    return Drain(reader);
+    Records records;
+    std::string record;
+    while (reader.ReadRecord(record)) records.push_back(record);
+    EXPECT_TRUE(reader.AtEnd());
+
+    SetEdifactSeparators(inPlaceSeps, format);
+    StringSink inPlaceSink;
+    SourceReader inPlace;
+    inPlace.Open(path, format, inPlaceSeps, sink != nullptr ? &inPlaceSink : nullptr);
+    Records inPlaceRecords;
+    std::string inPlaceRecord;
+    std::string_view inBuffer;
+    while (inPlace.ReadRecordInPlace(inPlaceRecord, inBuffer)) {
+      inPlaceRecords.push_back(inBuffer.data() != nullptr ? std::string(inBuffer) : inPlaceRecord);
+    }
+    EXPECT_TRUE(inPlace.AtEnd());
+    EXPECT_TRUE(SameRecords(inPlaceRecords, records)) << "read in place";
+    EXPECT_EQ(inBuffer.data(), nullptr);
+    EXPECT_TRUE(SameRecords({inPlaceRecord}, {record})) << "last record read in place";
+    EXPECT_EQ(std::string({inPlaceSeps.segmentTerminator, inPlaceSeps.componentSeparator,
+                           inPlaceSeps.releaseCharacter, inPlaceSeps.repetitionCharacter,
+                           inPlaceSeps.x12ElementSeparator}),
+              std::string({seps.segmentTerminator, seps.componentSeparator, seps.releaseCharacter,
+                           seps.repetitionCharacter, seps.x12ElementSeparator}));
+    if (const auto* stringSink = dynamic_cast<const StringSink*>(sink)) {
+      EXPECT_TRUE(inPlaceSink.text == stringSink->text) << "split copy read in place";
+    }
+    return records;
   }
   Records ReadAll(const std::string& bytes, const std::string& word) {
     Separators seps;
@@ -90,12 +129,6 @@ class ReaderTest : public ::testing::Test {
   }
   return ::testing::AssertionSuccess();
 }
-
-class StringSink : public SplitSink {
- public:
-  void Write(std::string_view bytes) override { text.append(bytes); }
-  std::string text;
-};
 
 // ---------------------------------------------------------------------------
 // Format words
