@@ -537,6 +537,10 @@ struct CrosswalkRowText {
   const StatementProgram* statements = nullptr;  // null: an empty FORMULA cell
   std::shared_ptr<const StatementProgram> ownStatements;
   std::unique_ptr<CollectedShape> shape;  // of destElement and collectedFormula
+  // The slots of the names in the slot names read with the stored rows
+  // (StoredCrosswalk::slotNames), as NoEditCells::fills; empty for a text
+  // read by a run.
+  std::vector<NamedFill> storedFills;
 
   // Whether cells say what this was read from.
   bool ReadFrom(const TableRow& cells) const {
@@ -554,10 +558,13 @@ using CrosswalkRowLists =
 
 // The crosswalk rows a run is given as a parsed file keeps them, read once
 // for every run that reads them: the rows by the element they name, and
-// each row's text (null for a row read by each run).
+// each row's text (null for a row read by each run), and the slots of
+// the values the rows collect: a run starts its slots from these names, so
+// that the plans of the stored rows take their slots as read here.
 struct StoredCrosswalk {
   CrosswalkRowLists rows;
   std::vector<std::shared_ptr<const CrosswalkRowText>> texts;
+  std::shared_ptr<const CollectedValues::SlotNames> slotNames;
 };
 
 // The crosswalk rows by the element they name, each list in row order.
@@ -578,7 +585,8 @@ struct CrosswalkRowPlan {
   bool general = false;        // text->general
   std::shared_ptr<const CrosswalkRowText> text;
   const StatementProgram* statements = nullptr;  // text->statements
-  std::vector<NamedFill> fills;  // as NoEditCells::fills
+  // As NoEditCells::fills, when the slots are not text->storedFills.
+  std::vector<NamedFill> fills;
   // The cells as ApplyNoEditRow takes them, views of the text and the slots.
   std::optional<NoEditCells> cells;
 };
@@ -602,7 +610,7 @@ std::pair<std::string_view, std::string_view> SourceParts(const std::string& sou
 
 // A row's text. state: the run whose formula readings it shares; null: the
 // formulas are read here and owned by the text, which outlives any run.
-std::shared_ptr<const CrosswalkRowText> ReadRowText(RunState* state, const TableRow& cells) {
+std::shared_ptr<CrosswalkRowText> ReadRowText(RunState* state, const TableRow& cells) {
   auto text = std::make_shared<CrosswalkRowText>();
   if (cells.size() < kCrosswalkColumns || StartsWith(cells[kCrosswalkDestSegment], "@KEEP") ||
       StartsWith(cells[kCrosswalkDestElement], "@KEEP")) {
@@ -647,19 +655,43 @@ void ListRows(const Table& crosswalk, CrosswalkRowLists& lists) {
   }
 }
 
+// The slots the values of a row's names go to (slotOf: the slot of a record
+// name and fields cell), as NoEditCells::fills.
+template <typename SlotOf>
+void MakeFills(const CrosswalkRowText& text, SlotOf&& slotOf, std::vector<NamedFill>& fills) {
+  fills.reserve(text.names.size());
+  for (const std::string& name : text.names) {
+    if (text.repeated) {
+      const bool repeatedName = EndsWith(name, "_*");
+      fills.push_back({&name, name.empty() || repeatedName ? CollectedValues::kNoSlot
+                                                           : slotOf(name, text.destElement)});
+    } else if (!name.empty()) {
+      fills.push_back({&name, slotOf(name, text.destElement)});
+    }
+  }
+}
+
 std::shared_ptr<const StoredCrosswalk> ReadStoredCrosswalk(const Table& crosswalk) {
   auto stored = std::make_shared<StoredCrosswalk>();
   ListRows(crosswalk, stored->rows);
   stored->texts.resize(crosswalk.size());
+  auto slotNames = std::make_shared<CollectedValues::SlotNames>();
+  const auto slotOf = [&slotNames](const std::string& record, const std::string& fields) {
+    return slotNames->SlotOf(record, fields);
+  };
   for (size_t row = 1; row < crosswalk.size(); ++row) {
     // A row whose formulas cannot be read is read by each run that applies
     // it, which meets the error where it always has.
+    std::shared_ptr<CrosswalkRowText> text;
     try {
-      stored->texts[row] = ReadRowText(nullptr, crosswalk[row]);
+      text = ReadRowText(nullptr, crosswalk[row]);
     } catch (...) {
-      stored->texts[row] = nullptr;
+      continue;
     }
+    if (!text->general) MakeFills(*text, slotOf, text->storedFills);
+    stored->texts[row] = std::move(text);
   }
+  stored->slotNames = std::move(slotNames);
   return stored;
 }
 
@@ -700,30 +732,40 @@ std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row)
   const TableRow& cells = crosswalk[row];
   auto plan = std::make_shared<CrosswalkRowPlan>();
   plan->rowGeneration = crosswalk.RowGeneration(row);
+  const CollectedValues::SlotNames* storedNames = nullptr;
   if (const auto* stored = StoredTextOf(state, row, cells)) {
     plan->text = *stored;
+    storedNames = state.target.caches.crosswalkIndex->stored->slotNames.get();
   } else {
     plan->text = ReadRowText(&state, cells);
   }
   const CrosswalkRowText& text = *plan->text;
   plan->general = text.general;
   if (plan->general) return plan;
-  plan->fills.reserve(text.names.size());
-  for (const std::string& name : text.names) {
-    if (text.repeated) {
-      const bool repeatedName = EndsWith(name, "_*");
-      plan->fills.push_back({&name, name.empty() || repeatedName
-                                        ? CollectedValues::kNoSlot
-                                        : state.target.collected.SlotOf(name, text.destElement)});
-    } else if (!name.empty()) {
-      plan->fills.push_back({&name, state.target.collected.SlotOf(name, text.destElement)});
+  CollectedValues& collected = state.target.collected;
+  const std::vector<NamedFill>* fills = nullptr;
+  if (storedNames != nullptr) {
+    // The first plan of a run on the stored rows starts the slots from
+    // the names read with them.
+    if (!collected.HasSlots() && !collected.StartedFrom(storedNames)) {
+      collected.StartFrom(state.target.caches.crosswalkIndex->stored->slotNames);
     }
+    if (collected.StartedFrom(storedNames)) fills = &text.storedFills;
+  }
+  if (fills == nullptr) {
+    MakeFills(
+        text,
+        [&collected](const std::string& record, const std::string& fields) {
+          return collected.SlotOf(record, fields);
+        },
+        plan->fills);
+    fills = &plan->fills;
   }
   plan->statements = text.statements;
   plan->cells.emplace(NoEditCells{text.destSegment, text.names, text.instanceMarks, text.repeated,
                                   text.destElement, text.collectedFormula, text.beforeCommit,
-                                  text.afterCommit, text.shape.get(), &plan->fills,
-                                  &text.commit, plan->rowGeneration});
+                                  text.afterCommit, text.shape.get(), fills, &text.commit,
+                                  plan->rowGeneration});
   return plan;
 }
 
