@@ -95,6 +95,17 @@ void CollectedValues::TakeNewNames() {
 
 bool CollectedValues::FindRecord(std::string_view record) {
   if (!names_) return false;
+  // A target has a few records: compared in place, they are found without
+  // a text made for the index.
+  constexpr size_t kFewRecords = 16;
+  if (records_.size() <= kFewRecords) {
+    for (RecordEntry& entry : records_) {
+      if (!run_text::Same(record, *entry.name)) continue;
+      lastRecord_ = &entry;
+      return true;
+    }
+    return false;
+  }
   const uint32_t id = names_->RecordOf(std::string(record));
   if (id == UINT32_MAX) return false;
   lastRecord_ = &records_[id];

@@ -70,6 +70,20 @@ struct Model {
 
 std::string Long(char byte, size_t size) { return std::string(size, byte); }
 
+// More records than are told apart in place: values of every one, a reset,
+// and values again, the records' names of several lengths.
+std::vector<Step> ManyRecords() {
+  std::vector<Step> steps;
+  const auto name = [](size_t n) { return std::string(1 + n % 3, 'R') + std::to_string(n); };
+  for (size_t n = 0; n < 40; ++n) steps.push_back(FillOf(name(n), "1", "v" + std::to_string(n)));
+  steps.push_back({Step::Reset});
+  for (size_t n = 40; n-- > 0;) {
+    if (n % 3 != 0) steps.push_back(FillOf(name(n), std::to_string(n % 2), "w"));
+  }
+  steps.push_back({Step::Table});
+  return steps;
+}
+
 class CollectedValuesSteps : public testing::TestWithParam<Case> {};
 
 TEST_P(CollectedValuesSteps, HoldWhatTheTableWouldHold) {
@@ -193,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
               FillOf("A", "1", "a"), FillOf("C", "1", "c"), FillOf("B", "2", "b2"),
               {Step::Table}, {Step::Forget}, {Step::Reset},
               {Step::Start, "", "", "", {{"B", "2"}}}, FillOf("B", "2", "again")}},
+        Case{"ManyRecords", ManyRecords()},
         Case{"SlotsForgottenAndMadeAgain",
              {FillOf("A", "1", "a1"), FillOf("B", "1", "b1"), {Step::Table}, {Step::Forget},
               {Step::Reset}, FillOf("B", "1", "b"), FillOf("A", "1", "a"), FillOf("B", "2", "b2"),
