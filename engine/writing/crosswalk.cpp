@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -73,11 +74,18 @@ struct NamedElementView {
 // a key of their own.
 struct NamedElementHash {
   using is_transparent = void;
+  // Ids are a few bytes each: mixed in place byte by byte (FNV-1a), each
+  // text closed by its length so that the three stay apart.
   size_t operator()(const NamedElementView& key) const {
-    const std::hash<std::string_view> hash;
-    size_t combined = hash(key.loop);
-    combined = combined * 1000003u ^ hash(key.segment);
-    return combined * 1000003u ^ hash(key.element);
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](std::string_view text) {
+      for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      hash = (hash ^ text.size()) * 1099511628211ull;
+    };
+    mix(key.loop);
+    mix(key.segment);
+    mix(key.element);
+    return static_cast<size_t>(hash);
   }
   size_t operator()(const NamedElement& key) const {
     return (*this)(NamedElementView{key.loop, key.segment, key.element});
