@@ -573,6 +573,10 @@ struct StoredCrosswalk {
   CrosswalkRowLists rows;
   std::vector<std::shared_ptr<const CrosswalkRowText>> texts;
   std::shared_ptr<const CollectedValues::SlotNames> slotNames;
+  // The rows read, kept alive with this: a run reading these very rows
+  // (unchanged, so not copied into rows of its own) reads what the texts
+  // were read from.
+  const Table* readFrom = nullptr;
 };
 
 // The crosswalk rows by the element they name, each list in row order.
@@ -681,6 +685,7 @@ void MakeFills(const CrosswalkRowText& text, SlotOf&& slotOf, std::vector<NamedF
 
 std::shared_ptr<const StoredCrosswalk> ReadStoredCrosswalk(const Table& crosswalk) {
   auto stored = std::make_shared<StoredCrosswalk>();
+  stored->readFrom = &crosswalk;
   ListRows(crosswalk, stored->rows);
   stored->texts.resize(crosswalk.size());
   auto slotNames = std::make_shared<CollectedValues::SlotNames>();
@@ -732,7 +737,9 @@ const std::shared_ptr<const CrosswalkRowText>* StoredTextOf(const RunState& stat
   const std::shared_ptr<const CrosswalkIndex>& index = state.target.caches.crosswalkIndex;
   if (!index || !index->stored || row >= index->stored->texts.size()) return nullptr;
   const std::shared_ptr<const CrosswalkRowText>& text = index->stored->texts[row];
-  return text && text->ReadFrom(cells) ? &text : nullptr;
+  if (!text) return nullptr;
+  if (&state.definitions.Tfiltergrid.Rows() == index->stored->readFrom) return &text;
+  return text->ReadFrom(cells) ? &text : nullptr;
 }
 
 std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row) {
