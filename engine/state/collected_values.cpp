@@ -81,8 +81,10 @@ void CollectedValues::TakeNewNames() {
   for (uint32_t record = 0; record < records_.size(); ++record) {
     records_[record].name = &names.RecordName(record);
   }
-  for (size_t slot = slots_.size(); slot < names.size(); ++slot) {
-    slots_.emplace_back().record = names[static_cast<Slot>(slot)].recordId;
+  const size_t known = slots_.size();
+  slots_.resize(names.size());
+  for (size_t slot = known; slot < names.size(); ++slot) {
+    slots_[slot].record = names[static_cast<Slot>(slot)].recordId;
   }
   // Room for each slot in the lists of filled slots, made a few at a time.
   if (order_.size() < slots_.size()) order_.resize(std::max<size_t>(16, 2 * slots_.size()));
