@@ -579,6 +579,8 @@ struct StoredCrosswalk {
   const Table* readFrom = nullptr;
 };
 
+struct CrosswalkPlanStore;
+
 // The crosswalk rows by the element they name, each list in row order.
 struct CrosswalkIndex {
   uint64_t builtFor = 0;  // NamingGeneration() of the rows when read
@@ -589,6 +591,9 @@ struct CrosswalkIndex {
   bool storedLists = false;  // the lists are stored->rows, else own
   CrosswalkRowLists own;
   const CrosswalkRowLists& rows() const { return storedLists ? stored->rows : own; }
+  // Room for the first plan of each row the run applies, made in one piece
+  // with the first of them (see NewPlan); the run's alone, like the index.
+  mutable std::shared_ptr<CrosswalkPlanStore> planStore;
 };
 
 // A NOEDIT row as a run applies it: its text, and the slots its values go to.
@@ -601,6 +606,18 @@ struct CrosswalkRowPlan {
   std::vector<NamedFill> fills;
   // The cells as ApplyNoEditRow takes them, views of the text and the slots.
   std::optional<NoEditCells> cells;
+};
+
+// A place for each row's first plan; a plan read again takes one of its
+// own, as the plan it replaces may live on with the slots it filled.
+struct CrosswalkPlanStore {
+  explicit CrosswalkPlanStore(size_t rows)
+      : plans(std::make_unique<CrosswalkRowPlan[]>(rows)),
+        taken(std::make_unique<bool[]>(rows)),
+        size(rows) {}
+  std::unique_ptr<CrosswalkRowPlan[]> plans;
+  std::unique_ptr<bool[]> taken;
+  size_t size;
 };
 
 namespace {
@@ -742,10 +759,27 @@ const std::shared_ptr<const CrosswalkRowText>* StoredTextOf(const RunState& stat
   return text->ReadFrom(cells) ? &text : nullptr;
 }
 
+// An empty plan for a row: the row's place in the run's plan store when
+// the row has none yet, else one of its own. The store lives as long as
+// any plan in it.
+std::shared_ptr<CrosswalkRowPlan> NewPlan(const RunState& state, size_t row) {
+  if (const CrosswalkIndex* index = state.target.caches.crosswalkIndex.get()) {
+    if (!index->planStore) {
+      index->planStore = std::make_shared<CrosswalkPlanStore>(state.definitions.Tfiltergrid.size());
+    }
+    CrosswalkPlanStore& store = *index->planStore;
+    if (row < store.size && !store.taken[row]) {
+      store.taken[row] = true;
+      return std::shared_ptr<CrosswalkRowPlan>(index->planStore, &store.plans[row]);
+    }
+  }
+  return std::make_shared<CrosswalkRowPlan>();
+}
+
 std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row) {
   const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
   const TableRow& cells = crosswalk[row];
-  auto plan = std::make_shared<CrosswalkRowPlan>();
+  std::shared_ptr<CrosswalkRowPlan> plan = NewPlan(state, row);
   plan->rowGeneration = crosswalk.RowGeneration(row);
   const CollectedValues::SlotNames* storedNames = nullptr;
   if (const auto* stored = StoredTextOf(state, row, cells)) {
