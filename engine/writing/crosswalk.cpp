@@ -19,6 +19,7 @@
 #include "engine/database/database.h"
 #include "engine/definitions/message_definition.h"
 #include "engine/formula/formula.h"
+#include "engine/state/run_text.h"
 #include "engine/writing/target_writing.h"
 #include "platform/base/errors.h"
 #include "platform/base/text.h"
@@ -95,9 +96,8 @@ struct NamedElementEqual {
   using is_transparent = void;
   template <typename A, typename B>
   bool operator()(const A& a, const B& b) const {
-    return std::string_view(a.loop) == std::string_view(b.loop) &&
-           std::string_view(a.segment) == std::string_view(b.segment) &&
-           std::string_view(a.element) == std::string_view(b.element);
+    return run_text::Same(a.loop, b.loop) && run_text::Same(a.segment, b.segment) &&
+           run_text::Same(a.element, b.element);
   }
 };
 
