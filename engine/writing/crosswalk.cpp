@@ -958,7 +958,8 @@ bool MemoHolds(const RunState& state, const CrosswalkMemo& memo,
                 const std::vector<size_t>* found) {
   memo.index = index;
   memo.loop = CurrentLoopId(state);
-  memo.segment = state.recognition.SegmentId;
+  // A memo for one segment id never looks at the id.
+  if (!memo.oneSegment) memo.segment = state.recognition.SegmentId;
   memo.element = elementRow[kElementId];
   memo.rows = found;
   // The cells the texts were read from, where they say the text alone.
