@@ -21,30 +21,97 @@ void MakeSlotKey(std::string& key, const std::string& record, const std::string&
 
 }  // namespace
 
-CollectedValues::Slot CollectedValues::SlotOf(const std::string& record,
-                                              const std::string& fields) {
+CollectedValues::Slot CollectedValues::SlotNames::SlotOf(const std::string& record,
+                                                         const std::string& fields) {
   // The key is made in storage kept for it: a slot asked for again (rows
   // of one record, a plan read again) is found without a text of its own.
-  MakeSlotKey(slotKey_, record, fields);
-  const auto [found, added] = slotIds_.try_emplace(slotKey_, static_cast<Slot>(slots_.size()));
+  MakeSlotKey(key_, record, fields);
+  const auto [found, added] = slotIds_.try_emplace(key_, static_cast<Slot>(slots_.size()));
   if (!added) return found->second;
-  SlotEntry& entry = slots_.emplace_back();
-  entry.recordName = record;
-  entry.fields = fields;
-  const auto [named, newRecord] =
+  Named& named = slots_.emplace_back();
+  named.record = record;
+  named.fields = fields;
+  const auto [ofRecord, newRecord] =
       recordIds_.try_emplace(record, static_cast<uint32_t>(records_.size()));
-  if (newRecord) {
-    lastRecord_ = nullptr;  // the records may move
-    records_.emplace_back().name = record;
-  }
-  entry.record = named->second;
-  // Room for the slot in the lists of filled slots, made a few at a time.
-  if (order_.size() < slots_.size()) order_.resize(std::max<size_t>(16, 2 * slots_.size()));
-  RecordEntry& ofRecord = records_[entry.record];
-  if (ofRecord.filledSlots.size() < ++ofRecord.slotCount) {
-    ofRecord.filledSlots.resize(std::max<size_t>(4, 2 * ofRecord.slotCount));
-  }
+  if (newRecord) records_.emplace_back().name = record;
+  named.recordId = ofRecord->second;
+  ++records_[named.recordId].slotCount;
   return found->second;
+}
+
+CollectedValues::Slot CollectedValues::SlotNames::Find(const std::string& record,
+                                                       const std::string& fields) const {
+  std::string key;
+  MakeSlotKey(key, record, fields);
+  const auto found = slotIds_.find(key);
+  return found != slotIds_.end() ? found->second : kNoSlot;
+}
+
+CollectedValues::Slot CollectedValues::SlotOf(const std::string& record,
+                                              const std::string& fields) {
+  if (ownNames_ == nullptr) {
+    if (names_) {
+      // Shared names serve as they are while they hold the slot.
+      const Slot found = names_->Find(record, fields);
+      if (found != kNoSlot) return found;
+    }
+    auto own = names_ ? std::make_shared<SlotNames>(*names_) : std::make_shared<SlotNames>();
+    ownNames_ = own.get();
+    names_ = std::move(own);
+  }
+  const Slot slot = ownNames_->SlotOf(record, fields);
+  if (slot >= slots_.size()) TakeNewNames();
+  return slot;
+}
+
+void CollectedValues::StartFrom(std::shared_ptr<const SlotNames> names) {
+  ForgetSlots();
+  names_ = names;
+  startedFrom_ = std::move(names);
+  TakeNewNames();
+}
+
+void CollectedValues::TakeNewNames() {
+  const SlotNames& names = *names_;
+  if (records_.size() < names.RecordCount()) {
+    lastRecord_ = nullptr;  // the records may move
+    records_.resize(names.RecordCount());
+  }
+  // The names of records made before may have moved too.
+  for (uint32_t record = 0; record < records_.size(); ++record) {
+    records_[record].name = &names.RecordName(record);
+  }
+  const size_t known = slots_.size();
+  slots_.resize(names.size());
+  for (size_t slot = known; slot < names.size(); ++slot) {
+    slots_[slot].record = names[static_cast<Slot>(slot)].recordId;
+  }
+  // Room for each slot in the lists of filled slots, made a few at a time.
+  if (order_.size() < slots_.size()) order_.resize(std::max<size_t>(16, 2 * slots_.size()));
+  for (uint32_t record = 0; record < records_.size(); ++record) {
+    std::vector<Slot>& filled = records_[record].filledSlots;
+    const size_t count = names.SlotCountOf(record);
+    if (filled.size() < count) filled.resize(std::max<size_t>(4, 2 * count));
+  }
+}
+
+bool CollectedValues::FindRecord(std::string_view record) {
+  if (!names_) return false;
+  // A target has a few records: compared in place, they are found without
+  // a text made for the index.
+  constexpr size_t kFewRecords = 16;
+  if (records_.size() <= kFewRecords) {
+    for (RecordEntry& entry : records_) {
+      if (!run_text::Same(record, *entry.name)) continue;
+      lastRecord_ = &entry;
+      return true;
+    }
+    return false;
+  }
+  const uint32_t id = names_->RecordOf(std::string(record));
+  if (id == UINT32_MAX) return false;
+  lastRecord_ = &records_[id];
+  return true;
 }
 
 void CollectedValues::MakeRoom(size_t more) {
@@ -52,7 +119,8 @@ void CollectedValues::MakeRoom(size_t more) {
   size_t live = more;
   for (const Slot slot : filled) live += slots_[slot].size;
   const size_t size = std::max<size_t>(2 * live, 4096);
-  auto store = std::make_unique<char[]>(size);
+  // Bytes are read only where a value was copied: none need setting first.
+  auto store = std::make_unique_for_overwrite<char[]>(size);
   size_t used = 0;
   for (const Slot slot : filled) {
     SlotEntry& entry = slots_[slot];
@@ -66,10 +134,11 @@ void CollectedValues::MakeRoom(size_t more) {
 }
 
 void CollectedValues::ForgetSlots() {
+  names_.reset();
+  ownNames_ = nullptr;
+  startedFrom_.reset();
   slots_.clear();
   records_.clear();
-  slotIds_.clear();
-  recordIds_.clear();
   lastRecord_ = nullptr;
   order_.clear();
   orderCount_ = 0;
@@ -83,7 +152,8 @@ GenerationTable& CollectedValues::AsTable(std::vector<const CollectedShape*>& sh
   shapes.clear();
   for (const Slot slot : std::span<const Slot>(order_.data(), orderCount_)) {
     const SlotEntry& entry = slots_[slot];
-    rows.push_back(TableRow{entry.recordName, entry.fields, std::string(ValueOf(slot)),
+    const SlotNames::Named& named = (*names_)[slot];
+    rows.push_back(TableRow{named.record, named.fields, std::string(ValueOf(slot)),
                             entry.formula != nullptr ? *entry.formula : std::string(),
                             std::string(), std::string()});
     shapes.push_back(entry.shape);

@@ -39,8 +39,59 @@ class CollectedValues {
   // cell, and two that stay empty.
   static constexpr size_t kColumns = 6;
 
+  // What each slot stands for: the record name and fields cell, and the
+  // record names with the slots of each. Slots are numbered from 0 in the
+  // order they were made; names once made keep their numbers, so that names
+  // made from rows that nobody changes (a parsed crosswalk kept between
+  // runs, engine/writing/crosswalk.cpp) can be read once and shared by the
+  // runs that start from them.
+  class SlotNames {
+   public:
+    struct Named {
+      std::string record;
+      std::string fields;
+      uint32_t recordId = 0;
+    };
+    // The slot of a record name and fields cell, made when first asked for.
+    Slot SlotOf(const std::string& record, const std::string& fields);
+    // The slot of a record name and fields cell; kNoSlot when none was made.
+    Slot Find(const std::string& record, const std::string& fields) const;
+    // A record name's number; UINT32_MAX when no slot names it.
+    uint32_t RecordOf(const std::string& record) const {
+      const auto found = recordIds_.find(record);
+      return found != recordIds_.end() ? found->second : UINT32_MAX;
+    }
+
+    size_t size() const { return slots_.size(); }
+    const Named& operator[](Slot slot) const { return slots_[slot]; }
+    size_t RecordCount() const { return records_.size(); }
+    const std::string& RecordName(uint32_t record) const { return records_[record].name; }
+    size_t SlotCountOf(uint32_t record) const { return records_[record].slotCount; }
+
+   private:
+    struct Record {
+      std::string name;
+      size_t slotCount = 0;
+    };
+    std::vector<Named> slots_;
+    std::vector<Record> records_;
+    std::unordered_map<std::string, Slot> slotIds_;        // by record and fields, see SlotKey
+    std::unordered_map<std::string, uint32_t> recordIds_;  // by record name
+    std::string key_;                                      // SlotOf's key, its storage kept
+  };
+
   // The slot of a record name and fields cell, made when first asked for.
   Slot SlotOf(const std::string& record, const std::string& fields);
+  // Slots taken as names gives them, while no slot is made (none yet, or
+  // all forgotten): names is shared, not copied, until a slot beyond it is
+  // made.
+  void StartFrom(std::shared_ptr<const SlotNames> names);
+  // Whether every slot of names is the slot of the same number here (the
+  // slots started from names).
+  bool StartedFrom(const SlotNames* names) const {
+    return names != nullptr && startedFrom_.get() == names;
+  }
+  bool HasSlots() const { return !slots_.empty(); }
   // Every slot forgotten (the plans that knew them are gone). Only while
   // the values are held as the table or no slot is filled.
   void ForgetSlots();
@@ -79,10 +130,8 @@ class CollectedValues {
   // The filled slots of a record name, in table order; empty when it has
   // none (held in slots).
   std::span<const Slot> FilledOf(std::string_view record) {
-    if (lastRecord_ == nullptr || !run_text::Same(record, lastRecord_->name)) {
-      const auto found = recordIds_.find(std::string(record));
-      if (found == recordIds_.end()) return {};
-      lastRecord_ = &records_[found->second];
+    if (lastRecord_ == nullptr || !run_text::Same(record, *lastRecord_->name)) {
+      if (!FindRecord(record)) return {};
     }
     if (lastRecord_->listedIn != epoch_) return {};
     return {lastRecord_->filledSlots.data(), lastRecord_->filledCount};
@@ -112,10 +161,12 @@ class CollectedValues {
  private:
   // Room for `more` bytes behind the values of the filled slots.
   void MakeRoom(size_t more);
+  // The slots and records of names_ not yet here, made.
+  void TakeNewNames();
+  // lastRecord_ made the record of that name; false when no slot names it.
+  bool FindRecord(std::string_view record);
 
   struct SlotEntry {
-    std::string recordName;
-    std::string fields;
     uint32_t record = 0;    // into records_
     uint64_t filledIn = 0;  // the epoch it was filled in; filled while that is epoch_
     const CollectedShape* shape = nullptr;
@@ -124,21 +175,22 @@ class CollectedValues {
     size_t size = 0;
   };
   struct RecordEntry {
-    std::string name;
-    uint64_t listedIn = 0;  // the epoch of filledSlots
+    const std::string* name = nullptr;  // in names_
+    uint64_t listedIn = 0;              // the epoch of filledSlots
     // The first filledCount are the slots filled in that epoch, in table
     // order; at least as many places as the record has slots.
     std::vector<Slot> filledSlots;
     size_t filledCount = 0;
-    size_t slotCount = 0;  // the slots of the record
   };
 
-  std::vector<SlotEntry> slots_;
+  // The names of the slots: shared (startedFrom_) until a slot beyond them
+  // is made, then a copy of this one's own (ownNames_).
+  std::shared_ptr<const SlotNames> names_;
+  SlotNames* ownNames_ = nullptr;
+  std::shared_ptr<const SlotNames> startedFrom_;
+  std::vector<SlotEntry> slots_;  // one per slot of names_
   std::vector<RecordEntry> records_;
-  std::unordered_map<std::string, Slot> slotIds_;        // by record and fields, see SlotKey
-  std::unordered_map<std::string, uint32_t> recordIds_;  // by record name
-  std::string slotKey_;                                  // SlotOf's key, its storage kept
-  RecordEntry* lastRecord_ = nullptr;                    // the record FilledOf found last
+  RecordEntry* lastRecord_ = nullptr;  // the record FilledOf found last
   uint64_t epoch_ = 1;
   // The first orderCount_ are the slots filled in epoch_, in table order; at
   // least as many places as there are slots.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "engine/database/database.h"
 #include "engine/definitions/message_definition.h"
 #include "engine/formula/formula.h"
+#include "engine/state/run_text.h"
 #include "engine/writing/target_writing.h"
 #include "platform/base/errors.h"
 #include "platform/base/text.h"
@@ -73,11 +75,18 @@ struct NamedElementView {
 // a key of their own.
 struct NamedElementHash {
   using is_transparent = void;
+  // Ids are a few bytes each: mixed in place byte by byte (FNV-1a), each
+  // text closed by its length so that the three stay apart.
   size_t operator()(const NamedElementView& key) const {
-    const std::hash<std::string_view> hash;
-    size_t combined = hash(key.loop);
-    combined = combined * 1000003u ^ hash(key.segment);
-    return combined * 1000003u ^ hash(key.element);
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](std::string_view text) {
+      for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      hash = (hash ^ text.size()) * 1099511628211ull;
+    };
+    mix(key.loop);
+    mix(key.segment);
+    mix(key.element);
+    return static_cast<size_t>(hash);
   }
   size_t operator()(const NamedElement& key) const {
     return (*this)(NamedElementView{key.loop, key.segment, key.element});
@@ -87,9 +96,8 @@ struct NamedElementEqual {
   using is_transparent = void;
   template <typename A, typename B>
   bool operator()(const A& a, const B& b) const {
-    return std::string_view(a.loop) == std::string_view(b.loop) &&
-           std::string_view(a.segment) == std::string_view(b.segment) &&
-           std::string_view(a.element) == std::string_view(b.element);
+    return run_text::Same(a.loop, b.loop) && run_text::Same(a.segment, b.segment) &&
+           run_text::Same(a.element, b.element);
   }
 };
 
@@ -537,6 +545,10 @@ struct CrosswalkRowText {
   const StatementProgram* statements = nullptr;  // null: an empty FORMULA cell
   std::shared_ptr<const StatementProgram> ownStatements;
   std::unique_ptr<CollectedShape> shape;  // of destElement and collectedFormula
+  // The slots of the names in the slot names read with the stored rows
+  // (StoredCrosswalk::slotNames), as NoEditCells::fills; empty for a text
+  // read by a run.
+  std::vector<NamedFill> storedFills;
 
   // Whether cells say what this was read from.
   bool ReadFrom(const TableRow& cells) const {
@@ -554,11 +566,20 @@ using CrosswalkRowLists =
 
 // The crosswalk rows a run is given as a parsed file keeps them, read once
 // for every run that reads them: the rows by the element they name, and
-// each row's text (null for a row read by each run).
+// each row's text (null for a row read by each run), and the slots of
+// the values the rows collect: a run starts its slots from these names, so
+// that the plans of the stored rows take their slots as read here.
 struct StoredCrosswalk {
   CrosswalkRowLists rows;
   std::vector<std::shared_ptr<const CrosswalkRowText>> texts;
+  std::shared_ptr<const CollectedValues::SlotNames> slotNames;
+  // The rows read, kept alive with this: a run reading these very rows
+  // (unchanged, so not copied into rows of its own) reads what the texts
+  // were read from.
+  const Table* readFrom = nullptr;
 };
+
+struct CrosswalkPlanStore;
 
 // The crosswalk rows by the element they name, each list in row order.
 struct CrosswalkIndex {
@@ -570,6 +591,9 @@ struct CrosswalkIndex {
   bool storedLists = false;  // the lists are stored->rows, else own
   CrosswalkRowLists own;
   const CrosswalkRowLists& rows() const { return storedLists ? stored->rows : own; }
+  // Room for the first plan of each row the run applies, made in one piece
+  // with the first of them (see NewPlan); the run's alone, like the index.
+  mutable std::shared_ptr<CrosswalkPlanStore> planStore;
 };
 
 // A NOEDIT row as a run applies it: its text, and the slots its values go to.
@@ -578,9 +602,22 @@ struct CrosswalkRowPlan {
   bool general = false;        // text->general
   std::shared_ptr<const CrosswalkRowText> text;
   const StatementProgram* statements = nullptr;  // text->statements
-  std::vector<NamedFill> fills;  // as NoEditCells::fills
+  // As NoEditCells::fills, when the slots are not text->storedFills.
+  std::vector<NamedFill> fills;
   // The cells as ApplyNoEditRow takes them, views of the text and the slots.
   std::optional<NoEditCells> cells;
+};
+
+// A place for each row's first plan; a plan read again takes one of its
+// own, as the plan it replaces may live on with the slots it filled.
+struct CrosswalkPlanStore {
+  explicit CrosswalkPlanStore(size_t rows)
+      : plans(std::make_unique<CrosswalkRowPlan[]>(rows)),
+        taken(std::make_unique<bool[]>(rows)),
+        size(rows) {}
+  std::unique_ptr<CrosswalkRowPlan[]> plans;
+  std::unique_ptr<bool[]> taken;
+  size_t size;
 };
 
 namespace {
@@ -602,7 +639,7 @@ std::pair<std::string_view, std::string_view> SourceParts(const std::string& sou
 
 // A row's text. state: the run whose formula readings it shares; null: the
 // formulas are read here and owned by the text, which outlives any run.
-std::shared_ptr<const CrosswalkRowText> ReadRowText(RunState* state, const TableRow& cells) {
+std::shared_ptr<CrosswalkRowText> ReadRowText(RunState* state, const TableRow& cells) {
   auto text = std::make_shared<CrosswalkRowText>();
   if (cells.size() < kCrosswalkColumns || StartsWith(cells[kCrosswalkDestSegment], "@KEEP") ||
       StartsWith(cells[kCrosswalkDestElement], "@KEEP")) {
@@ -647,19 +684,44 @@ void ListRows(const Table& crosswalk, CrosswalkRowLists& lists) {
   }
 }
 
+// The slots the values of a row's names go to (slotOf: the slot of a record
+// name and fields cell), as NoEditCells::fills.
+template <typename SlotOf>
+void MakeFills(const CrosswalkRowText& text, SlotOf&& slotOf, std::vector<NamedFill>& fills) {
+  fills.reserve(text.names.size());
+  for (const std::string& name : text.names) {
+    if (text.repeated) {
+      const bool repeatedName = EndsWith(name, "_*");
+      fills.push_back({&name, name.empty() || repeatedName ? CollectedValues::kNoSlot
+                                                           : slotOf(name, text.destElement)});
+    } else if (!name.empty()) {
+      fills.push_back({&name, slotOf(name, text.destElement)});
+    }
+  }
+}
+
 std::shared_ptr<const StoredCrosswalk> ReadStoredCrosswalk(const Table& crosswalk) {
   auto stored = std::make_shared<StoredCrosswalk>();
+  stored->readFrom = &crosswalk;
   ListRows(crosswalk, stored->rows);
   stored->texts.resize(crosswalk.size());
+  auto slotNames = std::make_shared<CollectedValues::SlotNames>();
+  const auto slotOf = [&slotNames](const std::string& record, const std::string& fields) {
+    return slotNames->SlotOf(record, fields);
+  };
   for (size_t row = 1; row < crosswalk.size(); ++row) {
     // A row whose formulas cannot be read is read by each run that applies
     // it, which meets the error where it always has.
+    std::shared_ptr<CrosswalkRowText> text;
     try {
-      stored->texts[row] = ReadRowText(nullptr, crosswalk[row]);
+      text = ReadRowText(nullptr, crosswalk[row]);
     } catch (...) {
-      stored->texts[row] = nullptr;
+      continue;
     }
+    if (!text->general) MakeFills(*text, slotOf, text->storedFills);
+    stored->texts[row] = std::move(text);
   }
+  stored->slotNames = std::move(slotNames);
   return stored;
 }
 
@@ -692,38 +754,67 @@ const std::shared_ptr<const CrosswalkRowText>* StoredTextOf(const RunState& stat
   const std::shared_ptr<const CrosswalkIndex>& index = state.target.caches.crosswalkIndex;
   if (!index || !index->stored || row >= index->stored->texts.size()) return nullptr;
   const std::shared_ptr<const CrosswalkRowText>& text = index->stored->texts[row];
-  return text && text->ReadFrom(cells) ? &text : nullptr;
+  if (!text) return nullptr;
+  if (&state.definitions.Tfiltergrid.Rows() == index->stored->readFrom) return &text;
+  return text->ReadFrom(cells) ? &text : nullptr;
+}
+
+// An empty plan for a row: the row's place in the run's plan store when
+// the row has none yet, else one of its own. The store lives as long as
+// any plan in it.
+std::shared_ptr<CrosswalkRowPlan> NewPlan(const RunState& state, size_t row) {
+  if (const CrosswalkIndex* index = state.target.caches.crosswalkIndex.get()) {
+    if (!index->planStore) {
+      index->planStore = std::make_shared<CrosswalkPlanStore>(state.definitions.Tfiltergrid.size());
+    }
+    CrosswalkPlanStore& store = *index->planStore;
+    if (row < store.size && !store.taken[row]) {
+      store.taken[row] = true;
+      return std::shared_ptr<CrosswalkRowPlan>(index->planStore, &store.plans[row]);
+    }
+  }
+  return std::make_shared<CrosswalkRowPlan>();
 }
 
 std::shared_ptr<const CrosswalkRowPlan> ReadRowPlan(RunState& state, size_t row) {
   const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
   const TableRow& cells = crosswalk[row];
-  auto plan = std::make_shared<CrosswalkRowPlan>();
+  std::shared_ptr<CrosswalkRowPlan> plan = NewPlan(state, row);
   plan->rowGeneration = crosswalk.RowGeneration(row);
+  const CollectedValues::SlotNames* storedNames = nullptr;
   if (const auto* stored = StoredTextOf(state, row, cells)) {
     plan->text = *stored;
+    storedNames = state.target.caches.crosswalkIndex->stored->slotNames.get();
   } else {
     plan->text = ReadRowText(&state, cells);
   }
   const CrosswalkRowText& text = *plan->text;
   plan->general = text.general;
   if (plan->general) return plan;
-  plan->fills.reserve(text.names.size());
-  for (const std::string& name : text.names) {
-    if (text.repeated) {
-      const bool repeatedName = EndsWith(name, "_*");
-      plan->fills.push_back({&name, name.empty() || repeatedName
-                                        ? CollectedValues::kNoSlot
-                                        : state.target.collected.SlotOf(name, text.destElement)});
-    } else if (!name.empty()) {
-      plan->fills.push_back({&name, state.target.collected.SlotOf(name, text.destElement)});
+  CollectedValues& collected = state.target.collected;
+  const std::vector<NamedFill>* fills = nullptr;
+  if (storedNames != nullptr) {
+    // The first plan of a run on the stored rows starts the slots from
+    // the names read with them.
+    if (!collected.HasSlots() && !collected.StartedFrom(storedNames)) {
+      collected.StartFrom(state.target.caches.crosswalkIndex->stored->slotNames);
     }
+    if (collected.StartedFrom(storedNames)) fills = &text.storedFills;
+  }
+  if (fills == nullptr) {
+    MakeFills(
+        text,
+        [&collected](const std::string& record, const std::string& fields) {
+          return collected.SlotOf(record, fields);
+        },
+        plan->fills);
+    fills = &plan->fills;
   }
   plan->statements = text.statements;
   plan->cells.emplace(NoEditCells{text.destSegment, text.names, text.instanceMarks, text.repeated,
                                   text.destElement, text.collectedFormula, text.beforeCommit,
-                                  text.afterCommit, text.shape.get(), &plan->fills,
-                                  &text.commit, plan->rowGeneration});
+                                  text.afterCommit, text.shape.get(), fills, &text.commit,
+                                  plan->rowGeneration});
   return plan;
 }
 
@@ -867,7 +958,8 @@ bool MemoHolds(const RunState& state, const CrosswalkMemo& memo,
                 const std::vector<size_t>* found) {
   memo.index = index;
   memo.loop = CurrentLoopId(state);
-  memo.segment = state.recognition.SegmentId;
+  // A memo for one segment id never looks at the id.
+  if (!memo.oneSegment) memo.segment = state.recognition.SegmentId;
   memo.element = elementRow[kElementId];
   memo.rows = found;
   // The cells the texts were read from, where they say the text alone.

@@ -3,13 +3,17 @@
 // which order, with which value, and the table made from them. The cases
 // make slots while others are filled, fill a slot again, reset, let values
 // outgrow their storage and ask for the table, where slots could give the
-// rows of an earlier reset or lose a value.
+// rows of an earlier reset or lose a value. Slots may start from names made
+// elsewhere (as a crosswalk read once for many runs makes them): those keep
+// their numbers, and the names stay as they were made whatever the slots
+// make beyond them.
 #include "engine/state/collected_values.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,10 +24,12 @@ namespace norq {
 namespace {
 
 struct Step {
-  enum Kind { Fill, Reset, Table, Forget } kind;
+  enum Kind { Fill, Reset, Table, Forget, Start } kind;
   std::string record = {};
   std::string fields = {};
   std::string value = {};
+  // Start: the record names and fields cells of the names started from.
+  std::vector<std::pair<std::string, std::string>> names = {};
 };
 
 Step FillOf(std::string record, std::string fields, std::string value) {
@@ -64,10 +70,27 @@ struct Model {
 
 std::string Long(char byte, size_t size) { return std::string(size, byte); }
 
+// More records than are told apart in place: values of every one, a reset,
+// and values again, the records' names of several lengths.
+std::vector<Step> ManyRecords() {
+  std::vector<Step> steps;
+  const auto name = [](size_t n) { return std::string(1 + n % 3, 'R') + std::to_string(n); };
+  for (size_t n = 0; n < 40; ++n) steps.push_back(FillOf(name(n), "1", "v" + std::to_string(n)));
+  steps.push_back({Step::Reset});
+  for (size_t n = 40; n-- > 0;) {
+    if (n % 3 != 0) steps.push_back(FillOf(name(n), std::to_string(n % 2), "w"));
+  }
+  steps.push_back({Step::Table});
+  return steps;
+}
+
 class CollectedValuesSteps : public testing::TestWithParam<Case> {};
 
 TEST_P(CollectedValuesSteps, HoldWhatTheTableWouldHold) {
   CollectedValues collected;
+  // The names started from, as made, and what they held then.
+  std::shared_ptr<const CollectedValues::SlotNames> started;
+  std::vector<std::pair<std::string, std::string>> startedNames;
   Model model;
   std::map<std::string, std::string> formulas;  // kept alive for the slots
   std::vector<std::string> records;
@@ -116,7 +139,26 @@ TEST_P(CollectedValuesSteps, HoldWhatTheTableWouldHold) {
         model.rows.clear();
         records.clear();
         formulas.clear();
+        started.reset();
         break;
+      case Step::Start: {
+        ASSERT_FALSE(collected.HasSlots());
+        auto names = std::make_shared<CollectedValues::SlotNames>();
+        for (const auto& [record, fields] : step.names) names->SlotOf(record, fields);
+        started = names;
+        startedNames = step.names;
+        collected.StartFrom(started);
+        break;
+      }
+    }
+    if (started) {
+      EXPECT_TRUE(collected.StartedFrom(started.get()));
+      EXPECT_EQ(started->size(), startedNames.size());
+      for (const auto& [record, fields] : startedNames) {
+        const CollectedValues::Slot slot = started->Find(record, fields);
+        ASSERT_NE(slot, CollectedValues::kNoSlot) << record << " " << fields;
+        EXPECT_EQ(collected.SlotOf(record, fields), slot) << record << " " << fields;
+      }
     }
     EXPECT_EQ(collected.AnyFilled(), !model.rows.empty());
     for (const std::string& record : records) {
@@ -154,6 +196,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TableThenSlotsAgain",
              {FillOf("A", "1", "a1"), {Step::Table}, {Step::Reset}, FillOf("A", "2", "a2"),
               FillOf("A", "1", "a1 anew"), {Step::Table}}},
+        Case{"StartedFromNamesMadeElsewhere",
+             {{Step::Start, "", "", "", {{"A", "1"}, {"B", "1"}, {"A", "2"}}},
+              FillOf("B", "1", "b1"), FillOf("A", "2", "a2"), FillOf("C", "1", "c1"),
+              FillOf("A", "3", "a3"), FillOf("A", "1", "a1"), {Step::Reset},
+              FillOf("A", "3", "a3 anew"), FillOf("B", "1", "b1 anew"), {Step::Table}}},
+        Case{"StartedAgainAfterTheSlotsAreForgotten",
+             {FillOf("A", "1", "a1"), FillOf("B", "1", "b1"), {Step::Table}, {Step::Forget},
+              {Step::Reset}, {Step::Start, "", "", "", {{"B", "2"}, {"C", "1"}}},
+              FillOf("A", "1", "a"), FillOf("C", "1", "c"), FillOf("B", "2", "b2"),
+              {Step::Table}, {Step::Forget}, {Step::Reset},
+              {Step::Start, "", "", "", {{"B", "2"}}}, FillOf("B", "2", "again")}},
+        Case{"ManyRecords", ManyRecords()},
         Case{"SlotsForgottenAndMadeAgain",
              {FillOf("A", "1", "a1"), FillOf("B", "1", "b1"), {Step::Table}, {Step::Forget},
               {Step::Reset}, FillOf("B", "1", "b"), FillOf("A", "1", "a"), FillOf("B", "2", "b2"),

@@ -1146,25 +1146,39 @@ TEST_F(Crosswalk, RowsAppliedByPlanReadAsRowsAppliedAfresh) {
         {"", "N1", "N101", "c"},
         {"N3", "N1", "N101", "d"}}},
   };
+  // Rows of another file, run before: the same record names, their slots
+  // made in another order.
+  const std::vector<Cells> otherFile = {{"N1/N1", "N109", "NX", "NX02"},
+                                        {"N1/N1", "N109", "N1", "N103"},
+                                        {"N1/N1", "N109", "N1,NX", "(N102),(NX01)"},
+                                        {"N1/N1", "N109", "N1", "N101", "", "Y"}};
   // The caches with a memo per source element (as the element loop keeps
   // them), the caches alone, and neither; and the rows of a file read once
-  // for every run that reads it, in the first run and in the next run on
-  // the same file, after a run that changed rows (a header fired, a SKIP).
-  enum class Way { Memos, Caches, Afresh, File, FileAgain };
+  // for every run that reads it, in the first run, in the next run on the
+  // same file after a run that changed rows (a header fired, a SKIP), and
+  // after a run on another file.
+  enum class Way { Memos, Caches, Afresh, File, FileAgain, AfterOtherFile };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
-    std::string outcomes[5];
-    for (const Way way : {Way::Memos, Way::Caches, Way::Afresh, Way::File, Way::FileAgain}) {
+    std::string outcomes[6];
+    for (const Way way : {Way::Memos, Way::Caches, Way::Afresh, Way::File, Way::FileAgain,
+                          Way::AfterOtherFile}) {
       SCOPED_TRACE(static_cast<int>(way));
       SetUp();
       if (way == Way::Afresh) DropTargetCaches(*state_);
-      if (way == Way::FileAgain) {
-        StoredRows("x.fil", c.define);
-        for (const Map3& map : c.maps) Map(map.loop, map.segment, map.element, map.value);
+      if (way == Way::FileAgain || way == Way::AfterOtherFile) {
+        useMemos_ = true;
+        if (way == Way::FileAgain) {
+          StoredRows("x.fil", c.define);
+          for (const Map3& map : c.maps) Map(map.loop, map.segment, map.element, map.value);
+        } else {
+          StoredRows("y.fil", otherFile);
+          for (const char* value : {"a", "b"}) Map("N1", "N1", "N109", value);
+        }
         FinishTargetRecords(*state_);
         SetUp();
       }
-      if (way == Way::File || way == Way::FileAgain) {
+      if (way == Way::File || way == Way::FileAgain || way == Way::AfterOtherFile) {
         StoredRows("x.fil", c.define);
       } else {
         for (Cells cells : c.define) {
@@ -1172,7 +1186,8 @@ TEST_F(Crosswalk, RowsAppliedByPlanReadAsRowsAppliedAfresh) {
           Row(cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6], cells[7]);
         }
       }
-      useMemos_ = way == Way::Memos || way == Way::File || way == Way::FileAgain;
+      useMemos_ = way == Way::Memos || way == Way::File || way == Way::FileAgain ||
+                  way == Way::AfterOtherFile;
       for (const Map3& map : c.maps) Map(map.loop, map.segment, map.element, map.value);
       FinishTargetRecords(*state_);
       std::string& outcome = outcomes[static_cast<size_t>(way)];
@@ -1192,6 +1207,78 @@ TEST_F(Crosswalk, RowsAppliedByPlanReadAsRowsAppliedAfresh) {
     for (size_t way = 1; way < std::size(outcomes); ++way) {
       EXPECT_EQ(outcomes[way], outcomes[0]) << "way " << way;
     }
+  }
+}
+
+// The values of a file's rows wait in slots numbered as read once with the
+// rows; a row changed while values wait collects into a slot beyond those,
+// or into the slot of another row, and the values already collected stay.
+// A row changed before the first value makes the run number its slots
+// itself, the unchanged rows' too. The run gives what the same rows set by
+// hand give, with and without the target caches.
+TEST_F(Crosswalk, ARowChangedWhileValuesWaitCollectsAsRowsSetByHand) {
+  struct Change {
+    size_t cell;
+    const char* text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Change> changes;  // of row 1
+  };
+  const Case cases[] = {
+      {"fields no row names", {{kCrosswalkDestElement, "N103"}}},
+      {"fields of another row", {{kCrosswalkDestElement, "N102"}}},
+      {"a record no row names", {{kCrosswalkDestSegment, "NX"}, {kCrosswalkDestElement, "NX01"}}},
+      {"a list with a record of another row",
+       {{kCrosswalkDestSegment, "N1,NX"}, {kCrosswalkDestElement, "(N101),(NX02)"}}},
+  };
+  const std::vector<std::vector<std::string>> rows = {
+      {"N1/N1", "N101", "N1", "N101"},
+      {"N1/N1", "N102", "N1", "N102"},
+      {"N1/N1", "N103", "N1,NX", "(N103),(NX02)", "", "Y"}};
+  enum class Way { File, ByHand, Afresh };
+  for (const bool first : {false, true}) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (first ? ", before the first value" : ""));
+    std::string outcomes[3];
+    for (const Way way : {Way::File, Way::ByHand, Way::Afresh}) {
+      SCOPED_TRACE(static_cast<int>(way));
+      SetUp();
+      useMemos_ = way != Way::Afresh;
+      if (way == Way::File) {
+        StoredRows("x.fil", rows);
+      } else {
+        if (way == Way::Afresh) DropTargetCaches(*state_);
+        for (std::vector<std::string> cells : rows) {
+          cells.resize(8);
+          Row(cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6], cells[7]);
+        }
+      }
+      const auto change = [&] {
+        for (const Change& cell : c.changes) {
+          state_->definitions.Tfiltergrid.Set(1, cell.cell, cell.text);
+        }
+      };
+      if (first) change();
+      Map("N1", "N1", "N101", "a");
+      Map("N1", "N1", "N102", "b");
+      if (!first) change();
+      Map("N1", "N1", "N101", "c");
+      Map("N1", "N1", "N102", "d");
+      Map("N1", "N1", "N103", "e");
+      Map("N1", "N1", "N101", "f");
+      std::string& outcome = outcomes[static_cast<size_t>(way)];
+      for (const TableRow& row : state_->target.TempValues()) {
+        for (const std::string& cell : row) outcome += cell + ",";
+        outcome += ";";
+      }
+      FinishTargetRecords(*state_);
+      outcome = Target() + "|" + outcome;
+    }
+    EXPECT_NE(outcomes[0].find("N1*"), std::string::npos) << outcomes[0];
+    EXPECT_EQ(outcomes[1], outcomes[0]);
+    EXPECT_EQ(outcomes[2], outcomes[0]);
+  }
   }
 }
 
