@@ -158,6 +158,21 @@ bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std:
 // field takes it); scratch holds the result before it is padded.
 bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
                            int padLength, char* out, size_t room, std::string& scratch);
+// Field formulas that read one counter, padded or not (COUNTREC, @SCT<n>,
+// @SUM<n>: the totals of a trailer record), likewise: CounterFieldFormulaOf
+// gives that reading of a program, null for any other formula.
+// EvalCounterFieldFormula writes to value what EvalFormula would leave in
+// SELF, SELF itself untouched, does to the counter what EvalFormula does (a
+// sum read starts again unless the row keeps a running total) and clears
+// the exit flag; false, with nothing done, where the count or sum is no
+// whole number: the formula then goes through EvalFormula.
+struct CounterFieldFormula;
+const CounterFieldFormula* CounterFieldFormulaOf(const KeywordProgram& program);
+bool EvalCounterFieldFormula(RunState& state, const CounterFieldFormula& formula, int padLength,
+                             std::string& value);
+// The same value written to out, cut after room bytes.
+bool WriteCounterFieldFormula(RunState& state, const CounterFieldFormula& formula, int padLength,
+                              char* out, size_t room);
 // ProcessKeepList on a formula already read.
 void RunStatements(RunState& state, const StatementProgram& program);
 // SubstituteVars on a text already read.
