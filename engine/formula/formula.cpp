@@ -331,7 +331,8 @@ namespace {
 // purpose.
 class PlannedValues {
  public:
-  bool Gather(const RunState& state, const VariableText& expression, std::string_view self) {
+  [[gnu::always_inline]] bool Gather(const RunState& state, const VariableText& expression,
+                                     std::string_view self) {
     plan_ = expression.calcPlan.get();
     if (plan_ == nullptr || CalcPlanSlots(*plan_) > kMostSlots) return false;
     count_ = 0;
@@ -407,6 +408,13 @@ bool PlannedCalcInto(const RunState& state, const VariableText& expression, std:
   PlannedValues values;
   if (!values.Gather(state, expression, self)) return false;
   return FormatCalcPlanInto(values.Plan(), values.Values(), decimals, text);
+}
+
+size_t PlannedCalcText(const RunState& state, const VariableText& expression, std::string_view self,
+                       int decimals, char* out) {
+  PlannedValues values;
+  if (!values.Gather(state, expression, self)) return 0;
+  return PutDecimalCalcPlan(values.Plan(), values.Values(), decimals, out);
 }
 
 long double CalcOfExpression(RunState& state, const VariableText& expression) {

@@ -1125,6 +1125,14 @@ bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std:
 bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
                            int padLength, char* out, size_t room, std::string& scratch) {
   state.formula.exitFlag = false;
+  // Mostly worked out on the digits, the text then padded into the field
+  // from where it was written.
+  char text[kCalcTextRoom];
+  if (const size_t size =
+          PlannedCalcText(state, *formula.expression, self, formula.decimals, text)) {
+    PutPlainFieldFormula(state, formula.pad, std::string_view(text, size), padLength, out, room);
+    return true;
+  }
   if (!PlannedCalcInto(state, *formula.expression, self, formula.decimals, scratch)) return false;
   PutPlainFieldFormula(state, formula.pad, scratch, padLength, out, room);
   return true;
