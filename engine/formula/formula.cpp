@@ -468,12 +468,12 @@ void ShowKeepVars(RunState& state) {
   state.files.errorLog.WriteLine(logLine);
 }
 
-void ResetVars(RunState& state, const std::string& list) {
-  const std::string items = list + ",";
-  size_t start = 0;
-  for (size_t comma = items.find(','); comma != std::string::npos;
-       start = comma + 1, comma = items.find(',', start)) {
-    const std::string_view item(items.data() + start, comma - start);
+void ResetVars(RunState& state, std::string_view list) {
+  // Each item up to the next comma, the last one up to the end.
+  for (size_t start = 0, comma = 0; comma != std::string_view::npos; start = comma + 1) {
+    comma = list.find(',', start);
+    const std::string_view item = list.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     if (item == "CLEANTEMP") {
       state.target.ClearTempValues();
     } else if (base::StartsWith(item, "CLEAN-")) {

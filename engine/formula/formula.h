@@ -47,7 +47,7 @@ std::vector<std::string> KeepVarLines(const RunState& state);
 // A RESET list: the items between "RESET(" and ")" of a keyword step or of a
 // crosswalk COMMIT cell, separated by ",": CLEANTEMP, CLEAN-<field id>,
 // KVARS, KEEP<n>, COUNT, SUM<n>. Other items are passed over.
-void ResetVars(RunState& state, const std::string& list);
+void ResetVars(RunState& state, std::string_view list);
 
 // SELF read as a decimal number with the regional decimal separator (blanks
 // around it allowed); raises EngineError "'<text>' is not a valid floating

@@ -960,6 +960,11 @@ TEST_F(FormulaTest, ResetListsInStepsAndCells) {
   EXPECT_TRUE(state_.target.OutputLevels.empty());
   EXPECT_EQ(state_.target.GetIdSelection, "");
   EXPECT_EQ(state_.target.lastKeptEntry, 0u);
+  // Empty items are passed over; a list of one item has no comma.
+  ResetVars(state_, ",KEEP2,");
+  EXPECT_EQ(state_.formula.KeepVars[2], "");
+  ResetVars(state_, "SUM3");
+  EXPECT_EQ(state_.formula.accumulators[3], 0.0);
 
   EXPECT_THROW(ResetVars(state_, "KEEP500"), EngineError);
   EXPECT_THROW(ResetVars(state_, "SUM100"), EngineError);
