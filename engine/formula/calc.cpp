@@ -295,6 +295,7 @@ struct DecimalValue {
 };
 
 void WriteUnits(bool negative, uint64_t units, int decimals, char separator, std::string& text);
+size_t PutUnits(bool negative, uint64_t units, int decimals, char separator, char* out);
 
 // Reads a plain number (digits, then perhaps a point and more digits) of
 // 18 digits at most as a decimal, its point being the regional separator;
@@ -841,11 +842,18 @@ std::optional<long double> EvaluateCalcPlan(const CalcPlan& plan,
 
 namespace {
 
-// The plan's value on decimal integers written as FormatCalcResultInto
-// writes its long double value; false, with nothing written, where the
+// The plan's value on decimal integers as a number of units of its last
+// decimal, with its sign and the separator to write it with, as
+// FormatCalcResultInto writes its long double value; false where the
 // decimal way does not reach (or a value is no plain number).
-bool WriteDecimalResult(const CalcPlan& plan, std::span<const std::string_view> values,
-                        int decimals, std::string& text) {
+struct DecimalUnits {
+  uint64_t units;
+  int decimals;
+  char separator;
+  bool negative;
+};
+bool DecimalResult(const CalcPlan& plan, std::span<const std::string_view> values, int decimals,
+                   DecimalUnits& result) {
   const char separator = base::Regional().decimalSeparator;
   if (plan.fractionTokens && separator != '.') return false;
   DecimalValue value;
@@ -867,11 +875,29 @@ bool WriteDecimalResult(const CalcPlan& plan, std::span<const std::string_view> 
     const uint64_t rest = value.magnitude - units * unit;
     if (rest >= unit - rest) ++units;
   }
-  WriteUnits(value.negative, units, decimals, separator, text);
+  result = {units, decimals, separator, value.negative};
+  return true;
+}
+
+// The same value written out; false, with nothing written, where the
+// decimal way does not reach.
+bool WriteDecimalResult(const CalcPlan& plan, std::span<const std::string_view> values,
+                        int decimals, std::string& text) {
+  DecimalUnits result;
+  if (!DecimalResult(plan, values, decimals, result)) return false;
+  WriteUnits(result.negative, result.units, result.decimals, result.separator, text);
   return true;
 }
 
 }  // namespace
+
+size_t PutDecimalCalcPlan(const CalcPlan& plan, std::span<const std::string_view> values,
+                          int decimals, char* out) {
+  if (values.size() != plan.slots || !plan.decimalSteps) return 0;
+  DecimalUnits result;
+  if (!DecimalResult(plan, values, decimals, result)) return 0;
+  return PutUnits(result.negative, result.units, result.decimals, result.separator, out);
+}
 
 bool FormatCalcPlanInto(const CalcPlan& plan, std::span<const std::string_view> values,
                         int decimals, std::string& text) {
@@ -924,9 +950,10 @@ bool FormatNearWholeUnits(long double value, int decimals, std::string& text) {
 }
 
 // A number of units of the last of `decimals` decimals (below 20) written
-// out: the sign where there are units, the digits with zeros in front of
-// them up to one before the separator, the separator.
-void WriteUnits(bool negative, uint64_t units, int decimals, char separator, std::string& text) {
+// to out (kCalcTextRoom bytes): the sign where there are units, the digits
+// with zeros in front of them up to one before the separator, the
+// separator. Gives the bytes written.
+size_t PutUnits(bool negative, uint64_t units, int decimals, char separator, char* out) {
   static constexpr std::array<char, 200> kPairs = [] {
     std::array<char, 200> pairs{};
     for (int n = 0; n < 100; ++n) {
@@ -957,15 +984,22 @@ void WriteUnits(bool negative, uint64_t units, int decimals, char separator, std
   const size_t count = std::max(static_cast<size_t>(digits + kRoom - first), places + 1);
   first = digits + kRoom - count;
   const size_t whole = count - places;
-  text.resize((negative ? 1 : 0) + count + (places > 0 ? 1 : 0));
-  char* out = text.data();
+  char* const begin = out;
   if (negative) *out++ = '-';
   run_text::Copy(out, first, whole);
   out += whole;
   if (places > 0) {
     *out++ = separator;
     run_text::Copy(out, first + whole, places);
+    out += places;
   }
+  return static_cast<size_t>(out - begin);
+}
+
+// The same written over text.
+void WriteUnits(bool negative, uint64_t units, int decimals, char separator, std::string& text) {
+  char out[kCalcTextRoom];
+  text.assign(out, PutUnits(negative, units, decimals, separator, out));
 }
 
 }  // namespace

@@ -72,6 +72,13 @@ std::optional<long double> EvaluateCalcPlan(const CalcPlan& plan,
 // digits is worked out on their digits as integers, to the same text.
 bool FormatCalcPlanInto(const CalcPlan& plan, std::span<const std::string_view> values,
                         int decimals, std::string& text);
+// The same text written to out (kCalcTextRoom bytes), where the plan is
+// worked out on the digits of its values; 0, with nothing written or
+// raised, where it is not (FormatCalcPlanInto then goes the long double
+// way). Gives the bytes written.
+constexpr size_t kCalcTextRoom = 48;
+size_t PutDecimalCalcPlan(const CalcPlan& plan, std::span<const std::string_view> values,
+                          int decimals, char* out);
 
 // The value as the number pattern "0." followed by `decimals` zeros writes
 // it: rounded half away from zero to that many decimal places, at least one

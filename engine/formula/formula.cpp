@@ -331,7 +331,8 @@ namespace {
 // purpose.
 class PlannedValues {
  public:
-  bool Gather(const RunState& state, const VariableText& expression, std::string_view self) {
+  [[gnu::always_inline]] bool Gather(const RunState& state, const VariableText& expression,
+                                     std::string_view self) {
     plan_ = expression.calcPlan.get();
     if (plan_ == nullptr || CalcPlanSlots(*plan_) > kMostSlots) return false;
     count_ = 0;
@@ -409,6 +410,13 @@ bool PlannedCalcInto(const RunState& state, const VariableText& expression, std:
   return FormatCalcPlanInto(values.Plan(), values.Values(), decimals, text);
 }
 
+size_t PlannedCalcText(const RunState& state, const VariableText& expression, std::string_view self,
+                       int decimals, char* out) {
+  PlannedValues values;
+  if (!values.Gather(state, expression, self)) return 0;
+  return PutDecimalCalcPlan(values.Plan(), values.Values(), decimals, out);
+}
+
 long double CalcOfExpression(RunState& state, const VariableText& expression) {
   if (const std::optional<long double> value =
           PlannedCalcOf(state, expression, state.source.SelfValue)) {
@@ -460,12 +468,12 @@ void ShowKeepVars(RunState& state) {
   state.files.errorLog.WriteLine(logLine);
 }
 
-void ResetVars(RunState& state, const std::string& list) {
-  const std::string items = list + ",";
-  size_t start = 0;
-  for (size_t comma = items.find(','); comma != std::string::npos;
-       start = comma + 1, comma = items.find(',', start)) {
-    const std::string_view item(items.data() + start, comma - start);
+void ResetVars(RunState& state, std::string_view list) {
+  // Each item up to the next comma, the last one up to the end.
+  for (size_t start = 0, comma = 0; comma != std::string_view::npos; start = comma + 1) {
+    comma = list.find(',', start);
+    const std::string_view item = list.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     if (item == "CLEANTEMP") {
       state.target.ClearTempValues();
     } else if (base::StartsWith(item, "CLEAN-")) {

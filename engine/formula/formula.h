@@ -47,7 +47,7 @@ std::vector<std::string> KeepVarLines(const RunState& state);
 // A RESET list: the items between "RESET(" and ")" of a keyword step or of a
 // crosswalk COMMIT cell, separated by ",": CLEANTEMP, CLEAN-<field id>,
 // KVARS, KEEP<n>, COUNT, SUM<n>. Other items are passed over.
-void ResetVars(RunState& state, const std::string& list);
+void ResetVars(RunState& state, std::string_view list);
 
 // SELF read as a decimal number with the regional decimal separator (blanks
 // around it allowed); raises EngineError "'<text>' is not a valid floating
@@ -158,6 +158,21 @@ bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std:
 // field takes it); scratch holds the result before it is padded.
 bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
                            int padLength, char* out, size_t room, std::string& scratch);
+// Field formulas that read one counter, padded or not (COUNTREC, @SCT<n>,
+// @SUM<n>: the totals of a trailer record), likewise: CounterFieldFormulaOf
+// gives that reading of a program, null for any other formula.
+// EvalCounterFieldFormula writes to value what EvalFormula would leave in
+// SELF, SELF itself untouched, does to the counter what EvalFormula does (a
+// sum read starts again unless the row keeps a running total) and clears
+// the exit flag; false, with nothing done, where the count or sum is no
+// whole number: the formula then goes through EvalFormula.
+struct CounterFieldFormula;
+const CounterFieldFormula* CounterFieldFormulaOf(const KeywordProgram& program);
+bool EvalCounterFieldFormula(RunState& state, const CounterFieldFormula& formula, int padLength,
+                             std::string& value);
+// The same value written to out, cut after room bytes.
+bool WriteCounterFieldFormula(RunState& state, const CounterFieldFormula& formula, int padLength,
+                              char* out, size_t room);
 // ProcessKeepList on a formula already read.
 void RunStatements(RunState& state, const StatementProgram& program);
 // SubstituteVars on a text already read.
@@ -177,6 +192,11 @@ std::optional<long double> PlannedCalcOf(const RunState& state, const VariableTe
 // decimals; false, with nothing written or raised, where there is none.
 bool PlannedCalcInto(const RunState& state, const VariableText& expression, std::string_view self,
                      int decimals, std::string& text);
+// The same text written to out (kCalcTextRoom bytes, calc.h) where the
+// arithmetic is worked out on the digits of its values; 0, with nothing
+// written or raised, where it is not. Gives the bytes written.
+size_t PlannedCalcText(const RunState& state, const VariableText& expression, std::string_view self,
+                       int decimals, char* out);
 
 // The formula language outside a translation, for the workbench's formula
 // evaluator: a run state of its own that only formulas fill. KEEP values

@@ -1,5 +1,6 @@
 #include "engine/formula/formula_functions.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -155,13 +156,21 @@ int64_t DaysPerUnit(char unit) {
 // Whole sums, the commonest (quantities, counts), are written from their
 // digits: below 10^15 they are what fifteen significant digits give.
 std::string AccumulatorText(double value) {
-  if (value > -1e15 && value < 1e15 && value == std::trunc(value)) {
-    return IntToStr(static_cast<int64_t>(value));
-  }
+  if (IsWholeAccumulator(value)) return IntToStr(static_cast<int64_t>(value));
   return base::FloatToText(value);
 }
 
 }  // namespace
+
+bool IsWholeAccumulator(double value) {
+  return value > -1e15 && value < 1e15 && value == std::trunc(value);
+}
+
+size_t WholeAccumulatorText(double value, char* out) {
+  if (!IsWholeAccumulator(value)) return 0;
+  return static_cast<size_t>(
+      std::to_chars(out, out + kWholeAccumulatorRoom, static_cast<int64_t>(value)).ptr - out);
+}
 
 void KeywordParse(RunState& state, std::string& step) {
   state.source.SelfValue = SubstituteVars(state, Inner(step, 6));
@@ -430,8 +439,11 @@ void KeywordSumRead(RunState& state, std::string& step) {
 }
 
 void KeywordSumRead(RunState& state, std::size_t number) {
-  double& sum = state.formula.accumulators[number];
-  state.source.SelfValue = AccumulatorText(sum);
+  state.source.SelfValue = AccumulatorText(state.formula.accumulators[number]);
+  SumRead(state, number);
+}
+
+void SumRead(RunState& state, size_t number) {
   // A row committed with T keeps a running total; any other row reads the
   // sum and starts it again.
   bool runningTotal = false;
@@ -439,7 +451,7 @@ void KeywordSumRead(RunState& state, std::size_t number) {
     const TableRow& row = state.definitions.Tfiltergrid[state.target.currentFilterRow];
     runningTotal = row.size() > kCrosswalkCommit && StartsWith(row[kCrosswalkCommit], "T");
   }
-  if (!runningTotal) sum = 0;
+  if (!runningTotal) state.formula.accumulators[number] = 0;
 }
 
 void KeywordEval(RunState& state, std::string& step) {

@@ -56,5 +56,14 @@ std::optional<CalcArguments> ReadCalcArguments(const std::string& step);
 void KeywordCalc(RunState& state, const VariableText& expression, int32_t decimals);
 void KeywordSctRead(RunState& state, size_t number);  // @SCT<number>
 void KeywordSumRead(RunState& state, size_t number);  // @SUM<number>
+// What reading @SUM<number> does to the sum once its text is taken: the
+// sum starts again unless the crosswalk row in hand keeps a running total.
+void SumRead(RunState& state, size_t number);
+// Whether @SCT and @SUM write an accumulator's value as a whole number.
+bool IsWholeAccumulator(double value);
+// The text they write for a whole number, to out (kWholeAccumulatorRoom
+// bytes); 0, with nothing written, for any other value.
+constexpr size_t kWholeAccumulatorRoom = 24;
+size_t WholeAccumulatorText(double value, char* out);
 
 }  // namespace norq

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -880,6 +881,19 @@ struct CalcFieldFormula {
   PlainFieldFormula pad;
 };
 
+// A formula whose steps before the last do nothing, and whose last step
+// reads one counter, padded or not: the record count (COUNTREC), a count
+// (@SCT<n>) or a sum (@SUM<n>), the totals of a trailer record. Its value is
+// written from the counter without SELF where the counter holds a whole
+// number.
+struct CounterFieldFormula {
+  enum class Counter : uint8_t { Records, Count, Sum };
+  Counter counter = Counter::Records;
+  size_t number = 0;  // of the count or sum
+  // The pad word, as the plain formula that pads the counter's text.
+  PlainFieldFormula pad;
+};
+
 // The keyword steps of a formula in order: the wrappers each sets (for
 // itself and the steps after it), the step inside them and the actions of
 // the keyword tests that hold for it.
@@ -894,9 +908,24 @@ struct KeywordProgram {
   std::vector<Step> steps;
   std::optional<PlainFieldFormula> plain;  // when the program reads as one
   std::optional<CalcFieldFormula> calc;    // likewise
+  std::optional<CounterFieldFormula> counter;
 };
 
 namespace {
+
+// A step's pad word as the plain formula that pads: SELF, neither trimmed
+// nor its case changed.
+PlainFieldFormula PadOfStep(const KeywordProgram::Step& step) {
+  PlainFieldFormula pad;
+  if (!step.pad.empty()) {
+    const bool zeros = step.pad == "LZP" || step.pad == "RZP";
+    pad.pads = true;
+    pad.fillFirst = step.pad[0] == 'L';
+    pad.fill = zeros ? '0' : ' ';
+    pad.fillLimit = zeros ? kZeroPadSource : kBlankPadSource;
+  }
+  return pad;
+}
 
 // The plain reading of a program, as RunKeywordSteps would run it: the
 // wrappers of the last step apply once, after its calls.
@@ -959,14 +988,71 @@ std::optional<CalcFieldFormula> ReadCalcField(const KeywordProgram& program) {
   CalcFieldFormula calc;
   calc.expression = call.expression.get();
   calc.decimals = call.decimals;
-  if (!step.pad.empty()) {
-    const bool zeros = step.pad == "LZP" || step.pad == "RZP";
-    calc.pad.pads = true;
-    calc.pad.fillFirst = step.pad[0] == 'L';
-    calc.pad.fill = zeros ? '0' : ' ';
-    calc.pad.fillLimit = zeros ? kZeroPadSource : kBlankPadSource;
-  }
+  calc.pad = PadOfStep(step);
   return calc;
+}
+
+// The counter reading of a program, as RunKeywordSteps would run it: the
+// one call, then the pad of the last step.
+std::optional<CounterFieldFormula> ReadCounterField(const KeywordProgram& program) {
+  if (program.steps.empty()) return std::nullopt;
+  for (size_t at = 0; at + 1 < program.steps.size(); ++at) {
+    const KeywordProgram::Step& step = program.steps[at];
+    if (step.quote || !step.pad.empty() || !step.trim.empty() || !step.calls.empty()) {
+      return std::nullopt;
+    }
+  }
+  const KeywordProgram::Step& step = program.steps.back();
+  if (step.quote || !step.trim.empty() || step.calls.size() != 1) return std::nullopt;
+  const KeywordCall& call = step.calls.front();
+  using Counter = CounterFieldFormula::Counter;
+  CounterFieldFormula counter;
+  switch (call.action) {
+    case KeywordAction::CountRec:
+      counter.counter = Counter::Records;
+      break;
+    case KeywordAction::SctReadNumber:
+      counter.counter = Counter::Count;
+      break;
+    case KeywordAction::SumReadNumber:
+      counter.counter = Counter::Sum;
+      break;
+    default:
+      return std::nullopt;
+  }
+  counter.number = call.number;
+  counter.pad = PadOfStep(step);
+  return counter;
+}
+
+// A counter's text as the evaluator writes it, to digits
+// (kWholeAccumulatorRoom bytes), a sum then started again as the evaluator
+// starts it; 0, with nothing done, where the count or sum is no whole
+// number.
+size_t ReadCounterText(RunState& state, const CounterFieldFormula& formula, char* digits) {
+  using Counter = CounterFieldFormula::Counter;
+  if (formula.counter == Counter::Records) {
+    return static_cast<size_t>(
+        std::to_chars(digits, digits + kWholeAccumulatorRoom, state.target.COUNTREC).ptr - digits);
+  }
+  const size_t size = WholeAccumulatorText(state.formula.accumulators[formula.number], digits);
+  if (size != 0 && formula.counter == Counter::Sum) SumRead(state, formula.number);
+  return size;
+}
+
+// As ApplyPad: short values get the fill (at most so many), long ones are cut.
+void PadFieldValue(const PlainFieldFormula& pad, int padLength, std::string& value) {
+  if (!pad.pads || padLength <= 0) return;
+  const auto length = static_cast<size_t>(padLength);
+  if (value.size() < length) {
+    const size_t count = std::min(length - value.size(), pad.fillLimit);
+    if (pad.fillFirst) {
+      value.insert(0, count, pad.fill);
+    } else {
+      value.append(count, pad.fill);
+    }
+  }
+  if (value.size() > length) value.resize(length);
 }
 
 }  // namespace
@@ -992,6 +1078,7 @@ std::shared_ptr<const KeywordProgram> ReadKeywordSteps(std::string_view formula)
   }
   program->plain = ReadPlainField(*program);
   program->calc = ReadCalcField(*program);
+  program->counter = ReadCounterField(*program);
   return program;
 }
 
@@ -1003,30 +1090,49 @@ const CalcFieldFormula* CalcFieldFormulaOf(const KeywordProgram& program) {
   return program.calc ? &*program.calc : nullptr;
 }
 
+const CounterFieldFormula* CounterFieldFormulaOf(const KeywordProgram& program) {
+  return program.counter ? &*program.counter : nullptr;
+}
+
+bool EvalCounterFieldFormula(RunState& state, const CounterFieldFormula& formula, int padLength,
+                             std::string& value) {
+  char digits[kWholeAccumulatorRoom];
+  const size_t size = ReadCounterText(state, formula, digits);
+  if (size == 0) return false;
+  state.formula.exitFlag = false;
+  value.assign(digits, size);
+  PadFieldValue(formula.pad, padLength, value);
+  return true;
+}
+
+bool WriteCounterFieldFormula(RunState& state, const CounterFieldFormula& formula, int padLength,
+                              char* out, size_t room) {
+  char digits[kWholeAccumulatorRoom];
+  const size_t size = ReadCounterText(state, formula, digits);
+  if (size == 0) return false;
+  PutPlainFieldFormula(state, formula.pad, std::string_view(digits, size), padLength, out, room);
+  return true;
+}
+
 bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
                           int padLength, std::string& value) {
   state.formula.exitFlag = false;
   if (!PlannedCalcInto(state, *formula.expression, self, formula.decimals, value)) return false;
-  // As ApplyPad: short values get the fill (at most so many), long ones are cut.
-  const PlainFieldFormula& pad = formula.pad;
-  if (pad.pads && padLength > 0) {
-    const auto length = static_cast<size_t>(padLength);
-    if (value.size() < length) {
-      const size_t count = std::min(length - value.size(), pad.fillLimit);
-      if (pad.fillFirst) {
-        value.insert(0, count, pad.fill);
-      } else {
-        value.append(count, pad.fill);
-      }
-    }
-    if (value.size() > length) value.resize(length);
-  }
+  PadFieldValue(formula.pad, padLength, value);
   return true;
 }
 
 bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
                            int padLength, char* out, size_t room, std::string& scratch) {
   state.formula.exitFlag = false;
+  // Mostly worked out on the digits, the text then padded into the field
+  // from where it was written.
+  char text[kCalcTextRoom];
+  if (const size_t size =
+          PlannedCalcText(state, *formula.expression, self, formula.decimals, text)) {
+    PutPlainFieldFormula(state, formula.pad, std::string_view(text, size), padLength, out, room);
+    return true;
+  }
   if (!PlannedCalcInto(state, *formula.expression, self, formula.decimals, scratch)) return false;
   PutPlainFieldFormula(state, formula.pad, scratch, padLength, out, room);
   return true;

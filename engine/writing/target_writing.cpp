@@ -563,6 +563,8 @@ struct TargetCaches::PlaceBuffers {
       const PlainFieldFormula* plain = nullptr;
       // Its CALC reading, likewise where the values are numbers; null: none.
       const CalcFieldFormula* calc = nullptr;
+      // Its counter reading, likewise where the counter is a whole number.
+      const CounterFieldFormula* counter = nullptr;
     };
     std::string recordName;
     // Held, so that no later index can take its address.
@@ -728,7 +730,8 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
       const KeywordProgram* program = formula ? group.programs[at] : nullptr;
       plan.uses.push_back({row, program,
                            program != nullptr ? PlainFieldFormulaOf(*program) : nullptr,
-                           program != nullptr ? CalcFieldFormulaOf(*program) : nullptr});
+                           program != nullptr ? CalcFieldFormulaOf(*program) : nullptr,
+                           program != nullptr ? CounterFieldFormulaOf(*program) : nullptr});
     }
   }
   plan.firstUse.push_back(plan.uses.size());
@@ -789,6 +792,10 @@ size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
     if (use.calc != nullptr && WriteCalcFieldFormula(state, *use.calc, text, field.length,
                                                      record.data() + place, length,
                                                      buffers.calcValue)) {
+      continue;
+    }
+    if (use.counter != nullptr && WriteCounterFieldFormula(state, *use.counter, field.length,
+                                                           record.data() + place, length)) {
       continue;
     }
     if (use.program != nullptr) {
@@ -969,6 +976,10 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
           text = EvalPlainFieldFormula(state, *use.plain, text, element.length, buffers.plainValue);
         } else if (use.calc != nullptr && EvalCalcFieldFormula(state, *use.calc, text,
                                                                element.length, buffers.calcValue)) {
+          text = buffers.calcValue;
+        } else if (use.counter != nullptr &&
+                   EvalCounterFieldFormula(state, *use.counter, element.length,
+                                           buffers.calcValue)) {
           text = buffers.calcValue;
         } else if (use.program != nullptr) {
           SaveSelf(state, buffers);

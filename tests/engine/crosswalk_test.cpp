@@ -1012,6 +1012,37 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
          s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, "UPPER(SELF),CALC@LENGTH+KEEP6@2");
          s.definitions.Tfiltergrid.Set(3, kCrosswalkBeforeCommit, "LOWER(SELF)");
        }},
+      {"counter fields over the blank record, the sum read and read again once started again",
+       [](RunState& s) {
+         SetLengths(s, {"3", "4", "6"});
+         s.formula.accumulators[1] = 1234;
+         s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, "LZP(@SUM1),RSP(@SUM1)");
+       }},
+      {"a count over the blank record",
+       [](RunState& s) {
+         SetLengths(s, {"3", "4", "6"});
+         s.formula.accumulators[2] = 7;
+         s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, "RSP(@SCT2),LZP(@SCT2)");
+       }},
+      {"counter fields over the blank record, cut to their lengths",
+       [](RunState& s) {
+         SetLengths(s, {"3", "2", "1"});
+         s.formula.accumulators[1] = -98765;
+         s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, "@SUM1,LZP(COUNTREC)");
+       }},
+      {"a sum of no whole number over the blank record",
+       [](RunState& s) {
+         SetLengths(s, {"3", "5", "6"});
+         s.formula.accumulators[1] = 2.5;
+         s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, "LZP(@SUM1),LZP(COUNTREC)");
+       }},
+      {"counter fields element by element, and a record formula reading SELF",
+       [](RunState& s) {
+         s.formula.accumulators[3] = 0.125;
+         s.formula.accumulators[4] = 40;
+         s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, "RZP(@SCT3),LZP(@SUM4)");
+         s.definitions.Tfiltergrid.Set(3, kCrosswalkBeforeCommit, "LOWER(SELF)");
+       }},
   };
   // Afresh, with the caches, and with the caches and a memo per element.
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/engine_error.h"
+#include "engine/definitions/crosswalk_file.h"
 #include "engine/writing/target_actions.h"
 #include "engine_test_files.h"
 #include "platform/base/regional.h"
@@ -716,6 +717,97 @@ TEST_F(FormulaTest, CalcFieldFormulasGiveWhatTheEvaluatorGives) {
   }
 }
 
+// A field formula that reads one counter is written from the counter
+// without SELF where it is a whole number: it must give what EvalFormula
+// leaves in SELF, do to the sum what it does (started again unless the
+// crosswalk row in hand commits with T), and leave SELF alone; a count or
+// sum of any other value goes back to the evaluator, untouched.
+TEST_F(FormulaTest, CounterFieldFormulasGiveWhatTheEvaluatorGives) {
+  const char* const counterForms[] = {
+      "COUNTREC",   "LZP(COUNTREC)", "@SUM1",      "LZP(@SUM1)",
+      "RSP(@SCT2)", "||LSP(@SUM99)", "RZP(@SCT1)", "words|LZP(@SCT2)",
+  };
+  const char* const otherForms[] = {
+      "COUNT",     "@SUM",        "@SUM100",     "@SCT0",
+      "@SUM1|LZP", "QSTR(@SUM1)", "TRIM(@SCT2)", "UPPER(SELF)|@SUM1",
+      "LZP",       "LZP(@KEEP1)", "CALC@SELF@2", "@SUM1@SCT2",
+  };
+  const double accumulatorValues[] = {0,    12,    -7,   2.5,   -0.0, 999999999999999.0,
+                                      1e15, -1e15, 1e20, 0.125, 3e-7};
+  const int64_t recordCounts[] = {1, 42, 1234567};
+  const int padLengths[] = {0, -1, 1, 3, 8, 40};
+  // The crosswalk row in hand: row 0 commits with T (a running total), row
+  // 1 without.
+  state_.definitions.Tfiltergrid.Append(TableRow(kCrosswalkColumns));
+  state_.definitions.Tfiltergrid.Append(TableRow(kCrosswalkColumns));
+  state_.definitions.Tfiltergrid.Set(0, kCrosswalkCommit, "T");
+  state_.definitions.Tfiltergrid.Set(1, kCrosswalkCommit, "Y");
+  std::string value;
+  for (const char* form : counterForms) {
+    const std::shared_ptr<const KeywordProgram> program = ReadKeywordSteps(form);
+    const CounterFieldFormula* counter = CounterFieldFormulaOf(*program);
+    ASSERT_NE(counter, nullptr) << form;
+    bool worked = false;
+    for (const double accumulator : accumulatorValues) {
+      for (const int64_t records : recordCounts) {
+        for (const size_t row : {size_t{0}, size_t{1}, size_t{7}}) {
+          for (const int padLength : padLengths) {
+            SCOPED_TRACE(std::string(form) + " of " + std::to_string(accumulator) + ", " +
+                         std::to_string(records) + " records, row " + std::to_string(row) +
+                         ", padded to " + std::to_string(padLength));
+            const auto setCounters = [&] {
+              state_.formula.accumulators.fill(accumulator);
+              state_.target.COUNTREC = records;
+              state_.target.currentFilterRow = row;
+            };
+            setCounters();
+            state_.source.SelfValue = "self";
+            state_.formula.exitFlag = true;
+            EvalFormula(state_, *program, padLength);
+            const std::string general = state_.source.SelfValue;
+            const auto generalAccumulators = state_.formula.accumulators;
+
+            setCounters();
+            state_.source.SelfValue = "untouched";
+            state_.formula.exitFlag = true;
+            value = "left over";
+            const bool taken = EvalCounterFieldFormula(state_, *counter, padLength, value);
+            EXPECT_EQ(state_.source.SelfValue, "untouched");
+            if (!taken) {
+              EXPECT_EQ(value, "left over");
+              EXPECT_TRUE(state_.formula.exitFlag);
+              for (const double left : state_.formula.accumulators) EXPECT_EQ(left, accumulator);
+              continue;
+            }
+            worked = true;
+            EXPECT_EQ(value, general);
+            EXPECT_FALSE(state_.formula.exitFlag);
+            EXPECT_EQ(state_.formula.accumulators, generalAccumulators);
+            // Written into a field, it is cut at the field's end and leaves
+            // the bytes behind it alone.
+            for (const size_t room : {size_t{0}, size_t{1}, size_t{3}, size_t{7}, size_t{300}}) {
+              setCounters();
+              std::string field(room + 4, '#');
+              state_.formula.exitFlag = true;
+              ASSERT_TRUE(
+                  WriteCounterFieldFormula(state_, *counter, padLength, field.data(), room));
+              EXPECT_FALSE(state_.formula.exitFlag);
+              EXPECT_EQ(state_.formula.accumulators, generalAccumulators);
+              const size_t end = field.find('#');
+              EXPECT_EQ(field.substr(0, end), general.substr(0, room)) << "room " << room;
+              EXPECT_EQ(field.substr(end), std::string(room + 4 - end, '#'));
+            }
+          }
+        }
+      }
+    }
+    EXPECT_TRUE(worked) << form;
+  }
+  for (const char* form : otherForms) {
+    EXPECT_EQ(CounterFieldFormulaOf(*ReadKeywordSteps(form)), nullptr) << form;
+  }
+}
+
 TEST_F(FormulaTest, WrappersAroundTheTextFunctions) {
   const std::vector<KeywordCase> cases = {
       {"pad of the first step pads the later ones and cuts again", "RSP|VAL(AB)|+C", "", 4, "AB  "},
@@ -868,6 +960,11 @@ TEST_F(FormulaTest, ResetListsInStepsAndCells) {
   EXPECT_TRUE(state_.target.OutputLevels.empty());
   EXPECT_EQ(state_.target.GetIdSelection, "");
   EXPECT_EQ(state_.target.lastKeptEntry, 0u);
+  // Empty items are passed over; a list of one item has no comma.
+  ResetVars(state_, ",KEEP2,");
+  EXPECT_EQ(state_.formula.KeepVars[2], "");
+  ResetVars(state_, "SUM3");
+  EXPECT_EQ(state_.formula.accumulators[3], 0.0);
 
   EXPECT_THROW(ResetVars(state_, "KEEP500"), EngineError);
   EXPECT_THROW(ResetVars(state_, "SUM100"), EngineError);

@@ -52,6 +52,15 @@ void ExpectSame(const std::string& text, const norq::CalcPlan& plan,
                    decimals, planned.c_str(), general.c_str());
       std::abort();
     }
+    // Written to a buffer where the digits give it: the same text.
+    char buffer[norq::kCalcTextRoom];
+    if (const size_t written = norq::PutDecimalCalcPlan(plan, values, decimals, buffer);
+        written != 0 && std::string_view(buffer, written) != general) {
+      std::fprintf(stderr,
+                   "the digits and the text differ at %d decimals: \"%.*s\" against \"%s\"\n",
+                   decimals, static_cast<int>(written), buffer, general.c_str());
+      std::abort();
+    }
   }
 }
 

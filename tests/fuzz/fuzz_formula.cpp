@@ -6,6 +6,9 @@
 // workbench's evaluator.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -62,6 +65,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     norq::FormulaSession session(settings);
     fuzz::Guarded([&] { session.Evaluate(formula); });
+  }
+  {
+    // A field formula read as a plain or a counter formula gives what the
+    // evaluator leaves in SELF, SELF itself untouched, and does to the
+    // counters what the evaluator does; a counter formula may decline.
+    const std::shared_ptr<const norq::KeywordProgram> program = norq::ReadKeywordSteps(formula);
+    const norq::PlainFieldFormula* plain = norq::PlainFieldFormulaOf(*program);
+    const norq::CounterFieldFormula* counter = norq::CounterFieldFormulaOf(*program);
+    if (plain != nullptr || counter != nullptr) {
+      norq::FormulaSession general(settings);
+      norq::FormulaSession own(settings);
+      for (norq::FormulaSession* session : {&general, &own}) {
+        norq::RunState& state = session->state();
+        state.formula.accumulators.fill(12);
+        state.formula.accumulators[2] = 2.5;
+        state.formula.KeepVars[3] = self;
+        state.target.COUNTREC = 42;
+      }
+      general.state().source.SelfValue = self;
+      norq::EvalFormula(general.state(), *program, padLength);
+      own.state().source.SelfValue = "untouched";
+      std::string value;
+      bool taken = true;
+      if (plain != nullptr) {
+        std::string scratch;
+        value =
+            std::string(norq::EvalPlainFieldFormula(own.state(), *plain, self, padLength, scratch));
+      } else {
+        taken = norq::EvalCounterFieldFormula(own.state(), *counter, padLength, value);
+      }
+      if (taken && (value != general.state().source.SelfValue ||
+                    own.state().formula.accumulators != general.state().formula.accumulators ||
+                    own.state().source.SelfValue != "untouched")) {
+        std::fprintf(stderr, "the field formula gives \"%s\", the evaluator \"%s\"\n",
+                     value.c_str(), general.state().source.SelfValue.c_str());
+        std::abort();
+      }
+    }
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <locale>
 #include <optional>
@@ -410,6 +411,16 @@ void ExpectPlanWritesAsTheText(const CalcPlan& plan, std::string_view text,
       general = FormatCalcResult(CalcExpression(written), decimals);
     } catch (const EngineError& e) {
       general = e.what();
+    }
+    // Written to a buffer where the digits give it: the same text, within
+    // the buffer.
+    char buffer[kCalcTextRoom + 1];
+    std::memset(buffer, '#', sizeof buffer);
+    if (const size_t size = PutDecimalCalcPlan(plan, views, decimals, buffer)) {
+      EXPECT_EQ(std::string(buffer, size), general);
+      EXPECT_EQ(buffer[kCalcTextRoom], '#');
+    } else {
+      EXPECT_EQ(buffer[0], '#');
     }
     std::string planned = "left alone";
     try {
