@@ -971,18 +971,28 @@ std::optional<PlainFieldFormula> ReadPlainField(const KeywordProgram& program) {
   return plain;
 }
 
-// The CALC reading of a program, as RunKeywordSteps would run it: the one
-// call, then the pad of the last step.
-std::optional<CalcFieldFormula> ReadCalcField(const KeywordProgram& program) {
-  if (program.steps.empty()) return std::nullopt;
+// The last step of a program whose only work is one call in that step,
+// then the step's pad: every earlier step does nothing, the last one neither
+// quotes nor trims. Null for any other program.
+const KeywordProgram::Step* OneCallStep(const KeywordProgram& program) {
+  if (program.steps.empty()) return nullptr;
   for (size_t at = 0; at + 1 < program.steps.size(); ++at) {
     const KeywordProgram::Step& step = program.steps[at];
     if (step.quote || !step.pad.empty() || !step.trim.empty() || !step.calls.empty()) {
-      return std::nullopt;
+      return nullptr;
     }
   }
   const KeywordProgram::Step& step = program.steps.back();
-  if (step.quote || !step.trim.empty() || step.calls.size() != 1) return std::nullopt;
+  if (step.quote || !step.trim.empty() || step.calls.size() != 1) return nullptr;
+  return &step;
+}
+
+// The CALC reading of a program, as RunKeywordSteps would run it: the one
+// call, then the pad of the last step.
+std::optional<CalcFieldFormula> ReadCalcField(const KeywordProgram& program) {
+  const KeywordProgram::Step* last = OneCallStep(program);
+  if (!last) return std::nullopt;
+  const KeywordProgram::Step& step = *last;
   const KeywordCall& call = step.calls.front();
   if (call.action != KeywordAction::CalcRead || !call.expression) return std::nullopt;
   CalcFieldFormula calc;
@@ -995,15 +1005,9 @@ std::optional<CalcFieldFormula> ReadCalcField(const KeywordProgram& program) {
 // The counter reading of a program, as RunKeywordSteps would run it: the
 // one call, then the pad of the last step.
 std::optional<CounterFieldFormula> ReadCounterField(const KeywordProgram& program) {
-  if (program.steps.empty()) return std::nullopt;
-  for (size_t at = 0; at + 1 < program.steps.size(); ++at) {
-    const KeywordProgram::Step& step = program.steps[at];
-    if (step.quote || !step.pad.empty() || !step.trim.empty() || !step.calls.empty()) {
-      return std::nullopt;
-    }
-  }
-  const KeywordProgram::Step& step = program.steps.back();
-  if (step.quote || !step.trim.empty() || step.calls.size() != 1) return std::nullopt;
+  const KeywordProgram::Step* last = OneCallStep(program);
+  if (!last) return std::nullopt;
+  const KeywordProgram::Step& step = *last;
   const KeywordCall& call = step.calls.front();
   using Counter = CounterFieldFormula::Counter;
   CounterFieldFormula counter;
