@@ -169,8 +169,8 @@ inline void MakeRoomForStops(std::string& data) {
 // separator) in data from begin on, as an offset from begin, or npos: what
 // FindByte finds for one byte, for all of them in one search. Sixteen bytes
 // are compared at a time wherever the string's storage holds them (its
-// capacity and the closing zero), past the data's end too; the bytes past
-// the end are not looked at. A value of a few bytes is one step.
+// capacity and the closing zero), past the data's end too; a hit there is
+// none. A value of a few bytes is one step.
 template <bool withComponent>
 [[gnu::always_inline]] inline size_t FindStop(const std::string& data, size_t begin,
                                               const StopBytes& stops) {
@@ -184,9 +184,12 @@ template <bool withComponent>
     __m128i hits =
         _mm_or_si128(_mm_cmpeq_epi8(block, stops.plus), _mm_cmpeq_epi8(block, stops.terminator));
     if constexpr (withComponent) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, stops.component));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (end - i < kStopBlock) mask &= (1u << (end - i)) - 1;
-    if (mask != 0) return i - begin + static_cast<size_t>(std::countr_zero(mask));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) {
+      // A hit past the data's end, in the last block, is none.
+      const size_t at = i + static_cast<size_t>(std::countr_zero(mask));
+      return at < end ? at - begin : std::string::npos;
+    }
   }
 #endif
   for (; i < end; ++i) {
