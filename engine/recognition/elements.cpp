@@ -9,6 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/conversions.h"
 #include "engine/definitions/message_definition.h"
 #include "engine/formula/formula.h"
@@ -126,6 +130,76 @@ bool IsMandatoryEdifact(std::string_view requirement) {
     if (text[i] == c) return i;
   }
   return std::string_view::npos;
+}
+
+// The separators an EDIFACT segment cut in one pass is cut at, made once a
+// segment for FindStop.
+struct StopBytes {
+#if defined(__SSE2__)
+  __m128i plus;
+  __m128i component;
+  __m128i terminator;
+#endif
+  char componentByte = '\0';
+  char terminatorByte = '\0';
+};
+
+StopBytes StopBytesOf(char component, char terminator) {
+  StopBytes stops;
+#if defined(__SSE2__)
+  stops.plus = _mm_set1_epi8('+');
+  stops.component = _mm_set1_epi8(component);
+  stops.terminator = _mm_set1_epi8(terminator);
+#endif
+  stops.componentByte = component;
+  stops.terminatorByte = terminator;
+  return stops;
+}
+
+// Room for a block's read past the data's end (see FindStop): the element
+// data's storage is made to hold it once, and keeps it from record to
+// record.
+constexpr size_t kStopBlock = 16;
+
+inline void MakeRoomForStops(std::string& data) {
+  if (data.capacity() < data.size() + kStopBlock) data.reserve(data.size() + kStopBlock);
+}
+
+// The first "+" or terminator (and with withComponent, component
+// separator) in data from begin on, as an offset from begin, or npos: what
+// FindByte finds for one byte, for all of them in one search. Sixteen bytes
+// are compared at a time wherever the string's storage holds them (its
+// capacity and the closing zero), past the data's end too; a hit there is
+// none. A value of a few bytes is one step.
+template <bool withComponent>
+[[gnu::always_inline]] inline size_t FindStop(const std::string& data, size_t begin,
+                                              const StopBytes& stops) {
+  const char* bytes = data.data();
+  const size_t end = data.size();
+  size_t i = begin;
+#if defined(__SSE2__)
+  const size_t room = data.capacity() + 1;
+  for (; i < end && i + kStopBlock <= room; i += kStopBlock) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    __m128i hits =
+        _mm_or_si128(_mm_cmpeq_epi8(block, stops.plus), _mm_cmpeq_epi8(block, stops.terminator));
+    if constexpr (withComponent) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, stops.component));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) {
+      // A hit past the data's end, in the last block, is none.
+      const size_t at = i + static_cast<size_t>(std::countr_zero(mask));
+      return at < end ? at - begin : std::string::npos;
+    }
+  }
+#endif
+  for (; i < end; ++i) {
+    const char byte = bytes[i];
+    if (byte == '+' || byte == stops.terminatorByte ||
+        (withComponent && byte == stops.componentByte)) {
+      return i - begin;
+    }
+  }
+  return std::string::npos;
 }
 
 // string_view::find, a separator of one byte searched for as above.
@@ -541,6 +615,131 @@ void CutEdifactValue(RunState& state, ElementCursor& cursor, const ElementRow& e
   if (HoldsReleasePairs(state.recognition)) RestoreReleasePairs(state, state.source.SelfValue);
 }
 
+// The edits of the data that the cutters CutPlaceInPlace stands for make,
+// and it leaves undone until they count (SettleEdits): only the cutters
+// themselves read the data, and they cut the same without them.
+struct DeferredEdits {
+  // A value was the whole rest: the data is emptied. Meanwhile the cursor
+  // stands at the data's end (the same rest) and the value's bytes stay.
+  bool restTaken = false;
+  // A component was cut without a look past its separator: where the rest
+  // then held no "+", one goes before the first terminator. Settled by the
+  // next search that meets a "+" or the terminator.
+  bool plusUndecided = false;
+  // "+"s that go before the terminator, the data's last byte; plusAhead:
+  // the last of them lies ahead of the cursor (where the cursor stands on
+  // the terminator, it stands on that "+"). No "+" of the data lies ahead
+  // then.
+  uint32_t plusesOwed = 0;
+  bool plusAhead = false;
+
+  bool Pending() const { return restTaken || plusUndecided || plusesOwed != 0; }
+};
+
+// The data and cursor as the cutters would have left them.
+[[gnu::noinline]] void SettleEdits(ElementCursor& cursor, DeferredEdits& edits, char terminator) {
+  std::string& data = cursor.data;
+  if (edits.restTaken) {
+    data.clear();
+    cursor.at = 0;
+  } else if (edits.plusUndecided) {
+    if (FindByte(cursor.Rest(), '+') == std::string::npos) {
+      const size_t terminatorAt = FindByte(cursor.Rest(), terminator);
+      if (terminatorAt != std::string::npos) data.insert(cursor.at + terminatorAt, 1, '+');
+    }
+  } else if (edits.plusesOwed != 0) {
+    const size_t last = data.size() - 1;
+    data.insert(last, edits.plusesOwed, '+');
+    if (cursor.at == last) cursor.at += edits.plusesOwed - (edits.plusAhead ? 1 : 0);
+  }
+  edits = DeferredEdits();
+}
+
+// A value of an EDIFACT segment cut in one pass (cell "+", ":" or "'"),
+// cut as CutEdifactPlace and CutPlainEdifactPlace cut it but in one search
+// from the cursor, their edits of the data left to edits. False for a value
+// of another shape (a terminator before the data's last byte, a component
+// without its separator), with nothing cut: the edits are settled and the
+// cutters above take it then.
+[[gnu::always_inline]] inline bool CutPlaceInPlace(RunState& state, ElementCursor& cursor,
+                                                   const ElementRow& element, char cell,
+                                                   const StopBytes& words, DeferredEdits& edits,
+                                                   CutPlace& place) {
+  const std::string& data = cursor.data;
+  const size_t at = cursor.at;
+  const size_t size = data.size();
+  const bool componentEnds = cell == ':';
+  const size_t found =
+      componentEnds ? FindStop<true>(data, at, words) : FindStop<false>(data, at, words);
+  // What the search met: nothing, a "+", the terminator as the data's last
+  // byte, or a component separator.
+  const bool none = found == std::string::npos;
+  const char byte = none ? '\0' : data[at + found];
+  const bool plus = !none && byte == '+';
+  const bool end = !none && !plus && byte == words.terminatorByte;
+  if (end) {
+    if (at + found + 1 != size) return false;
+    if (edits.plusUndecided) {
+      // The rest held no "+" when the component was cut: it got one here.
+      edits.plusUndecided = false;
+      ++edits.plusesOwed;
+      edits.plusAhead = true;
+    }
+  } else if (!none && !plus) {
+    place = CutPlace{at, found, false};
+    cursor.at = at + found + 1;
+    if (!edits.plusAhead) edits.plusUndecided = true;
+    return true;
+  } else {
+    edits.plusUndecided = false;
+  }
+  size_t valueSize;
+  if (componentEnds) {
+    // Every component of an absent composite is empty; a component whose
+    // composite ends before its separator is not cut here.
+    if (none ? at != size : found != 0) return false;
+    if (end && !edits.plusAhead) {
+      // A "+" goes where the cursor stands, and the cursor stays on it.
+      ++edits.plusesOwed;
+      edits.plusAhead = true;
+    }
+    valueSize = 0;
+  } else if (cell == '+') {
+    if (none) {
+      valueSize = size - at;
+      cursor.at = size;
+      edits.restTaken = true;
+    } else if (end) {
+      // Past the "+" before the terminator, owed or put there now.
+      valueSize = found;
+      if (!edits.plusAhead) ++edits.plusesOwed;
+      edits.plusAhead = false;
+      cursor.at = at + found;
+    } else {
+      valueSize = found;
+      cursor.at = at + found + 1;
+    }
+  } else {
+    // The rest without the "+" and terminator that end it, or without the
+    // terminator alone (with or without a "+" owed before it).
+    valueSize = size - at;
+    if (end) {
+      valueSize = found;
+    } else if (plus) {
+      if (valueSize >= 2 && data[size - 2] == '+' && data[size - 1] == words.terminatorByte) {
+        valueSize -= 2;
+      } else if (valueSize >= 1 && data[size - 1] == words.terminatorByte) {
+        valueSize -= 1;
+      }
+    }
+    cursor.at = size;
+    edits.restTaken = true;
+  }
+  if (valueSize == 0 && IsMandatoryEdifact(element.requirement)) ReportMissingValue(state);
+  place = CutPlace{at, valueSize, false};
+  return true;
+}
+
 // The segment's RULE once its last element has been cut, checked and
 // mapped: its statements (KEEP variables, accumulators, keyword values) and
 // its keyword steps (conditions, ERROR50, table look-ups) run on the last
@@ -916,7 +1115,8 @@ template <bool valuesRead>
 // the element loop does with them through CutEdifactValue,
 // CutPlainEdifactValue (or, where that declines, CutElementGenerally) and
 // CheckElementValue, with the values handled as CutPlainX12Segment handles
-// them. A value that is the rest of the data is taken at once, since the
+// them. Most values are cut by CutPlaceInPlace, without a change to the
+// data; the others by the cutters it stands for. A value that is the rest of the data is taken at once, since the
 // data is emptied after it. Returns whether the segment's last element was
 // cut. Made once for segments whose values nobody reads (no mapping log
 // and no crosswalk) and once for the others; out of line, as
@@ -929,10 +1129,14 @@ template <bool valuesRead>
                                               const std::string& loopId) {
   std::string& self = state.source.SelfValue;
   const int32_t elementCount = state.recognition.elementCount;
+  const char terminator = state.source.separators.segmentTerminator;
+  const StopBytes words = StopBytesOf(state.source.separators.componentSeparator, terminator);
+  MakeRoomForStops(cursor.data);
   const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
   const bool mappingLog = state.settings.mappingLog;
   const bool crosswalk = state.settings.mapSwitch == 1;
   bool lastElementDone = false;
+  DeferredEdits edits;
   // The last value cut, as a place in the data, unless SelfValue holds it.
   size_t valueAt = 0;
   size_t valueSize = 0;
@@ -947,10 +1151,13 @@ template <bool valuesRead>
     const bool last = element.position == elementCount;
     CutPlace place;
     bool cut = true;
-    if (entry.cell == '+') {
-      place = CutEdifactPlace(state, cursor, element);
-    } else {
-      cut = CutPlainEdifactPlace(state, cursor, element, entry.cell == ':', place);
+    if (!CutPlaceInPlace(state, cursor, element, entry.cell, words, edits, place)) {
+      if (edits.Pending()) SettleEdits(cursor, edits, terminator);
+      if (entry.cell == '+') {
+        place = CutEdifactPlace(state, cursor, element);
+      } else {
+        cut = CutPlainEdifactPlace(state, cursor, element, entry.cell == ':', place);
+      }
     }
     if (!cut) {
       cursor.uniformRest = entry.separatorToEnd;
@@ -977,6 +1184,12 @@ template <bool valuesRead>
     lastElementDone = lastElementDone || last;
   }
   if (!selfHeld) HoldValue(self, cursor.data.data() + valueAt, valueSize);
+  if (edits.restTaken) {
+    cursor.data.clear();
+    cursor.at = 0;
+  } else if (edits.Pending()) {
+    SettleEdits(cursor, edits, terminator);
+  }
   return lastElementDone;
 }
 

@@ -583,13 +583,30 @@ TEST(ShortcutCuts, APlainEdifactSegmentReadsAsItsElementsCutOneByOneGenerally) {
       // Segments whose last row leaves its value in the data.
       {{"+", "", "M", "N1..3", ""}, {"+", "", "O", "A1..5", ""}},
       {{"+", "", "O", "A1..5", ""}, {"", "C", "O", "", ""}, {":", "DC", "O", "N1..3", ""}},
+      // Composites at the segment's end, with more components than the data
+      // holds, and an element after them: the "+" before the terminator.
+      {{"", "C", "M", "", ""},
+       {":", "DC", "M", "A1..3", ""},
+       {":", "DC", "O", "N1..3", ""},
+       {"+", "DC", "O", "", ""},
+       {"", "C", "O", "", ""},
+       {":", "DC", "M", "", ""},
+       {"+", "DC", "O", "", ""},
+       {"+", "", "M", "", ""}},
+      {{"", "C", "O", "", ""}, {":", "DC", "O", "", ""}, {":", "DC", "O", "", ""},
+       {"'", "DC", "O", "", ""}},
   };
   const char* const datas[] = {"",          "1",           "1+ab+2.5'",   "12+ab+3'x",  "+",
                                "++'",       "'",           "a:b'",        "1+2:3:4'",   "1+:3'",
                                "1+2'",      "1+2::'",      "1+2:3:4:5'",  "007+ab +-1'", "1+a\x01+2'",
                                "1+ab+12345'", "1+ab+2'+'",  "1'2+3'",      "a:b:c",      "1++:'",
                                // Values longer and shorter than the one before.
-                               "abcdefghijklmnopq+abcdefgh:abcd:ab'", "ab+abcdefghijkl+1234567'"};
+                               "abcdefghijklmnopq+abcdefgh:abcd:ab'", "ab+abcdefghijkl+1234567'",
+                               // Components whose composite ends at the terminator, in
+                               // the middle of the data, at a "+" or nowhere.
+                               "21:378'", "21:378:5'", "21:3:5:6'", "a:b'c+d'", "a:b'c:d'",
+                               "a:'", ":'", "a:b", "a:b:", "a:b+", "'a:b'", "a:b:c+d:e'",
+                               "quantity:12345678:9'", "a:bcdefghijk'lm+n'"};
   const auto dir = OwnDirectory();
   for (const auto& cells : segments) {
     for (const int extra : {0, -1, 1}) {
