@@ -133,6 +133,14 @@ void CollectedValues::MakeRoom(size_t more) {
   storeSize_ = size;
 }
 
+void CollectedValues::StoreLong(SlotEntry& entry, std::string_view value) {
+  if (value.size() > storeSize_ - storeUsed_) MakeRoom(value.size());
+  run_text::Copy(store_.get() + storeUsed_, value.data(), value.size());
+  entry.at = storeUsed_;
+  entry.size = value.size();
+  storeUsed_ += value.size();
+}
+
 void CollectedValues::ForgetSlots() {
   names_.reset();
   ownNames_ = nullptr;

@@ -101,8 +101,8 @@ class CollectedValues {
 
   // A value into its slot (held in slots). The first value of a reset gives
   // the slot its place, its formula and its shape; a later one only its value.
-  void Fill(Slot slot, const CollectedShape* shape, const std::string* formula,
-            std::string_view value) {
+  [[gnu::noinline]] void Fill(Slot slot, const CollectedShape* shape, const std::string* formula,
+                              std::string_view value) {
     SlotEntry& entry = slots_[slot];
     if (entry.filledIn != epoch_) {
       entry.filledIn = epoch_;
@@ -119,12 +119,19 @@ class CollectedValues {
       record.filledSlots[record.filledCount++] = slot;
     }
     // The bytes go behind those of the values before, in one piece of
-    // storage: no assignment of a text per value.
-    if (value.size() > storeSize_ - storeUsed_) MakeRoom(value.size());
-    run_text::Copy(store_.get() + storeUsed_, value.data(), value.size());
-    entry.at = storeUsed_;
-    entry.size = value.size();
-    storeUsed_ += value.size();
+    // storage: no assignment of a text per value. A short value that fits
+    // is copied here, with no call on the way, so the common case keeps to
+    // the registers it is handed; the rest goes out of line.
+    const size_t at = storeUsed_;
+    const size_t size = value.size();
+    if (size > kShortValue || size > storeSize_ - at) {
+      StoreLong(entry, value);
+      return;
+    }
+    run_text::Copy(store_.get() + at, value.data(), size);
+    entry.at = at;
+    entry.size = size;
+    storeUsed_ = at + size;
   }
 
   // The filled slots of a record name, in table order; empty when it has
@@ -159,8 +166,14 @@ class CollectedValues {
   GenerationTable& HeldTable() { return table_; }
 
  private:
+  struct SlotEntry;
+  // Values up to this long Fill copies in place (run_text::Copy does them
+  // without a call).
+  static constexpr size_t kShortValue = 16;
   // Room for `more` bytes behind the values of the filled slots.
   void MakeRoom(size_t more);
+  // The value of entry stored behind the others, room made first when needed.
+  void StoreLong(SlotEntry& entry, std::string_view value);
   // The slots and records of names_ not yet here, made.
   void TakeNewNames();
   // lastRecord_ made the record of that name; false when no slot names it.

@@ -84,6 +84,19 @@ std::vector<Step> ManyRecords() {
   return steps;
 }
 
+// Values of every length around the one copied in place, one slot filled
+// again and again until the storage is full many times over, while another
+// keeps the value it was given first.
+std::vector<Step> ValuesOfEveryShortLength() {
+  std::vector<Step> steps{FillOf("A", "1", Long('k', 16)), FillOf("B", "1", "")};
+  for (size_t n = 0; n < 600; ++n) {
+    steps.push_back(FillOf("B", "1", Long(static_cast<char>('a' + n % 26), n % 19)));
+  }
+  steps.push_back(FillOf("A", "2", Long('m', 17)));
+  steps.push_back({Step::Table});
+  return steps;
+}
+
 class CollectedValuesSteps : public testing::TestWithParam<Case> {};
 
 TEST_P(CollectedValuesSteps, HoldWhatTheTableWouldHold) {
@@ -208,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
               {Step::Table}, {Step::Forget}, {Step::Reset},
               {Step::Start, "", "", "", {{"B", "2"}}}, FillOf("B", "2", "again")}},
         Case{"ManyRecords", ManyRecords()},
+        Case{"ValuesOfEveryShortLength", ValuesOfEveryShortLength()},
         Case{"SlotsForgottenAndMadeAgain",
              {FillOf("A", "1", "a1"), FillOf("B", "1", "b1"), {Step::Table}, {Step::Forget},
               {Step::Reset}, FillOf("B", "1", "b"), FillOf("A", "1", "a"), FillOf("B", "2", "b2"),
