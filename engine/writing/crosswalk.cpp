@@ -216,12 +216,12 @@ void CommitRecord(RunState& state, const std::string& recordName, size_t listInd
       StoreTrailingLine(state, placed);
       break;
     case 'K':
-      state.target.DestRecord += state.target.recordSuffix;
+      if (!state.target.recordSuffix.empty()) state.target.DestRecord += state.target.recordSuffix;
       if (TrimTrailingEmpty(state, beforeCommit, placed.segmentId)) KeepRecord(state, placed);
       break;
     case 'Y':
       if (state.target.header == HeaderState::Pending) WriteHeader(state);
-      state.target.DestRecord += state.target.recordSuffix;
+      if (!state.target.recordSuffix.empty()) state.target.DestRecord += state.target.recordSuffix;
       if (TrimTrailingEmpty(state, beforeCommit, placed.segmentId)) {
         ++state.target.COUNTREC;
         ++state.target.COUNT;

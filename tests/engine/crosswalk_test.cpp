@@ -328,6 +328,34 @@ TEST_F(Crosswalk, NoWriteFlagStillCountsAndRunsThePostAction) {
   }
 }
 
+// The format word's suffix ends every record written or kept, and a word
+// without one adds nothing.
+TEST_F(Crosswalk, WrittenAndKeptRecordsEndWithTheSuffixOfTheFormatWord) {
+  struct Case {
+    const char* word;
+    const char* commit;
+    const char* record;
+  };
+  const Case cases[] = {
+      {"X12,~", "Y", "N1*a*b~"}, {"X12,~", "K", "N1*a*b~"}, {"EDIFACT,'", "Y", "N1*a*b**'"},
+      {"TAB", "Y", "N1*a*b**"},  {"TAB", "K", "N1*a*b**"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " " + c.commit);
+    SetUp();
+    TargetFormat(c.word);
+    Row("N1/N1", "N101", "N1", "N101");
+    Row("N1/N1", "N102", "N1", "N102", "", c.commit);
+    Map("N1", "N1", "N101", "a");
+    Map("N1", "N1", "N102", "b");
+    if (c.commit[0] == 'K') {
+      EXPECT_EQ(state_->target.OutputBuffer, std::vector<std::string>{c.record});
+      FlushOutputBuffer(*state_);
+    }
+    EXPECT_EQ(Target(), std::string(c.record) + "\r\n");
+  }
+}
+
 TEST_F(Crosswalk, KeptRecordsWaitForAFlushAndStayInTheBuffer) {
   Row("N1/N1", "N101", "N1", "N101", "", "K");
   Map("N1", "N1", "N101", "a");
