@@ -356,6 +356,37 @@ TEST_F(Crosswalk, WrittenAndKeptRecordsEndWithTheSuffixOfTheFormatWord) {
   }
 }
 
+// A record built from fewer values than the one before it holds only its
+// own: nothing of the earlier record's values shows in the later one.
+TEST_F(Crosswalk, ARecordOfFewerValuesHoldsNoneOfTheRecordBefore) {
+  struct Case {
+    const char* word;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"X12,~", "N1*a*b*c~\r\nN1**z~\r\nN1*y~\r\n"},
+      {"TAB", "N1*a*b*c*\r\nN1**z**\r\nN1*y***\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    SetUp();
+    TargetFormat(c.word);
+    Row("N1/N1", "N101", "N1", "N101");
+    Row("N1/N1", "N102", "N1", "N102");
+    Row("N1/N1", "N103", "N1", "N103");
+    Row("N1/N1", "N104", "N1", "", "", "Y");
+    Map("N1", "N1", "N101", "a");
+    Map("N1", "N1", "N102", "b");
+    Map("N1", "N1", "N103", "c");
+    Map("N1", "N1", "N104", "");
+    Map("N1", "N1", "N102", "z");
+    Map("N1", "N1", "N104", "");
+    Map("N1", "N1", "N101", "y");
+    Map("N1", "N1", "N104", "");
+    EXPECT_EQ(Target(), c.target);
+  }
+}
+
 TEST_F(Crosswalk, KeptRecordsWaitForAFlushAndStayInTheBuffer) {
   Row("N1/N1", "N101", "N1", "N101", "", "K");
   Map("N1", "N1", "N101", "a");
