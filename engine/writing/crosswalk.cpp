@@ -216,12 +216,12 @@ void CommitRecord(RunState& state, const std::string& recordName, size_t listInd
       StoreTrailingLine(state, placed);
       break;
     case 'K':
-      state.target.DestRecord += state.target.recordSuffix;
+      if (!state.target.recordSuffix.empty()) state.target.DestRecord += state.target.recordSuffix;
       if (TrimTrailingEmpty(state, beforeCommit, placed.segmentId)) KeepRecord(state, placed);
       break;
     case 'Y':
       if (state.target.header == HeaderState::Pending) WriteHeader(state);
-      state.target.DestRecord += state.target.recordSuffix;
+      if (!state.target.recordSuffix.empty()) state.target.DestRecord += state.target.recordSuffix;
       if (TrimTrailingEmpty(state, beforeCommit, placed.segmentId)) {
         ++state.target.COUNTREC;
         ++state.target.COUNT;
@@ -260,15 +260,11 @@ std::vector<int64_t> RepeatedInstances(RunState& state, const std::vector<std::s
   return std::vector<int64_t>(instances.begin(), instances.end());
 }
 
-// Builds the records of a committing NOEDIT row, in list order; a list with
-// "_*" names goes through it once per instance. Records without values build
-// nothing, so only instances that hold values are visited; names without "_*"
-// are built in the first pass only.
-void CommitRecords(RunState& state, const std::vector<std::string>& names,
-                   const std::string& commit, const std::string& beforeCommit,
-                   const std::string& afterCommit) {
-  // Mostly the flags of the row before: kept without a copy.
-  if (!SameText(state.target.lastCommitFlags, commit)) state.target.lastCommitFlags = commit;
+// The records of a committing NOEDIT row whose list holds "_*" names, in
+// list order, once per instance.
+void CommitRepeatedRecords(RunState& state, const std::vector<std::string>& names,
+                           const std::string& commit, const std::string& beforeCommit,
+                           const std::string& afterCommit) {
   const std::vector<int64_t> repeated = RepeatedInstances(state, names);
   // Without repeated records one pass builds the list (instance 1).
   const size_t passes = repeated.empty() ? 1 : repeated.size();
@@ -285,6 +281,28 @@ void CommitRecords(RunState& state, const std::vector<std::string>& names,
       }
     }
     firstPass = false;
+  }
+}
+
+// Builds the records of a committing NOEDIT row, in list order; a list with
+// "_*" names goes through it once per instance. Records without values build
+// nothing, so only instances that hold values are visited; names without "_*"
+// are built in the first pass only.
+void CommitRecords(RunState& state, const std::vector<std::string>& names,
+                   const std::string& commit, const std::string& beforeCommit,
+                   const std::string& afterCommit) {
+  // Mostly the flags of the row before: kept without a copy.
+  if (!SameText(state.target.lastCommitFlags, commit)) state.target.lastCommitFlags = commit;
+  // Mostly no name of the list is repeated: one pass, without looking for
+  // instances.
+  if (std::none_of(names.begin(), names.end(),
+                   [](const std::string& name) { return EndsWith(name, "_*"); })) {
+    for (size_t k = 1; k <= names.size(); ++k) {
+      const std::string& name = names[k - 1];
+      if (!name.empty()) CommitRecord(state, name, k, commit, beforeCommit, afterCommit);
+    }
+  } else {
+    CommitRepeatedRecords(state, names, commit, beforeCommit, afterCommit);
   }
   if (Flag(commit, 1) == 'Y' && Flag(commit, 2) != 'X') ResetTempArray(state);
   if (Flag(commit, 1) == 'K' && Flag(commit, 2) == 'M') {

@@ -844,8 +844,9 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
   serials.clear();
   std::vector<std::string_view>& sources = buffers.sources;
   sources.clear();
+  // Entries past the record's values may stay from an earlier record: none
+  // is read.
   std::vector<std::string_view>& values = buffers.values;
-  values.clear();
   const std::shared_ptr<const TargetIndex>& index = *current;
   const bool xmlTarget = IsXmlTarget(state);
   CollectedValues& collected = state.target.collected;
@@ -895,7 +896,7 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
     // them is made only for a plan to be made.
     const size_t count = filled.size();
     if (planHolds && plan->serials.size() != count) planHolds = false;
-    values.resize(count);
+    if (values.size() < count) values.resize(count);
     for (size_t at = 0; at < count; ++at) {
       const CollectedValues::Slot slot = filled[at];
       const CollectedShape* shape = collected.ShapeOf(slot);
@@ -936,6 +937,7 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
     // The values are copied first: a field formula may reset TempValues.
     std::string& copies = buffers.copies;
     copies.clear();
+    values.clear();
     for (const std::string_view source : sources) copies += source;
     size_t from = 0;
     for (const std::string_view source : sources) {

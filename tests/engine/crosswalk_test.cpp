@@ -328,6 +328,65 @@ TEST_F(Crosswalk, NoWriteFlagStillCountsAndRunsThePostAction) {
   }
 }
 
+// The format word's suffix ends every record written or kept, and a word
+// without one adds nothing.
+TEST_F(Crosswalk, WrittenAndKeptRecordsEndWithTheSuffixOfTheFormatWord) {
+  struct Case {
+    const char* word;
+    const char* commit;
+    const char* record;
+  };
+  const Case cases[] = {
+      {"X12,~", "Y", "N1*a*b~"}, {"X12,~", "K", "N1*a*b~"}, {"EDIFACT,'", "Y", "N1*a*b**'"},
+      {"TAB", "Y", "N1*a*b**"},  {"TAB", "K", "N1*a*b**"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " " + c.commit);
+    SetUp();
+    TargetFormat(c.word);
+    Row("N1/N1", "N101", "N1", "N101");
+    Row("N1/N1", "N102", "N1", "N102", "", c.commit);
+    Map("N1", "N1", "N101", "a");
+    Map("N1", "N1", "N102", "b");
+    if (c.commit[0] == 'K') {
+      EXPECT_EQ(state_->target.OutputBuffer, std::vector<std::string>{c.record});
+      FlushOutputBuffer(*state_);
+    }
+    EXPECT_EQ(Target(), std::string(c.record) + "\r\n");
+  }
+}
+
+// A record built from fewer values than the one before it holds only its
+// own: nothing of the earlier record's values shows in the later one.
+TEST_F(Crosswalk, ARecordOfFewerValuesHoldsNoneOfTheRecordBefore) {
+  struct Case {
+    const char* word;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"X12,~", "N1*a*b*c~\r\nN1**z~\r\nN1*y~\r\n"},
+      {"TAB", "N1*a*b*c*\r\nN1**z**\r\nN1*y***\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    SetUp();
+    TargetFormat(c.word);
+    Row("N1/N1", "N101", "N1", "N101");
+    Row("N1/N1", "N102", "N1", "N102");
+    Row("N1/N1", "N103", "N1", "N103");
+    Row("N1/N1", "N104", "N1", "", "", "Y");
+    Map("N1", "N1", "N101", "a");
+    Map("N1", "N1", "N102", "b");
+    Map("N1", "N1", "N103", "c");
+    Map("N1", "N1", "N104", "");
+    Map("N1", "N1", "N102", "z");
+    Map("N1", "N1", "N104", "");
+    Map("N1", "N1", "N101", "y");
+    Map("N1", "N1", "N104", "");
+    EXPECT_EQ(Target(), c.target);
+  }
+}
+
 TEST_F(Crosswalk, KeptRecordsWaitForAFlushAndStayInTheBuffer) {
   Row("N1/N1", "N101", "N1", "N101", "", "K");
   Map("N1", "N1", "N101", "a");
