@@ -227,38 +227,14 @@ class CalcReader {
 // The byte that stands for a slot in the text a plan is read from.
 constexpr char kSlotByte = '\x01';
 
-// A value that IsPlainNumber holds for, read as NumberFromText reads it:
-// its digits as one integer over the power of ten of its fraction, taken
-// from a table instead of multiplied up, rounded once by the division. A
-// fraction where the regional separator is no point, and more digits than
-// an integer of 64 bits holds, go to NumberFromText.
+// The powers of ten a plain number's digits are divided by, one for each
+// length of its fraction, taken from a table instead of multiplied up.
 constexpr std::array<long double, 28> kPlainScale = [] {
   std::array<long double, 28> scale{};
   scale[0] = 1;
   for (size_t i = 1; i < scale.size(); ++i) scale[i] = scale[i - 1] * 10;
   return scale;
 }();
-
-long double PlainNumberValue(std::string_view text) {
-  const std::array<long double, 28>& kScale = kPlainScale;
-  uint64_t digits = 0;
-  int significant = 0;
-  size_t fraction = 0;
-  bool point = false;
-  for (const char c : text) {
-    if (c == '.') {
-      point = true;
-      continue;
-    }
-    if (point) ++fraction;
-    if (digits == 0 && c == '0') continue;
-    if (++significant > 19) return NumberFromText(text);
-    digits = digits * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (point && base::Regional().decimalSeparator != '.') return NumberFromText(text);
-  if (fraction >= kScale.size()) return NumberFromText(text);
-  return static_cast<long double>(digits) / kScale[fraction];
-}
 
 // CALC on decimal integers. A number of 18 significant digits at most is
 // digits over a power of ten, and the long double reading of it lies within
@@ -331,7 +307,7 @@ size_t PutUnits(bool negative, uint64_t units, int decimals, char separator, cha
 
 // A slot's value as a plan reads it: the number, read before the plan is
 // worked out where reading it cannot raise; else the text, read as
-// PlainNumberValue reads it when the slot's turn comes, so that errors come
+// NumberFromText reads it when the slot's turn comes, so that errors come
 // in the order the written-in text gives them.
 // Left without initial values: ReadSlotValue sets what the plan reads.
 struct CalcSlotValue {
@@ -343,8 +319,11 @@ struct CalcSlotValue {
 namespace {
 
 // Takes a value that reads as one number token of its own (digits, then
-// perhaps a point and more digits) as PlainNumberValue would read it, in
-// one pass: false for any other value.
+// perhaps a point and more digits) as NumberFromText would read it, in
+// one pass: false for any other value. Digits over a power of ten: more
+// significant digits than an integer of 64 bits holds, a long fraction and
+// a fraction where the regional separator is no point are left to
+// NumberFromText.
 bool ReadSlotValue(std::string_view text, CalcSlotValue& slot) {
   slot.text = text;
   slot.read = false;
@@ -515,7 +494,7 @@ class CalcPlan {
         return node.token.empty() ? node.value : NumberFromText(node.token);
       case Kind::Slot: {
         const CalcSlotValue& value = values[node.slot];
-        return value.read ? value.number : PlainNumberValue(value.text);
+        return value.read ? value.number : NumberFromText(value.text);
       }
       case Kind::Negate:
         return -Evaluate(node.left, values);
@@ -856,12 +835,12 @@ bool DecimalResult(const CalcPlan& plan, std::span<const std::string_view> value
                    DecimalUnits& result) {
   const char separator = base::Regional().decimalSeparator;
   if (plan.fractionTokens && separator != '.') return false;
+  if (decimals < 0) decimals = 0;
+  if (decimals > static_cast<int>(kMostDecimalDigits)) return false;
   DecimalValue value;
   if (!plan.EvaluateDecimal(values, separator, value) || value.roundings > kMostRoundings) {
     return false;
   }
-  if (decimals < 0) decimals = 0;
-  if (decimals > static_cast<int>(kMostDecimalDigits)) return false;
   const auto places = static_cast<uint32_t>(decimals);
   uint64_t units = 0;
   if (value.fraction <= places) {

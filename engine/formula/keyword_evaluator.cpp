@@ -941,16 +941,10 @@ std::optional<PlainFieldFormula> ReadPlainField(const KeywordProgram& program) {
     if (step.quote || (!step.trim.empty() && step.trim != "TRIM" && step.trim != "ZTRM")) {
       return std::nullopt;
     }
+    plain = PadOfStep(step);
     plain.trim = step.trim == "TRIM"   ? PlainFieldFormula::Trim::Blanks
                  : step.trim == "ZTRM" ? PlainFieldFormula::Trim::Zeros
                                        : PlainFieldFormula::Trim::None;
-    if (!step.pad.empty()) {
-      const bool zeros = step.pad == "LZP" || step.pad == "RZP";
-      plain.pads = true;
-      plain.fillFirst = step.pad[0] == 'L';
-      plain.fill = zeros ? '0' : ' ';
-      plain.fillLimit = zeros ? kZeroPadSource : kBlankPadSource;
-    }
     for (const KeywordCall& call : step.calls) {
       switch (call.action) {
         case KeywordAction::KeepRefNumber:

@@ -226,8 +226,8 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
 
 // SelfValue made the value cut as a place in the data (never SelfValue's
 // own bytes). A value no longer than the one held (and short, as most are)
-// is copied over it in place, a few bytes a step, after the held one is cut
-// to its size: no call into the library.
+// is copied over it in place, after the held one is cut to its size: no call
+// into the library.
 [[gnu::always_inline]] inline void HoldValue(std::string& self, const char* at, size_t size) {
   if (size > self.size() || size > 16) {
     self.clear();
@@ -235,27 +235,7 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
     return;
   }
   self.erase(size);
-  char* to = self.data();
-  // Two pieces that may overlap cover every size from one to twice a piece.
-  if (size >= 8) {
-    uint64_t head;
-    uint64_t tail;
-    std::memcpy(&head, at, 8);
-    std::memcpy(&tail, at + size - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + size - 8, &tail, 8);
-  } else if (size >= 4) {
-    uint32_t head;
-    uint32_t tail;
-    std::memcpy(&head, at, 4);
-    std::memcpy(&tail, at + size - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + size - 4, &tail, 4);
-  } else if (size > 0) {
-    to[0] = at[0];
-    to[size / 2] = at[size / 2];
-    to[size - 1] = at[size - 1];
-  }
+  run_text::Copy(self.data(), at, size);
 }
 
 // The value up to `found`, where the rest of the cursor's data holds the

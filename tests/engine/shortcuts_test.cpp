@@ -371,6 +371,28 @@ TEST(ShortcutCuts, ElementsCutShortReadAsElementsCutGenerally) {
   }
 }
 
+// Cuts and checks each element of the segment the general way, one row at a
+// time, as the element loop does without its short cuts; the mapping line
+// written as it goes when the log is on.
+void CutEachGenerally(RunState& run, const std::vector<TableRow>& rows, ElementCursor& cursor,
+                      int32_t elementCount, bool mappingLog) {
+  for (const TableRow& row : rows) {
+    const ElementRow element = ReadElementRow(row, "");
+    run.reporting.SetElementLocation(element.id + " PO: " + row[kElementPosition]);
+    if (element.kind == "C") {
+      cursor.compositeRequired = element.requirement == "M";
+      continue;
+    }
+    const bool last = element.position == elementCount;
+    CutElementGenerally(run, cursor, element, last);
+    CheckElementValue(run, element);
+    if (mappingLog) {
+      AddMapElement(run, element.id, element.separator, run.source.SelfValue);
+      if (last) CloseMapValues(run, "");
+    }
+  }
+}
+
 // A segment's elements cut in one loop, with the short cuts and the cells
 // read in advance, give the values, mapping line and errors that cutting
 // each element the general way and checking it give, element by element.
@@ -437,19 +459,7 @@ TEST(ShortcutCuts, ASegmentReadsAsItsElementsCutOneByOneGenerally) {
           byElement->settings.mappingLog = true;
           ElementCursor cursor;
           cursor.data = data;
-          for (const TableRow& row : rows) {
-            const ElementRow element = ReadElementRow(row, "");
-            byElement->reporting.SetElementLocation(element.id + " PO: " + row[kElementPosition]);
-            if (element.kind == "C") {
-              cursor.compositeRequired = element.requirement == "M";
-              continue;
-            }
-            const bool last = element.position == elementCount;
-            CutElementGenerally(*byElement, cursor, element, last);
-            CheckElementValue(*byElement, element);
-            AddMapElement(*byElement, element.id, element.separator, byElement->source.SelfValue);
-            if (last) CloseMapValues(*byElement, "");
-          }
+          CutEachGenerally(*byElement, rows, cursor, elementCount, true);
 
           EXPECT_EQ(oneLoop->mapping.MapValuesLine, byElement->mapping.MapValuesLine);
           EXPECT_EQ(oneLoop->reporting.ErrorRecords, byElement->reporting.ErrorRecords);
@@ -530,19 +540,7 @@ TEST(ShortcutCuts, APlainX12SegmentReadsAsItsElementsCutOneByOneGenerally) {
             const auto byElement = run();
             ElementCursor cursor;
             cursor.data = data;
-            for (const TableRow& row : rows) {
-              const ElementRow element = ReadElementRow(row, "");
-              byElement->reporting.SetElementLocation(element.id + " PO: " +
-                                                      row[kElementPosition]);
-              const bool last = element.position == elementCount;
-              CutElementGenerally(*byElement, cursor, element, last);
-              CheckElementValue(*byElement, element);
-              if (mappingLog) {
-                AddMapElement(*byElement, element.id, element.separator,
-                              byElement->source.SelfValue);
-                if (last) CloseMapValues(*byElement, "");
-              }
-            }
+            CutEachGenerally(*byElement, rows, cursor, elementCount, mappingLog);
 
             EXPECT_EQ(onePass->reporting.ErrorRecords, byElement->reporting.ErrorRecords);
             EXPECT_EQ(onePass->reporting.ErrorCount, byElement->reporting.ErrorCount);
@@ -647,23 +645,7 @@ TEST(ShortcutCuts, APlainEdifactSegmentReadsAsItsElementsCutOneByOneGenerally) {
             const auto byElement = run();
             ElementCursor cursor;
             cursor.data = data;
-            for (const TableRow& row : rows) {
-              const ElementRow element = ReadElementRow(row, "");
-              byElement->reporting.SetElementLocation(element.id + " PO: " +
-                                                      row[kElementPosition]);
-              if (element.kind == "C") {
-                cursor.compositeRequired = element.requirement == "M";
-                continue;
-              }
-              const bool last = element.position == elementCount;
-              CutElementGenerally(*byElement, cursor, element, last);
-              CheckElementValue(*byElement, element);
-              if (mappingLog) {
-                AddMapElement(*byElement, element.id, element.separator,
-                              byElement->source.SelfValue);
-                if (last) CloseMapValues(*byElement, "");
-              }
-            }
+            CutEachGenerally(*byElement, rows, cursor, elementCount, mappingLog);
 
             EXPECT_EQ(onePass->reporting.ErrorRecords, byElement->reporting.ErrorRecords);
             EXPECT_EQ(onePass->reporting.ErrorCount, byElement->reporting.ErrorCount);
