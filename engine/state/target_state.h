@@ -114,9 +114,6 @@ struct TargetCaches {
   // One per row of Tfiltergrid, made when the index first finds the row, at
   // a RowGeneration() of the row.
   std::vector<std::shared_ptr<const CrosswalkRowPlan>> plans;
-  // Plans read again so far (a SKIP or a header commit changed their row):
-  // what was worked out from a replaced plan's shapes is made again.
-  uint64_t plansReplaced = 0;
   // Replaced plans whose shapes filled slots of the collected values: kept
   // until the values are reset.
   std::vector<std::shared_ptr<const CrosswalkRowPlan>> retiredPlans;

@@ -239,10 +239,6 @@ void CommitRecord(RunState& state, const std::string& recordName, size_t listInd
 // ascending order. Instance 0 (values collected before any REPEAT) is never
 // built.
 std::vector<int64_t> RepeatedInstances(RunState& state, const std::vector<std::string>& names) {
-  if (std::none_of(names.begin(), names.end(),
-                   [](const std::string& name) { return EndsWith(name, "_*"); })) {
-    return {};
-  }
   std::set<int64_t> instances;
   for (const TableRow& row : state.target.TempValues()) {
     const std::string& record = row[kTempRecord];
@@ -287,16 +283,15 @@ void CommitRepeatedRecords(RunState& state, const std::vector<std::string>& name
 // Builds the records of a committing NOEDIT row, in list order; a list with
 // "_*" names goes through it once per instance. Records without values build
 // nothing, so only instances that hold values are visited; names without "_*"
-// are built in the first pass only.
-void CommitRecords(RunState& state, const std::vector<std::string>& names,
+// are built in the first pass only. repeated: some name of the list ends "_*".
+void CommitRecords(RunState& state, const std::vector<std::string>& names, bool repeated,
                    const std::string& commit, const std::string& beforeCommit,
                    const std::string& afterCommit) {
   // Mostly the flags of the row before: kept without a copy.
   if (!SameText(state.target.lastCommitFlags, commit)) state.target.lastCommitFlags = commit;
   // Mostly no name of the list is repeated: one pass, without looking for
   // instances.
-  if (std::none_of(names.begin(), names.end(),
-                   [](const std::string& name) { return EndsWith(name, "_*"); })) {
+  if (!repeated) {
     for (size_t k = 1; k <= names.size(); ++k) {
       const std::string& name = names[k - 1];
       if (!name.empty()) CommitRecord(state, name, k, commit, beforeCommit, afterCommit);
@@ -436,7 +431,7 @@ void AddTempValues(RunState& state, const NoEditCells& cells) {
   if (first != 'H' && first != 'Y' && first != 'K' && first != 'T') return;
   if (first != 'H' && cells.commit != nullptr && crosswalk.RowGeneration(row) == cells.readAt) {
     // The cell as the plan read it, unchanged since: the plan's copy serves.
-    CommitRecords(state, names, *cells.commit, beforeCommit, afterCommit);
+    CommitRecords(state, names, cells.repeated, *cells.commit, beforeCommit, afterCommit);
     return;
   }
   std::string commit = cell;
@@ -448,7 +443,7 @@ void AddTempValues(RunState& state, const NoEditCells& cells) {
   }
   const char kind = Flag(commit, 1);
   if (kind == 'Y' || kind == 'K' || kind == 'T') {
-    CommitRecords(state, names, commit, beforeCommit, afterCommit);
+    CommitRecords(state, names, cells.repeated, commit, beforeCommit, afterCommit);
   }
 }
 
@@ -871,7 +866,6 @@ void ReadPlanAgain(RunState& state, size_t row);
         caches.retiredPlans.push_back(plan);
       }
     }
-    ++caches.plansReplaced;
     caches.tempRowShapes.clear();
   }
   plan = ReadRowPlan(state, row);

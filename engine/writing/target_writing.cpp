@@ -410,12 +410,8 @@ void AddSpareTempRow(RunState& state) {
 
 void ResetTempArray(RunState& state) {
   TargetCaches& caches = state.target.caches;
-  if (!caches.retiredPlans.empty()) {
-    // Their shapes go: what was worked out from them must not be taken for
-    // that of shapes made later in their place.
-    caches.retiredPlans.clear();
-    ++caches.plansReplaced;
-  }
+  // The replaced plans kept for the slots they filled go with the values.
+  caches.retiredPlans.clear();
   if (state.target.collected.InSlots()) {
     state.target.collected.Reset();
     return;
