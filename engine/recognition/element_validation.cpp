@@ -391,8 +391,6 @@ using CharacterClasses = RecognitionCaches::CharacterClasses;
   classes.key = CharacterClassesKey(element, component, extended);
 }
 
-const CharacterClasses& ClassesFor(RunState& state) { return ElementCharacterClasses(state); }
-
 // True when the row's own pattern certainly finds nothing to report in the
 // value (not empty): a type of A, N or R with a length read from the row, the
 // length within it, no trailing blank where one counts, and for N and R every
@@ -562,7 +560,7 @@ void BuildElementCharacterClasses(RunState& state) {
 }
 
 void CheckElementValue(RunState& state, const ElementRow& element) {
-  CheckElementValue(state, element, ClassesFor(state));
+  CheckElementValue(state, element, ElementCharacterClasses(state));
 }
 
 void CheckElementValue(RunState& state, const ElementRow& element,

@@ -66,10 +66,10 @@ struct SegmentRowsRead {
   std::vector<int32_t> repeat;  // REPEAT cell as a number; 0 when it is none
   std::vector<char> repeatIsNumber;
   std::vector<int32_t> elementCount;
-  // Whether the check at SE looks at a row once it finds it unused: no loop
-  // row, no envelope segment, and mandatory or conditional with a rule.
-  std::vector<char> checkedAtSe;
-  std::vector<size_t> rowsCheckedAtSe;  // those rows, in table order
+  // The rows the check at SE looks at once it finds them unused, in table
+  // order: no loop row, no envelope segment, and mandatory or conditional
+  // with a rule.
+  std::vector<size_t> rowsCheckedAtSe;
   // The SEPARATOR, PARENT, RULE and POSITION cells of each row, as they
   // were when read.
   std::vector<std::string> separators;
@@ -193,7 +193,6 @@ std::shared_ptr<const SegmentRowsRead> ReadSegmentRows(const Table& table, bool 
   index->repeat.assign(rows, 0);
   index->repeatIsNumber.assign(rows, 0);
   index->elementCount.assign(rows, 0);
-  index->checkedAtSe.assign(rows, 0);
   index->separators.resize(rows);
   index->parents.resize(rows);
   index->rules.resize(rows);
@@ -218,10 +217,10 @@ std::shared_ptr<const SegmentRowsRead> ReadSegmentRows(const Table& table, bool 
     index->parents[r] = Cell(row, kSegmentParent);
     index->rules[r] = Cell(row, kSegmentRule);
     const std::string& requirement = Cell(row, kSegmentMoc);
-    index->checkedAtSe[r] =
+    const bool checkedAtSe =
         !loop && !IsEnvelopeSegmentId(id) &&
         (requirement == "M" || (requirement == "C" && !Cell(row, kSegmentRule).empty()));
-    if (index->checkedAtSe[r]) index->rowsCheckedAtSe.push_back(r);
+    if (checkedAtSe) index->rowsCheckedAtSe.push_back(r);
     index->positions[r] = Cell(row, kSegmentPosition);
     index->parentRows[Cell(row, kSegmentParent)].push_back(r);
     if (loop) continue;
@@ -997,7 +996,6 @@ void ReportMissingMandatorySegmentsAtSe(RunState& state) {
   }
   for (size_t r = from; r < table.size(); ++r) {
     if (index.read->isLoop[r] || recognition.totalUses[r] != 0) continue;
-    if (table.Generation() == index.builtFor && !index.read->checkedAtSe[r]) continue;
     ReportUnusedRowAtSe(state, index, r);
   }
   ClearCounters(recognition);
