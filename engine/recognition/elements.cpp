@@ -1124,10 +1124,9 @@ template <bool valuesRead>
   for (const ElementIndex::Entry& entry : entries) {
     const ElementRow& element = entry.element;
     state.reporting.PointElementLocationAt(&entry.location);
-    if (entry.composite) {
-      cursor.compositeRequired = Is(element.requirement, "M");
-      continue;
-    }
+    // A composite header cuts nothing. Whether it is required counts for
+    // X12 components alone: an EDIFACT cut never asks.
+    if (entry.composite) continue;
     const bool last = element.position == elementCount;
     CutPlace place;
     bool cut = true;
