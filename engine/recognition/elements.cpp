@@ -1091,15 +1091,16 @@ template <bool valuesRead>
 }
 
 // The elements of an EDIFACT segment whose rows are all plainEdifactToEnd,
-// the separators all different and the record without release pairs: what
-// the element loop does with them through CutEdifactValue,
-// CutPlainEdifactValue (or, where that declines, CutElementGenerally) and
-// CheckElementValue, with the values handled as CutPlainX12Segment handles
-// them. Most values are cut by CutPlaceInPlace, without a change to the
-// data; the others by the cutters it stands for. A value that is the rest of the data is taken at once, since the
-// data is emptied after it. Returns whether the segment's last element was
-// cut. Made once for segments whose values nobody reads (no mapping log
-// and no crosswalk) and once for the others; out of line, as
+// the separators all different: what the element loop does with them
+// through CutEdifactValue, CutPlainEdifactValue (or, where that declines,
+// CutElementGenerally) and CheckElementValue, with the values handled as
+// CutPlainX12Segment handles them. Most values are cut by CutPlaceInPlace,
+// without a change to the data; the others by the cutters it stands for. A
+// value that is the rest of the data is taken at once, since the data is
+// emptied after it. Returns whether the segment's last element was cut.
+// Made once for segments whose values nobody reads (no mapping log and no
+// crosswalk) and once for the others, and for records with release pairs,
+// whose values are held to be restored as each is cut; out of line, as
 // CutPlainX12Segment.
 template <bool valuesRead>
 [[gnu::noinline]] bool CutPlainEdifactSegment(RunState& state, ElementCursor& cursor,
@@ -1115,6 +1116,7 @@ template <bool valuesRead>
   const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
   const bool mappingLog = state.settings.mappingLog;
   const bool crosswalk = state.settings.mapSwitch == 1;
+  const bool releasePairs = HoldsReleasePairs(state.recognition);
   bool lastElementDone = false;
   DeferredEdits edits;
   // The last value cut, as a place in the data, unless SelfValue holds it.
@@ -1144,6 +1146,7 @@ template <bool valuesRead>
       selfHeld = true;
     } else if (valuesRead || place.restTaken) {
       TakePlace(state, cursor, place);
+      if (valuesRead && releasePairs) RestoreReleasePairs(state, self);
       selfHeld = true;
     } else {
       valueAt = place.at;
@@ -1337,9 +1340,9 @@ void ProcessSegmentElements(RunState& state) {
     }
     return;
   }
-  if (ways.edifactPlain && !HoldsReleasePairs(state.recognition) &&
-      entries->front().plainEdifactToEnd) {
-    const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1;
+  if (ways.edifactPlain && entries->front().plainEdifactToEnd) {
+    const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
+                            HoldsReleasePairs(state.recognition);
     if (valuesRead
             ? CutPlainEdifactSegment<true>(state, cursor, *index, *entries, classes, loopId)
             : CutPlainEdifactSegment<false>(state, cursor, *index, *entries, classes, loopId)) {

@@ -558,9 +558,9 @@ TEST(ShortcutCuts, APlainX12SegmentReadsAsItsElementsCutOneByOneGenerally) {
 
 // An EDIFACT segment of composite headers and "+", ":" and "'" elements is
 // cut in one pass as well (a component the pass cannot cut goes the general
-// way, and a record with release pairs goes the element loop's way). What
-// it leaves is what cutting and checking each element the general way
-// leaves.
+// way, and the values of a record with release pairs are restored as they
+// are cut). What it leaves is what cutting and checking each element the
+// general way leaves.
 TEST(ShortcutCuts, APlainEdifactSegmentReadsAsItsElementsCutOneByOneGenerally) {
   struct Row {
     const char* separator;
@@ -604,7 +604,10 @@ TEST(ShortcutCuts, APlainEdifactSegmentReadsAsItsElementsCutOneByOneGenerally) {
                                // the middle of the data, at a "+" or nowhere.
                                "21:378'", "21:378:5'", "21:3:5:6'", "a:b'c+d'", "a:b'c:d'",
                                "a:'", ":'", "a:b", "a:b:", "a:b+", "'a:b'", "a:b:c+d:e'",
-                               "quantity:12345678:9'", "a:bcdefghijk'lm+n'"};
+                               "quantity:12345678:9'", "a:bcdefghijk'lm+n'",
+                               // Released "+", "?", "'" and ":" (with release pairs) in
+                               // elements, components and the last value.
+                               "1\x01+ab\x02+2\x03'", "a\x04b:c+d\x01'", "12+a:b\x04c'"};
   const auto dir = OwnDirectory();
   for (const auto& cells : segments) {
     for (const int extra : {0, -1, 1}) {
