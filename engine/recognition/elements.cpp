@@ -60,6 +60,34 @@ struct ElementRowsRead {
   size_t entries = 0;
 };
 
+namespace {
+
+// The separators an EDIFACT segment cut in one pass is cut at, for
+// FindStop.
+struct StopBytes {
+#if defined(__SSE2__)
+  __m128i plus;
+  __m128i component;
+  __m128i terminator;
+#endif
+  char componentByte = '\0';
+  char terminatorByte = '\0';
+};
+
+inline StopBytes StopBytesOf(char component, char terminator) {
+  StopBytes stops;
+#if defined(__SSE2__)
+  stops.plus = _mm_set1_epi8('+');
+  stops.component = _mm_set1_epi8(component);
+  stops.terminator = _mm_set1_epi8(terminator);
+#endif
+  stops.componentByte = component;
+  stops.terminatorByte = terminator;
+  return stops;
+}
+
+}  // namespace
+
 // The run's own index: the rows as read, and what the run learns as it goes.
 struct RecognitionCaches::ElementIndex {
   uint64_t builtFor = 0;  // Tarraysg3.Generation() when read
@@ -68,6 +96,20 @@ struct RecognitionCaches::ElementIndex {
   mutable SegmentIdMemo<std::vector<Entry>> memo;  // look-ups in read->segments
   // The crosswalk rows each element met last, by the entry's ordinal.
   mutable std::vector<CrosswalkMemo> crosswalk;
+
+  // The stops of EDIFACT segments cut in one pass, made again only when
+  // the separators change (an interchange of its own).
+  const StopBytes& StopsFor(char component, char terminator) const {
+    const uint32_t key = 1u << 16 | static_cast<unsigned char>(component) << 8 |
+                         static_cast<unsigned char>(terminator);
+    if (stopsFor != key) {
+      stops = StopBytesOf(component, terminator);
+      stopsFor = key;
+    }
+    return stops;
+  }
+  mutable StopBytes stops;
+  mutable uint32_t stopsFor = 0;  // the separators of stops, keyed as StopsFor keys them; 0: none
 };
 
 namespace {
@@ -130,30 +172,6 @@ bool IsMandatoryEdifact(std::string_view requirement) {
     if (text[i] == c) return i;
   }
   return std::string_view::npos;
-}
-
-// The separators an EDIFACT segment cut in one pass is cut at, made once a
-// segment for FindStop.
-struct StopBytes {
-#if defined(__SSE2__)
-  __m128i plus;
-  __m128i component;
-  __m128i terminator;
-#endif
-  char componentByte = '\0';
-  char terminatorByte = '\0';
-};
-
-StopBytes StopBytesOf(char component, char terminator) {
-  StopBytes stops;
-#if defined(__SSE2__)
-  stops.plus = _mm_set1_epi8('+');
-  stops.component = _mm_set1_epi8(component);
-  stops.terminator = _mm_set1_epi8(terminator);
-#endif
-  stops.componentByte = component;
-  stops.terminatorByte = terminator;
-  return stops;
 }
 
 // Room for a block's read past the data's end (see FindStop): the element
@@ -1111,7 +1129,7 @@ template <bool valuesRead>
   std::string& self = state.source.SelfValue;
   const int32_t elementCount = state.recognition.elementCount;
   const char terminator = state.source.separators.segmentTerminator;
-  const StopBytes words = StopBytesOf(state.source.separators.componentSeparator, terminator);
+  const StopBytes& words = index.StopsFor(state.source.separators.componentSeparator, terminator);
   MakeRoomForStops(cursor.data);
   const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
   const bool mappingLog = state.settings.mappingLog;

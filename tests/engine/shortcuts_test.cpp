@@ -664,6 +664,50 @@ TEST(ShortcutCuts, APlainEdifactSegmentReadsAsItsElementsCutOneByOneGenerally) {
   }
 }
 
+// The one pass keeps what it searches for from segment to segment while
+// the separators stay: a segment of an interchange with other separators
+// is cut at its own.
+TEST(ShortcutCuts, APlainEdifactSegmentIsCutAtItsOwnSeparators) {
+  const std::vector<TableRow> rows = {
+      {"SEG", "1", "E1", "", "+", "O", "name", "A1..9", "", "", ""},
+      {"SEG", "2", "E2", "", "", "O", "name", "", "", "", "C"},
+      {"SEG", "3", "E3", "", ":", "O", "name", "A1..9", "", "", "DC"},
+      {"SEG", "4", "E4", "", "'", "O", "name", "A1..9", "", "", "DC"}};
+  struct Segment {
+    Separators separators;
+    const char* data;
+  };
+  const Segment segments[] = {{SeparatorsOf('*', ':', '\''), "ab+c:d'"},
+                              {SeparatorsOf('*', '/', '!'), "ab+c/d:e'f!"},
+                              {SeparatorsOf('*', ':', '\''), "a/b+c:d!e'"}};
+  const auto dir = OwnDirectory();
+  const auto onePass = ElementRun(dir, "EDIFACT", segments[0].separators);
+  onePass->settings.mapSwitch = 0;
+  onePass->settings.mappingLog = true;
+  for (const TableRow& row : rows) onePass->definitions.Tarraysg3.Append(row);
+  BuildRecognitionCaches(*onePass);
+  onePass->recognition.SetSegmentParent("");
+  onePass->recognition.elementCount = 4;
+  for (const Segment& segment : segments) {
+    SCOPED_TRACE(segment.data);
+    onePass->source.separators = segment.separators;
+    onePass->recognition.elementData = segment.data;
+    onePass->mapping.MapValuesLine.clear();
+    ProcessSegmentElements(*onePass);
+
+    const auto byElement = ElementRun(dir, "EDIFACT", segment.separators);
+    byElement->settings.mapSwitch = 0;
+    byElement->settings.mappingLog = true;
+    ElementCursor cursor;
+    cursor.data = segment.data;
+    CutEachGenerally(*byElement, rows, cursor, 4, true);
+
+    EXPECT_EQ(onePass->mapping.MapValuesLine, byElement->mapping.MapValuesLine);
+    EXPECT_EQ(onePass->source.SelfValue, byElement->source.SelfValue);
+    EXPECT_EQ(onePass->recognition.elementData, cursor.data);
+  }
+}
+
 // A value its own pattern surely passes skips the pattern checks; read
 // field by field (the pattern not read in advance) the element gets every
 // check, and both report the same errors.
