@@ -183,20 +183,32 @@ inline void MakeRoomForStops(std::string& data) {
   if (data.capacity() < data.size() + kStopBlock) data.reserve(data.size() + kStopBlock);
 }
 
+// The element data as an EDIFACT segment cut in one pass reads it: its
+// bytes, its size, and how far its storage goes (its capacity and the
+// closing zero). Taken again wherever the data changes.
+struct DataInHand {
+  const char* bytes;
+  size_t size;
+  size_t room;
+};
+
+inline DataInHand InHand(const std::string& data) {
+  return {data.data(), data.size(), data.capacity() + 1};
+}
+
 // The first "+" or terminator (and with withComponent, component
 // separator) in data from begin on, as an offset from begin, or npos: what
 // FindByte finds for one byte, for all of them in one search. Sixteen bytes
-// are compared at a time wherever the string's storage holds them (its
-// capacity and the closing zero), past the data's end too; a hit there is
-// none. A value of a few bytes is one step.
+// are compared at a time wherever the data's storage holds them, past the
+// data's end too; a hit there is none. A value of a few bytes is one step.
 template <bool withComponent>
-[[gnu::always_inline]] inline size_t FindStop(const std::string& data, size_t begin,
+[[gnu::always_inline]] inline size_t FindStop(const DataInHand& data, size_t begin,
                                               const StopBytes& stops) {
-  const char* bytes = data.data();
-  const size_t end = data.size();
+  const char* bytes = data.bytes;
+  const size_t end = data.size;
   size_t i = begin;
 #if defined(__SSE2__)
-  const size_t room = data.capacity() + 1;
+  const size_t room = data.room;
   for (; i < end && i + kStopBlock <= room; i += kStopBlock) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     __m128i hits =
@@ -655,24 +667,24 @@ struct DeferredEdits {
 
 // A value of an EDIFACT segment cut in one pass (cell "+", ":" or "'"),
 // cut as CutEdifactPlace and CutPlainEdifactPlace cut it but in one search
-// from the cursor, their edits of the data left to edits. False for a value
-// of another shape (a terminator before the data's last byte, a component
-// without its separator), with nothing cut: the edits are settled and the
-// cutters above take it then.
-[[gnu::always_inline]] inline bool CutPlaceInPlace(RunState& state, ElementCursor& cursor,
-                                                   const ElementRow& element, char cell,
-                                                   const StopBytes& words, DeferredEdits& edits,
-                                                   CutPlace& place) {
-  const std::string& data = cursor.data;
-  const size_t at = cursor.at;
-  const size_t size = data.size();
+// from cursorAt (where the cursor stands, moved as they move it), their
+// edits of the data left to edits. False for a value of another shape (a
+// terminator before the data's last byte, a component without its
+// separator), with nothing cut: the edits are settled and the cutters
+// above take it then.
+[[gnu::always_inline]] inline bool CutPlaceInPlace(RunState& state, const DataInHand& data,
+                                                   size_t& cursorAt, const ElementRow& element,
+                                                   char cell, const StopBytes& words,
+                                                   DeferredEdits& edits, CutPlace& place) {
+  const size_t at = cursorAt;
+  const size_t size = data.size;
   const bool componentEnds = cell == ':';
   const size_t found =
       componentEnds ? FindStop<true>(data, at, words) : FindStop<false>(data, at, words);
   // What the search met: nothing, a "+", the terminator as the data's last
   // byte, or a component separator.
   const bool none = found == std::string::npos;
-  const char byte = none ? '\0' : data[at + found];
+  const char byte = none ? '\0' : data.bytes[at + found];
   const bool plus = !none && byte == '+';
   const bool end = !none && !plus && byte == words.terminatorByte;
   if (end) {
@@ -685,7 +697,7 @@ struct DeferredEdits {
     }
   } else if (!none && !plus) {
     place = CutPlace{at, found, false};
-    cursor.at = at + found + 1;
+    cursorAt = at + found + 1;
     if (!edits.plusAhead) edits.plusUndecided = true;
     return true;
   } else {
@@ -705,17 +717,17 @@ struct DeferredEdits {
   } else if (cell == '+') {
     if (none) {
       valueSize = size - at;
-      cursor.at = size;
+      cursorAt = size;
       edits.restTaken = true;
     } else if (end) {
       // Past the "+" before the terminator, owed or put there now.
       valueSize = found;
       if (!edits.plusAhead) ++edits.plusesOwed;
       edits.plusAhead = false;
-      cursor.at = at + found;
+      cursorAt = at + found;
     } else {
       valueSize = found;
-      cursor.at = at + found + 1;
+      cursorAt = at + found + 1;
     }
   } else {
     // The rest without the "+" and terminator that end it, or without the
@@ -724,13 +736,14 @@ struct DeferredEdits {
     if (end) {
       valueSize = found;
     } else if (plus) {
-      if (valueSize >= 2 && data[size - 2] == '+' && data[size - 1] == words.terminatorByte) {
+      if (valueSize >= 2 && data.bytes[size - 2] == '+' &&
+          data.bytes[size - 1] == words.terminatorByte) {
         valueSize -= 2;
-      } else if (valueSize >= 1 && data[size - 1] == words.terminatorByte) {
+      } else if (valueSize >= 1 && data.bytes[size - 1] == words.terminatorByte) {
         valueSize -= 1;
       }
     }
-    cursor.at = size;
+    cursorAt = size;
     edits.restTaken = true;
   }
   if (valueSize == 0 && IsMandatoryEdifact(element.requirement)) ReportMissingValue(state);
@@ -1131,6 +1144,11 @@ template <bool valuesRead>
   const char terminator = state.source.separators.segmentTerminator;
   const StopBytes& words = index.StopsFor(state.source.separators.componentSeparator, terminator);
   MakeRoomForStops(cursor.data);
+  // The data and how far it is cut, kept here while values are cut in
+  // place, which leaves the data as it is; the cursor and the data are
+  // brought together again around the cutters that may change them.
+  DataInHand data = InHand(cursor.data);
+  size_t at = cursor.at;
   const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
   const bool mappingLog = state.settings.mappingLog;
   const bool crosswalk = state.settings.mapSwitch == 1;
@@ -1150,7 +1168,9 @@ template <bool valuesRead>
     const bool last = element.position == elementCount;
     CutPlace place;
     bool cut = true;
-    if (!CutPlaceInPlace(state, cursor, element, entry.cell, words, edits, place)) {
+    const bool inPlace = CutPlaceInPlace(state, data, at, element, entry.cell, words, edits, place);
+    if (!inPlace) {
+      cursor.at = at;
       if (edits.Pending()) SettleEdits(cursor, edits, terminator);
       if (entry.cell == '+') {
         place = CutEdifactPlace(state, cursor, element);
@@ -1171,9 +1191,12 @@ template <bool valuesRead>
       valueSize = place.size;
       selfHeld = false;
     }
-    const std::string_view value = selfHeld
-                                       ? std::string_view(self)
-                                       : std::string_view(cursor.data.data() + valueAt, valueSize);
+    if (!inPlace) {
+      data = InHand(cursor.data);
+      at = cursor.at;
+    }
+    const std::string_view value =
+        selfHeld ? std::string_view(self) : std::string_view(data.bytes + valueAt, valueSize);
     CheckCutValue(state, entry, value, selfHeld, classes, ignoreTrailingBlanks);
     if constexpr (valuesRead) {
       HandOnElement(state, index, entry, element, last, loopId, mappingLog, crosswalk);
@@ -1183,6 +1206,7 @@ template <bool valuesRead>
     }
     lastElementDone = lastElementDone || last;
   }
+  cursor.at = at;
   if (!selfHeld) HoldValue(self, cursor.data.data() + valueAt, valueSize);
   if (edits.restTaken) {
     cursor.data.clear();
