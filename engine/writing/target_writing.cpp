@@ -59,14 +59,6 @@ constexpr char kTrailerRule[] = "@TRAILER@";
 
 using base::StartsWith;
 
-// Whether the format word (the cell without the options after its comma)
-// begins with kind. kind holds no comma, so the word begins with it exactly
-// when the cell does.
-template <size_t N>
-bool TargetWordBegins(const RunState& state, const char (&kind)[N]) {
-  return StartsWith(state.definitions.destFormat, std::string_view(kind, N - 1));
-}
-
 // The group of a list cell that belongs to the listIndex-th record of a
 // crosswalk row: the text inside the listIndex-th open..close pair. A cell
 // without any open character is one group, that of the first record.
@@ -343,12 +335,6 @@ void FlushEntries(RunState& state, bool honourNoWrite) {
 
 }  // namespace
 
-bool IsXmlTarget(const RunState& state) { return TargetWordBegins(state, "XML"); }
-
-bool IsX12Target(const RunState& state) { return TargetWordBegins(state, "X12"); }
-
-bool IsEdifactTarget(const RunState& state) { return TargetWordBegins(state, "EDIFACT"); }
-
 void DecodeTargetOptions(RunState& state) {
   state.target.recordSuffix.clear();
   state.target.noLineEnd = false;
@@ -408,14 +394,8 @@ void AddSpareTempRow(RunState& state) {
   spare.pop_back();
 }
 
-void ResetTempArray(RunState& state) {
+void ResetTempTable(RunState& state) {
   TargetCaches& caches = state.target.caches;
-  // The replaced plans kept for the slots they filled go with the values.
-  caches.retiredPlans.clear();
-  if (state.target.collected.InSlots()) {
-    state.target.collected.Reset();
-    return;
-  }
   if (caches.tempRows.size() <= kKeptTempRecords) {
     caches.tempRows.EmptyAll();
   } else {
@@ -582,6 +562,20 @@ struct TargetCaches::PlaceBuffers {
       return std::string_view(blanks.data() + blankAt[element],
                               blankAt[element + 1] - blankAt[element]);
     }
+    // How a field's value goes over its blanks, chosen once from its
+    // formula: most fields of a fixed-length record are a value copied, or
+    // a plain formula that comes down to a copy, a copy in upper case or a
+    // fill in front of the value (a fill behind it with blanks falls on
+    // blanks and is left out).
+    enum class Way : uint8_t {
+      Copy,       // no formula: the value, cut to the length
+      PlainCopy,  // a plain formula that gives the value as it is
+      KeepCopy,   // likewise, the value of a KEEP variable
+      Upper,      // likewise, in upper case
+      FillFront,  // likewise, filled in front up to the length
+      Plain,      // any other plain formula
+      Other,      // CALC, a counter or a formula through SELF
+    };
     // Where every element has a LENGTH and takes one value at most (and the
     // target is no XML): the blank record after its id and separator, all
     // the blanks in one, and each element that takes a value, in order, with
@@ -591,6 +585,9 @@ struct TargetCaches::PlaceBuffers {
       size_t place = 0;
       int length = 0;
       Use use;
+      Way way = Way::Other;
+      char fill = ' ';  // FillFront: the plain formula's fill
+      size_t keep = 0;  // KeepCopy: the plain formula's KEEP variable
     };
     std::string blankRecord;
     std::vector<Field> fields;
@@ -683,6 +680,31 @@ constexpr size_t kMaxRecordPlans = 64;
 
 using RecordPlan = TargetCaches::PlaceBuffers::RecordPlan;
 
+// The way a field of the given length (above 0) over its blanks takes its
+// value, as PutPlainFieldFormula would write it for a plain formula.
+RecordPlan::Way WayOfField(const RecordPlan::Use& use, int length) {
+  using Way = RecordPlan::Way;
+  if (use.program == nullptr) return Way::Copy;
+  if (use.plain == nullptr) return Way::Other;
+  const PlainFieldFormula& plain = *use.plain;
+  if (plain.trim != PlainFieldFormula::Trim::None) return Way::Plain;
+  // A fill in front reaches the length when its limit allows; one behind
+  // only blanks matter, as they fall on blanks.
+  const bool fillsFront = plain.pads && plain.fillFirst;
+  if (fillsFront && plain.fillLimit < static_cast<size_t>(length)) return Way::Plain;
+  if (plain.pads && !plain.fillFirst && plain.fill != ' ') return Way::Plain;
+  switch (plain.caseChange) {
+    case PlainFieldFormula::Case::Unchanged:
+      if (fillsFront) return plain.keep == 0 ? Way::FillFront : Way::Plain;
+      return plain.keep == 0 ? Way::PlainCopy : Way::KeepCopy;
+    case PlainFieldFormula::Case::Upper:
+      return plain.keep == 0 && !fillsFront ? Way::Upper : Way::Plain;
+    case PlainFieldFormula::Case::Lower:
+      break;
+  }
+  return Way::Plain;
+}
+
 // The plan of recordName for the shapes in buffers.groups, worked out as the
 // general placement below would pair elements and rows.
 void MakeRecordPlan(const RunState& state, const std::string& recordName,
@@ -747,7 +769,10 @@ void MakeRecordPlan(const RunState& state, const std::string& recordName,
       return;
     }
     if (plan.firstUse[e + 1] != first) {
-      plan.fields.push_back({e, plan.blankRecord.size(), length, plan.uses[first]});
+      const RecordPlan::Use& use = plan.uses[first];
+      plan.fields.push_back({e, plan.blankRecord.size(), length, use, WayOfField(use, length),
+                             use.plain != nullptr ? use.plain->fill : ' ',
+                             use.plain != nullptr ? use.plain->keep : 0});
     }
     plan.blankRecord += plan.BlankOf(e);
   }
@@ -774,17 +799,57 @@ size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
                             TargetCaches::PlaceBuffers& buffers) {
   std::string& record = state.target.DestRecord;
   const std::string& blankRecord = plan.blankRecord;
-  const size_t base = record.size() - blankRecord.size();
+  const size_t start = record.size() - blankRecord.size();
+  using Way = RecordPlan::Way;
+  // Held here: the bytes written could be anything's as far as the compiler
+  // knows, and it would read both again after each of them.
+  const std::string_view* const valueOf = values.data();
+  char* blanks = record.data() + start;
   for (const RecordPlan::Field& field : plan.fields) {
     const RecordPlan::Use& use = field.use;
-    const size_t place = base + field.place;
+    const size_t place = start + field.place;
     const auto length = static_cast<size_t>(field.length);
-    std::string_view text = values[use.row];
-    if (use.plain != nullptr) {
-      // Straight over the blanks of the field.
-      PutPlainFieldFormula(state, *use.plain, text, field.length, record.data() + place, length);
-      continue;
+    std::string_view text = valueOf[use.row];
+    char* const to = blanks + field.place;
+    // Straight over the blanks of the field.
+    switch (field.way) {
+      case Way::PlainCopy:
+        state.formula.exitFlag = false;
+        [[fallthrough]];
+      case Way::Copy:
+        run_text::Copy(to, text.data(), std::min(text.size(), length));
+        continue;
+      case Way::KeepCopy: {
+        state.formula.exitFlag = false;
+        const std::string& keep = state.formula.KeepVars[field.keep];
+        run_text::Copy(to, keep.data(), std::min(keep.size(), length));
+        continue;
+      }
+      case Way::Upper: {
+        state.formula.exitFlag = false;
+        const size_t take = std::min(text.size(), length);
+        for (size_t i = 0; i < take; ++i) to[i] = base::UpperAscii(text[i]);
+        continue;
+      }
+      case Way::FillFront:
+        state.formula.exitFlag = false;
+        if (text.size() < length) {
+          const size_t fill = length - text.size();
+          run_text::Set(to, field.fill, fill);
+          run_text::Copy(to + fill, text.data(), text.size());
+        } else {
+          run_text::Copy(to, text.data(), length);
+        }
+        continue;
+      case Way::Plain:
+        PutPlainFieldFormula(state, *use.plain, text, field.length, to, length);
+        continue;
+      case Way::Other:
+        break;
+      default:  // every way is one of the cases above
+        __builtin_unreachable();
     }
+    // CALC and counters only read the run: the record stays where it is.
     if (use.calc != nullptr && WriteCalcFieldFormula(state, *use.calc, text, field.length,
                                                      record.data() + place, length,
                                                      buffers.calcValue)) {
@@ -810,6 +875,7 @@ size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
       record.append(blankRecord, field.place, std::string::npos);
     }
     run_text::Copy(record.data() + place, text.data(), std::min(text.size(), length));
+    blanks = record.data() + start;
   }
   return plan.segment->elements.size();
 }
@@ -829,17 +895,17 @@ const std::shared_ptr<const TargetIndex>* CurrentTargetIndex(RunState& state) {
 
 // PlaceValue by a record plan, when the run has its target index and every
 // row of the record has a shape collected with it; NoPlan otherwise, with
-// nothing done.
-PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
-                        const std::string& recordName, size_t listIndex, PlacedRecord& placed) {
+// nothing done. Inline in PlaceValue, its one caller: a call less a record.
+[[gnu::always_inline]] inline PlanOutcome PlaceByPlan(RunState& state,
+                                                      TargetCaches::PlaceBuffers& buffers,
+                                                      const std::string& recordName,
+                                                      size_t listIndex, PlacedRecord& placed) {
   const std::shared_ptr<const TargetIndex>* current = CurrentTargetIndex(state);
   if (current == nullptr) return PlanOutcome::NoPlan;
+  // The shapes are listed where a plan is to be made or held against them.
   std::vector<const CollectedShape::Group*>& groups = buffers.groups;
-  groups.clear();
   std::vector<uint64_t>& serials = buffers.serials;
-  serials.clear();
   std::vector<std::string_view>& sources = buffers.sources;
-  sources.clear();
   // Entries past the record's values may stay from an earlier record: none
   // is read.
   std::vector<std::string_view>& values = buffers.values;
@@ -856,6 +922,9 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
     if (rows.empty()) return PlanOutcome::NotBuilt;
     const GenerationTable& temp = state.target.TempValues();
     const std::vector<TargetCaches::CollectedRowShape>& shapes = state.target.caches.tempRowShapes;
+    groups.clear();
+    serials.clear();
+    sources.clear();
     for (const size_t at : rows) {
       if (at >= shapes.size()) return PlanOutcome::NoPlan;
       const TargetCaches::CollectedRowShape& entry = shapes[at];
@@ -903,6 +972,8 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
       if (listIndex < 1 || listIndex > shape->groups.size()) return PlanOutcome::NoPlan;
     }
     if (!planHolds) {
+      groups.clear();
+      serials.clear();
       for (const CollectedValues::Slot slot : filled) {
         const CollectedShape* shape = collected.ShapeOf(slot);
         groups.push_back(&shape->groups[listIndex - 1]);
@@ -943,7 +1014,14 @@ PlanOutcome PlaceByPlan(RunState& state, TargetCaches::PlaceBuffers& buffers,
   }
 
   if (!plan->head.empty()) {
-    state.target.DestRecord.assign(plan->head);
+    // Mostly the record before was as long (records of a fixed-length
+    // target): its bytes are replaced where they are.
+    std::string& record = state.target.DestRecord;
+    if (record.size() == plan->head.size()) {
+      std::memcpy(record.data(), plan->head.data(), record.size());
+    } else {
+      record.assign(plan->head);
+    }
   } else {
     state.target.DestRecord.assign(placed.segmentId);
     state.target.DestRecord += placed.separator;
@@ -1068,12 +1146,13 @@ std::shared_ptr<TargetCaches::PlaceBuffers> TakePlaceBuffers(
 PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t listIndex,
                         bool closeTags) {
   PlacedRecord placed;
-  state.target.DestRecord.clear();
-
+  // DestRecord is left as it is for a plan to build the record over it; it
+  // is emptied where none does.
   const BorrowedPlaceBuffers borrowed(state);
   TargetCaches::PlaceBuffers& buffers = *borrowed;
   switch (PlaceByPlan(state, buffers, recordName, listIndex, placed)) {
     case PlanOutcome::NotBuilt:
+      state.target.DestRecord.clear();
       return placed;
     case PlanOutcome::Built:
       if (closeTags && IsXmlTarget(state)) {
@@ -1083,6 +1162,7 @@ PlacedRecord PlaceValue(RunState& state, const std::string& recordName, size_t l
       placed.built = true;
       return placed;
     case PlanOutcome::NoPlan:
+      state.target.DestRecord.clear();
       break;
   }
 
@@ -1207,7 +1287,7 @@ void RunRecordFormula(RunState& state, const std::string& formula) {
 
 bool TrimTrailingEmpty(RunState& state, const std::string& beforeCommit,
                        std::string_view recordId) {
-  RunRecordFormula(state, beforeCommit);
+  if (!beforeCommit.empty()) RunRecordFormula(state, beforeCommit);
   std::string& record = state.target.DestRecord;
   const bool x12 = IsX12Target(state) && !StartsWith(record, "ISA");
   if ((x12 || IsEdifactTarget(state)) && !record.empty()) {

@@ -28,10 +28,18 @@ enum TempValueCell : size_t {
 constexpr size_t kTempValueColumns = 6;
 static_assert(kTempValueColumns == CollectedValues::kColumns);
 
-// What the target format word says about the kind of records written.
-bool IsXmlTarget(const RunState& state);
-bool IsX12Target(const RunState& state);
-bool IsEdifactTarget(const RunState& state);
+// What the target format word says about the kind of records written:
+// whether the word (the cell without the options after its comma) begins
+// with the kind. A kind holds no comma, so the word begins with it exactly
+// when the cell does. Asked for every record: inline.
+template <size_t N>
+[[gnu::always_inline]] inline bool TargetWordBegins(const RunState& state, const char (&kind)[N]) {
+  const std::string& word = state.definitions.destFormat;
+  return word.size() >= N - 1 && std::memcmp(word.data(), kind, N - 1) == 0;
+}
+inline bool IsXmlTarget(const RunState& state) { return TargetWordBegins(state, "XML"); }
+inline bool IsX12Target(const RunState& state) { return TargetWordBegins(state, "X12"); }
+inline bool IsEdifactTarget(const RunState& state) { return TargetWordBegins(state, "EDIFACT"); }
 
 // Record suffix and line-end options written after DestFormat's comma (not
 // for FORM words): the 1st character is the suffix (a blank: none), any 3rd
@@ -109,10 +117,21 @@ inline void SetCollectedValue(RunState& state, size_t row, std::string_view valu
   temp.Set(row, kTempValue, value);
   if (shaped) shapes[row].rowGeneration = temp.RowGeneration(row);
 }
-// No value collected: held in slots again, or, held as the table, TempValues
-// back to one empty row (the rows taken off kept, the first on top, for the
-// rows to come, should the table be asked for again).
-void ResetTempArray(RunState& state);
+// TempValues back to one empty row (the rows taken off kept, the first on
+// top, for the rows to come, should the table be asked for again): the part
+// of ResetTempArray for values held as the table.
+void ResetTempTable(RunState& state);
+// No value collected: held in slots again, or, held as the table, the table
+// reset. Inline: every committing row of a record ends with it.
+inline void ResetTempArray(RunState& state) {
+  // The replaced plans kept for the slots they filled go with the values.
+  state.target.caches.retiredPlans.clear();
+  if (state.target.collected.InSlots()) {
+    state.target.collected.Reset();
+  } else {
+    ResetTempTable(state);
+  }
+}
 
 // How a crosswalk row lays out the values it collects, read once from its
 // DEST DATA ELEMENT and FORMULA cells (as TempValues rows hold them): for

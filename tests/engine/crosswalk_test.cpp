@@ -988,6 +988,17 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
     const char* change;
     std::function<void(RunState&)> apply;
   };
+  // Every length once, KEEP2 set, and the formulas of the first row and of
+  // the second row's two fields.
+  const auto plainFormulas = [](std::vector<std::string> lengths, std::string keep,
+                                std::string first, std::string second) {
+    return [=](RunState& s) {
+      SetLengths(s, lengths);
+      s.formula.KeepVars[2] = keep;
+      s.definitions.Tfiltergrid.Set(1, kCrosswalkFormula, first);
+      s.definitions.Tfiltergrid.Set(2, kCrosswalkFormula, second);
+    };
+  };
   const Case cases[] = {
       {"nothing", [](RunState&) {}},
       {"a crosswalk row's fields",
@@ -1046,6 +1057,14 @@ TEST_F(Crosswalk, RecordsPlacedByPlanReadAsRecordsPlacedAfresh) {
        [](RunState& s) {
          s.target.TempValues().Set(0, kTempFields, s.target.TempValues()[0][kTempFields]);
        }},
+      {"plain field formulas over the blank record: blanks behind, blanks and zeros in front",
+       plainFormulas({"3", "5", "6"}, "", "LZP", "RSP,LSP")},
+      {"plain field formulas over the blank record, cut to their lengths",
+       plainFormulas({"1", "2", "3"}, "", "LZP", "RSP,LSP(UPPER(SELF))")},
+      {"a KEEP value and case changes over the blank record",
+       plainFormulas({"3", "5", "6"}, "kept", "@KEEP2", "LOWER(SELF),LSP(UPPER(SELF))")},
+      {"trimming, zeros behind and a KEEP value filled in front over the blank record",
+       plainFormulas({"3", "5", "6"}, "7", "TRIM(SELF)", "RZP,LZP(@KEEP2)")},
       {"a CALC field over the blank record",
        [](RunState& s) {
          SetLengths(s, {"3", "2", "7"});
