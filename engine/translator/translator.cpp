@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "engine/writing/target_actions.h"
 #include "engine/writing/target_writing.h"
 #include "platform/base/errors.h"
+#include "platform/base/file_stamp.h"
 #include "platform/base/paths.h"
 #include "platform/base/regional.h"
 
@@ -29,18 +31,25 @@ namespace norq {
 
 namespace {
 
+// The definition files' stamps as the check below found them (base::LookAt).
+struct DefinitionStamps {
+  std::optional<base::FileStamp> sourceMap;
+  std::optional<base::FileStamp> destMap;
+  std::optional<base::FileStamp> filter;
+};
+
 // Whether each file the run names is a file of its own (no two names lead to
 // one file). Only then may the outputs take the faster ways of writing: the
 // mapping file overwritten in place (see OutputFile::Rewrite) and larger
 // buffers. Where two of them are one file, the run must read there what an
 // emptied file holds, and its handles must write in the order they are
-// used.
-bool RunFilesStandApart(const RunSettings& settings) {
+// used. The definitions are looked at as the definition cache looks at them:
+// while the run has written nothing, the cache takes their stamps from here.
+bool RunFilesStandApart(const RunSettings& settings, DefinitionStamps& stamps) {
   std::vector<std::pair<dev_t, ino_t>> existing;
   std::vector<const std::string*> missing;
   for (const std::string* path :
-       {&settings.ErrorFile, &settings.AutoMapFile, &settings.DestFile, &settings.SourceFile,
-        &settings.SourceMapFile, &settings.FilterFile, &settings.DestMapFile}) {
+       {&settings.ErrorFile, &settings.AutoMapFile, &settings.DestFile, &settings.SourceFile}) {
     if (path->empty()) continue;
     struct stat st {};
     if (::stat(path->c_str(), &st) == 0) {
@@ -48,6 +57,18 @@ bool RunFilesStandApart(const RunSettings& settings) {
     } else {
       missing.push_back(path);
     }
+  }
+  for (const auto& [path, stamp] : {std::pair{&settings.SourceMapFile, &stamps.sourceMap},
+                                    std::pair{&settings.FilterFile, &stamps.filter},
+                                    std::pair{&settings.DestMapFile, &stamps.destMap}}) {
+    if (path->empty()) continue;
+    base::FileLook look = base::LookAt(*path);
+    if (look.found) {
+      existing.emplace_back(look.device, look.inode);
+    } else {
+      missing.push_back(path);
+    }
+    *stamp = std::move(look.stamp);
   }
   const auto unique = [](auto& items) {
     std::sort(items.begin(), items.end());
@@ -91,19 +112,31 @@ void ResetRecordState(RunState& state) {
   state.target.COUNT = 1;
 }
 
-void ReadDefinitions(RunState& state) {
+// stamps: the definitions as the run found them before it wrote anything,
+// or null.
+void ReadDefinitions(RunState& state, const DefinitionStamps* stamps) {
   const RunSettings& settings = state.settings;
   state.definitions.xmlSource = false;
   state.formula.STOP = false;
-  if (!settings.SourceMapFile.empty()) LoadSourceMap(state);
+  if (!settings.SourceMapFile.empty()) {
+    LoadSourceMap(state, stamps != nullptr ? &stamps->sourceMap : nullptr);
+  }
 
   state.source.sourceFileName = settings.SourceFile;
   state.source.sourcePath = settings.SourceFile;
-  // The flattened lines are read instead of the XML file itself.
-  if (state.definitions.xmlSource) state.source.sourcePath = FlattenXmlSource(state);
+  // The flattened lines are read instead of the XML file itself. They are
+  // written beside it, a file the stamps taken before do not vouch for.
+  if (state.definitions.xmlSource) {
+    state.source.sourcePath = FlattenXmlSource(state);
+    stamps = nullptr;
+  }
 
-  if (!settings.DestMapFile.empty()) LoadDestMap(state);
-  if (!settings.FilterFile.empty()) LoadFilter(state);
+  if (!settings.DestMapFile.empty()) {
+    LoadDestMap(state, stamps != nullptr ? &stamps->destMap : nullptr);
+  }
+  if (!settings.FilterFile.empty()) {
+    LoadFilter(state, stamps != nullptr ? &stamps->filter : nullptr);
+  }
   // Read and validate only: no crosswalk row applies.
   if (settings.mapSwitch == 0) state.definitions.Tfiltergrid.Resize(1);
 }
@@ -128,18 +161,20 @@ void RunTranslation(RunState& state) {
   state.source.xmlRowLimit = 0;
   SetUpDatabaseEnds(state);
 
-  const bool filesApart = RunFilesStandApart(settings);
+  DefinitionStamps stamps;
+  const bool filesApart = RunFilesStandApart(settings, stamps);
   if (filesApart) {
     state.files.mapFile.Rewrite(settings.AutoMapFile, "mapping file");
-    state.files.mapFile.UseLargeBuffer();
+    state.files.errorLog.AppendOwn(settings.ErrorFile, "error file");
   } else {
     state.files.mapFile.Create(settings.AutoMapFile, "mapping file");
+    state.files.errorLog.Append(settings.ErrorFile, "error file");
   }
-  state.files.errorLog.Append(settings.ErrorFile, "error file");
-  if (filesApart) state.files.errorLog.UseLargeBuffer();
   state.files.errorLog.WriteLine("START: " + base::NowText());
 
-  ReadDefinitions(state);
+  // Where no output is a definition, opening the outputs has not touched
+  // one: the stamps of the check still hold.
+  ReadDefinitions(state, filesApart ? &stamps : nullptr);
   state.definitions.crosswalkMode = CrosswalkModeOf(state.definitions.crosswalkWord);
   DecodeSourceFormatWord(state);
   // The segment state is cleared first so that the caches, and the HL
