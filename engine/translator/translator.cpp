@@ -184,6 +184,8 @@ void RunTranslation(RunState& state) {
   BuildTargetCaches(state);
   DecodeTargetOptions(state);
 
+  // The flattened lines of an XML source are a file the check did not see.
+  state.files.sourceReader.SetSourceUnwritten(filesApart && !state.definitions.xmlSource);
   OpenSource(state);
   if (!settings.DestFile.empty()) {
     state.files.targetFile.Create(settings.DestFile, "target file");
