@@ -91,19 +91,53 @@ void OutputFile::AttachOwn(int fd) {
 void OutputFile::Create(const std::string& path, std::string_view role) { Open(path, role, "wb"); }
 
 void OutputFile::Rewrite(const std::string& path, std::string_view role) {
+  StartRewrite(path, role);
+  FinishRewrite(true);
+}
+
+std::optional<OutputFile::Identity> OutputFile::StartRewrite(const std::string& path,
+                                                             std::string_view role) {
   Begin(path, role);
   const int fd = OpenDescriptor(0);  // never truncates
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    // Devices and pipes cannot be cut: opened the ordinary way.
-    ::close(fd);
-    Open(path, role, "wb");
-    UseLargeBuffer();
-    return;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);  // opened again the ordinary way
+    return std::nullopt;
   }
+  startedFd_ = fd;
+  startedRegular_ = S_ISREG(st.st_mode);
   own_.sizeAtOpen = st.st_size;
-  AttachOwn(fd);
-  cutAtClose_ = true;
+  return Identity{st.st_dev, st.st_ino};
+}
+
+void OutputFile::FinishRewrite(bool own) {
+  const int fd = startedFd_;
+  startedFd_ = -1;
+  if (fd >= 0 && own && startedRegular_) {
+    AttachOwn(fd);
+    cutAtClose_ = true;
+  } else if (fd >= 0 && !own) {
+    // Create's way on the descriptor already open.
+    if (startedRegular_ && ::ftruncate(fd, 0) != 0) {
+      const int error = errno;
+      ::close(fd);
+      RaiseOpenError(error);
+    }
+    file_ = ::fdopen(fd, "wb");
+    if (file_ == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      RaiseOpenError(error);
+    }
+  } else {
+    // Devices and pipes cannot be cut, and of a file the system told
+    // nothing nothing is known: opened the ordinary way.
+    if (fd >= 0) ::close(fd);
+    const std::string path = path_;
+    const std::string role = role_;
+    Open(path, role, "wb");
+    if (own) UseLargeBuffer();
+  }
 }
 
 bool OutputFile::CutAtPosition() noexcept {
@@ -191,6 +225,10 @@ void OutputFile::Close() {
 }
 
 void OutputFile::CloseQuietly() noexcept {
+  if (startedFd_ >= 0) {
+    ::close(startedFd_);
+    startedFd_ = -1;
+  }
   if (file_ == nullptr) return;
   // A failed run must not leave the old content behind the new.
   CutAtPosition();

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,18 @@ class OutputFile {
   // guards files replaced by truncation that way), a wait longer than a
   // whole small run.
   void Rewrite(const std::string& path, std::string_view role);
+  // Rewrite in two steps, for a caller that must know which file the name
+  // leads to before it can tell whether the file is its own: the file is
+  // opened (made where missing, nothing emptied yet) and its device and
+  // inode given, when the system tells them; then FinishRewrite takes
+  // Rewrite's way for a file of its own, or else Create's, the file emptied
+  // now. Nothing may be written in between.
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  std::optional<Identity> StartRewrite(const std::string& path, std::string_view role);
+  void FinishRewrite(bool own);
   // A larger buffer than the file system's block: fewer write calls for big
   // outputs. Only right after opening, before anything is written.
   void UseLargeBuffer();
@@ -69,6 +82,8 @@ class OutputFile {
   [[noreturn]] void RaiseWriteError();
 
   std::FILE* file_ = nullptr;
+  int startedFd_ = -1;  // between StartRewrite and FinishRewrite
+  bool startedRegular_ = false;
   bool cutAtClose_ = false;
   OwnStream own_;                   // file_'s cookie while it is a file of its own
   std::unique_ptr<char[]> buffer_;  // outlives file_ when set

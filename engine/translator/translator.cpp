@@ -13,6 +13,7 @@
 #include "engine/core/engine_error.h"
 #include "engine/database/database.h"
 #include "engine/definitions/message_definition.h"
+#include "engine/io/output_file.h"
 #include "engine/recognition/elements.h"
 #include "engine/recognition/recognition.h"
 #include "engine/recognition/record_reading.h"
@@ -45,12 +46,17 @@ struct DefinitionStamps {
 // emptied file holds, and its handles must write in the order they are
 // used. The definitions are looked at as the definition cache looks at them:
 // while the run has written nothing, the cache takes their stamps from here.
-bool RunFilesStandApart(const RunSettings& settings, DefinitionStamps& stamps) {
+// mapFile: which file the mapping file is, already open (none: looked at by
+// its name).
+bool RunFilesStandApart(const RunSettings& settings,
+                        const std::optional<OutputFile::Identity>& mapFile,
+                        DefinitionStamps& stamps) {
   std::vector<std::pair<dev_t, ino_t>> existing;
   std::vector<const std::string*> missing;
+  if (mapFile) existing.emplace_back(mapFile->device, mapFile->inode);
   for (const std::string* path :
        {&settings.ErrorFile, &settings.AutoMapFile, &settings.DestFile, &settings.SourceFile}) {
-    if (path->empty()) continue;
+    if (path->empty() || (mapFile && path == &settings.AutoMapFile)) continue;
     struct stat st {};
     if (::stat(path->c_str(), &st) == 0) {
       existing.emplace_back(st.st_dev, st.st_ino);
@@ -161,13 +167,16 @@ void RunTranslation(RunState& state) {
   state.source.xmlRowLimit = 0;
   SetUpDatabaseEnds(state);
 
+  // The mapping file is opened before the check, nothing emptied yet: the
+  // open file tells which file it is.
+  const std::optional<OutputFile::Identity> mapFile =
+      state.files.mapFile.StartRewrite(settings.AutoMapFile, "mapping file");
   DefinitionStamps stamps;
-  const bool filesApart = RunFilesStandApart(settings, stamps);
+  const bool filesApart = RunFilesStandApart(settings, mapFile, stamps);
+  state.files.mapFile.FinishRewrite(filesApart);
   if (filesApart) {
-    state.files.mapFile.Rewrite(settings.AutoMapFile, "mapping file");
     state.files.errorLog.AppendOwn(settings.ErrorFile, "error file");
   } else {
-    state.files.mapFile.Create(settings.AutoMapFile, "mapping file");
     state.files.errorLog.Append(settings.ErrorFile, "error file");
   }
   state.files.errorLog.WriteLine("START: " + base::NowText());

@@ -5,8 +5,10 @@
 #include "engine/io/output_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,31 @@ TEST(OutputFiles, BytesComeOutAsTheyWentIn) {
     const std::string written = ReadFile(path);
     ASSERT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected);
+  }
+}
+
+// Rewrite in two steps: the open file tells which file it is; a file of its
+// own keeps its old bytes until the new ones are cut to length at close, any
+// other is emptied at once, as Create empties it.
+TEST(OutputFiles, ARewriteInTwoStepsTakesTheWayItIsTold) {
+  const std::string path = (OwnDirectory() / "map.txt").string();
+  const std::string old = "old bytes, longer than the new ones\r\n";
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own ? "a file of its own" : "a file shared");
+    WriteFile(path, old);
+    OutputFile file;
+    const std::optional<OutputFile::Identity> identity = file.StartRewrite(path, "mapping file");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->device, st.st_dev);
+    EXPECT_EQ(identity->inode, st.st_ino);
+    EXPECT_EQ(ReadFile(path), old);
+    file.FinishRewrite(own);
+    EXPECT_EQ(ReadFile(path), own ? old : "");
+    file.WriteLine("new");
+    file.Close();
+    EXPECT_EQ(ReadFile(path), "new\r\n");
   }
 }
 
