@@ -57,11 +57,11 @@ CrosswalkText ParseCrosswalkText(std::string_view bytes, size_t cellsPerRow) {
   return file;
 }
 
-void LoadFilter(RunState& state) {
+void LoadFilter(RunState& state, const std::optional<base::FileStamp>* stampNow) {
   const std::string& path = state.settings.FilterFile;
   std::shared_ptr<const CrosswalkFile> file;
   try {
-    file = ParseFileCached<CrosswalkFile>("crosswalk", path, ParseCrosswalk);
+    file = ParseFileCached<CrosswalkFile>("crosswalk", path, ParseCrosswalk, stampNow);
   } catch (const base::FileError& e) {
     throw EngineError("Crosswalk \"" + path + "\": " + e.what(), path);
   }

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/state/run_state.h"
+#include "platform/base/file_stamp.h"
 
 namespace norq {
 
@@ -42,8 +44,8 @@ CrosswalkText ParseCrosswalkText(std::string_view bytes, size_t cellsPerRow = kC
 
 // Reads FilterFile: FILTER+ into crosswalkWord, every 8 "MAP+" lines into a
 // row of Tfiltergrid (rows from 1; an incomplete last row is dropped).
-// Raises EngineError naming the file.
-void LoadFilter(RunState& state);
+// Raises EngineError naming the file. stampNow: see ParseFileCached.
+void LoadFilter(RunState& state, const std::optional<base::FileStamp>* stampNow = nullptr);
 
 // EDIT or SIMPLE choose the crosswalk's edit mode; any other word is NOEDIT.
 CrosswalkMode CrosswalkModeOf(const std::string& word);

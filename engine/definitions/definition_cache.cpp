@@ -41,7 +41,8 @@ namespace detail {
 
 std::shared_ptr<const void> CachedParse(
     std::string_view kind, const std::string& path,
-    const std::function<std::shared_ptr<const void>(std::string_view bytes)>& parse) {
+    const std::function<std::shared_ptr<const void>(std::string_view bytes)>& parse,
+    const std::optional<base::FileStamp>* stampNow) {
   std::string key(kind);
   key += '\0';
   key += path;
@@ -53,7 +54,7 @@ std::shared_ptr<const void> CachedParse(
     const auto found = cache.entries.find(key);
     if (found != cache.entries.end()) kept = found->second.stamp;
   }
-  if (kept && base::HasStamp(path, *kept)) {
+  if (kept && (stampNow != nullptr ? *stampNow == kept : base::HasStamp(path, *kept))) {
     const std::lock_guard lock(cache.mutex);
     const auto found = cache.entries.find(key);
     if (found != cache.entries.end() && found->second.stamp == kept) return found->second.parsed;

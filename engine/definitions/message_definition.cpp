@@ -31,20 +31,24 @@ std::string FileFailure(std::string_view role, const std::string& path, const ch
   return std::string(role) + " \"" + path + "\": " + text;
 }
 
-std::shared_ptr<const StoredDefinition> ReadSharedDefinition(const std::string& path,
-                                                             size_t segmentColumns) {
+std::shared_ptr<const StoredDefinition> ReadSharedDefinition(
+    const std::string& path, size_t segmentColumns,
+    const std::optional<base::FileStamp>* stampNow = nullptr) {
   const std::string kind = "definition/" + std::to_string(segmentColumns);
-  return ParseFileCached<StoredDefinition>(kind, path, [segmentColumns](std::string_view bytes) {
-    return StoredDefinition{
-        ParseMessageDefinition(tagged::SplitTaggedLines(bytes), segmentColumns)};
-  });
+  return ParseFileCached<StoredDefinition>(
+      kind, path,
+      [segmentColumns](std::string_view bytes) {
+        return StoredDefinition{
+            ParseMessageDefinition(tagged::SplitTaggedLines(bytes), segmentColumns)};
+      },
+      stampNow);
 }
 
-std::shared_ptr<const StoredDefinition> ReadDefinitionFile(const std::string& path,
-                                                           size_t segmentColumns,
-                                                           std::string_view role) {
+std::shared_ptr<const StoredDefinition> ReadDefinitionFile(
+    const std::string& path, size_t segmentColumns, std::string_view role,
+    const std::optional<base::FileStamp>* stampNow) {
   try {
-    return ReadSharedDefinition(path, segmentColumns);
+    return ReadSharedDefinition(path, segmentColumns, stampNow);
   } catch (const base::FileError& e) {
     throw EngineError(FileFailure(role, path, e.what()), path);
   }
@@ -169,10 +173,10 @@ MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
   return definition;
 }
 
-void LoadSourceMap(RunState& state) {
+void LoadSourceMap(RunState& state, const std::optional<base::FileStamp>* stampNow) {
   const std::string& path = state.settings.SourceMapFile;
   const std::shared_ptr<const StoredDefinition> shared =
-      ReadDefinitionFile(path, kSourceSegmentColumns, "Source message definition");
+      ReadDefinitionFile(path, kSourceSegmentColumns, "Source message definition", stampNow);
   const MessageDefinition* definition = &shared->definition;
 
   SourceFormat format;
@@ -195,9 +199,9 @@ void LoadSourceMap(RunState& state) {
   state.definitions.sourceFormatInfo = std::move(format);
 }
 
-void LoadDestMap(RunState& state) {
-  const std::shared_ptr<const StoredDefinition> shared =
-      ReadDefinitionFile(state.settings.DestMapFile, kDefinitionCells, "Target message definition");
+void LoadDestMap(RunState& state, const std::optional<base::FileStamp>* stampNow) {
+  const std::shared_ptr<const StoredDefinition> shared = ReadDefinitionFile(
+      state.settings.DestMapFile, kDefinitionCells, "Target message definition", stampNow);
   state.definitions.destFormat = shared->definition.formatWord;
   AssignShared(shared, state.definitions.Tarraysg22, state.definitions.Tarraysg33);
   state.definitions.storedTarget = shared;

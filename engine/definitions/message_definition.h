@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/state/run_state.h"
+#include "platform/base/file_stamp.h"
 
 namespace norq {
 
@@ -85,9 +87,10 @@ MessageDefinition ParseMessageDefinition(const std::vector<std::string>& lines,
                                          size_t segmentColumns, DefinitionLayout layout);
 
 // Read SourceMapFile into Tarraysg2 / Tarraysg3 and DestMapFile into
-// Tarraysg22 / Tarraysg33. Raise EngineError naming the file.
-void LoadSourceMap(RunState& state);
-void LoadDestMap(RunState& state);
+// Tarraysg22 / Tarraysg33. Raise EngineError naming the file. stampNow: see
+// ParseFileCached.
+void LoadSourceMap(RunState& state, const std::optional<base::FileStamp>* stampNow = nullptr);
+void LoadDestMap(RunState& state, const std::optional<base::FileStamp>* stampNow = nullptr);
 
 // A lookup made from the target definition's segment and element rows
 // together, kept with the definition LoadDestMap read and shared by every run

@@ -21,58 +21,140 @@ std::string Describe(std::string_view role, const std::string& path) {
 
 }  // namespace
 
-void OutputFile::Open(const std::string& path, std::string_view role, const char* mode) {
+void OutputFile::Begin(const std::string& path, std::string_view role) {
   CloseQuietly();
   cutAtClose_ = false;
+  own_ = OwnStream();
   path_ = path;
   role_ = role;
   if (path.empty()) throw EngineError("No file name given for the " + std::string(role));
+}
+
+void OutputFile::RaiseOpenError(int error) {
+  throw EngineError("Cannot open " + Describe(role_, path_) + ": " + std::strerror(error), path_);
+}
+
+void OutputFile::Open(const std::string& path, std::string_view role, const char* mode) {
+  Begin(path, role);
   file_ = std::fopen(path.c_str(), mode);
-  if (file_ == nullptr) {
-    throw EngineError("Cannot open " + Describe(role, path) + ": " + std::strerror(errno), path);
+  if (file_ == nullptr) RaiseOpenError(errno);
+}
+
+int OutputFile::OpenDescriptor(int flags) {
+  int fd;
+  do {
+    fd = ::open(path_.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) RaiseOpenError(errno);
+  return fd;
+}
+
+// The stream functions of a file of its own: every write handed on whole,
+// and counted.
+ssize_t OutputFile::WriteOwn(void* cookie, const char* bytes, size_t size) {
+  auto* own = static_cast<OwnStream*>(cookie);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(own->fd, bytes + done, size - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      break;  // short: the stream marks the error, errno tells it
+    }
   }
+  own->written += static_cast<off_t>(done);
+  return static_cast<ssize_t>(done);
+}
+
+int OutputFile::CloseOwn(void* cookie) {
+  auto* own = static_cast<OwnStream*>(cookie);
+  const int fd = own->fd;
+  own->fd = -1;
+  return ::close(fd);
+}
+
+void OutputFile::AttachOwn(int fd) {
+  own_.fd = fd;
+  own_.written = 0;
+  // No seek: nothing asks where the stream stands but CutAtPosition, which
+  // reads the count.
+  static constexpr cookie_io_functions_t kOwnStream = {nullptr, WriteOwn, nullptr, CloseOwn};
+  file_ = ::fopencookie(&own_, "w", kOwnStream);
+  if (file_ == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    RaiseOpenError(error);
+  }
+  UseLargeBuffer();
 }
 
 void OutputFile::Create(const std::string& path, std::string_view role) { Open(path, role, "wb"); }
 
 void OutputFile::Rewrite(const std::string& path, std::string_view role) {
-  CloseQuietly();
-  cutAtClose_ = false;
-  path_ = path;
-  role_ = role;
-  if (path.empty()) throw EngineError("No file name given for the " + std::string(role));
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    throw EngineError("Cannot open " + Describe(role, path) + ": " + std::strerror(errno), path);
-  }
+  StartRewrite(path, role);
+  FinishRewrite(true);
+}
+
+std::optional<OutputFile::Identity> OutputFile::StartRewrite(const std::string& path,
+                                                             std::string_view role) {
+  Begin(path, role);
+  const int fd = OpenDescriptor(0);  // never truncates
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    // Devices and pipes cannot be cut: opened the ordinary way.
-    ::close(fd);
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);  // opened again the ordinary way
+    return std::nullopt;
+  }
+  startedFd_ = fd;
+  startedRegular_ = S_ISREG(st.st_mode);
+  own_.sizeAtOpen = st.st_size;
+  return Identity{st.st_dev, st.st_ino};
+}
+
+void OutputFile::FinishRewrite(bool own) {
+  const int fd = startedFd_;
+  startedFd_ = -1;
+  if (fd >= 0 && own && startedRegular_) {
+    AttachOwn(fd);
+    cutAtClose_ = true;
+  } else if (fd >= 0 && !own) {
+    // Create's way on the descriptor already open.
+    if (startedRegular_ && ::ftruncate(fd, 0) != 0) {
+      const int error = errno;
+      ::close(fd);
+      RaiseOpenError(error);
+    }
+    file_ = ::fdopen(fd, "wb");
+    if (file_ == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      RaiseOpenError(error);
+    }
+  } else {
+    // Devices and pipes cannot be cut, and of a file the system told
+    // nothing nothing is known: opened the ordinary way.
+    if (fd >= 0) ::close(fd);
+    const std::string path = path_;
+    const std::string role = role_;
     Open(path, role, "wb");
-    return;
+    if (own) UseLargeBuffer();
   }
-  file_ = ::fdopen(fd, "wb");  // fdopen never truncates
-  if (file_ == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    throw EngineError("Cannot open " + Describe(role, path) + ": " + std::strerror(error), path);
-  }
-  cutAtClose_ = true;
 }
 
 bool OutputFile::CutAtPosition() noexcept {
   if (!cutAtClose_) return true;
   cutAtClose_ = false;
   if (std::fflush(file_) != 0) return false;
-  const off_t length = ::ftello(file_);
-  return length >= 0 && ::ftruncate(::fileno(file_), length) == 0;
+  // The stream wrote from the start: a file that was no longer than what it
+  // wrote holds nothing of its old content.
+  return own_.written >= own_.sizeAtOpen || ::ftruncate(own_.fd, own_.written) == 0;
 }
 
 void OutputFile::Append(const std::string& path, std::string_view role) { Open(path, role, "ab"); }
+
+void OutputFile::AppendOwn(const std::string& path, std::string_view role) {
+  Begin(path, role);
+  AttachOwn(OpenDescriptor(O_APPEND));
+}
 
 void OutputFile::UseLargeBuffer() {
   constexpr size_t kSize = 64 * 1024;
@@ -143,6 +225,10 @@ void OutputFile::Close() {
 }
 
 void OutputFile::CloseQuietly() noexcept {
+  if (startedFd_ >= 0) {
+    ::close(startedFd_);
+    startedFd_ = -1;
+  }
   if (file_ == nullptr) return;
   // A failed run must not leave the old content behind the new.
   CutAtPosition();

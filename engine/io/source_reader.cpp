@@ -146,7 +146,8 @@ class ByteSource {
 
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(const std::string& path) : path_(path) {
+  // unwritten: see SourceReader::SetSourceUnwritten.
+  FileSource(const std::string& path, bool unwritten) : path_(path) {
     do {
       fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd_ < 0 && errno == EINTR);
@@ -160,6 +161,8 @@ class FileSource : public ByteSource {
       fd_ = -1;
       throw base::FileError("Cannot open file " + path + ": " + Reason(EISDIR), path);
     }
+    // Files of the kernel's own (procfs) give their bytes under a size of 0.
+    if (unwritten && S_ISREG(st.st_mode) && st.st_size > 0) unread_ = st.st_size;
   }
   ~FileSource() override {
     if (fd_ >= 0) ::close(fd_);
@@ -168,9 +171,14 @@ class FileSource : public ByteSource {
   FileSource& operator=(const FileSource&) = delete;
 
   std::size_t Read(char* dst, std::size_t cap) override {
+    if (unread_ == 0) return 0;
     for (;;) {
       ssize_t n = ::read(fd_, dst, cap);
-      if (n >= 0) return static_cast<std::size_t>(n);
+      if (n >= 0) {
+        // More than the file held: it grows, and ends where a read says so.
+        if (unread_ > 0) unread_ = n <= unread_ ? unread_ - n : -1;
+        return static_cast<std::size_t>(n);
+      }
       if (errno == EINTR) continue;
       int err = errno;
       throw base::FileError("Cannot read file " + path_ + ": " + Reason(err), path_);
@@ -180,6 +188,7 @@ class FileSource : public ByteSource {
  private:
   std::string path_;
   int fd_ = -1;
+  off_t unread_ = -1;  // bytes still to come by the size at opening; -1: unknown
 };
 
 // Code point -> ISO 8859-2 byte, or -1. Below U+00A0 the code page is the
@@ -617,7 +626,7 @@ void SourceReader::Open(const std::string& sourceFile, const SourceFormat& forma
   if (unicode) path.resize(tag);
   path = base::NormalizePath(path);
 
-  auto file = std::make_unique<FileSource>(path);
+  auto file = std::make_unique<FileSource>(path, sourceUnwritten_);
   std::unique_ptr<ByteSource> source;
   if (unicode) {
     source = std::make_unique<UnicodeSource>(std::move(file));

@@ -120,6 +120,11 @@ class SourceReader {
   // file when it cannot be opened.
   void Open(const std::string& sourceFile, const SourceFormat& format, Separators& separators,
             SplitSink* splitSink = nullptr);
+  // Before Open: whether no handle of the run writes the source file (see
+  // the translator's check that its files stand apart). A regular file has
+  // then ended once it has given the bytes it held when it was opened, and
+  // is not asked for more.
+  void SetSourceUnwritten(bool unwritten) { sourceUnwritten_ = unwritten; }
   // Records come from the rows instead of a file; each row is one record.
   void OpenRows(const SourceFormat& format, Separators& separators, RowSource rows);
 
@@ -180,6 +185,7 @@ class SourceReader {
   SplitSink* split_ = nullptr;
   std::string splitBuffer_;
   FormulaEvaluator evaluator_;
+  bool sourceUnwritten_ = false;
 
   bool titlePending_ = false;
   std::deque<std::string> pending_;

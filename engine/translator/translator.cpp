@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/core/engine_error.h"
 #include "engine/database/database.h"
 #include "engine/definitions/message_definition.h"
+#include "engine/io/output_file.h"
 #include "engine/recognition/elements.h"
 #include "engine/recognition/recognition.h"
 #include "engine/recognition/record_reading.h"
@@ -22,6 +24,7 @@
 #include "engine/writing/target_actions.h"
 #include "engine/writing/target_writing.h"
 #include "platform/base/errors.h"
+#include "platform/base/file_stamp.h"
 #include "platform/base/paths.h"
 #include "platform/base/regional.h"
 
@@ -29,25 +32,49 @@ namespace norq {
 
 namespace {
 
+// The definition files' stamps as the check below found them (base::LookAt).
+struct DefinitionStamps {
+  std::optional<base::FileStamp> sourceMap;
+  std::optional<base::FileStamp> destMap;
+  std::optional<base::FileStamp> filter;
+};
+
 // Whether each file the run names is a file of its own (no two names lead to
 // one file). Only then may the outputs take the faster ways of writing: the
 // mapping file overwritten in place (see OutputFile::Rewrite) and larger
 // buffers. Where two of them are one file, the run must read there what an
 // emptied file holds, and its handles must write in the order they are
-// used.
-bool RunFilesStandApart(const RunSettings& settings) {
+// used. The definitions are looked at as the definition cache looks at them:
+// while the run has written nothing, the cache takes their stamps from here.
+// mapFile: which file the mapping file is, already open (none: looked at by
+// its name).
+bool RunFilesStandApart(const RunSettings& settings,
+                        const std::optional<OutputFile::Identity>& mapFile,
+                        DefinitionStamps& stamps) {
   std::vector<std::pair<dev_t, ino_t>> existing;
   std::vector<const std::string*> missing;
+  if (mapFile) existing.emplace_back(mapFile->device, mapFile->inode);
   for (const std::string* path :
-       {&settings.ErrorFile, &settings.AutoMapFile, &settings.DestFile, &settings.SourceFile,
-        &settings.SourceMapFile, &settings.FilterFile, &settings.DestMapFile}) {
-    if (path->empty()) continue;
+       {&settings.ErrorFile, &settings.AutoMapFile, &settings.DestFile, &settings.SourceFile}) {
+    if (path->empty() || (mapFile && path == &settings.AutoMapFile)) continue;
     struct stat st {};
     if (::stat(path->c_str(), &st) == 0) {
       existing.emplace_back(st.st_dev, st.st_ino);
     } else {
       missing.push_back(path);
     }
+  }
+  for (const auto& [path, stamp] : {std::pair{&settings.SourceMapFile, &stamps.sourceMap},
+                                    std::pair{&settings.FilterFile, &stamps.filter},
+                                    std::pair{&settings.DestMapFile, &stamps.destMap}}) {
+    if (path->empty()) continue;
+    base::FileLook look = base::LookAt(*path);
+    if (look.found) {
+      existing.emplace_back(look.device, look.inode);
+    } else {
+      missing.push_back(path);
+    }
+    *stamp = std::move(look.stamp);
   }
   const auto unique = [](auto& items) {
     std::sort(items.begin(), items.end());
@@ -91,19 +118,31 @@ void ResetRecordState(RunState& state) {
   state.target.COUNT = 1;
 }
 
-void ReadDefinitions(RunState& state) {
+// stamps: the definitions as the run found them before it wrote anything,
+// or null.
+void ReadDefinitions(RunState& state, const DefinitionStamps* stamps) {
   const RunSettings& settings = state.settings;
   state.definitions.xmlSource = false;
   state.formula.STOP = false;
-  if (!settings.SourceMapFile.empty()) LoadSourceMap(state);
+  if (!settings.SourceMapFile.empty()) {
+    LoadSourceMap(state, stamps != nullptr ? &stamps->sourceMap : nullptr);
+  }
 
   state.source.sourceFileName = settings.SourceFile;
   state.source.sourcePath = settings.SourceFile;
-  // The flattened lines are read instead of the XML file itself.
-  if (state.definitions.xmlSource) state.source.sourcePath = FlattenXmlSource(state);
+  // The flattened lines are read instead of the XML file itself. They are
+  // written beside it, a file the stamps taken before do not vouch for.
+  if (state.definitions.xmlSource) {
+    state.source.sourcePath = FlattenXmlSource(state);
+    stamps = nullptr;
+  }
 
-  if (!settings.DestMapFile.empty()) LoadDestMap(state);
-  if (!settings.FilterFile.empty()) LoadFilter(state);
+  if (!settings.DestMapFile.empty()) {
+    LoadDestMap(state, stamps != nullptr ? &stamps->destMap : nullptr);
+  }
+  if (!settings.FilterFile.empty()) {
+    LoadFilter(state, stamps != nullptr ? &stamps->filter : nullptr);
+  }
   // Read and validate only: no crosswalk row applies.
   if (settings.mapSwitch == 0) state.definitions.Tfiltergrid.Resize(1);
 }
@@ -128,18 +167,23 @@ void RunTranslation(RunState& state) {
   state.source.xmlRowLimit = 0;
   SetUpDatabaseEnds(state);
 
-  const bool filesApart = RunFilesStandApart(settings);
+  // The mapping file is opened before the check, nothing emptied yet: the
+  // open file tells which file it is.
+  const std::optional<OutputFile::Identity> mapFile =
+      state.files.mapFile.StartRewrite(settings.AutoMapFile, "mapping file");
+  DefinitionStamps stamps;
+  const bool filesApart = RunFilesStandApart(settings, mapFile, stamps);
+  state.files.mapFile.FinishRewrite(filesApart);
   if (filesApart) {
-    state.files.mapFile.Rewrite(settings.AutoMapFile, "mapping file");
-    state.files.mapFile.UseLargeBuffer();
+    state.files.errorLog.AppendOwn(settings.ErrorFile, "error file");
   } else {
-    state.files.mapFile.Create(settings.AutoMapFile, "mapping file");
+    state.files.errorLog.Append(settings.ErrorFile, "error file");
   }
-  state.files.errorLog.Append(settings.ErrorFile, "error file");
-  if (filesApart) state.files.errorLog.UseLargeBuffer();
   state.files.errorLog.WriteLine("START: " + base::NowText());
 
-  ReadDefinitions(state);
+  // Where no output is a definition, opening the outputs has not touched
+  // one: the stamps of the check still hold.
+  ReadDefinitions(state, filesApart ? &stamps : nullptr);
   state.definitions.crosswalkMode = CrosswalkModeOf(state.definitions.crosswalkWord);
   DecodeSourceFormatWord(state);
   // The segment state is cleared first so that the caches, and the HL
@@ -149,6 +193,8 @@ void RunTranslation(RunState& state) {
   BuildTargetCaches(state);
   DecodeTargetOptions(state);
 
+  // The flattened lines of an XML source are a file the check did not see.
+  state.files.sourceReader.SetSourceUnwritten(filesApart && !state.definitions.xmlSource);
   OpenSource(state);
   if (!settings.DestFile.empty()) {
     state.files.targetFile.Create(settings.DestFile, "target file");

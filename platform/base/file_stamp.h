@@ -43,6 +43,18 @@ std::optional<FileStamp> SettledStamp(const std::string& path);
 // the file a later change time.
 bool HasStamp(const std::string& path, const FileStamp& stamp);
 
+// One look at whatever is at path (symbolic links followed): which file it
+// is, and its stamp as HasStamp compares it when it is a regular file. A
+// caller that must know both which file a name leads to and whether bytes
+// kept from it are still its bytes asks the file system once.
+struct FileLook {
+  bool found = false;  // false: nothing there, or it cannot be looked at
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::optional<FileStamp> stamp;  // regular files only
+};
+FileLook LookAt(const std::string& path);
+
 // How long after its last change a file counts as settled: a few seconds,
 // well above the clock's tick and small clock differences of network file
 // systems. Tests shorten it (a negative time settles every file at once) to

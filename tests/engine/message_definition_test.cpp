@@ -274,9 +274,9 @@ TEST_F(DefinitionFile, AMissingFileEndsTheRunNamingIt) {
   settings.SourceMapFile = missing;
   settings.DestMapFile = missing;
   RunState state(settings, Separators());
-  for (void (*load)(RunState&) : {&LoadSourceMap, &LoadDestMap}) {
+  for (auto* load : {&LoadSourceMap, &LoadDestMap}) {
     try {
-      load(state);
+      load(state, nullptr);
       ADD_FAILURE() << "no error";
     } catch (const EngineError& e) {
       EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();

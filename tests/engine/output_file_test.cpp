@@ -5,8 +5,10 @@
 #include "engine/io/output_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@ using engine_test::OwnDirectory;
 using engine_test::ReadFile;
 using engine_test::WriteFile;
 
-enum class Opening { Create, Append, Rewrite };
+enum class Opening { Create, Append, AppendOwn, Rewrite };
 
 struct WriteCase {
   const char* name;
@@ -30,6 +32,8 @@ struct WriteCase {
   // starting with a line; the pattern repeats `rounds` times.
   std::vector<size_t> sizes;
   size_t rounds;
+  // Rewrite: the length of the file written over (none made when 0).
+  size_t heldBefore = 0;
 };
 
 // A piece of the given size whose bytes tell where it stands.
@@ -52,22 +56,29 @@ TEST(OutputFiles, BytesComeOutAsTheyWentIn) {
       {"a piece larger than any buffer", Opening::Create, true, {200000, 3}, 2},
       {"appended after what the file holds", Opening::Append, true, {130, 5}, 900},
       {"appended with a small buffer", Opening::Append, false, {4000, 97}, 40},
-      {"rewritten over a longer file", Opening::Rewrite, true, {130}, 500},
+      {"appended to a file of its own", Opening::AppendOwn, true, {130, 5}, 900},
+      {"appended to a file of its own, pieces about the size of its buffer", Opening::AppendOwn,
+       true, {65534, 2, 65536, 65535, 1, 70000}, 3},
+      {"rewritten over a longer file", Opening::Rewrite, true, {130}, 500, 1 << 20},
+      {"rewritten over a file just as long", Opening::Rewrite, true, {130}, 500, 500 * 132},
+      {"rewritten over a shorter file", Opening::Rewrite, true, {130}, 500, 7},
+      {"rewritten where there was no file", Opening::Rewrite, true, {130, 0}, 500},
+      {"rewritten, pieces about the size of its buffer", Opening::Rewrite, true,
+       {65534, 2, 65536, 65535, 1, 70000}, 3, 300000},
   };
   const std::filesystem::path dir = OwnDirectory();
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = (dir / "out.txt").string();
     std::string expected;
-    if (c.opening == Opening::Create) {
-      std::filesystem::remove(path);
-    } else {
-      // What the file held before: kept in front when appending, cut away
-      // when rewriting.
-      const std::string before = c.opening == Opening::Append ? "held before\r\n"
-                                                               : std::string(1 << 20, 'x');
-      WriteFile(path, before);
-      if (c.opening == Opening::Append) expected = before;
+    std::filesystem::remove(path);
+    if (c.opening == Opening::Append || c.opening == Opening::AppendOwn) {
+      // What the file held before stays in front.
+      expected = "held before\r\n";
+      WriteFile(path, expected);
+    } else if (c.heldBefore > 0) {
+      // Written over: nothing of it may remain.
+      WriteFile(path, std::string(c.heldBefore, 'x'));
     }
     OutputFile file;
     switch (c.opening) {
@@ -76,6 +87,9 @@ TEST(OutputFiles, BytesComeOutAsTheyWentIn) {
         break;
       case Opening::Append:
         file.Append(path, "target file");
+        break;
+      case Opening::AppendOwn:
+        file.AppendOwn(path, "target file");
         break;
       case Opening::Rewrite:
         file.Rewrite(path, "target file");
@@ -102,13 +116,54 @@ TEST(OutputFiles, BytesComeOutAsTheyWentIn) {
   }
 }
 
+// Rewrite in two steps: the open file tells which file it is; a file of its
+// own keeps its old bytes until the new ones are cut to length at close, any
+// other is emptied at once, as Create empties it.
+TEST(OutputFiles, ARewriteInTwoStepsTakesTheWayItIsTold) {
+  const std::string path = (OwnDirectory() / "map.txt").string();
+  const std::string old = "old bytes, longer than the new ones\r\n";
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own ? "a file of its own" : "a file shared");
+    WriteFile(path, old);
+    OutputFile file;
+    const std::optional<OutputFile::Identity> identity = file.StartRewrite(path, "mapping file");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->device, st.st_dev);
+    EXPECT_EQ(identity->inode, st.st_ino);
+    EXPECT_EQ(ReadFile(path), old);
+    file.FinishRewrite(own);
+    EXPECT_EQ(ReadFile(path), own ? old : "");
+    file.WriteLine("new");
+    file.Close();
+    EXPECT_EQ(ReadFile(path), "new\r\n");
+  }
+}
+
 TEST(OutputFiles, AFileThatTakesNoBytesReportsIt) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  for (const bool largeBuffer : {false, true}) {
-    SCOPED_TRACE(largeBuffer ? "large buffer" : "small buffer");
+  const struct {
+    const char* name;
+    Opening opening;
+    bool largeBuffer;
+  } cases[] = {
+      {"small buffer", Opening::Create, false},
+      {"large buffer", Opening::Create, true},
+      {"a file of its own", Opening::AppendOwn, true},
+      {"rewritten (a device: opened the ordinary way)", Opening::Rewrite, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     OutputFile file;
-    file.Create("/dev/full", "target file");
-    if (largeBuffer) file.UseLargeBuffer();
+    if (c.opening == Opening::AppendOwn) {
+      file.AppendOwn("/dev/full", "target file");
+    } else if (c.opening == Opening::Rewrite) {
+      file.Rewrite("/dev/full", "target file");
+    } else {
+      file.Create("/dev/full", "target file");
+    }
+    if (c.largeBuffer) file.UseLargeBuffer();
     std::string message;
     try {
       for (size_t line = 0; line < 2000; ++line) file.WriteLine(Piece(130, line));

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine_error.h"
+#include "engine/definitions/definition_cache.h"
 #include "engine/definitions/message_definition.h"
 #include "engine/reporting/error_log.h"
 #include "engine/reporting/mapping_log.h"
@@ -342,6 +344,53 @@ TEST_F(Translation, NothingOfAnOldMappingFileSurvives) {
   EXPECT_EQ(ReadFile(settings_.AutoMapFile), "\r\n\r\n");
 }
 
+// New bytes of the same size under the old modification time: a change
+// only a reader of the bytes can notice.
+void RewriteUnnoticed(const std::string& path, const std::string& bytes) {
+  const auto stamp = std::filesystem::last_write_time(path);
+  WriteFile(path, bytes);
+  std::filesystem::last_write_time(path, stamp);
+}
+
+// A run that names each file once takes its definitions' stamps along with
+// its look at the files it names. A definition changed between two runs in a
+// way only its bytes show (size and modification time kept) must still be
+// read again: the second run sees what a run with nothing kept sees.
+TEST_F(Translation, EveryRunReadsItsDefinitionsAsTheyAreNow) {
+  struct SettleAtOnce {
+    std::chrono::nanoseconds before = base::SetSettleTime(-std::chrono::hours(1));
+    ~SettleAtOnce() { base::SetSettleTime(before); }
+  } settled;
+  settings_.DestFile = Path("target.txt");
+  const struct {
+    const char* name;
+    std::string RunSettings::*path;
+    const char* original;
+  } definitions[] = {
+      {"source definition", &RunSettings::SourceMapFile, "orders.for"},
+      {"target definition", &RunSettings::DestMapFile, "orders.for"},
+      {"crosswalk", &RunSettings::FilterFile, "orders.fil"},
+  };
+  for (const auto& d : definitions) settings_.*d.path = Path(std::string("own-") + d.name);
+  const auto run = [&] {
+    const std::string result = engine_.Translate(settings_);
+    return result + "\n" + ReadFile(settings_.DestFile) + ReadFile(settings_.AutoMapFile);
+  };
+  for (const auto& changed : definitions) {
+    SCOPED_TRACE(changed.name);
+    for (const auto& d : definitions) WriteFile(settings_.*d.path, ReadFile(DataFile(d.original)));
+    const std::string before = run();
+    ASSERT_EQ(run(), before);  // the second run trusts the stamps
+    std::string text = ReadFile(settings_.*changed.path);
+    text.replace(text.find("LIN"), 3, "LIX");
+    RewriteUnnoticed(settings_.*changed.path, text);
+    const std::string after = run();
+    EXPECT_NE(after, before);
+    ClearDefinitionCache();
+    EXPECT_EQ(run(), after);
+  }
+}
+
 class CrosswalkFile : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = OwnDirectory(); }
@@ -366,14 +415,6 @@ TEST_F(CrosswalkFile, ReadsTheModeWordAndRowsOfEightCells) {
   EXPECT_EQ(state.definitions.Tfiltergrid[1][kCrosswalkSourceSegment], "r1.0");
   EXPECT_EQ(state.definitions.Tfiltergrid[2][kCrosswalkAfterCommit], "r2.7");
   EXPECT_EQ(state.definitions.Tfiltergrid[2][kCrosswalkHeaderMarker], "");
-}
-
-// New bytes of the same size under the old modification time: a change
-// only a reader of the bytes can notice.
-void RewriteUnnoticed(const std::string& path, const std::string& bytes) {
-  const auto stamp = std::filesystem::last_write_time(path);
-  WriteFile(path, bytes);
-  std::filesystem::last_write_time(path, stamp);
 }
 
 // Parsed files are kept between runs; each run must still see the file as it
@@ -458,27 +499,29 @@ TEST(DefinitionReading, ASettledFileIsReadAgainAfterEveryChange) {
     for (int cell = 0; cell < 7; ++cell) t += "MAP+c" + std::to_string(cell) + "\r\n";
     return t + "MAP+" + last + "\r\n";
   };
-  // What each kind of file is read by, and what the run sees of it.
+  // What each kind of file is read by, and what the run sees of it; stamp:
+  // the file as a run looked at it before loading (null: the cache looks).
+  using Stamp = std::optional<base::FileStamp>;
   struct Kind {
     const char* name;
     std::string RunSettings::*path;
     std::function<std::string(const std::string&)> text;
-    std::function<std::string(RunState&)> load;
+    std::function<std::string(RunState&, const Stamp* stamp)> load;
   };
   const Kind kinds[] = {
       {"source definition", &RunSettings::SourceMapFile, definition,
-       [](RunState& state) {
-         LoadSourceMap(state);
+       [](RunState& state, const Stamp* stamp) {
+         LoadSourceMap(state, stamp);
          return state.definitions.Tarraysg2[1][kSegmentId];
        }},
       {"target definition", &RunSettings::DestMapFile, definition,
-       [](RunState& state) {
-         LoadDestMap(state);
+       [](RunState& state, const Stamp* stamp) {
+         LoadDestMap(state, stamp);
          return state.definitions.Tarraysg22[1][kSegmentId];
        }},
       {"crosswalk", &RunSettings::FilterFile, crosswalk,
-       [](RunState& state) {
-         LoadFilter(state);
+       [](RunState& state, const Stamp* stamp) {
+         LoadFilter(state, stamp);
          return state.definitions.Tfiltergrid[1][kCrosswalkAfterCommit];
        }},
   };
@@ -510,24 +553,32 @@ TEST(DefinitionReading, ASettledFileIsReadAgainAfterEveryChange) {
          fs::create_symlink(dir / "other", dir / "link");
        }},
   };
-  for (const Kind& kind : kinds) {
-    for (const Change& change : changes) {
-      SCOPED_TRACE(std::string(kind.name) + ": " + change.name);
-      const fs::path files = dir / "files";
-      fs::remove_all(files);
-      fs::create_directories(files);
-      WriteFile(files / "file", kind.text("AA"));
-      fs::create_symlink(files / "file", files / "link");
-      RunSettings settings;
-      settings.*kind.path = (files / "link").string();
+  // A stamp the run took itself must see what the cache's own look sees.
+  for (const bool runLooks : {false, true}) {
+    for (const Kind& kind : kinds) {
+      for (const Change& change : changes) {
+        SCOPED_TRACE(std::string(kind.name) + ": " + change.name +
+                     (runLooks ? ", stamp taken by the run" : ""));
+        const fs::path files = dir / "files";
+        fs::remove_all(files);
+        fs::create_directories(files);
+        WriteFile(files / "file", kind.text("AA"));
+        fs::create_symlink(files / "file", files / "link");
+        RunSettings settings;
+        settings.*kind.path = (files / "link").string();
+        const auto load = [&](RunState& state) {
+          const Stamp stamp = base::LookAt(settings.*kind.path).stamp;
+          return kind.load(state, runLooks ? &stamp : nullptr);
+        };
 
-      RunState first(settings, Separators());
-      ASSERT_EQ(kind.load(first), "AA");
-      RunState trusted(settings, Separators());  // by the stamp taken at the first read
-      ASSERT_EQ(kind.load(trusted), "AA");
-      change.make(files, kind.text("BB"));
-      RunState second(settings, Separators());
-      EXPECT_EQ(kind.load(second), "BB");
+        RunState first(settings, Separators());
+        ASSERT_EQ(load(first), "AA");
+        RunState trusted(settings, Separators());  // by the stamp taken at the first read
+        ASSERT_EQ(load(trusted), "AA");
+        change.make(files, kind.text("BB"));
+        RunState second(settings, Separators());
+        EXPECT_EQ(load(second), "BB");
+      }
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -767,6 +768,44 @@ TEST_F(ReaderTest, DirectoryAsSourceRaises) {
   Separators seps;
   SourceReader reader;
   EXPECT_THROW(reader.Open(dir_.string(), DecodeSourceFormat("TAB"), seps), base::FileError);
+}
+
+// A source no handle of the run writes ends where its size at opening says,
+// without one more read to find the end: it gives what reading on to the
+// end gives, wherever its end falls against the reader's buffer (1 MiB).
+TEST_F(ReaderTest, ASourceNobodyWritesEndsAtItsSize) {
+  constexpr std::size_t kBuffer = 1024 * 1024;
+  const auto read = [](const std::string& path, bool unwritten,
+                       const std::function<void()>& afterOpening = nullptr) {
+    Separators seps;
+    SourceReader reader;
+    reader.SetSourceUnwritten(unwritten);
+    reader.Open(path, DecodeSourceFormat("TAB"), seps);
+    if (afterOpening) afterOpening();
+    return Drain(reader);
+  };
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{5000}, kBuffer - 1,
+                                 kBuffer, kBuffer + 1, 2 * kBuffer, 2 * kBuffer + 7}) {
+    SCOPED_TRACE(size);
+    std::string bytes;
+    for (std::size_t line = 0; bytes.size() < size; ++line) {
+      bytes += "LINE\t" + std::to_string(line) + "\n";
+    }
+    bytes.resize(size);
+    const std::string path = Write("source.txt", bytes);
+    const Records records = read(path, false);
+    EXPECT_EQ(records.empty(), size == 0);
+    EXPECT_TRUE(SameRecords(read(path, true), records));
+  }
+  // Grown after opening, by more than one read takes: read on to where a
+  // read finds the end.
+  const std::string path = Write("source.txt", "LINE\t1\n");
+  const std::string longLine(2 * kBuffer, 'x');
+  EXPECT_TRUE(SameRecords(
+      read(path, true, [&] { std::ofstream(path, std::ios::app) << longLine << "\nLINE\t3\n"; }),
+      Records{"LINE\t1", longLine, "LINE\t3"}));
+  // The kernel's own files show a size of 0 and have bytes all the same.
+  if (fs::exists("/proc/self/mounts")) EXPECT_FALSE(read("/proc/self/mounts", true).empty());
 }
 
 TEST_F(ReaderTest, RowsComeFromTheRowSource) {

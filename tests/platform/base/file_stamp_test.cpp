@@ -1,6 +1,7 @@
 #include "platform/base/file_stamp.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -52,6 +53,29 @@ TEST_F(FileStampTest, OnlyARegularFileThatIsThereHasAStamp) {
   const FileStamp stamp = *SettledStamp((dir_ / "a").string());
   fs::remove(dir_ / "a");
   EXPECT_FALSE(HasStamp((dir_ / "a").string(), stamp));
+}
+
+// One look tells which file a name leads to, whatever it is, and gives a
+// regular file the stamp HasStamp compares.
+TEST_F(FileStampTest, ALookTellsWhichFileANameLeadsToAndItsStamp) {
+  SettleAtOnce();
+  Write(dir_ / "a", "bytes");
+  fs::create_symlink(dir_ / "a", dir_ / "link");
+  const FileLook file = LookAt((dir_ / "a").string());
+  ASSERT_TRUE(file.found);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "a").c_str(), &st), 0);
+  EXPECT_EQ(file.device, st.st_dev);
+  EXPECT_EQ(file.inode, st.st_ino);
+  EXPECT_EQ(file.stamp, SettledStamp((dir_ / "a").string()));
+  const FileLook link = LookAt((dir_ / "link").string());
+  EXPECT_TRUE(link.found && link.device == file.device && link.inode == file.inode);
+
+  const FileLook directory = LookAt(dir_.string());
+  EXPECT_TRUE(directory.found);
+  EXPECT_FALSE(directory.stamp);
+  EXPECT_NE(directory.inode, file.inode);
+  EXPECT_FALSE(LookAt((dir_ / "missing").string()).found);
 }
 
 // Each change a reader must notice without reading the bytes, made so that
