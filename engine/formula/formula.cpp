@@ -58,6 +58,10 @@ struct VariableText {
   // A CALC expression's arithmetic with a slot for each variable; null for
   // any other text, and where the arithmetic cannot be read beforehand.
   std::shared_ptr<const CalcPlan> calcPlan;
+  // Where the plan's values are gathered without writing them in (see
+  // PlannedValues): its variable parts, one for each slot, in slot order.
+  bool calcGathers = false;
+  std::vector<Part> calcSlots;
 };
 
 namespace {
@@ -308,6 +312,14 @@ std::string SubstituteVars(RunState& state, const VariableText& reading) {
   return out;
 }
 
+namespace {
+
+// Most CALC expressions name a few variables; those that name more go the
+// general way.
+constexpr size_t kMostGatheredSlots = 8;
+
+}  // namespace
+
 std::shared_ptr<const VariableText> ReadCalcExpression(std::string_view text) {
   std::shared_ptr<const VariableText> read = ReadVariableText(text);
   if (!read->numbersValid) return read;
@@ -320,37 +332,48 @@ std::shared_ptr<const VariableText> ReadCalcExpression(std::string_view text) {
       piece.text = std::string_view(reading->text).substr(part.begin, part.end - part.begin);
   }
   reading->calcPlan = ReadCalcPlan(pieces);
+  if (reading->calcPlan == nullptr) return reading;
+  // An accumulator's text is made for the purpose: such an expression has
+  // its values written in.
+  bool accumulator = false;
+  for (const VariableText::Part& part : reading->parts) {
+    if (!part.variable) continue;
+    reading->calcSlots.push_back(part);
+    accumulator = accumulator || part.name == VariableName::Sum || part.name == VariableName::Sct;
+  }
+  reading->calcGathers = !accumulator && reading->calcSlots.size() <= kMostGatheredSlots &&
+                         reading->calcSlots.size() == CalcPlanSlots(*reading->calcPlan);
   return reading;
 }
 
 namespace {
 
 // The values a CALC plan reads, in slot order, with self standing for SELF;
-// false where the expression goes the general way: no plan, more values
-// than are gathered here, or an accumulator, whose texts are made for the
-// purpose.
+// false where the expression goes the general way (calcGathers).
 class PlannedValues {
  public:
+  // The values are left unset: Gather sets those it gathers.
+  PlannedValues() {}
+
   [[gnu::always_inline]] bool Gather(const RunState& state, const VariableText& expression,
                                      std::string_view self) {
+    if (!expression.calcGathers) return false;
     plan_ = expression.calcPlan.get();
-    if (plan_ == nullptr || CalcPlanSlots(*plan_) > kMostSlots) return false;
-    count_ = 0;
-    for (const VariableText::Part& part : expression.parts) {
-      if (!part.variable) continue;
-      std::string_view& value = values_[count_];
+    size_t count = 0;
+    for (const VariableText::Part& part : expression.calcSlots) {
+      std::string_view& value = values_[count];
       switch (part.name) {
         case VariableName::Length:
-          value = Number(static_cast<int64_t>(self.size()));
+          value = Number(count, static_cast<int64_t>(self.size()));
           break;
         case VariableName::CountRec:
-          value = Number(state.target.COUNTREC);
+          value = Number(count, state.target.COUNTREC);
           break;
         case VariableName::SegCount:
-          value = Number(state.recognition.segmentUses);
+          value = Number(count, state.recognition.segmentUses);
           break;
         case VariableName::Count:
-          value = Number(state.target.COUNT);
+          value = Number(count, state.target.COUNT);
           break;
         case VariableName::Loop:
           value = state.recognition.LastLoop();
@@ -363,13 +386,14 @@ class PlannedValues {
           break;
         case VariableName::Sum:
         case VariableName::Sct:
-          return false;
+          return false;  // not gathered (calcGathers)
         case VariableName::Keep:
           value = state.formula.KeepVars[static_cast<size_t>(part.number)];
           break;
       }
-      ++count_;
+      ++count;
     }
+    count_ = count;
     return true;
   }
 
@@ -379,18 +403,17 @@ class PlannedValues {
   }
 
  private:
-  // Most expressions name a few variables; more go the general way.
-  static constexpr size_t kMostSlots = 8;
-
   // A counter's digits, as IntToStr writes them, for the value in hand.
-  std::string_view Number(int64_t count) {
-    char* begin = digits_[count_].data();
+  std::string_view Number(size_t slot, int64_t count) {
+    char* begin = digits_[slot].data();
     return std::string_view(begin, std::to_chars(begin, begin + 24, count).ptr - begin);
   }
 
   const CalcPlan* plan_ = nullptr;
-  std::array<std::string_view, kMostSlots> values_;
-  std::array<std::array<char, 24>, kMostSlots> digits_;
+  union {
+    std::array<std::string_view, kMostGatheredSlots> values_;
+  };
+  std::array<std::array<char, 24>, kMostGatheredSlots> digits_;
   size_t count_ = 0;
 };
 
@@ -410,11 +433,17 @@ bool PlannedCalcInto(const RunState& state, const VariableText& expression, std:
   return FormatCalcPlanInto(values.Plan(), values.Values(), decimals, text);
 }
 
-size_t PlannedCalcText(const RunState& state, const VariableText& expression, std::string_view self,
-                       int decimals, char* out) {
+std::optional<std::string_view> PlannedCalcText(const RunState& state,
+                                                const VariableText& expression,
+                                                std::string_view self, int decimals, char* out,
+                                                std::string& text) {
   PlannedValues values;
-  if (!values.Gather(state, expression, self)) return 0;
-  return PutDecimalCalcPlan(values.Plan(), values.Values(), decimals, out);
+  if (!values.Gather(state, expression, self)) return std::nullopt;
+  if (const size_t size = PutDecimalCalcPlan(values.Plan(), values.Values(), decimals, out)) {
+    return std::string_view(out, size);
+  }
+  if (!FormatCalcPlanInto(values.Plan(), values.Values(), decimals, text)) return std::nullopt;
+  return text;
 }
 
 long double CalcOfExpression(RunState& state, const VariableText& expression) {

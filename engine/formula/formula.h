@@ -192,11 +192,14 @@ std::optional<long double> PlannedCalcOf(const RunState& state, const VariableTe
 // decimals; false, with nothing written or raised, where there is none.
 bool PlannedCalcInto(const RunState& state, const VariableText& expression, std::string_view self,
                      int decimals, std::string& text);
-// The same text written to out (kCalcTextRoom bytes, calc.h) where the
-// arithmetic is worked out on the digits of its values; 0, with nothing
-// written or raised, where it is not. Gives the bytes written.
-size_t PlannedCalcText(const RunState& state, const VariableText& expression, std::string_view self,
-                       int decimals, char* out);
+// The same text, the values gathered once: written to out (kCalcTextRoom
+// bytes, calc.h) where the arithmetic is worked out on the digits of its
+// values, else to text. Gives a view of it; nothing, with nothing written
+// or raised, where there is none.
+std::optional<std::string_view> PlannedCalcText(const RunState& state,
+                                                const VariableText& expression,
+                                                std::string_view self, int decimals, char* out,
+                                                std::string& text);
 
 // The formula language outside a translation, for the workbench's formula
 // evaluator: a run state of its own that only formulas fill. KEEP values

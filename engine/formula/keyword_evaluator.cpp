@@ -1126,13 +1126,10 @@ bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std
   // Mostly worked out on the digits, the text then padded into the field
   // from where it was written.
   char text[kCalcTextRoom];
-  if (const size_t size =
-          PlannedCalcText(state, *formula.expression, self, formula.decimals, text)) {
-    PutPlainFieldFormula(state, formula.pad, std::string_view(text, size), padLength, out, room);
-    return true;
-  }
-  if (!PlannedCalcInto(state, *formula.expression, self, formula.decimals, scratch)) return false;
-  PutPlainFieldFormula(state, formula.pad, scratch, padLength, out, room);
+  const std::optional<std::string_view> value =
+      PlannedCalcText(state, *formula.expression, self, formula.decimals, text, scratch);
+  if (!value) return false;
+  PutPlainFieldFormula(state, formula.pad, *value, padLength, out, room);
   return true;
 }
 
