@@ -144,49 +144,16 @@ int NumberWithin(std::string_view digits, int last) {
 
 }  // namespace
 
-double ReadDecimal(std::string_view text) {
+namespace {
+
+// ReadDecimal's text, [begin, end) of it without the blanks around it, read
+// by the conversion: sign, digits, the regional separator and digits, an
+// exponent; rewritten with "." for the conversion, which knows no locale.
+[[gnu::noinline]] double ConvertDecimal(std::string_view text, size_t begin, size_t end) {
   const auto fail = [&]() -> double {
     throw EngineError("'" + std::string(text) + "' is not a valid floating point value");
   };
   const char separator = base::Regional().decimalSeparator;
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && text[begin] == ' ') ++begin;
-  while (end > begin && text[end - 1] == ' ') --end;
-
-  // Without an exponent and with at most 15 digits, the digits make an
-  // integer that a double holds exactly, and so does the power of ten of
-  // the fraction: their quotient, rounded once by the division, is the
-  // nearest double to the number, which is what the conversion below gives.
-  {
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    constexpr size_t kMaxExactDigits = 15;
-    size_t i = begin;
-    bool negative = false;
-    if (i < end && (text[i] == '+' || text[i] == '-')) {
-      negative = text[i] == '-';
-      ++i;
-    }
-    uint64_t whole = 0;  // wraps on long texts, which are left to the conversion
-    size_t count = 0;
-    size_t fraction = 0;
-    for (; i < end && IsDigit(text[i]); ++i, ++count) {
-      whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
-    }
-    if (i < end && text[i] == separator) {
-      for (++i; i < end && IsDigit(text[i]); ++i, ++count, ++fraction) {
-        whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
-      }
-    }
-    if (i == end && count >= 1 && count <= kMaxExactDigits) {
-      const double value = static_cast<double>(whole) / kPowersOfTen[fraction];
-      return negative ? -value : value;
-    }
-  }
-
-  // Sign, digits, the regional separator and digits, an exponent; rewritten
-  // with "." for the conversion, which knows no locale.
   std::string number;
   size_t i = begin;
   if (i < end && (text[i] == '+' || text[i] == '-')) {
@@ -214,6 +181,54 @@ double ReadDecimal(std::string_view text) {
   const auto [ptr, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (error != std::errc() || ptr != number.data() + number.size()) return fail();
   return value;
+}
+
+}  // namespace
+
+double ReadDecimal(std::string_view text) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin != end && *begin == ' ') ++begin;
+  while (end != begin && end[-1] == ' ') --end;
+
+  // Without an exponent and with at most 15 digits, the digits make an
+  // integer that a double holds exactly, and so does the power of ten of
+  // the fraction: their quotient, rounded once by the division, is the
+  // nearest double to the number, which is what the conversion gives.
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr size_t kMaxExactDigits = 15;
+  const char* at = begin;
+  bool negative = false;
+  if (at != end && (*at == '+' || *at == '-')) {
+    negative = *at == '-';
+    ++at;
+  }
+  uint64_t whole = 0;  // wraps on long texts, which are left to the conversion
+  const auto readDigits = [&whole, &at, end] {
+    const char* const first = at;
+    for (; at != end; ++at) {
+      const auto digit = static_cast<uint64_t>(static_cast<unsigned char>(*at)) - '0';
+      if (digit >= 10) break;
+      whole = whole * 10 + digit;
+    }
+    return static_cast<size_t>(at - first);
+  };
+  size_t count = readDigits();
+  size_t fraction = 0;
+  // The regional separator is looked up only where something follows the
+  // digits.
+  if (at != end && *at == base::Regional().decimalSeparator) {
+    ++at;
+    fraction = readDigits();
+    count += fraction;
+  }
+  if (at == end && count >= 1 && count <= kMaxExactDigits) {
+    const double value = static_cast<double>(static_cast<int64_t>(whole)) / kPowersOfTen[fraction];
+    return negative ? -value : value;
+  }
+  return ConvertDecimal(text, static_cast<size_t>(begin - text.data()),
+                        static_cast<size_t>(end - text.data()));
 }
 
 std::shared_ptr<const VariableText> ReadVariableText(std::string_view source) {

@@ -325,10 +325,12 @@ const StatementProgram& CachedStatements(RunState& state, std::string_view formu
   return CachedReading(cache.statements, formula, ReadStatements, spare);
 }
 
-void RunStatements(RunState& state, const StatementProgram& program) {
-  state.formula.exitFlag = false;
+namespace {
+
+// The steps of a program that has some.
+[[gnu::noinline]] void RunSteps(RunState& state, const std::vector<StatementProgram::Step>& steps) {
   // A keyword function of a KEEP assignment may end the list with ^EXIT.
-  for (const StatementProgram::Step& step : program.steps) {
+  for (const StatementProgram::Step& step : steps) {
     if (state.formula.exitFlag) break;
     switch (step.kind) {
       case StatementProgram::Kind::Keyword:
@@ -351,6 +353,14 @@ void RunStatements(RunState& state, const StatementProgram& program) {
         break;
     }
   }
+}
+
+}  // namespace
+
+void RunStatements(RunState& state, const StatementProgram& program) {
+  state.formula.exitFlag = false;
+  // Most formulas of a crosswalk hold no statement at all.
+  if (!program.steps.empty()) RunSteps(state, program.steps);
 }
 
 void ProcessKeepList(RunState& state, const std::string& rowFormula) {
