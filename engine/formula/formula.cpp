@@ -13,6 +13,7 @@
 #include "engine/core/conversions.h"
 #include "engine/core/engine_error.h"
 #include "engine/formula/calc.h"
+#include "engine/formula/plain_field_formula.h"
 #include "platform/base/regional.h"
 #include "platform/base/text.h"
 #include "platform/base/ui_hook.h"
@@ -448,17 +449,27 @@ bool PlannedCalcInto(const RunState& state, const VariableText& expression, std:
   return FormatCalcPlanInto(values.Plan(), values.Values(), decimals, text);
 }
 
-std::optional<std::string_view> PlannedCalcText(const RunState& state,
-                                                const VariableText& expression,
-                                                std::string_view self, int decimals, char* out,
-                                                std::string& text) {
+// Here rather than beside the other field formulas: the values are
+// gathered, worked out and padded into the field in one go.
+bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
+                           int padLength, char* out, size_t room, std::string& scratch) {
+  state.formula.exitFlag = false;
   PlannedValues values;
-  if (!values.Gather(state, expression, self)) return std::nullopt;
-  if (const size_t size = PutDecimalCalcPlan(values.Plan(), values.Values(), decimals, out)) {
-    return std::string_view(out, size);
+  if (!values.Gather(state, *formula.expression, self)) return false;
+  // Mostly worked out on the digits, the text then padded into the field
+  // from where it was written; else the long double way's text.
+  char digits[kCalcTextRoom];
+  std::string_view text;
+  if (const size_t size =
+          PutDecimalCalcPlan(values.Plan(), values.Values(), formula.decimals, digits)) {
+    text = std::string_view(digits, size);
+  } else if (FormatCalcPlanInto(values.Plan(), values.Values(), formula.decimals, scratch)) {
+    text = scratch;
+  } else {
+    return false;
   }
-  if (!FormatCalcPlanInto(values.Plan(), values.Values(), decimals, text)) return std::nullopt;
-  return text;
+  PutPlainFieldFormula(state, formula.pad, text, padLength, out, room);
+  return true;
 }
 
 long double CalcOfExpression(RunState& state, const VariableText& expression) {

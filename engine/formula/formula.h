@@ -155,7 +155,8 @@ const CalcFieldFormula* CalcFieldFormulaOf(const KeywordProgram& program);
 bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
                           int padLength, std::string& value);
 // The same value written to out, cut after room bytes (as a fixed-length
-// field takes it); scratch holds the result before it is padded.
+// field takes it); scratch holds the result where it is not worked out on
+// its digits.
 bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
                            int padLength, char* out, size_t room, std::string& scratch);
 // Field formulas that read one counter, padded or not (COUNTREC, @SCT<n>,
@@ -192,14 +193,6 @@ std::optional<long double> PlannedCalcOf(const RunState& state, const VariableTe
 // decimals; false, with nothing written or raised, where there is none.
 bool PlannedCalcInto(const RunState& state, const VariableText& expression, std::string_view self,
                      int decimals, std::string& text);
-// The same text, the values gathered once: written to out (kCalcTextRoom
-// bytes, calc.h) where the arithmetic is worked out on the digits of its
-// values, else to text. Gives a view of it; nothing, with nothing written
-// or raised, where there is none.
-std::optional<std::string_view> PlannedCalcText(const RunState& state,
-                                                const VariableText& expression,
-                                                std::string_view self, int decimals, char* out,
-                                                std::string& text);
 
 // The formula language outside a translation, for the workbench's formula
 // evaluator: a run state of its own that only formulas fill. KEEP values

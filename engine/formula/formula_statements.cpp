@@ -329,9 +329,7 @@ namespace {
 
 // The steps of a program that has some.
 [[gnu::noinline]] void RunSteps(RunState& state, const std::vector<StatementProgram::Step>& steps) {
-  // A keyword function of a KEEP assignment may end the list with ^EXIT.
   for (const StatementProgram::Step& step : steps) {
-    if (state.formula.exitFlag) break;
     switch (step.kind) {
       case StatementProgram::Kind::Keyword:
         AddKeywordValue(state);
@@ -347,6 +345,9 @@ namespace {
         break;
       case StatementProgram::Kind::Text:
         RunStatement(state, step.text);
+        // A keyword function of a KEEP assignment may end the list with
+        // ^EXIT; no other step sets the flag.
+        if (state.formula.exitFlag) return;
         break;
       case StatementProgram::Kind::ConditionList:
         for (const ConditionItem& item : step.items) RunReadConditionItem(state, item);

@@ -869,18 +869,6 @@ std::string_view PadWordOf(std::string_view formula) {
 
 }  // namespace
 
-// A formula whose steps before the last do nothing, and whose last step is
-// one CALC, padded or not: its value is worked out from the field's value
-// as it stands, without SELF, where the arithmetic reads it (every value a
-// plain number).
-struct CalcFieldFormula {
-  const VariableText* expression = nullptr;  // held by the program's call
-  int32_t decimals = 0;
-  // The pad word, as the plain formula that pads the CALC's result: SELF,
-  // neither trimmed nor its case changed.
-  PlainFieldFormula pad;
-};
-
 // A formula whose steps before the last do nothing, and whose last step
 // reads one counter, padded or not: the record count (COUNTREC), a count
 // (@SCT<n>) or a sum (@SUM<n>), the totals of a trailer record. Its value is
@@ -1117,19 +1105,6 @@ bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std:
   state.formula.exitFlag = false;
   if (!PlannedCalcInto(state, *formula.expression, self, formula.decimals, value)) return false;
   PadFieldValue(formula.pad, padLength, value);
-  return true;
-}
-
-bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
-                           int padLength, char* out, size_t room, std::string& scratch) {
-  state.formula.exitFlag = false;
-  // Mostly worked out on the digits, the text then padded into the field
-  // from where it was written.
-  char text[kCalcTextRoom];
-  const std::optional<std::string_view> value =
-      PlannedCalcText(state, *formula.expression, self, formula.decimals, text, scratch);
-  if (!value) return false;
-  PutPlainFieldFormula(state, formula.pad, *value, padLength, out, room);
   return true;
 }
 
