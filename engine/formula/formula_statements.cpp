@@ -38,6 +38,18 @@ bool IsKeywordFunction(std::string_view expression) {
   return false;
 }
 
+// The variable a statement's digits name (1 to last), read once; 0 where
+// they name none, and the text then raises when the statement runs.
+size_t VariableNumberOf(std::string_view digits, int last) {
+  if (digits.empty() || digits.size() > 9) return 0;
+  int value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value >= 1 && value <= last ? static_cast<size_t>(value) : 0;
+}
+
 // KeywordValues is a list of entries each followed by "|"; a value joins it
 // once. An empty SELF is never taken as present.
 void AddKeywordValue(RunState& state) {
@@ -144,8 +156,10 @@ struct ConditionItem {
   std::string left;
   std::string value;  // "NULL" read as empty
   Target target = Target::Self;
-  std::string targetText;  // Self: the new SELF; KeepText: the text stored
-  std::string keepDigits;  // KeepText, KeepSelf: the digits after "KEEP"
+  std::string targetText;   // Self: the new SELF; KeepText: the text stored
+  std::string keepDigits;   // KeepText, KeepSelf: the digits after "KEEP"
+  size_t keep = 0;          // the variable they name; 0: none, raised when reached
+  bool leftIsSelf = false;  // the left side is SELF's value as it stands
 };
 
 ConditionItem ReadConditionItem(const std::string& item) {
@@ -158,6 +172,8 @@ ConditionItem ReadConditionItem(const std::string& item) {
     return read;
   }
   read.left = item.substr(0, equals);
+  // ConditionListSide's first test that holds for such a side is SELF's.
+  read.leftIsSelf = StartsWith(read.left, "SELF");
   read.value = item.substr(equals + 1, colon - equals - 1);
   std::string target = item.substr(colon + 1);
   if (read.value == "NULL") read.value.clear();
@@ -175,6 +191,9 @@ ConditionItem ReadConditionItem(const std::string& item) {
   } else {
     read.target = ConditionItem::Target::KeepSelf;
     read.keepDigits = target.substr(4);
+  }
+  if (read.target != ConditionItem::Target::Self) {
+    read.keep = VariableNumberOf(read.keepDigits, kKeepCount);
   }
   return read;
 }
@@ -200,18 +219,17 @@ void RunReadConditionItem(RunState& state, const ConditionItem& item) {
   if (item.malformed) {
     throw EngineError("Condition \"IF@" + item.body + "\" needs the form IF@a=b:target");
   }
-  if (ConditionListSide(state, item.left) != item.value) return;
-  switch (item.target) {
-    case ConditionItem::Target::Self:
-      state.source.SelfValue = item.targetText;
-      break;
-    case ConditionItem::Target::KeepText:
-      KeepVar(state, item.keepDigits) = item.targetText;
-      break;
-    case ConditionItem::Target::KeepSelf:
-      KeepVar(state, item.keepDigits) = state.source.SelfValue;
-      break;
+  if (item.leftIsSelf ? state.source.SelfValue != item.value
+                      : ConditionListSide(state, item.left) != item.value) {
+    return;
   }
+  if (item.target == ConditionItem::Target::Self) {
+    state.source.SelfValue = item.targetText;
+    return;
+  }
+  std::string& keep =
+      item.keep != 0 ? state.formula.KeepVars[item.keep] : KeepVar(state, item.keepDigits);
+  keep = item.target == ConditionItem::Target::KeepText ? item.targetText : state.source.SelfValue;
 }
 
 // KEEP@IF@a=b:target,IF@a1=b1:target1,... read afresh (a text the formula
@@ -277,18 +295,9 @@ std::shared_ptr<const StatementProgram> ReadStatements(std::string_view formula)
     // differently. Steps that are none of them do nothing.
     StatementProgram::Step read;
     const auto number = [&read](std::string_view digits, StatementProgram::Kind kind, int last) {
-      int value = 0;
-      bool valid = !digits.empty() && digits.size() <= 9;
-      for (const char c : digits) {
-        if (!valid || c < '0' || c > '9') {
-          valid = false;
-          break;
-        }
-        value = value * 10 + (c - '0');
-      }
-      if (valid && value >= 1 && value <= last) {
+      if (const size_t value = VariableNumberOf(digits, last)) {
         read.kind = kind;
-        read.number = static_cast<size_t>(value);
+        read.number = value;
       }
     };
     if (StartsWith(step, "KEYWORD")) {
