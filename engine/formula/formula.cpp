@@ -232,6 +232,16 @@ double ReadDecimal(std::string_view text) {
                         static_cast<size_t>(end - text.data()));
 }
 
+size_t VariableNumberOf(std::string_view digits, int last) {
+  if (digits.empty() || digits.size() > 9) return 0;
+  int number = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number >= 1 && number <= last ? static_cast<size_t>(number) : 0;
+}
+
 std::shared_ptr<const VariableText> ReadVariableText(std::string_view source) {
   auto reading = std::make_shared<VariableText>();
   reading->text.assign(source);

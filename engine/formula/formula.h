@@ -54,6 +54,11 @@ void ResetVars(RunState& state, std::string_view list);
 // point value".
 double ReadDecimal(std::string_view text);
 
+// The variable a step's digits name (the number of KEEP<n>, SUM<n>,
+// SCT<n>: 1 to last), read when the formula is read; 0 where they name
+// none, and the step then reads its text as it runs, and raises.
+size_t VariableNumberOf(std::string_view digits, int last);
+
 // Formulas read once. A formula text is cut into its steps, and each step
 // classified, the first time a run meets the text; what was read is kept in
 // the run state under the text and used whenever the same text comes again.

@@ -38,18 +38,6 @@ bool IsKeywordFunction(std::string_view expression) {
   return false;
 }
 
-// The variable a statement's digits name (1 to last), read once; 0 where
-// they name none, and the text then raises when the statement runs.
-size_t VariableNumberOf(std::string_view digits, int last) {
-  if (digits.empty() || digits.size() > 9) return 0;
-  int value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + (c - '0');
-  }
-  return value >= 1 && value <= last ? static_cast<size_t>(value) : 0;
-}
-
 // KeywordValues is a list of entries each followed by "|"; a value joins it
 // once. An empty SELF is never taken as present.
 void AddKeywordValue(RunState& state) {

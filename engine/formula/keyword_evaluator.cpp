@@ -563,18 +563,6 @@ struct KeywordCall {
   std::shared_ptr<const VariableText> expression;
 };
 
-// A variable number read from digits, or 0 when they name no variable
-// below last (the action then reads its step as it runs, and raises).
-size_t VariableNumberOf(std::string_view digits, int last) {
-  if (digits.empty() || digits.size() > 9) return 0;
-  int number = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    number = number * 10 + (c - '0');
-  }
-  return number >= 1 && number <= last ? static_cast<size_t>(number) : 0;
-}
-
 std::string_view FromPosition(std::string_view text, size_t n) {
   return n < text.size() ? text.substr(n) : std::string_view();
 }
