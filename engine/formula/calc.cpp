@@ -257,6 +257,13 @@ constexpr std::array<uint64_t, 20> kPowersOfTen = [] {
   return powers;
 }();
 constexpr uint64_t kDecimalLimit = kPowersOfTen[kMostDecimalDigits];
+// The magnitudes that stay below kDecimalLimit times each power of ten:
+// below kDecimalLimits[n] for 10^n.
+constexpr std::array<uint64_t, kMostDecimalDigits + 1> kDecimalLimits = [] {
+  std::array<uint64_t, kMostDecimalDigits + 1> limits{};
+  for (size_t n = 0; n < limits.size(); ++n) limits[n] = kDecimalLimit / kPowersOfTen[n];
+  return limits;
+}();
 
 // The two digits of each number below 100, written out.
 constexpr std::array<char, 200> kDigitPairs = [] {
@@ -919,9 +926,9 @@ struct DecimalUnits {
   const auto places = static_cast<uint32_t>(decimals);
   uint64_t units = 0;
   if (value.fraction <= places) {
-    const uint64_t scale = kPowersOfTen[places - value.fraction];
-    if (value.magnitude >= kDecimalLimit / scale) return false;
-    units = value.magnitude * scale;
+    const uint32_t shift = places - value.fraction;
+    if (value.magnitude >= kDecimalLimits[shift]) return false;
+    units = value.magnitude * kPowersOfTen[shift];
   } else {
     // Rounded half away from zero, as on the digits.
     const uint64_t unit = kPowersOfTen[value.fraction - places];
