@@ -556,11 +556,17 @@ void ResetVars(RunState& state, std::string_view list) {
       state.target.lastKeptEntry = 0;
       state.target.GetIdSelection.clear();
     } else if (base::StartsWith(item, "KEEP")) {
-      KeepVar(state, item.substr(4)).clear();
+      // Digits that name no variable raise through KeepVar.
+      const std::string_view digits = item.substr(4);
+      const size_t keep = VariableNumberOf(digits, kKeepCount);
+      (keep != 0 ? state.formula.KeepVars[keep] : KeepVar(state, digits)).clear();
     } else if (item == "COUNT") {
       state.target.COUNT = 1;
     } else if (base::StartsWith(item, "SUM")) {
-      state.formula.accumulators[static_cast<size_t>(AccumulatorNumber(item.substr(3)))] = 0.0;
+      const std::string_view digits = item.substr(3);
+      size_t sum = VariableNumberOf(digits, kAccumulatorCount);
+      if (sum == 0) sum = static_cast<size_t>(AccumulatorNumber(digits));  // raises
+      state.formula.accumulators[sum] = 0.0;
     }
   }
 }
