@@ -489,7 +489,8 @@ class CalcPlan {
       // the stack.
       DecimalValue operand;
       return ReadDecimal(values[0], separator, result) &&
-             ReadDecimal(values[1], separator, operand) && Combine(nodes[2].kind, result, operand);
+             ReadDecimal(values[1], separator, operand) &&
+             Combine(nodes[2].kind, result, operand);
     }
     return EvaluateDecimalSteps(values, separator, result);
   }
@@ -541,9 +542,8 @@ class CalcPlan {
     if (product >= kDecimalLimit || fraction > kMostDecimalFraction) return false;
     value.magnitude = static_cast<uint64_t>(product);
     value.fraction = fraction;
-    value.roundings = value.roundings == 0 && operand.roundings == 0
-                          ? 0
-                          : value.roundings + operand.roundings + 1;
+    value.roundings =
+        value.roundings == 0 && operand.roundings == 0 ? 0 : value.roundings + operand.roundings + 1;
     value.negative = value.negative != operand.negative;
     return true;
   }
@@ -866,8 +866,8 @@ std::shared_ptr<const CalcPlan> ReadCalcPlan(std::span<const CalcPiece> pieces) 
   auto plan = std::make_shared<CalcPlan>();
   if (!CalcPlanReader(text, *plan).Read()) return nullptr;
   // The nodes are taken in their order, the root last.
-  plan->decimalSteps =
-      plan->nodes.size() <= CalcPlan::kMostDecimalNodes && plan->root + 1 == plan->nodes.size();
+  plan->decimalSteps = plan->nodes.size() <= CalcPlan::kMostDecimalNodes &&
+                       plan->root + 1 == plan->nodes.size();
   for (const CalcPlan::Node& node : plan->nodes) {
     using Kind = CalcPlan::Kind;
     if (node.kind == Kind::Number && !node.token.empty()) plan->fractionTokens = true;
