@@ -54,9 +54,9 @@ void ResetVars(RunState& state, std::string_view list);
 // point value".
 double ReadDecimal(std::string_view text);
 
-// The variable a step's digits name (the number of KEEP<n>, SUM<n>,
-// SCT<n>: 1 to last), read when the formula is read; 0 where they name
-// none, and the step then reads its text as it runs, and raises.
+// The variable that digits name (the number of KEEP<n>, SUM<n>, SCT<n>: 1
+// to last), without raising: 0 where they name none, and the caller then
+// goes the way that raises (KeepNumber, AccumulatorNumber, the step's text).
 size_t VariableNumberOf(std::string_view digits, int last);
 
 // Formulas read once. A formula text is cut into its steps, and each step
