@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -16,7 +17,6 @@
 #include <vector>
 
 #include "engine/core/engine_error.h"
-#include "engine/state/run_text.h"
 #include "platform/base/regional.h"
 
 namespace norq {
@@ -257,6 +257,23 @@ constexpr std::array<uint64_t, 20> kPowersOfTen = [] {
   return powers;
 }();
 constexpr uint64_t kDecimalLimit = kPowersOfTen[kMostDecimalDigits];
+// The magnitudes that stay below kDecimalLimit times each power of ten:
+// below kDecimalLimits[n] for 10^n.
+constexpr std::array<uint64_t, kMostDecimalDigits + 1> kDecimalLimits = [] {
+  std::array<uint64_t, kMostDecimalDigits + 1> limits{};
+  for (size_t n = 0; n < limits.size(); ++n) limits[n] = kDecimalLimit / kPowersOfTen[n];
+  return limits;
+}();
+
+// The two digits of each number below 100, written out.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int n = 0; n < 100; ++n) {
+    pairs[static_cast<size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+    pairs[static_cast<size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+  }
+  return pairs;
+}();
 
 // A value of a plan worked out on decimal integers: magnitude / 10^fraction,
 // the magnitude below kDecimalLimit; roundings bounds those the long double
@@ -270,35 +287,102 @@ struct DecimalValue {
   bool negative;
 };
 
-void WriteUnits(bool negative, uint64_t units, int decimals, char separator, std::string& text);
-size_t PutUnits(bool negative, uint64_t units, int decimals, char separator, char* out);
+// The last count digits of number (zeros where it has fewer) written to
+// out, from the last, two at a time; gives what is left of number.
+template <typename Number>
+[[gnu::always_inline]] inline Number PutLastDigits(Number number, size_t count, char* out) {
+  char* at = out + count;
+  for (; count >= 2; count -= 2) {
+    at -= 2;
+    std::memcpy(at, &kDigitPairs[2 * (number % 100)], 2);
+    number /= 100;
+  }
+  if (count != 0) {
+    at[-1] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  }
+  return number;
+}
+
+// The units' digits, whole of them before the separator at `at` and
+// `places` after it.
+template <typename Number>
+[[gnu::always_inline]] inline void PutUnitDigits(Number units, size_t whole, size_t places,
+                                                 char* at) {
+  // The decimals first: what is left of the units is the whole part.
+  if (places > 0) units = PutLastDigits(units, places, at + whole + 1);
+  PutLastDigits(units, whole, at);
+}
+
+// How many digits number has, at least one: the power of two gives the
+// power of ten to within one (1233 / 4096 is log10(2) to four places), and
+// one comparison settles it.
+[[gnu::always_inline]] inline size_t DigitCount(uint64_t number) {
+  const auto estimate = static_cast<size_t>((std::bit_width(number | 1) * 1233) >> 12);
+  return estimate + ((number | 1) >= kPowersOfTen[estimate] ? 1 : 0);
+}
+
+// A number of units of the last of `decimals` decimals (below 20) written
+// to out (kCalcTextRoom bytes): the sign where there are units, the digits
+// with zeros in front of them up to one before the separator, the
+// separator. Gives the bytes written.
+[[gnu::always_inline]] inline size_t PutUnits(bool negative, uint64_t units, int decimals,
+                                              char separator, char* out) {
+  const auto places = static_cast<size_t>(decimals);
+  const size_t whole = std::max(DigitCount(units), places + 1) - places;
+  char* at = out;
+  if (negative && units != 0) *at++ = '-';
+  if (places > 0) at[whole] = separator;
+  // Most amounts are below 2^32, whose digits take fewer steps.
+  if (units <= UINT32_MAX) {
+    PutUnitDigits(static_cast<uint32_t>(units), whole, places, at);
+  } else {
+    PutUnitDigits(units, whole, places, at);
+  }
+  return static_cast<size_t>(at - out) + whole + (places > 0 ? 1 + places : 0);
+}
+
+// The same written over text.
+void WriteUnits(bool negative, uint64_t units, int decimals, char separator, std::string& text) {
+  char out[kCalcTextRoom];
+  text.assign(out, PutUnits(negative, units, decimals, separator, out));
+}
 
 // Reads a plain number (digits, then perhaps a point and more digits) of
 // 18 digits at most as a decimal, its point being the regional separator;
 // false for any other text.
 [[gnu::always_inline]] inline bool ReadDecimal(std::string_view text, char separator,
-                                            DecimalValue& value) {
+                                               DecimalValue& value) {
   const char* at = text.data();
   const char* const end = at + text.size();
-  if (at == end || !IsDigit(static_cast<unsigned char>(*at))) return false;
+  // The digits before the point, then those after it, each run read in a
+  // loop of its own.
   uint64_t digits = 0;
-  const char* point = nullptr;
-  for (; at < end; ++at) {
-    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*at) - '0');
-    if (digit < 10) {
+  const auto readDigits = [&digits, &at, end] {
+    for (; at != end; ++at) {
+      const auto digit = static_cast<uint64_t>(static_cast<unsigned char>(*at)) - '0';
+      if (digit >= 10) break;
       digits = digits * 10 + digit;  // wraps beyond 19 digits, and is then not taken
-      continue;
     }
-    if (*at != '.' || point != nullptr) return false;
-    point = at;
+  };
+  readDigits();
+  if (at == text.data()) return false;
+  uint32_t fraction = 0;
+  size_t count = text.size();
+  if (at != end) {
+    if (*at != '.' || separator != '.') return false;
+    const char* const point = at++;
+    readDigits();
+    if (at != end) return false;
+    fraction = static_cast<uint32_t>(end - point - 1);
+    --count;
   }
-  const auto count = static_cast<size_t>(end - text.data()) - (point != nullptr ? 1 : 0);
-  if (count > kMostDecimalDigits || (point != nullptr && separator != '.')) return false;
+  if (count > kMostDecimalDigits) return false;
   value.magnitude = digits;
-  value.fraction = point != nullptr ? static_cast<uint32_t>(end - point - 1) : 0;
+  value.fraction = fraction;
   // Reading digits / 10^fraction as long double rounds once, unless it is
   // a whole number.
-  value.roundings = value.fraction == 0 || digits == 0 ? 0 : 1;
+  value.roundings = fraction == 0 || digits == 0 ? 0 : 1;
   value.negative = false;
   return true;
 }
@@ -398,8 +482,8 @@ class CalcPlan {
   // their order, each operand before the node that takes it, the values
   // read as their slots come; false where a value or a step is out of reach
   // of them.
-  bool EvaluateDecimal(std::span<const std::string_view> values, char separator,
-                       DecimalValue& result) const {
+  [[gnu::always_inline]] bool EvaluateDecimal(std::span<const std::string_view> values,
+                                              char separator, DecimalValue& result) const {
     if (twoSlotsStep) {
       // The commonest plan, a price times a quantity and the like, without
       // the stack.
@@ -408,6 +492,11 @@ class CalcPlan {
              ReadDecimal(values[1], separator, operand) &&
              Combine(nodes[2].kind, result, operand);
     }
+    return EvaluateDecimalSteps(values, separator, result);
+  }
+  // The same for any plan, step by step over a stack.
+  [[gnu::noinline]] bool EvaluateDecimalSteps(std::span<const std::string_view> values,
+                                              char separator, DecimalValue& result) const {
     std::array<DecimalValue, kMostDecimalNodes> stack;
     size_t top = 0;
     for (const Node& node : nodes) {
@@ -717,21 +806,13 @@ bool ExactSignificantDigits(long double value, std::string& digits, int& exponen
     }
     // Two digits per division, from the last pair (kDigits is even).
     static_assert(kDigits % 2 == 0);
-    static constexpr std::array<char, 200> kPairs = [] {
-      std::array<char, 200> pairs{};
-      for (int n = 0; n < 100; ++n) {
-        pairs[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
-        pairs[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
-      }
-      return pairs;
-    }();
     digits.resize(kDigits);
     char* out = digits.data();
     for (int i = kDigits - 2; i >= 0; i -= 2) {
       const auto pair = static_cast<std::size_t>(rounded % 100);
       rounded /= 100;
-      out[i] = kPairs[2 * pair];
-      out[i + 1] = kPairs[2 * pair + 1];
+      out[i] = kDigitPairs[2 * pair];
+      out[i + 1] = kDigitPairs[2 * pair + 1];
     }
     exponent = first;
     return true;
@@ -831,8 +912,9 @@ struct DecimalUnits {
   char separator;
   bool negative;
 };
-bool DecimalResult(const CalcPlan& plan, std::span<const std::string_view> values, int decimals,
-                   DecimalUnits& result) {
+[[gnu::always_inline]] inline bool DecimalResult(const CalcPlan& plan,
+                                                 std::span<const std::string_view> values,
+                                                 int decimals, DecimalUnits& result) {
   const char separator = base::Regional().decimalSeparator;
   if (plan.fractionTokens && separator != '.') return false;
   if (decimals < 0) decimals = 0;
@@ -844,9 +926,9 @@ bool DecimalResult(const CalcPlan& plan, std::span<const std::string_view> value
   const auto places = static_cast<uint32_t>(decimals);
   uint64_t units = 0;
   if (value.fraction <= places) {
-    const uint64_t scale = kPowersOfTen[places - value.fraction];
-    if (value.magnitude >= kDecimalLimit / scale) return false;
-    units = value.magnitude * scale;
+    const uint32_t shift = places - value.fraction;
+    if (value.magnitude >= kDecimalLimits[shift]) return false;
+    units = value.magnitude * kPowersOfTen[shift];
   } else {
     // Rounded half away from zero, as on the digits.
     const uint64_t unit = kPowersOfTen[value.fraction - places];
@@ -926,59 +1008,6 @@ bool FormatNearWholeUnits(long double value, int decimals, std::string& text) {
   }
   WriteUnits(value < 0, units, decimals, base::Regional().decimalSeparator, text);
   return true;
-}
-
-// A number of units of the last of `decimals` decimals (below 20) written
-// to out (kCalcTextRoom bytes): the sign where there are units, the digits
-// with zeros in front of them up to one before the separator, the
-// separator. Gives the bytes written.
-size_t PutUnits(bool negative, uint64_t units, int decimals, char separator, char* out) {
-  static constexpr std::array<char, 200> kPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int n = 0; n < 100; ++n) {
-      pairs[static_cast<size_t>(2 * n)] = static_cast<char>('0' + n / 10);
-      pairs[static_cast<size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
-    }
-    return pairs;
-  }();
-  negative = negative && units != 0;
-  // The digits from the last, two at a time, at least one more than the
-  // decimals, the zeros in front of them written first.
-  constexpr size_t kRoom = 48;
-  char digits[kRoom];
-  const auto places = static_cast<size_t>(decimals);
-  std::memset(digits + kRoom - 24, '0', 24);
-  char* first = digits + kRoom;
-  while (units >= 100) {
-    first -= 2;
-    std::memcpy(first, &kPairs[2 * (units % 100)], 2);
-    units /= 100;
-  }
-  if (units >= 10) {
-    first -= 2;
-    std::memcpy(first, &kPairs[2 * units], 2);
-  } else {
-    *--first = static_cast<char>('0' + units);
-  }
-  const size_t count = std::max(static_cast<size_t>(digits + kRoom - first), places + 1);
-  first = digits + kRoom - count;
-  const size_t whole = count - places;
-  char* const begin = out;
-  if (negative) *out++ = '-';
-  run_text::Copy(out, first, whole);
-  out += whole;
-  if (places > 0) {
-    *out++ = separator;
-    run_text::Copy(out, first + whole, places);
-    out += places;
-  }
-  return static_cast<size_t>(out - begin);
-}
-
-// The same written over text.
-void WriteUnits(bool negative, uint64_t units, int decimals, char separator, std::string& text) {
-  char out[kCalcTextRoom];
-  text.assign(out, PutUnits(negative, units, decimals, separator, out));
 }
 
 }  // namespace

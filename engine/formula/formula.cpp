@@ -13,6 +13,7 @@
 #include "engine/core/conversions.h"
 #include "engine/core/engine_error.h"
 #include "engine/formula/calc.h"
+#include "engine/formula/plain_field_formula.h"
 #include "platform/base/regional.h"
 #include "platform/base/text.h"
 #include "platform/base/ui_hook.h"
@@ -58,6 +59,10 @@ struct VariableText {
   // A CALC expression's arithmetic with a slot for each variable; null for
   // any other text, and where the arithmetic cannot be read beforehand.
   std::shared_ptr<const CalcPlan> calcPlan;
+  // Where the plan's values are gathered without writing them in (see
+  // PlannedValues): its variable parts, one for each slot, in slot order.
+  bool calcGathers = false;
+  std::vector<Part> calcSlots;
 };
 
 namespace {
@@ -140,49 +145,16 @@ int NumberWithin(std::string_view digits, int last) {
 
 }  // namespace
 
-double ReadDecimal(std::string_view text) {
+namespace {
+
+// ReadDecimal's text, [begin, end) of it without the blanks around it, read
+// by the conversion: sign, digits, the regional separator and digits, an
+// exponent; rewritten with "." for the conversion, which knows no locale.
+[[gnu::noinline]] double ConvertDecimal(std::string_view text, size_t begin, size_t end) {
   const auto fail = [&]() -> double {
     throw EngineError("'" + std::string(text) + "' is not a valid floating point value");
   };
   const char separator = base::Regional().decimalSeparator;
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && text[begin] == ' ') ++begin;
-  while (end > begin && text[end - 1] == ' ') --end;
-
-  // Without an exponent and with at most 15 digits, the digits make an
-  // integer that a double holds exactly, and so does the power of ten of
-  // the fraction: their quotient, rounded once by the division, is the
-  // nearest double to the number, which is what the conversion below gives.
-  {
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    constexpr size_t kMaxExactDigits = 15;
-    size_t i = begin;
-    bool negative = false;
-    if (i < end && (text[i] == '+' || text[i] == '-')) {
-      negative = text[i] == '-';
-      ++i;
-    }
-    uint64_t whole = 0;  // wraps on long texts, which are left to the conversion
-    size_t count = 0;
-    size_t fraction = 0;
-    for (; i < end && IsDigit(text[i]); ++i, ++count) {
-      whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
-    }
-    if (i < end && text[i] == separator) {
-      for (++i; i < end && IsDigit(text[i]); ++i, ++count, ++fraction) {
-        whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
-      }
-    }
-    if (i == end && count >= 1 && count <= kMaxExactDigits) {
-      const double value = static_cast<double>(whole) / kPowersOfTen[fraction];
-      return negative ? -value : value;
-    }
-  }
-
-  // Sign, digits, the regional separator and digits, an exponent; rewritten
-  // with "." for the conversion, which knows no locale.
   std::string number;
   size_t i = begin;
   if (i < end && (text[i] == '+' || text[i] == '-')) {
@@ -210,6 +182,64 @@ double ReadDecimal(std::string_view text) {
   const auto [ptr, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (error != std::errc() || ptr != number.data() + number.size()) return fail();
   return value;
+}
+
+}  // namespace
+
+double ReadDecimal(std::string_view text) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin != end && *begin == ' ') ++begin;
+  while (end != begin && end[-1] == ' ') --end;
+
+  // Without an exponent and with at most 15 digits, the digits make an
+  // integer that a double holds exactly, and so does the power of ten of
+  // the fraction: their quotient, rounded once by the division, is the
+  // nearest double to the number, which is what the conversion gives.
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr size_t kMaxExactDigits = 15;
+  const char* at = begin;
+  bool negative = false;
+  if (at != end && (*at == '+' || *at == '-')) {
+    negative = *at == '-';
+    ++at;
+  }
+  uint64_t whole = 0;  // wraps on long texts, which are left to the conversion
+  const auto readDigits = [&whole, &at, end] {
+    const char* const first = at;
+    for (; at != end; ++at) {
+      const auto digit = static_cast<uint64_t>(static_cast<unsigned char>(*at)) - '0';
+      if (digit >= 10) break;
+      whole = whole * 10 + digit;
+    }
+    return static_cast<size_t>(at - first);
+  };
+  size_t count = readDigits();
+  size_t fraction = 0;
+  // The regional separator is looked up only where something follows the
+  // digits.
+  if (at != end && *at == base::Regional().decimalSeparator) {
+    ++at;
+    fraction = readDigits();
+    count += fraction;
+  }
+  if (at == end && count >= 1 && count <= kMaxExactDigits) {
+    const double value = static_cast<double>(static_cast<int64_t>(whole)) / kPowersOfTen[fraction];
+    return negative ? -value : value;
+  }
+  return ConvertDecimal(text, static_cast<size_t>(begin - text.data()),
+                        static_cast<size_t>(end - text.data()));
+}
+
+size_t VariableNumberOf(std::string_view digits, int last) {
+  if (digits.empty() || digits.size() > 9) return 0;
+  int number = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number >= 1 && number <= last ? static_cast<size_t>(number) : 0;
 }
 
 std::shared_ptr<const VariableText> ReadVariableText(std::string_view source) {
@@ -308,6 +338,14 @@ std::string SubstituteVars(RunState& state, const VariableText& reading) {
   return out;
 }
 
+namespace {
+
+// Most CALC expressions name a few variables; those that name more go the
+// general way.
+constexpr size_t kMostGatheredSlots = 8;
+
+}  // namespace
+
 std::shared_ptr<const VariableText> ReadCalcExpression(std::string_view text) {
   std::shared_ptr<const VariableText> read = ReadVariableText(text);
   if (!read->numbersValid) return read;
@@ -320,37 +358,48 @@ std::shared_ptr<const VariableText> ReadCalcExpression(std::string_view text) {
       piece.text = std::string_view(reading->text).substr(part.begin, part.end - part.begin);
   }
   reading->calcPlan = ReadCalcPlan(pieces);
+  if (reading->calcPlan == nullptr) return reading;
+  // An accumulator's text is made for the purpose: such an expression has
+  // its values written in.
+  bool accumulator = false;
+  for (const VariableText::Part& part : reading->parts) {
+    if (!part.variable) continue;
+    reading->calcSlots.push_back(part);
+    accumulator = accumulator || part.name == VariableName::Sum || part.name == VariableName::Sct;
+  }
+  reading->calcGathers = !accumulator && reading->calcSlots.size() <= kMostGatheredSlots &&
+                         reading->calcSlots.size() == CalcPlanSlots(*reading->calcPlan);
   return reading;
 }
 
 namespace {
 
 // The values a CALC plan reads, in slot order, with self standing for SELF;
-// false where the expression goes the general way: no plan, more values
-// than are gathered here, or an accumulator, whose texts are made for the
-// purpose.
+// false where the expression goes the general way (calcGathers).
 class PlannedValues {
  public:
+  // The values are left unset: Gather sets those it gathers.
+  PlannedValues() {}
+
   [[gnu::always_inline]] bool Gather(const RunState& state, const VariableText& expression,
                                      std::string_view self) {
+    if (!expression.calcGathers) return false;
     plan_ = expression.calcPlan.get();
-    if (plan_ == nullptr || CalcPlanSlots(*plan_) > kMostSlots) return false;
-    count_ = 0;
-    for (const VariableText::Part& part : expression.parts) {
-      if (!part.variable) continue;
-      std::string_view& value = values_[count_];
+    size_t count = 0;
+    for (const VariableText::Part& part : expression.calcSlots) {
+      std::string_view& value = values_[count];
       switch (part.name) {
         case VariableName::Length:
-          value = Number(static_cast<int64_t>(self.size()));
+          value = Number(count, static_cast<int64_t>(self.size()));
           break;
         case VariableName::CountRec:
-          value = Number(state.target.COUNTREC);
+          value = Number(count, state.target.COUNTREC);
           break;
         case VariableName::SegCount:
-          value = Number(state.recognition.segmentUses);
+          value = Number(count, state.recognition.segmentUses);
           break;
         case VariableName::Count:
-          value = Number(state.target.COUNT);
+          value = Number(count, state.target.COUNT);
           break;
         case VariableName::Loop:
           value = state.recognition.LastLoop();
@@ -363,13 +412,14 @@ class PlannedValues {
           break;
         case VariableName::Sum:
         case VariableName::Sct:
-          return false;
+          return false;  // not gathered (calcGathers)
         case VariableName::Keep:
           value = state.formula.KeepVars[static_cast<size_t>(part.number)];
           break;
       }
-      ++count_;
+      ++count;
     }
+    count_ = count;
     return true;
   }
 
@@ -379,18 +429,17 @@ class PlannedValues {
   }
 
  private:
-  // Most expressions name a few variables; more go the general way.
-  static constexpr size_t kMostSlots = 8;
-
   // A counter's digits, as IntToStr writes them, for the value in hand.
-  std::string_view Number(int64_t count) {
-    char* begin = digits_[count_].data();
+  std::string_view Number(size_t slot, int64_t count) {
+    char* begin = digits_[slot].data();
     return std::string_view(begin, std::to_chars(begin, begin + 24, count).ptr - begin);
   }
 
   const CalcPlan* plan_ = nullptr;
-  std::array<std::string_view, kMostSlots> values_;
-  std::array<std::array<char, 24>, kMostSlots> digits_;
+  union {
+    std::array<std::string_view, kMostGatheredSlots> values_;
+  };
+  std::array<std::array<char, 24>, kMostGatheredSlots> digits_;
   size_t count_ = 0;
 };
 
@@ -410,11 +459,27 @@ bool PlannedCalcInto(const RunState& state, const VariableText& expression, std:
   return FormatCalcPlanInto(values.Plan(), values.Values(), decimals, text);
 }
 
-size_t PlannedCalcText(const RunState& state, const VariableText& expression, std::string_view self,
-                       int decimals, char* out) {
+// Here rather than beside the other field formulas: the values are
+// gathered, worked out and padded into the field in one go.
+bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
+                           int padLength, char* out, size_t room, std::string& scratch) {
+  state.formula.exitFlag = false;
   PlannedValues values;
-  if (!values.Gather(state, expression, self)) return 0;
-  return PutDecimalCalcPlan(values.Plan(), values.Values(), decimals, out);
+  if (!values.Gather(state, *formula.expression, self)) return false;
+  // Mostly worked out on the digits, the text then padded into the field
+  // from where it was written; else the long double way's text.
+  char digits[kCalcTextRoom];
+  std::string_view text;
+  if (const size_t size =
+          PutDecimalCalcPlan(values.Plan(), values.Values(), formula.decimals, digits)) {
+    text = std::string_view(digits, size);
+  } else if (FormatCalcPlanInto(values.Plan(), values.Values(), formula.decimals, scratch)) {
+    text = scratch;
+  } else {
+    return false;
+  }
+  PutPlainFieldFormula(state, formula.pad, text, padLength, out, room);
+  return true;
 }
 
 long double CalcOfExpression(RunState& state, const VariableText& expression) {
@@ -491,11 +556,17 @@ void ResetVars(RunState& state, std::string_view list) {
       state.target.lastKeptEntry = 0;
       state.target.GetIdSelection.clear();
     } else if (base::StartsWith(item, "KEEP")) {
-      KeepVar(state, item.substr(4)).clear();
+      // Digits that name no variable raise through KeepVar.
+      const std::string_view digits = item.substr(4);
+      const size_t keep = VariableNumberOf(digits, kKeepCount);
+      (keep != 0 ? state.formula.KeepVars[keep] : KeepVar(state, digits)).clear();
     } else if (item == "COUNT") {
       state.target.COUNT = 1;
     } else if (base::StartsWith(item, "SUM")) {
-      state.formula.accumulators[static_cast<size_t>(AccumulatorNumber(item.substr(3)))] = 0.0;
+      const std::string_view digits = item.substr(3);
+      size_t sum = VariableNumberOf(digits, kAccumulatorCount);
+      if (sum == 0) sum = static_cast<size_t>(AccumulatorNumber(digits));  // raises
+      state.formula.accumulators[sum] = 0.0;
     }
   }
 }

@@ -54,6 +54,11 @@ void ResetVars(RunState& state, std::string_view list);
 // point value".
 double ReadDecimal(std::string_view text);
 
+// The variable that digits name (the number of KEEP<n>, SUM<n>, SCT<n>: 1
+// to last), without raising: 0 where they name none, and the caller then
+// goes the way that raises (KeepNumber, AccumulatorNumber, the step's text).
+size_t VariableNumberOf(std::string_view digits, int last);
+
 // Formulas read once. A formula text is cut into its steps, and each step
 // classified, the first time a run meets the text; what was read is kept in
 // the run state under the text and used whenever the same text comes again.
@@ -155,7 +160,8 @@ const CalcFieldFormula* CalcFieldFormulaOf(const KeywordProgram& program);
 bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
                           int padLength, std::string& value);
 // The same value written to out, cut after room bytes (as a fixed-length
-// field takes it); scratch holds the result before it is padded.
+// field takes it); scratch holds the result where it is not worked out on
+// its digits.
 bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
                            int padLength, char* out, size_t room, std::string& scratch);
 // Field formulas that read one counter, padded or not (COUNTREC, @SCT<n>,
@@ -192,11 +198,6 @@ std::optional<long double> PlannedCalcOf(const RunState& state, const VariableTe
 // decimals; false, with nothing written or raised, where there is none.
 bool PlannedCalcInto(const RunState& state, const VariableText& expression, std::string_view self,
                      int decimals, std::string& text);
-// The same text written to out (kCalcTextRoom bytes, calc.h) where the
-// arithmetic is worked out on the digits of its values; 0, with nothing
-// written or raised, where it is not. Gives the bytes written.
-size_t PlannedCalcText(const RunState& state, const VariableText& expression, std::string_view self,
-                       int decimals, char* out);
 
 // The formula language outside a translation, for the workbench's formula
 // evaluator: a run state of its own that only formulas fill. KEEP values

@@ -144,8 +144,10 @@ struct ConditionItem {
   std::string left;
   std::string value;  // "NULL" read as empty
   Target target = Target::Self;
-  std::string targetText;  // Self: the new SELF; KeepText: the text stored
-  std::string keepDigits;  // KeepText, KeepSelf: the digits after "KEEP"
+  std::string targetText;   // Self: the new SELF; KeepText: the text stored
+  std::string keepDigits;   // KeepText, KeepSelf: the digits after "KEEP"
+  size_t keep = 0;          // the variable they name; 0: none, raised when reached
+  bool leftIsSelf = false;  // the left side is SELF's value as it stands
 };
 
 ConditionItem ReadConditionItem(const std::string& item) {
@@ -158,6 +160,8 @@ ConditionItem ReadConditionItem(const std::string& item) {
     return read;
   }
   read.left = item.substr(0, equals);
+  // ConditionListSide's first test that holds for such a side is SELF's.
+  read.leftIsSelf = StartsWith(read.left, "SELF");
   read.value = item.substr(equals + 1, colon - equals - 1);
   std::string target = item.substr(colon + 1);
   if (read.value == "NULL") read.value.clear();
@@ -175,6 +179,9 @@ ConditionItem ReadConditionItem(const std::string& item) {
   } else {
     read.target = ConditionItem::Target::KeepSelf;
     read.keepDigits = target.substr(4);
+  }
+  if (read.target != ConditionItem::Target::Self) {
+    read.keep = VariableNumberOf(read.keepDigits, kKeepCount);
   }
   return read;
 }
@@ -200,18 +207,17 @@ void RunReadConditionItem(RunState& state, const ConditionItem& item) {
   if (item.malformed) {
     throw EngineError("Condition \"IF@" + item.body + "\" needs the form IF@a=b:target");
   }
-  if (ConditionListSide(state, item.left) != item.value) return;
-  switch (item.target) {
-    case ConditionItem::Target::Self:
-      state.source.SelfValue = item.targetText;
-      break;
-    case ConditionItem::Target::KeepText:
-      KeepVar(state, item.keepDigits) = item.targetText;
-      break;
-    case ConditionItem::Target::KeepSelf:
-      KeepVar(state, item.keepDigits) = state.source.SelfValue;
-      break;
+  if (item.leftIsSelf ? state.source.SelfValue != item.value
+                      : ConditionListSide(state, item.left) != item.value) {
+    return;
   }
+  if (item.target == ConditionItem::Target::Self) {
+    state.source.SelfValue = item.targetText;
+    return;
+  }
+  std::string& keep =
+      item.keep != 0 ? state.formula.KeepVars[item.keep] : KeepVar(state, item.keepDigits);
+  keep = item.target == ConditionItem::Target::KeepText ? item.targetText : state.source.SelfValue;
 }
 
 // KEEP@IF@a=b:target,IF@a1=b1:target1,... read afresh (a text the formula
@@ -277,18 +283,9 @@ std::shared_ptr<const StatementProgram> ReadStatements(std::string_view formula)
     // differently. Steps that are none of them do nothing.
     StatementProgram::Step read;
     const auto number = [&read](std::string_view digits, StatementProgram::Kind kind, int last) {
-      int value = 0;
-      bool valid = !digits.empty() && digits.size() <= 9;
-      for (const char c : digits) {
-        if (!valid || c < '0' || c > '9') {
-          valid = false;
-          break;
-        }
-        value = value * 10 + (c - '0');
-      }
-      if (valid && value >= 1 && value <= last) {
+      if (const size_t value = VariableNumberOf(digits, last)) {
         read.kind = kind;
-        read.number = static_cast<size_t>(value);
+        read.number = value;
       }
     };
     if (StartsWith(step, "KEYWORD")) {
@@ -325,11 +322,11 @@ const StatementProgram& CachedStatements(RunState& state, std::string_view formu
   return CachedReading(cache.statements, formula, ReadStatements, spare);
 }
 
-void RunStatements(RunState& state, const StatementProgram& program) {
-  state.formula.exitFlag = false;
-  // A keyword function of a KEEP assignment may end the list with ^EXIT.
-  for (const StatementProgram::Step& step : program.steps) {
-    if (state.formula.exitFlag) break;
+namespace {
+
+// The steps of a program that has some.
+[[gnu::noinline]] void RunSteps(RunState& state, const std::vector<StatementProgram::Step>& steps) {
+  for (const StatementProgram::Step& step : steps) {
     switch (step.kind) {
       case StatementProgram::Kind::Keyword:
         AddKeywordValue(state);
@@ -345,12 +342,23 @@ void RunStatements(RunState& state, const StatementProgram& program) {
         break;
       case StatementProgram::Kind::Text:
         RunStatement(state, step.text);
+        // A keyword function of a KEEP assignment may end the list with
+        // ^EXIT; no other step sets the flag.
+        if (state.formula.exitFlag) return;
         break;
       case StatementProgram::Kind::ConditionList:
         for (const ConditionItem& item : step.items) RunReadConditionItem(state, item);
         break;
     }
   }
+}
+
+}  // namespace
+
+void RunStatements(RunState& state, const StatementProgram& program) {
+  state.formula.exitFlag = false;
+  // Most formulas of a crosswalk hold no statement at all.
+  if (!program.steps.empty()) RunSteps(state, program.steps);
 }
 
 void ProcessKeepList(RunState& state, const std::string& rowFormula) {

@@ -563,18 +563,6 @@ struct KeywordCall {
   std::shared_ptr<const VariableText> expression;
 };
 
-// A variable number read from digits, or 0 when they name no variable
-// below last (the action then reads its step as it runs, and raises).
-size_t VariableNumberOf(std::string_view digits, int last) {
-  if (digits.empty() || digits.size() > 9) return 0;
-  int number = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    number = number * 10 + (c - '0');
-  }
-  return number >= 1 && number <= last ? static_cast<size_t>(number) : 0;
-}
-
 std::string_view FromPosition(std::string_view text, size_t n) {
   return n < text.size() ? text.substr(n) : std::string_view();
 }
@@ -869,18 +857,6 @@ std::string_view PadWordOf(std::string_view formula) {
 
 }  // namespace
 
-// A formula whose steps before the last do nothing, and whose last step is
-// one CALC, padded or not: its value is worked out from the field's value
-// as it stands, without SELF, where the arithmetic reads it (every value a
-// plain number).
-struct CalcFieldFormula {
-  const VariableText* expression = nullptr;  // held by the program's call
-  int32_t decimals = 0;
-  // The pad word, as the plain formula that pads the CALC's result: SELF,
-  // neither trimmed nor its case changed.
-  PlainFieldFormula pad;
-};
-
 // A formula whose steps before the last do nothing, and whose last step
 // reads one counter, padded or not: the record count (COUNTREC), a count
 // (@SCT<n>) or a sum (@SUM<n>), the totals of a trailer record. Its value is
@@ -1117,22 +1093,6 @@ bool EvalCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std:
   state.formula.exitFlag = false;
   if (!PlannedCalcInto(state, *formula.expression, self, formula.decimals, value)) return false;
   PadFieldValue(formula.pad, padLength, value);
-  return true;
-}
-
-bool WriteCalcFieldFormula(RunState& state, const CalcFieldFormula& formula, std::string_view self,
-                           int padLength, char* out, size_t room, std::string& scratch) {
-  state.formula.exitFlag = false;
-  // Mostly worked out on the digits, the text then padded into the field
-  // from where it was written.
-  char text[kCalcTextRoom];
-  if (const size_t size =
-          PlannedCalcText(state, *formula.expression, self, formula.decimals, text)) {
-    PutPlainFieldFormula(state, formula.pad, std::string_view(text, size), padLength, out, room);
-    return true;
-  }
-  if (!PlannedCalcInto(state, *formula.expression, self, formula.decimals, scratch)) return false;
-  PutPlainFieldFormula(state, formula.pad, scratch, padLength, out, room);
   return true;
 }
 

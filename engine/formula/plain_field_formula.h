@@ -1,6 +1,7 @@
 // The plain reading of a field formula (see PlainFieldFormulaOf in
 // formula.h) and how its value is worked out, inline: the record builder
-// writes most fields of a fixed-length record through it.
+// writes most fields of a fixed-length record through it. The reading of a
+// CALC field formula too, whose result is padded the plain way.
 #pragma once
 
 #include <algorithm>
@@ -29,6 +30,19 @@ struct PlainFieldFormula {
   bool fillFirst = false;
   char fill = ' ';
   size_t fillLimit = 0;
+};
+
+// A formula whose steps before the last do nothing, and whose last step is
+// one CALC, padded or not: its value is worked out from the field's value
+// as it stands, without SELF, where the arithmetic reads it (every value a
+// plain number).
+struct VariableText;
+struct CalcFieldFormula {
+  const VariableText* expression = nullptr;  // held by the program's call
+  int32_t decimals = 0;
+  // The pad word, as the plain formula that pads the CALC's result: SELF,
+  // neither trimmed nor its case changed.
+  PlainFieldFormula pad;
 };
 
 // A plain formula's value in pieces: the value itself, trimmed and cut, its

@@ -134,6 +134,9 @@ TEST_F(FormulaTest, StatementForms) {
       {"a SELF that reads like a name stays data", "KEEP@IF@SELF=KEEPSAKE:KEEP9(data)", "KEEPSAKE",
        "KEEPSAKE", 9, "data"},
       {"^EXIT in a KEEP function ends the list", "KEEP1=IF@SELF=v:w^EXIT^|KEEP2", "v", "w", 2, ""},
+      {"a left side that begins SELF reads SELF", "KEEP@IF@SELFISH=v:KEEP9(s)", "v", "v", 9, "s"},
+      {"a target naming no variable raises only when reached",
+       "KEEP@IF@SELF=w:KEEP500(x),IF@SELF=v:KEEP0012", "v", "v", 12, "v"},
   };
   for (const StatementCase& c : cases) {
     SCOPED_TRACE(c.name);
