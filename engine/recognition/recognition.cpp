@@ -911,7 +911,9 @@ bool RecognizeSegment(RunState& state) {
   std::string_view data = state.source.RecordView();
   data.remove_prefix(
       std::min(data.size(), recognition.SegmentId.size() + recognition.SegmentSeparator().size()));
-  if (edifact && data.find('?') != std::string_view::npos) {
+  // A segment still in the reader's buffer holds no "?", and so no release
+  // pair.
+  if (edifact && !state.source.RecordInReaderBuffer() && data.find('?') != std::string_view::npos) {
     recognition.releasePlaceholders = ChoosePlaceholders(data, state.source.separators);
     AppendProtected(recognition.elementData, data, recognition.releasePlaceholders);
   } else {

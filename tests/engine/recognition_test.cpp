@@ -71,10 +71,12 @@ class Recognition : public ::testing::Test {
 
   // inBuffer_: the record is handed over as the reader hands out most
   // segments, as a view into its buffer, with the text of an earlier record
-  // still standing beside it (what must never be read).
+  // still standing beside it (what must never be read). An EDIFACT segment
+  // that holds a "?" the reader hands out as text.
   bool Feed(const std::string& record) {
     ++state_->source.RecordCount;
-    if (inBuffer_) {
+    const bool released = state_->IsEdifactSource() && record.find('?') != std::string::npos;
+    if (inBuffer_ && !released) {
       buffer_ = record;
       state_->source.RecordText() = "stale record";
       state_->source.RecordInBuffer() = buffer_;
