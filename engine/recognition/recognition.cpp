@@ -7,6 +7,10 @@
 #include <optional>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/conversions.h"
 #include "engine/definitions/message_definition.h"
 #include "engine/formula/formula.h"
@@ -403,19 +407,29 @@ bool CandidateCounts(const RunState& state, std::string_view record, size_t leng
   std::memcpy(&word, record.data(), sizeof word);
   constexpr uint64_t kUna = 'U' | ('N' << 8) | ('A' << 16);
   if (!x12 && (word & 0xFFFFFF) == kUna) return 0;
+  const char separator = x12 ? separators.x12ElementSeparator : '+';
+#if defined(__SSE2__)
+  // The eight bytes compared with both at once, one bit a byte.
+  const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(word));
+  const auto ends = static_cast<uint8_t>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(separators.segmentTerminator)),
+                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8(separator)))));
+  if (ends == 0) return 0;
+  // 0 for a record that opens with a separator: an id never ends before its
+  // first byte, and what comes after is left to the candidates one by one.
+  const size_t length = static_cast<size_t>(std::countr_zero(ends));
+#else
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighs = 0x8080808080808080ull;
   // A byte equal to the one looked for becomes a zero byte. The lowest zero
   // byte is flagged exactly; bytes above it may be flagged falsely.
   const auto zeroBytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  const char separator = x12 ? separators.x12ElementSeparator : '+';
   const uint64_t ends =
       zeroBytes(word ^ (kOnes * static_cast<unsigned char>(separators.segmentTerminator))) |
       zeroBytes(word ^ (kOnes * static_cast<unsigned char>(separator)));
   if (ends == 0) return 0;
-  // 0 for a record that opens with a separator: an id never ends before its
-  // first byte, and what comes after is left to the candidates one by one.
   const size_t length = static_cast<size_t>(std::countr_zero(ends)) / 8;
+#endif
   key = word & ((uint64_t{1} << (8 * length)) - 1);
   return length;
 }
