@@ -880,9 +880,10 @@ template <bool x12>
   if (terminator == '\n' || terminator == '\r' || end - begin <= 1 || *begin == terminator) {
     return false;
   }
+  // From the first byte on, so that a "?" there refuses the segment too.
   const char* looked = nullptr;
   const char* const stop =
-      FindAnyOfInBlocks(begin + 1, end, terminator, '\n', '\r', x12 ? '\r' : '?', looked);
+      FindAnyOfInBlocks(begin, end, terminator, '\n', '\r', x12 ? '\r' : '?', looked);
   if (stop == nullptr || *stop != terminator) return false;
   const std::string_view found(begin, static_cast<std::size_t>(stop - begin));
   if constexpr (x12) {

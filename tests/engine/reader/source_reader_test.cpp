@@ -442,10 +442,13 @@ TEST_F(ReaderTest, EdifactRecords) {
        "EDIFACT",
        "UNA:+.?*\r\nUNB+1*2\rUNH+1\r\n",
        {"UNA:+.?*", "UNB+1\r", "UNB+2\r", "UNH+1"}},
-      {"another release character releases the terminator of a long segment; a ? is data",
+      {"another release character releases the terminator of a long segment; a ? is data, also "
+       "in front",
        "EDIFACT:+.\\ '",
-       "UNB+1'FTX+AAA+ABCDEFGHIJKLMNOP\\'Q'FTX+AAA+WHAT?ABCDEFGHIJKLMN'DTM+1'\n",
-       {"UNB+1'", "FTX+AAA+ABCDEFGHIJKLMNOP\\'Q'", "FTX+AAA+WHAT?ABCDEFGHIJKLMN'", "DTM+1'"}},
+       "UNB+1'FTX+AAA+ABCDEFGHIJKLMNOP\\'Q'FTX+AAA+WHAT?ABCDEFGHIJKLMN'"
+       "?FTX+A'DTM+1:ABCDEFGHIJKLMNOP'\n",
+       {"UNB+1'", "FTX+AAA+ABCDEFGHIJKLMNOP\\'Q'", "FTX+AAA+WHAT?ABCDEFGHIJKLMN'", "?FTX+A'",
+        "DTM+1:ABCDEFGHIJKLMNOP'"}},
       {"six characters in the format word",
        "EDIFACT|+.?*!",
        "UNB+A|1!FTX+A*B!\nUNZ+1!",
