@@ -831,10 +831,28 @@ void ReportUnrecognized(RunState& state) {
   --state.source.RecordCount;
 }
 
+// Whether a byte of text lies below 0x05: eight bytes looked at a time
+// (a byte below the limit sets its high bit in the difference, and so does
+// nothing else where none is).
+bool HoldsByteBelowFive(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (((word - kOnes * 5) & ~word & kHighs) != 0) return true;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) < 5) return true;
+  }
+  return false;
+}
+
 // Picks four bytes that neither occur in the data nor serve as a separator,
 // control bytes first.
-RecognitionState::ReleasePlaceholders ChoosePlaceholders(std::string_view data,
-                                                         const Separators& separators) {
+[[gnu::noinline]] RecognitionState::ReleasePlaceholders ChooseFreeBytes(
+    std::string_view data, const Separators& separators) {
   std::array<bool, 256> taken{};
   for (const char c : data) taken[static_cast<unsigned char>(c)] = true;
   for (const char c :
@@ -852,6 +870,20 @@ RecognitionState::ReleasePlaceholders ChoosePlaceholders(std::string_view data,
   consider(0x7F);
   for (int byte = 0x80; byte < 0x100 && chosen < placeholders.size(); ++byte) consider(byte);
   return placeholders;
+}
+
+// What ChooseFreeBytes picks. Text seldom holds a byte below 0x05: then the
+// first four control bytes are free, known without a table. Few records
+// need either: out of line.
+[[gnu::noinline]] RecognitionState::ReleasePlaceholders ChoosePlaceholders(
+    std::string_view data, const Separators& separators) {
+  const char ends[] = {separators.segmentTerminator, separators.componentSeparator,
+                       separators.releaseCharacter, separators.repetitionCharacter,
+                       separators.x12ElementSeparator};
+  if (!HoldsByteBelowFive(data) && !HoldsByteBelowFive(std::string_view(ends, sizeof ends))) {
+    return {'\x01', '\x02', '\x03', '\x04'};
+  }
+  return ChooseFreeBytes(data, separators);
 }
 
 // Appends data to protectedData, each release pair as its placeholder. The
