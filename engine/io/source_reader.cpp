@@ -830,12 +830,12 @@ bool SourceReader::SkipBetweenRecords(bool blanksAreData) {
 
 // Most X12 and EDIFACT segments lie whole in the buffer, from its start or
 // after one LF (from: 0 or 1), and end at an (unreleased) terminator before
-// any line end: found in one piece, as ReadX12 and ReadEdifact would read
-// them byte by byte (an X12 segment without its terminator, an EDIFACT one
-// with it), and taken from the buffer. Anything else (the interchange
-// header, the service string advice, a terminator that is a line-end
-// character, blanks or a line end first, the buffer's end) takes nothing
-// here: false.
+// any line end, released ones passed over: found in one piece, as ReadX12
+// and ReadEdifact would read them byte by byte (an X12 segment without its
+// terminator, an EDIFACT one with it), and taken from the buffer. Anything
+// else (the interchange header, the service string advice, a terminator
+// that is a line-end character, blanks or a line end first, the buffer's
+// end) takes nothing here: false.
 [[gnu::always_inline]] inline bool SourceReader::FindWholeSegment(std::size_t from,
                                                                   std::string_view& segment) {
   const std::string_view ahead = input_->Buffered().substr(from);
@@ -844,7 +844,7 @@ bool SourceReader::SkipBetweenRecords(bool blanksAreData) {
   if (terminator == '\n' || terminator == '\r' || ahead.size() <= 1 || ahead[0] == terminator) {
     return false;
   }
-  const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
+  std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
   if (stop >= ahead.size() || ahead[stop] != terminator) return false;
   if (format_.kind == SourceKind::X12) {
     if (stop >= 3 && OpensWith(ahead, 'I', 'S', 'A')) return false;
@@ -852,7 +852,11 @@ bool SourceReader::SkipBetweenRecords(bool blanksAreData) {
     if (split_ != nullptr) splitBuffer_.append(ahead.data(), stop + 1);
   } else {
     if (stop >= 3 && OpensWith(ahead, 'U', 'N', 'A')) return false;
-    if (IsReleased(ahead, stop, s.releaseCharacter)) return false;
+    // A released terminator is data: the segment goes on after it.
+    while (IsReleased(ahead, stop, s.releaseCharacter)) {
+      stop += 1 + FindAnyOf(ahead.substr(stop + 1), terminator, '\n', '\r');
+      if (stop >= ahead.size() || ahead[stop] != terminator) return false;
+    }
     segment = std::string_view(ahead.data(), stop + 1);  // with its terminator
   }
   input_->Skip(from + stop + 1);

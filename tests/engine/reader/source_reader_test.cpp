@@ -442,12 +442,12 @@ TEST_F(ReaderTest, EdifactRecords) {
        "EDIFACT",
        "UNA:+.?*\r\nUNB+1*2\rUNH+1\r\n",
        {"UNA:+.?*", "UNB+1\r", "UNB+2\r", "UNH+1"}},
-      {"another release character releases the terminator of a long segment; a ? is data, also "
+      {"another release character releases terminators of a long segment; a ? is data, also "
        "in front",
        "EDIFACT:+.\\ '",
-       "UNB+1'FTX+AAA+ABCDEFGHIJKLMNOP\\'Q'FTX+AAA+WHAT?ABCDEFGHIJKLMN'"
+       "UNB+1'FTX+AAA+ABCDEFGHIJKLMNOP\\'Q\\'R'FTX+AAA+WHAT?ABCDEFGHIJKLMN'"
        "?FTX+A'DTM+1:ABCDEFGHIJKLMNOP'\n",
-       {"UNB+1'", "FTX+AAA+ABCDEFGHIJKLMNOP\\'Q'", "FTX+AAA+WHAT?ABCDEFGHIJKLMN'", "?FTX+A'",
+       {"UNB+1'", "FTX+AAA+ABCDEFGHIJKLMNOP\\'Q\\'R'", "FTX+AAA+WHAT?ABCDEFGHIJKLMN'", "?FTX+A'",
         "DTM+1:ABCDEFGHIJKLMNOP'"}},
       {"six characters in the format word",
        "EDIFACT|+.?*!",
