@@ -415,8 +415,6 @@ bool CandidateCounts(const RunState& state, std::string_view record, size_t leng
       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(separators.segmentTerminator)),
                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8(separator)))));
   if (ends == 0) return 0;
-  // 0 for a record that opens with a separator: an id never ends before its
-  // first byte, and what comes after is left to the candidates one by one.
   const size_t length = static_cast<size_t>(std::countr_zero(ends));
 #else
   constexpr uint64_t kOnes = 0x0101010101010101ull;
@@ -430,6 +428,8 @@ bool CandidateCounts(const RunState& state, std::string_view record, size_t leng
   if (ends == 0) return 0;
   const size_t length = static_cast<size_t>(std::countr_zero(ends)) / 8;
 #endif
+  // 0 for a record that opens with a separator: an id never ends before its
+  // first byte, and what comes after is left to the candidates one by one.
   key = word & ((uint64_t{1} << (8 * length)) - 1);
   return length;
 }
