@@ -45,32 +45,49 @@ inline bool OpensWith(std::string_view text, char a, char b, char c) {
   return text.size() >= 3 && text[0] == a && text[1] == b && text[2] == c;
 }
 
+// The first byte from at on that is a, b, c or d, looked for sixteen bytes
+// at a time where the machine compares them in one step, in the whole
+// blocks before end; null when there is none among them. looked is set to
+// where the blocks end: the bytes from there on were not looked at.
+[[gnu::always_inline]] inline const char* FindAnyOfInBlocks(const char* at, const char* end, char a,
+                                                            char b, char c, char d,
+                                                            const char*& looked) {
+#if defined(__SSE2__)
+  const __m128i vectorA = _mm_set1_epi8(a);
+  const __m128i vectorB = _mm_set1_epi8(b);
+  const __m128i vectorC = _mm_set1_epi8(c);
+  const __m128i vectorD = _mm_set1_epi8(d);
+  for (auto left = end - at; left >= 16; left -= 16, at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, vectorA), _mm_cmpeq_epi8(block, vectorB)),
+                     _mm_cmpeq_epi8(block, vectorC));
+    if (d != c) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, vectorD));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return at + std::countr_zero(mask);
+  }
+#endif
+  looked = at;
+  return nullptr;
+}
+
 // The first byte of text that is a, b or c; text.size() when there is none.
-// Eight bytes are looked at a time: a byte equal to the one searched for
-// becomes a zero byte, and the lowest zero byte of a word is found exactly
-// (the test can flag bytes above a zero byte, never below one).
+// After the blocks, eight bytes are looked at a time: a byte equal to the
+// one searched for becomes a zero byte, and the lowest zero byte of a word
+// is found exactly (the test can flag bytes above a zero byte, never below
+// one).
 [[gnu::always_inline]] inline std::size_t FindAnyOf(std::string_view text, char a, char b, char c) {
+  const char* looked = text.data();
+  const char* inBlocks =
+      FindAnyOfInBlocks(text.data(), text.data() + text.size(), a, b, c, c, looked);
+  if (inBlocks != nullptr) return static_cast<std::size_t>(inBlocks - text.data());
+  std::size_t i = static_cast<std::size_t>(looked - text.data());
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighs = 0x8080808080808080ull;
   const uint64_t wantA = kOnes * static_cast<unsigned char>(a);
   const uint64_t wantB = kOnes * static_cast<unsigned char>(b);
   const uint64_t wantC = kOnes * static_cast<unsigned char>(c);
   const auto zeroBytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time where the machine compares them in one step.
-  const __m128i vectorA = _mm_set1_epi8(a);
-  const __m128i vectorB = _mm_set1_epi8(b);
-  const __m128i vectorC = _mm_set1_epi8(c);
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, vectorA), _mm_cmpeq_epi8(block, vectorB)),
-                     _mm_cmpeq_epi8(block, vectorC));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
-  }
-#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 8 <= text.size(); i += 8) {
       uint64_t word;
@@ -428,6 +445,8 @@ class SourceReader::Input {
   // The bytes read ahead and not taken yet; Skip takes n of them.
   std::string_view Buffered() const { return {buffer_.get() + pos_, end_ - pos_}; }
   void Skip(std::size_t n) { pos_ += n; }
+  // Takes the bytes before next, a place among those read ahead.
+  void SkipTo(const char* next) { pos_ = static_cast<std::size_t>(next - buffer_.get()); }
 
   bool ReadLine(std::string& line) {
     if (Peek() < 0) return false;
@@ -724,17 +743,19 @@ bool SourceReader::ReadRecord(std::string& record) {
 }
 
 bool SourceReader::ReadRecordInPlace(std::string& record, std::string_view& inBuffer) {
-  // The segments that ReadRecord takes whole, less those that may hold
-  // repetitions to split.
-  if (wholeSegments_ && pending_.empty() &&
-      (format_.kind == SourceKind::X12 || separators_->repetitionCharacter == ' ')) {
-    const std::string_view ahead = input_->Buffered();
-    if (ahead.size() >= 2 && (ahead[0] > ' ' || (ahead[0] == '\n' && ahead[1] > ' ')) &&
-        FindWholeSegment(ahead[0] == '\n' ? 1 : 0, inBuffer)) {
-      FlushSplit();
+  // Asked for every segment: the usual one is found without a call, and
+  // without saving the registers that the other ways need.
+  if (wholeSegments_ && split_ == nullptr && pending_.empty()) {
+    if (format_.kind == SourceKind::X12
+            ? FindPlainSegment<true>(inBuffer)
+            : separators_->repetitionCharacter == ' ' && FindPlainSegment<false>(inBuffer)) {
       return true;
     }
   }
+  return ReadRecordInPlaceOtherwise(record, inBuffer);
+}
+
+bool SourceReader::ReadRecordInPlaceOtherwise(std::string& record, std::string_view& inBuffer) {
   // Reading on may move the bytes of the buffer.
   if (inBuffer.data() != nullptr) {
     record.assign(inBuffer);
@@ -818,12 +839,12 @@ bool SourceReader::SkipBetweenRecords(bool blanksAreData) {
 
 // Most X12 and EDIFACT segments lie whole in the buffer, from its start or
 // after one LF (from: 0 or 1), and end at an (unreleased) terminator before
-// any line end: found in one piece, as ReadX12 and ReadEdifact would read
-// them byte by byte (an X12 segment without its terminator, an EDIFACT one
-// with it), and taken from the buffer. Anything else (the interchange
-// header, the service string advice, a terminator that is a line-end
-// character, blanks or a line end first, the buffer's end) takes nothing
-// here: false.
+// any line end, released ones passed over: found in one piece, as ReadX12
+// and ReadEdifact would read them byte by byte (an X12 segment without its
+// terminator, an EDIFACT one with it), and taken from the buffer. Anything
+// else (the interchange header, the service string advice, a terminator
+// that is a line-end character, blanks or a line end first, the buffer's
+// end) takes nothing here: false.
 [[gnu::always_inline]] inline bool SourceReader::FindWholeSegment(std::size_t from,
                                                                   std::string_view& segment) {
   const std::string_view ahead = input_->Buffered().substr(from);
@@ -832,7 +853,7 @@ bool SourceReader::SkipBetweenRecords(bool blanksAreData) {
   if (terminator == '\n' || terminator == '\r' || ahead.size() <= 1 || ahead[0] == terminator) {
     return false;
   }
-  const std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
+  std::size_t stop = 1 + FindAnyOf(ahead.substr(1), terminator, '\n', '\r');
   if (stop >= ahead.size() || ahead[stop] != terminator) return false;
   if (format_.kind == SourceKind::X12) {
     if (stop >= 3 && OpensWith(ahead, 'I', 'S', 'A')) return false;
@@ -840,10 +861,53 @@ bool SourceReader::SkipBetweenRecords(bool blanksAreData) {
     if (split_ != nullptr) splitBuffer_.append(ahead.data(), stop + 1);
   } else {
     if (stop >= 3 && OpensWith(ahead, 'U', 'N', 'A')) return false;
-    if (IsReleased(ahead, stop, s.releaseCharacter)) return false;
+    // A released terminator is data: the segment goes on after it.
+    while (IsReleased(ahead, stop, s.releaseCharacter)) {
+      stop += 1 + FindAnyOf(ahead.substr(stop + 1), terminator, '\n', '\r');
+      if (stop >= ahead.size() || ahead[stop] != terminator) return false;
+    }
     segment = std::string_view(ahead.data(), stop + 1);  // with its terminator
   }
   input_->Skip(from + stop + 1);
+  return true;
+}
+
+// The segments ReadRecordInPlace hands out as views: most of those that
+// FindWholeSegment finds, found with less. The terminator is looked for in
+// whole blocks of sixteen bytes alone, and an EDIFACT segment is refused at
+// any "?" (so that no release pair needs a look, here or in recognition)
+// and at a terminator after a release character. Anything else takes
+// nothing here: false.
+template <bool x12>
+[[gnu::always_inline]] inline bool SourceReader::FindPlainSegment(std::string_view& segment) {
+  const std::string_view buffered = input_->Buffered();
+  if (buffered.size() < 2) return false;
+  const char* begin = buffered.data();
+  const char* const end = begin + buffered.size();
+  if (*begin <= ' ') {
+    if (*begin != '\n' || begin[1] <= ' ') return false;
+    ++begin;
+  }
+  const Separators& s = *separators_;
+  const char terminator = s.segmentTerminator;
+  if (terminator == '\n' || terminator == '\r' || end - begin <= 1 || *begin == terminator) {
+    return false;
+  }
+  // From the first byte on, so that a "?" there refuses the segment too.
+  const char* looked = nullptr;
+  const char* const stop =
+      FindAnyOfInBlocks(begin, end, terminator, '\n', '\r', x12 ? '\r' : '?', looked);
+  if (stop == nullptr || *stop != terminator) return false;
+  const std::string_view found(begin, static_cast<std::size_t>(stop - begin));
+  if constexpr (x12) {
+    if (found.size() >= 3 && OpensWith(found, 'I', 'S', 'A')) return false;
+    segment = found;
+  } else {
+    if (found.size() >= 3 && OpensWith(found, 'U', 'N', 'A')) return false;
+    if (stop[-1] == s.releaseCharacter) return false;
+    segment = std::string_view(begin, found.size() + 1);  // with its terminator
+  }
+  input_->SkipTo(stop + 1);
   return true;
 }
 

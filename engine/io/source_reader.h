@@ -134,9 +134,11 @@ class SourceReader {
   // whatever the formula evaluator raises (std::runtime_error when a FORM
   // formula's result is not a whole number).
   bool ReadRecord(std::string& record);
-  // The same, but a segment that lies whole in the buffer (and needs no
-  // repetition split) is handed out as inBuffer, a view into the buffer,
-  // with record left as it was; any other record is put into record, and
+  // The same, but most X12 and EDIFACT segments that lie whole in the
+  // buffer are handed out as inBuffer, a view into the buffer, with record
+  // left as it was: none that needs a repetition split or goes to a split
+  // copy, and no EDIFACT one that holds a "?" (recognition need not look for
+  // release pairs in a view). Any other record is put into record, and
   // inBuffer is emptied (data() null). The view holds until the reader is
   // next asked for anything: before it reads on another way, a record
   // still in the view is put into record, so that record holds the last
@@ -151,12 +153,16 @@ class SourceReader {
  private:
   class Input;  // buffered bytes of the source
 
+  [[gnu::noinline]] bool ReadRecordInPlaceOtherwise(std::string& record,
+                                                    std::string_view& inBuffer);
   bool ReadRaw(std::string& record);
   bool ReadLineRecord(std::string& record);
   bool ReadEdifact(std::string& record);
   bool ReadX12(std::string& record);
   bool TakeWholeSegment(std::string& record, std::size_t from);
   bool FindWholeSegment(std::size_t from, std::string_view& segment);
+  template <bool x12>
+  bool FindPlainSegment(std::string_view& segment);
   bool ReadFixed(std::string& record);
   bool ReadCrRecord(std::string& record);
   bool SkipToRecordStart(bool blanksAreData);

@@ -7,6 +7,10 @@
 #include <optional>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/conversions.h"
 #include "engine/definitions/message_definition.h"
 #include "engine/formula/formula.h"
@@ -403,19 +407,29 @@ bool CandidateCounts(const RunState& state, std::string_view record, size_t leng
   std::memcpy(&word, record.data(), sizeof word);
   constexpr uint64_t kUna = 'U' | ('N' << 8) | ('A' << 16);
   if (!x12 && (word & 0xFFFFFF) == kUna) return 0;
+  const char separator = x12 ? separators.x12ElementSeparator : '+';
+#if defined(__SSE2__)
+  // The eight bytes compared with both at once, one bit a byte.
+  const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(word));
+  const auto ends = static_cast<uint8_t>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(separators.segmentTerminator)),
+                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8(separator)))));
+  if (ends == 0) return 0;
+  const size_t length = static_cast<size_t>(std::countr_zero(ends));
+#else
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighs = 0x8080808080808080ull;
   // A byte equal to the one looked for becomes a zero byte. The lowest zero
   // byte is flagged exactly; bytes above it may be flagged falsely.
   const auto zeroBytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  const char separator = x12 ? separators.x12ElementSeparator : '+';
   const uint64_t ends =
       zeroBytes(word ^ (kOnes * static_cast<unsigned char>(separators.segmentTerminator))) |
       zeroBytes(word ^ (kOnes * static_cast<unsigned char>(separator)));
   if (ends == 0) return 0;
+  const size_t length = static_cast<size_t>(std::countr_zero(ends)) / 8;
+#endif
   // 0 for a record that opens with a separator: an id never ends before its
   // first byte, and what comes after is left to the candidates one by one.
-  const size_t length = static_cast<size_t>(std::countr_zero(ends)) / 8;
   key = word & ((uint64_t{1} << (8 * length)) - 1);
   return length;
 }
@@ -817,10 +831,28 @@ void ReportUnrecognized(RunState& state) {
   --state.source.RecordCount;
 }
 
+// Whether a byte of text lies below 0x05: eight bytes looked at a time
+// (a byte below the limit sets its high bit in the difference, and so does
+// nothing else where none is).
+bool HoldsByteBelowFive(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (((word - kOnes * 5) & ~word & kHighs) != 0) return true;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) < 5) return true;
+  }
+  return false;
+}
+
 // Picks four bytes that neither occur in the data nor serve as a separator,
 // control bytes first.
-RecognitionState::ReleasePlaceholders ChoosePlaceholders(std::string_view data,
-                                                         const Separators& separators) {
+[[gnu::noinline]] RecognitionState::ReleasePlaceholders ChooseFreeBytes(
+    std::string_view data, const Separators& separators) {
   std::array<bool, 256> taken{};
   for (const char c : data) taken[static_cast<unsigned char>(c)] = true;
   for (const char c :
@@ -838,6 +870,20 @@ RecognitionState::ReleasePlaceholders ChoosePlaceholders(std::string_view data,
   consider(0x7F);
   for (int byte = 0x80; byte < 0x100 && chosen < placeholders.size(); ++byte) consider(byte);
   return placeholders;
+}
+
+// What ChooseFreeBytes picks. Text seldom holds a byte below 0x05: then the
+// first four control bytes are free, known without a table. Few records
+// need either: out of line.
+[[gnu::noinline]] RecognitionState::ReleasePlaceholders ChoosePlaceholders(
+    std::string_view data, const Separators& separators) {
+  const char ends[] = {separators.segmentTerminator, separators.componentSeparator,
+                       separators.releaseCharacter, separators.repetitionCharacter,
+                       separators.x12ElementSeparator};
+  if (!HoldsByteBelowFive(data) && !HoldsByteBelowFive(std::string_view(ends, sizeof ends))) {
+    return {'\x01', '\x02', '\x03', '\x04'};
+  }
+  return ChooseFreeBytes(data, separators);
 }
 
 // Appends data to protectedData, each release pair as its placeholder. The
@@ -911,7 +957,9 @@ bool RecognizeSegment(RunState& state) {
   std::string_view data = state.source.RecordView();
   data.remove_prefix(
       std::min(data.size(), recognition.SegmentId.size() + recognition.SegmentSeparator().size()));
-  if (edifact && data.find('?') != std::string_view::npos) {
+  // A segment still in the reader's buffer holds no "?", and so no release
+  // pair.
+  if (edifact && !state.source.RecordInReaderBuffer() && data.find('?') != std::string_view::npos) {
     recognition.releasePlaceholders = ChoosePlaceholders(data, state.source.separators);
     AppendProtected(recognition.elementData, data, recognition.releasePlaceholders);
   } else {

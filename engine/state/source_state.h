@@ -29,6 +29,9 @@ struct SourceState {
   std::string_view RecordView() const {
     return recordInBuffer_.data() != nullptr ? recordInBuffer_ : std::string_view(recordText_);
   }
+  // Whether the record in hand is still that view. An EDIFACT segment is
+  // handed out so only when it holds no "?" (engine/io/source_reader.h).
+  bool RecordInReaderBuffer() const { return recordInBuffer_.data() != nullptr; }
   const std::string& Record() const {
     if (recordInBuffer_.data() != nullptr) PutRecordInText();
     return recordText_;

@@ -71,10 +71,12 @@ class Recognition : public ::testing::Test {
 
   // inBuffer_: the record is handed over as the reader hands out most
   // segments, as a view into its buffer, with the text of an earlier record
-  // still standing beside it (what must never be read).
+  // still standing beside it (what must never be read). An EDIFACT segment
+  // that holds a "?" the reader hands out as text.
   bool Feed(const std::string& record) {
     ++state_->source.RecordCount;
-    if (inBuffer_) {
+    const bool released = state_->IsEdifactSource() && record.find('?') != std::string::npos;
+    if (inBuffer_ && !released) {
       buffer_ = record;
       state_->source.RecordText() = "stale record";
       state_->source.RecordInBuffer() = buffer_;
@@ -227,6 +229,31 @@ TEST_F(Recognition, ReleasePairsRoundTripWithoutTouchingOtherText) {
     }
     RestoreReleasePairs(value, placeholders);
     EXPECT_EQ(value, c.restored);
+  }
+}
+
+// The placeholders are the first four control bytes the data leaves free,
+// wherever in the data (in its first eight bytes, after them, in its last
+// few) a control byte stands.
+TEST_F(Recognition, ReleasePlaceholdersAreTheFirstFreeControlBytes) {
+  struct Case {
+    std::string data;
+    std::string placeholders;
+  };
+  const Case cases[] = {
+      {"NAD+BY+A?+B:LONGER NAME", "\x01\x02\x03\x04"},
+      {std::string("A?+\0B", 5), "\x01\x02\x03\x04"},
+      {"\x02?+B", "\x01\x03\x04\x05"},
+      {std::string("ABC\x04") + "EFGH?+B", "\x01\x02\x03\x05"},
+      {"ABCDEFGHIJKL\x03NOPQRS?+", "\x01\x02\x04\x05"},
+      {"ABCDEFGHIJKLMNOPQ?+\x01", "\x02\x03\x04\x05"},
+      {"\x04\x03\x02\x01\x06?+", "\x05\x07\x08\x09"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    RecognitionState::ReleasePlaceholders placeholders{};
+    ProtectReleasePairs(c.data, placeholders);
+    EXPECT_EQ(std::string(placeholders.begin(), placeholders.end()), c.placeholders);
   }
 }
 

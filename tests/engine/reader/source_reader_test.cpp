@@ -71,6 +71,11 @@ class ReaderTest : public ::testing::Test {
     std::string_view inBuffer;
     while (inPlace.ReadRecordInPlace(inPlaceRecord, inBuffer)) {
       inPlaceRecords.push_back(inBuffer.data() != nullptr ? std::string(inBuffer) : inPlaceRecord);
+      // Recognition protects no release pair in an EDIFACT segment handed
+      // out in place.
+      if (format.kind == SourceKind::Edifact && inBuffer.data() != nullptr) {
+        EXPECT_EQ(inBuffer.find('?'), std::string_view::npos) << inBuffer;
+      }
     }
     EXPECT_TRUE(inPlace.AtEnd());
     EXPECT_TRUE(SameRecords(inPlaceRecords, records)) << "read in place";
@@ -438,6 +443,13 @@ TEST_F(ReaderTest, EdifactRecords) {
        "EDIFACT",
        "UNA:+.?*\r\nUNB+1*2\rUNH+1\r\n",
        {"UNA:+.?*", "UNB+1\r", "UNB+2\r", "UNH+1"}},
+      {"another release character releases terminators of a long segment; a ? is data, also "
+       "in front",
+       "EDIFACT:+.\\ '",
+       "UNB+1'FTX+AAA+ABCDEFGHIJKLMNOP\\'Q\\'R'FTX+AAA+WHAT?ABCDEFGHIJKLMN'"
+       "?FTX+A'DTM+1:ABCDEFGHIJKLMNOP'\n",
+       {"UNB+1'", "FTX+AAA+ABCDEFGHIJKLMNOP\\'Q\\'R'", "FTX+AAA+WHAT?ABCDEFGHIJKLMN'", "?FTX+A'",
+        "DTM+1:ABCDEFGHIJKLMNOP'"}},
       {"six characters in the format word",
        "EDIFACT|+.?*!",
        "UNB+A|1!FTX+A*B!\nUNZ+1!",
