@@ -394,15 +394,22 @@ using CharacterClasses = RecognitionCaches::CharacterClasses;
 // True when the row's own pattern certainly finds nothing to report in the
 // value (not empty): a type of A, N or R with a length read from the row, the
 // length within it, no trailing blank where one counts, and for N and R every
-// character of the type and no leading zero. Anything else (and any value
-// that might be reported) is left to ValidateElement.
+// character of the type and no leading zero; or a D with such a length and
+// an X12 value of eight digits that names a calendar date (what CheckDate
+// reads it as where the date separator is no digit). Anything else (and any
+// value that might be reported) is left to ValidateElement.
 // found: the classes of the value's bytes together.
 bool PatternSurelyPasses(const RunState& state, const ElementRow& element, const std::string& value,
                          uint8_t found) {
   if (!element.patternRead || !element.patternHasLength) return false;
   const char type = element.pattern[0];
-  if (type != 'A' && type != 'N' && type != 'R') return false;
   const auto size = static_cast<int32_t>(value.size());
+  if (type == 'D') {
+    return size == 8 && size >= element.patternMinimum && size <= element.patternMaximum &&
+           (found & kNoDigit) == 0 && state.IsX12Source() &&
+           !IsDigit(base::Regional().dateSeparator) && IsCalendarDate(value);
+  }
+  if (type != 'A' && type != 'N' && type != 'R') return false;
   if (size < element.patternMinimum || size > element.patternMaximum) return false;
   if (type == 'A') return state.settings.ignoreTrailingBlanks || value.back() != ' ';
   if (value[0] == '0') return false;

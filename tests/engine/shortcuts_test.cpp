@@ -736,10 +736,15 @@ TEST(ShortcutCuts, APlainEdifactSegmentReadsAsItsElementsCutOneByOneGenerally) {
 TEST(ShortcutChecks, PatternsReadInAdvanceReportAsPatternsReadEachTime) {
   const char* const patterns[] = {
       "A1..5", "A3", "A2..9999", "AN1..3", "N2..4",  "N", "R1..6", "R3",    "N0..2", "I1..4",
-      "J2..5", "D8", "T4..6",    "VA|B",   "PNN-AA", "X", "A",     "N1..x", ""};
+      "J2..5", "D8", "T4..6",    "VA|B",   "PNN-AA", "X", "A",     "N1..x", "",
+      "D6..8", "D1..35", "D9", "D12"};
   const char* const values[] = {"",     "a",    "ab",    "abc ", "abcdef", "12",   "012",
                                 "1234", "12.5", ".5",    "-12",  "1e3",    "12 ",  "ab*c",
-                                "a~b",  "A",    "12-AB", "2024", "1230",   "\x01a"};
+                                "a~b",  "A",    "12-AB", "2024", "1230",   "\x01a",
+                                // Dates of eight digits, and what only looks like one.
+                                "20240229", "20230229", "19000101", "18991231", "20991231",
+                                "21000101", "20241301", "20240431", "20240100", "2024013a",
+                                "2024011/", "2024-0101"};
   const auto dir = OwnDirectory();
   for (const char* format : {"X12", "EDIFACT"}) {
     for (const char* pattern : patterns) {
