@@ -316,6 +316,21 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
   run_text::Copy(self.data(), at, size);
 }
 
+// HoldValue for a value with sixteen bytes readable from at, as a value of
+// data made to hold a block past its end is (MakeRoomForStops): a value of
+// up to sixteen bytes is taken as sixteen, a copy of known size that calls
+// nothing, and cut to its size.
+[[gnu::always_inline]] inline void HoldValueWithRoom(std::string& self, const char* at,
+                                                     size_t size) {
+  if (size == 0 || size > kStopBlock) {
+    HoldValue(self, at, size);
+    return;
+  }
+  self.clear();
+  self.append(at, kStopBlock);
+  self.erase(size);
+}
+
 // The value up to `found`, where the rest of the cursor's data holds the
 // separator (npos: nowhere, the whole rest is the value); what is cut moves
 // the cursor, the data itself stays.
@@ -1099,6 +1114,7 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
 // withBits: bits are the X12DataBits of the whole data, where the cut
 // begins; each element's end and the kinds of its value's bytes are read
 // from them, as the searches and the quick check find them in the bytes.
+// Reading them made the data's storage hold a block past each value.
 template <bool valuesRead, bool withBits>
 [[gnu::noinline]] bool CutPlainX12Segment(RunState& state, ElementCursor& cursor,
                                           const ElementIndex& index,
@@ -1181,7 +1197,11 @@ template <bool valuesRead, bool withBits>
     const std::string_view value(data.data() + valueAt, valueSize);
     selfHeld = valuesRead;
     if constexpr (valuesRead) {
-      HoldValue(self, value.data(), value.size());
+      if constexpr (withBits) {
+        HoldValueWithRoom(self, value.data(), value.size());
+      } else {
+        HoldValue(self, value.data(), value.size());
+      }
       if (envelope) CheckX12ElementInEnvelope(state, element);
     }
     if constexpr (withBits) {
