@@ -1115,11 +1115,14 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
 // begins; each element's end and the kinds of its value's bytes are read
 // from them, as the searches and the quick check find them in the bytes.
 // Reading them made the data's storage hold a block past each value.
+// classes: the character table, which only the cut by bytes is given; the
+// full checks of a cut by bits ask for it (the separators and settings it
+// is built for do not change while a segment is cut).
 template <bool valuesRead, bool withBits>
 [[gnu::noinline]] bool CutPlainX12Segment(RunState& state, ElementCursor& cursor,
                                           const ElementIndex& index,
                                           const std::vector<ElementIndex::Entry>& entries,
-                                          const RecognitionCaches::CharacterClasses& classes,
+                                          const RecognitionCaches::CharacterClasses* classes,
                                           const std::string& loopId, const X12DataBits& bits) {
   std::string& data = cursor.data;
   std::string& self = state.source.SelfValue;
@@ -1219,9 +1222,9 @@ template <bool valuesRead, bool withBits>
                                   return bits.HasNoDigit(kinds, valueAt, valueSize);
                                 },
                                 ignoreTrailingBlanks));
-      if (!passes) CheckCutValue(state, entry, value, selfHeld, classes);
+      if (!passes) CheckCutValue(state, entry, value, selfHeld, ElementCharacterClasses(state));
     } else {
-      CheckCutValue(state, entry, value, selfHeld, classes, ignoreTrailingBlanks);
+      CheckCutValue(state, entry, value, selfHeld, *classes, ignoreTrailingBlanks);
     }
     if constexpr (valuesRead) {
       HandOnElement(state, index, entry, element, last, loopId, mappingLog, crosswalk);
@@ -1472,13 +1475,16 @@ void ProcessSegmentElements(RunState& state) {
   const bool edifact = !x12 && state.IsEdifactSource();
   // Nor do the separators, or the record's element count.
   const ShortcutWays ways = WaysOf(state.source.separators, x12, edifact);
-  const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
   if (ways.x12Element && ways.x12Last && entries->front().plainX12ToEnd) {
     const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
                             HasX12ElementChecks(segmentId);
-    // The cut begins at the data's beginning, where the bits begin.
+    // The cut begins at the data's beginning, where the bits begin. The quick
+    // checks of a cut by bits read no character table; its full checks ask
+    // for it themselves.
     X12DataBits bits;
     const bool withBits = ReadX12DataBits(cursor.data, state.source.separators, bits);
+    const RecognitionCaches::CharacterClasses* classes =
+        withBits ? nullptr : &ElementCharacterClasses(state);
     bool lastElementDone;
     if (valuesRead) {
       lastElementDone = withBits ? CutPlainX12Segment<true, true>(state, cursor, *index, *entries,
@@ -1494,6 +1500,7 @@ void ProcessSegmentElements(RunState& state) {
     if (lastElementDone) RunSegmentRule(state);
     return;
   }
+  const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
   if (ways.edifactPlain && !HoldsReleasePairs(state.recognition) &&
       entries->front().plainEdifactToEnd) {
     const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1;
