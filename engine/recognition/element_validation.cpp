@@ -149,13 +149,19 @@ std::string ArrangeX12Date(std::string_view value, const base::RegionalSettings&
 // same answer as putting it into the regional order and reading it back,
 // which a date separator that is no digit leaves unchanged.
 bool IsCalendarDate(std::string_view digits) {
-  const int year = DigitsValue(digits.substr(0, 4));
-  const int month = DigitsValue(digits.substr(4, 2));
-  const int day = DigitsValue(digits.substr(6, 2));
+  // Read in fixed places: every caller has eight digits in hand.
+  const auto twoDigits = [&digits](size_t at) {
+    return (digits[at] - '0') * 10 + (digits[at + 1] - '0');
+  };
+  const int year = twoDigits(0) * 100 + twoDigits(2);
+  const int month = twoDigits(4);
+  const int day = twoDigits(6);
   if (year < 1900 || year > 2099 || month < 1 || month > 12 || day < 1) return false;
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (day <= kDays[month - 1]) return true;
+  // Only 29 February asks whether the year is a leap year.
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return day <= (month == 2 && leap ? 29 : kDays[month - 1]);
+  return month == 2 && day == 29 && leap;
 }
 
 bool IsValidDateWith(const RunState& state, std::string_view value, bool withTime,
@@ -394,15 +400,22 @@ using CharacterClasses = RecognitionCaches::CharacterClasses;
 // True when the row's own pattern certainly finds nothing to report in the
 // value (not empty): a type of A, N or R with a length read from the row, the
 // length within it, no trailing blank where one counts, and for N and R every
-// character of the type and no leading zero. Anything else (and any value
-// that might be reported) is left to ValidateElement.
+// character of the type and no leading zero; or a D with such a length and
+// an X12 value of eight digits that names a calendar date (what CheckDate
+// reads it as where the date separator is no digit). Anything else (and any
+// value that might be reported) is left to ValidateElement.
 // found: the classes of the value's bytes together.
 bool PatternSurelyPasses(const RunState& state, const ElementRow& element, const std::string& value,
                          uint8_t found) {
   if (!element.patternRead || !element.patternHasLength) return false;
   const char type = element.pattern[0];
-  if (type != 'A' && type != 'N' && type != 'R') return false;
   const auto size = static_cast<int32_t>(value.size());
+  if (type == 'D') {
+    return size == 8 && size >= element.patternMinimum && size <= element.patternMaximum &&
+           (found & kNoDigit) == 0 && state.IsX12Source() &&
+           !IsDigit(base::Regional().dateSeparator) && IsCalendarDate(value);
+  }
+  if (type != 'A' && type != 'N' && type != 'R') return false;
   if (size < element.patternMinimum || size > element.patternMaximum) return false;
   if (type == 'A') return state.settings.ignoreTrailingBlanks || value.back() != ' ';
   if (value[0] == '0') return false;

@@ -62,6 +62,23 @@ struct QuickCheck {
 };
 QuickCheck QuickCheckOf(const ElementRow& element);
 
+// What PassesQuickly decides of a value that is not empty once the classes
+// of its bytes are known: has(kinds) tells whether any byte is of one of
+// those kinds. Inline, with has inline too, for callers that know the
+// classes of a value by other means than its bytes.
+template <typename HasClass>
+[[gnu::always_inline]] inline bool PassesWithClasses(const QuickCheck& check,
+                                                     std::string_view value, HasClass has,
+                                                     bool ignoreTrailingBlanks) {
+  if (has(kCharacterOutOfRange | kCharacterSeparator)) return false;
+  if (check.type == 0) return true;
+  const auto length = static_cast<int32_t>(value.size());
+  if (length < check.minimum || length > check.maximum) return false;
+  if (check.type == 'A') return ignoreTrailingBlanks || value.back() != ' ';
+  if (value[0] == '0') return false;
+  return !has(check.type == 'N' ? kCharacterNoDigit : kCharacterNoDigitOrPoint);
+}
+
 // True when CheckElementValue, given the row check was read from and value
 // as SelfValue, would surely report nothing and change nothing; false
 // leaves the value to CheckElementValue. Asked for nearly every element:
@@ -77,13 +94,8 @@ QuickCheck QuickCheckOf(const ElementRow& element);
   size_t i = 0;
   for (; i + 2 <= size; i += 2) found |= classes.of[bytes[i]] | classes.of[bytes[i + 1]];
   if (i < size) found |= classes.of[bytes[i]];
-  if ((found & (kCharacterOutOfRange | kCharacterSeparator)) != 0) return false;
-  if (check.type == 0) return true;
-  const auto length = static_cast<int32_t>(size);
-  if (length < check.minimum || length > check.maximum) return false;
-  if (check.type == 'A') return ignoreTrailingBlanks || value.back() != ' ';
-  if (value[0] == '0') return false;
-  return (found & (check.type == 'N' ? kCharacterNoDigit : kCharacterNoDigitOrPoint)) == 0;
+  return PassesWithClasses(
+      check, value, [found](uint8_t kinds) { return (found & kinds) != 0; }, ignoreTrailingBlanks);
 }
 
 // The PATTERN checks of a non-empty SelfValue: a "KEEP" n pattern is taken

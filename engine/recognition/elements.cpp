@@ -232,6 +232,84 @@ template <bool withComponent>
   return std::string::npos;
 }
 
+// A segment's element data of up to 64 bytes, one bit a byte (the lowest
+// for the first): where the element separators stand, and which bytes are
+// digits, or digits or points. Read only where every other byte is plain: of
+// a code from 32 to 125 (no "~"), and neither "^", the component separator
+// nor the terminator. Then the data holds no terminator, and no byte of a
+// kind the character checks report (CharacterClasses::of) but the element
+// separators: the one-pass X12 cut finds each element's end, and the kinds
+// of a value's bytes, from the bits.
+struct X12DataBits {
+  uint64_t elementSeparators = 0;
+  uint64_t digits = 0;
+  uint64_t digitsOrPoints = 0;
+
+  // Whether any of the size bytes from at (none past the data, size not 0)
+  // is no digit (kinds kCharacterNoDigit) or neither digit nor point
+  // (kCharacterNoDigitOrPoint).
+  bool HasNoDigit(uint8_t kinds, size_t at, size_t size) const {
+    const uint64_t bytes = (~uint64_t{0} >> (64 - size)) << at;
+    return ((kinds == kCharacterNoDigit ? digits : digitsOrPoints) & bytes) != bytes;
+  }
+};
+
+// The bits of data, sixteen bytes compared at a time (the data's storage
+// made to hold the last block whole); false, for the cut to read the bytes
+// themselves, where the data is longer than 64 bytes or a byte is not plain.
+[[gnu::always_inline]] inline bool ReadX12DataBits(std::string& data, const Separators& separators,
+                                                   X12DataBits& bits) {
+#if defined(__SSE2__)
+  const size_t size = data.size();
+  if (size > 64) return false;
+  MakeRoomForStops(data);
+  const char* bytes = data.data();
+  // A byte in every place, spread by a multiplication.
+  const auto everywhere = [](char c) {
+    return _mm_shuffle_epi32(
+        _mm_cvtsi32_si128(static_cast<int>(static_cast<unsigned char>(c) * 0x01010101u)), 0);
+  };
+  const __m128i element = everywhere(separators.x12ElementSeparator);
+  const __m128i component = everywhere(separators.componentSeparator);
+  const __m128i terminator = everywhere(separators.segmentTerminator);
+  uint64_t separatorBits = 0;
+  uint64_t digitBits = 0;
+  uint64_t digitOrPointBits = 0;
+  uint64_t plainBits = 0;
+  const auto bitsOf = [](__m128i hits, size_t at) {
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << at;
+  };
+  for (size_t i = 0; i < size; i += kStopBlock) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i isElement = _mm_cmpeq_epi8(block, element);
+    // Shifted by 96, codes 32 to 125 become the signed bytes -128 to -35;
+    // shifted by 80, "0" to "9" become -128 to -119.
+    const __m128i printable =
+        _mm_cmpgt_epi8(_mm_set1_epi8(-34), _mm_add_epi8(block, _mm_set1_epi8(96)));
+    const __m128i special = _mm_or_si128(
+        _mm_cmpeq_epi8(block, _mm_set1_epi8('^')),
+        _mm_or_si128(_mm_cmpeq_epi8(block, component), _mm_cmpeq_epi8(block, terminator)));
+    const __m128i plain = _mm_andnot_si128(special, _mm_or_si128(printable, isElement));
+    const __m128i digit =
+        _mm_cmpgt_epi8(_mm_set1_epi8(-118), _mm_add_epi8(block, _mm_set1_epi8(80)));
+    separatorBits |= bitsOf(isElement, i);
+    digitBits |= bitsOf(digit, i);
+    digitOrPointBits |= bitsOf(_mm_or_si128(digit, _mm_cmpeq_epi8(block, _mm_set1_epi8('.'))), i);
+    plainBits |= bitsOf(plain, i);
+  }
+  const uint64_t inData = size == 64 ? ~uint64_t{0} : (uint64_t{1} << size) - 1;
+  bits.elementSeparators = separatorBits & inData;
+  bits.digits = digitBits;
+  bits.digitsOrPoints = digitOrPointBits;
+  return (plainBits & inData) == inData;
+#else
+  static_cast<void>(data);
+  static_cast<void>(separators);
+  static_cast<void>(bits);
+  return false;
+#endif
+}
+
 // string_view::find, a separator of one byte searched for as above.
 size_t FindText(std::string_view text, std::string_view what) {
   return what.size() == 1 ? FindByte(text, what[0]) : text.find(what);
@@ -266,6 +344,21 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
   }
   self.erase(size);
   run_text::Copy(self.data(), at, size);
+}
+
+// HoldValue for a value with sixteen bytes readable from at, as a value of
+// data made to hold a block past its end is (MakeRoomForStops): a value of
+// up to sixteen bytes is taken as sixteen, a copy of known size that calls
+// nothing, and cut to its size.
+[[gnu::always_inline]] inline void HoldValueWithRoom(std::string& self, const char* at,
+                                                     size_t size) {
+  if (size == 0 || size > kStopBlock) {
+    HoldValue(self, at, size);
+    return;
+  }
+  self.clear();
+  self.append(at, kStopBlock);
+  self.erase(size);
 }
 
 // The value up to `found`, where the rest of the cursor's data holds the
@@ -1015,18 +1108,26 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
   }
 }
 
-// The checks of a value cut in one pass: the row's quick check, and where
-// that does not pass, the full check on the value held in SelfValue.
-[[gnu::always_inline]] inline void CheckCutValue(RunState& state, const ElementIndex::Entry& entry,
-                                                 std::string_view value, bool& selfHeld,
-                                                 const RecognitionCaches::CharacterClasses& classes,
-                                                 bool ignoreTrailingBlanks) {
-  if (PassesQuickly(entry.check, value, classes, ignoreTrailingBlanks)) return;
+// The checks of a value cut in one pass where its row's quick check does not
+// pass it: the full check on the value held in SelfValue.
+[[gnu::always_inline]] inline void CheckCutValue(
+    RunState& state, const ElementIndex::Entry& entry, std::string_view value, bool& selfHeld,
+    const RecognitionCaches::CharacterClasses& classes) {
   if (!selfHeld) {
     HoldValue(state.source.SelfValue, value.data(), value.size());
     selfHeld = true;
   }
   CheckElementValue(state, entry.element, classes);
+}
+
+// The checks of a value cut in one pass: the row's quick check, and where
+// that does not pass, the full check.
+[[gnu::always_inline]] inline void CheckCutValue(RunState& state, const ElementIndex::Entry& entry,
+                                                 std::string_view value, bool& selfHeld,
+                                                 const RecognitionCaches::CharacterClasses& classes,
+                                                 bool ignoreTrailingBlanks) {
+  if (PassesQuickly(entry.check, value, classes, ignoreTrailingBlanks)) return;
+  CheckCutValue(state, entry, value, selfHeld, classes);
 }
 
 // The elements of an X12 segment whose rows are all plainX12ToEnd, the
@@ -1041,12 +1142,19 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
 // values nobody reads (nothing but the checks, and no mapping log or
 // crosswalk to ask about for each element) and once for the others. Out of
 // line: the element loop of other segments keeps its own shape.
-template <bool valuesRead>
+// withBits: bits are the X12DataBits of the whole data, where the cut
+// begins; each element's end and the kinds of its value's bytes are read
+// from them, as the searches and the quick check find them in the bytes.
+// Reading them made the data's storage hold a block past each value.
+// classes: the character table, which only the cut by bytes is given; the
+// full checks of a cut by bits ask for it (the separators and settings it
+// is built for do not change while a segment is cut).
+template <bool valuesRead, bool withBits>
 [[gnu::noinline]] bool CutPlainX12Segment(RunState& state, ElementCursor& cursor,
                                           const ElementIndex& index,
                                           const std::vector<ElementIndex::Entry>& entries,
-                                          const RecognitionCaches::CharacterClasses& classes,
-                                          const std::string& loopId) {
+                                          const RecognitionCaches::CharacterClasses* classes,
+                                          const std::string& loopId, const X12DataBits& bits) {
   std::string& data = cursor.data;
   std::string& self = state.source.SelfValue;
   const char elementSeparator = state.source.separators.x12ElementSeparator;
@@ -1076,16 +1184,27 @@ template <bool valuesRead>
       return std::string_view(data.data() + at, data.size() - at);
     }
   };
+  // The element separators not yet reached. Each search meets the lowest;
+  // past the last element none is met any more.
+  uint64_t separatorsAhead = bits.elementSeparators;
   for (const ElementIndex::Entry& entry : entries) {
     const ElementRow& element = entry.element;
     state.reporting.PointElementLocationAt(&entry.location);
     const bool last = element.position == elementCount;
     size_t found;
+    // With bits: whether the value holds an element separator, as only the
+    // last one can.
+    bool separatorWithin = false;
     if (!last) {
-      found = FindByte(rest(), elementSeparator);
-      if (found == std::string::npos) {
-        found = data.size() - at;
-        data += elementSeparator;
+      if (withBits && separatorsAhead != 0) {
+        found = static_cast<size_t>(std::countr_zero(separatorsAhead)) - at;
+        separatorsAhead &= separatorsAhead - 1;
+      } else {
+        found = withBits ? std::string::npos : FindByte(rest(), elementSeparator);
+        if (found == std::string::npos) {
+          found = data.size() - at;
+          data += elementSeparator;
+        }
       }
     } else {
       lastElementDone = true;
@@ -1093,7 +1212,14 @@ template <bool valuesRead>
       if (data.size() - at >= 2 && data[data.size() - 2] == elementSeparator) {
         data.erase(data.size() - 2, 1);
       }
-      found = FindByte(rest(), terminator);  // there is one: it was put there
+      if constexpr (withBits) {
+        found = data.size() - 1 - at;  // the one put there
+        separatorWithin = separatorsAhead != 0 &&
+                          static_cast<size_t>(std::countr_zero(separatorsAhead)) < at + found;
+        separatorsAhead = 0;
+      } else {
+        found = FindByte(rest(), terminator);  // there is one: it was put there
+      }
     }
     valueAt = at;
     valueSize = found;
@@ -1105,10 +1231,32 @@ template <bool valuesRead>
     const std::string_view value(data.data() + valueAt, valueSize);
     selfHeld = valuesRead;
     if constexpr (valuesRead) {
-      HoldValue(self, value.data(), value.size());
+      if constexpr (withBits) {
+        HoldValueWithRoom(self, value.data(), value.size());
+      } else {
+        HoldValue(self, value.data(), value.size());
+      }
       if (envelope) CheckX12ElementInEnvelope(state, element);
     }
-    CheckCutValue(state, entry, value, selfHeld, classes, ignoreTrailingBlanks);
+    if constexpr (withBits) {
+      // A value that is not empty lies in the data as it was read: the bytes
+      // put at its end are separators, and a value ends before them.
+      const QuickCheck& check = entry.check;
+      const bool passes =
+          check.applies && (valueSize == 0 ||
+                            PassesWithClasses(
+                                check, value,
+                                [&bits, valueAt, valueSize, separatorWithin](uint8_t kinds) {
+                                  if ((kinds & (kCharacterOutOfRange | kCharacterSeparator)) != 0) {
+                                    return separatorWithin;
+                                  }
+                                  return bits.HasNoDigit(kinds, valueAt, valueSize);
+                                },
+                                ignoreTrailingBlanks));
+      if (!passes) CheckCutValue(state, entry, value, selfHeld, ElementCharacterClasses(state));
+    } else {
+      CheckCutValue(state, entry, value, selfHeld, *classes, ignoreTrailingBlanks);
+    }
     if constexpr (valuesRead) {
       HandOnElement(state, index, entry, element, last, loopId, mappingLog, crosswalk);
     } else {
@@ -1372,16 +1520,32 @@ void ProcessSegmentElements(RunState& state) {
   const bool edifact = !x12 && state.IsEdifactSource();
   // Nor do the separators, or the record's element count.
   const ShortcutWays ways = WaysOf(state.source.separators, x12, edifact);
-  const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
   if (ways.x12Element && ways.x12Last && entries->front().plainX12ToEnd) {
     const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
                             HasX12ElementChecks(segmentId);
-    if (valuesRead ? CutPlainX12Segment<true>(state, cursor, *index, *entries, classes, loopId)
-                   : CutPlainX12Segment<false>(state, cursor, *index, *entries, classes, loopId)) {
-      RunSegmentRule(state);
+    // The cut begins at the data's beginning, where the bits begin. The quick
+    // checks of a cut by bits read no character table; its full checks ask
+    // for it themselves.
+    X12DataBits bits;
+    const bool withBits = ReadX12DataBits(cursor.data, state.source.separators, bits);
+    const RecognitionCaches::CharacterClasses* classes =
+        withBits ? nullptr : &ElementCharacterClasses(state);
+    bool lastElementDone;
+    if (valuesRead) {
+      lastElementDone = withBits ? CutPlainX12Segment<true, true>(state, cursor, *index, *entries,
+                                                                  classes, loopId, bits)
+                                 : CutPlainX12Segment<true, false>(state, cursor, *index, *entries,
+                                                                   classes, loopId, bits);
+    } else {
+      lastElementDone = withBits ? CutPlainX12Segment<false, true>(state, cursor, *index, *entries,
+                                                                   classes, loopId, bits)
+                                 : CutPlainX12Segment<false, false>(state, cursor, *index, *entries,
+                                                                    classes, loopId, bits);
     }
+    if (lastElementDone) RunSegmentRule(state);
     return;
   }
+  const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
   if (ways.edifactPlain && entries->front().plainEdifactToEnd) {
     const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
                             HoldsReleasePairs(state.recognition);

@@ -470,21 +470,78 @@ TEST(ShortcutCuts, ASegmentReadsAsItsElementsCutOneByOneGenerally) {
   }
 }
 
+// The rows of an X12 segment of simple "*" elements.
+struct PlainX12Row {
+  const char* requirement;
+  const char* pattern;
+  const char* codes;
+  const char* kind;
+};
+
+// The run a segment of such rows is read in.
+struct PlainX12Case {
+  const char* segmentId = "SEG";
+  int32_t elementCount = 0;
+  bool mappingLog = false;
+  bool extendedCharacters = false;
+  Separators separators = SeparatorsOf('*', '>', '~');
+};
+
+// What the element loop of an X12 run leaves of the segment's data (the
+// errors, the last value in SELF, the data left to cut, the mapping line) is
+// what cutting and checking each element the general way leaves.
+void ExpectPlainX12SegmentCutAsGenerally(const std::filesystem::path& dir,
+                                         const std::vector<PlainX12Row>& cells,
+                                         const PlainX12Case& c, const std::string& data) {
+  std::vector<TableRow> rows;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const std::string position = std::to_string(i + 1);
+    rows.push_back({c.segmentId, position, "E" + position, "", "*", cells[i].requirement, "name",
+                    cells[i].pattern, "", cells[i].codes, cells[i].kind});
+  }
+  const auto run = [&] {
+    auto state = ElementRun(dir, "X12", c.separators);
+    state->recognition.SegmentId = c.segmentId;
+    state->settings.mapSwitch = 0;
+    state->settings.mappingLog = c.mappingLog;
+    state->settings.extendedCharacters = c.extendedCharacters;
+    state->formula.KeepVars[3] = "N1..2";
+    state->source.SelfValue = "before";
+    return state;
+  };
+
+  const auto onePass = run();
+  for (const TableRow& row : rows) onePass->definitions.Tarraysg3.Append(row);
+  BuildRecognitionCaches(*onePass);
+  onePass->recognition.SetSegmentParent("");
+  onePass->recognition.elementCount = c.elementCount;
+  onePass->recognition.elementData = data;
+  ProcessSegmentElements(*onePass);
+
+  const auto byElement = run();
+  ElementCursor cursor;
+  cursor.data = data;
+  CutEachGenerally(*byElement, rows, cursor, c.elementCount, c.mappingLog);
+
+  EXPECT_EQ(onePass->reporting.ErrorRecords, byElement->reporting.ErrorRecords);
+  EXPECT_EQ(onePass->reporting.ErrorCount, byElement->reporting.ErrorCount);
+  EXPECT_EQ(onePass->source.SelfValue, byElement->source.SelfValue);
+  EXPECT_EQ(onePass->recognition.elementData, cursor.data);
+  EXPECT_EQ(onePass->mapping.MapValuesLine, byElement->mapping.MapValuesLine);
+  EXPECT_EQ(onePass->reporting.ElementLocation(), byElement->reporting.ElementLocation());
+}
+
 // An X12 segment of simple "*" elements is cut in one pass, its values
 // checked quickly where their rows allow and copied only where something
 // reads them. What it leaves (the errors, the last value in SELF, the data
 // left to cut, the mapping line) is what cutting and checking each element
 // the general way leaves, with the mapping log on or off, in an envelope
 // segment or another, and whether the segment's last element has a row or
-// not or comes before other rows.
+// not or comes before other rows. Data of up to 64 bytes of plain
+// characters is cut by bits read from it in advance; longer data, or data
+// with other bytes, by its bytes.
 TEST(ShortcutCuts, APlainX12SegmentReadsAsItsElementsCutOneByOneGenerally) {
-  struct Row {
-    const char* requirement;
-    const char* pattern;
-    const char* codes;
-    const char* kind;
-  };
-  const std::vector<std::vector<Row>> segments = {
+  const std::vector<std::vector<PlainX12Row>> segments = {
       {{"M", "N1..3", "", ""}, {"O", "A2..4", "", ""}, {"M", "R1..5", "", ""}},
       {{"O", "", "", ""}, {"M", "D8", "", ""}, {"O", "AN1..3", "", ""}, {"O", "N2", "", ""}},
       {{"M", "A1..2", "", "DC"}, {"O", "R3..4", "nolist.txt", ""}, {"M", "KEEP3", "", ""}},
@@ -494,63 +551,75 @@ TEST(ShortcutCuts, APlainX12SegmentReadsAsItsElementsCutOneByOneGenerally) {
                                "***",      "1*ab*2*x",   "007*ab *-1",  "12*abcdef*",  "1*a\x01*2",
                                "1*a^b*2",  "1*a>b*2",    "1*ab*2~",     "1~2*ab*3",    "12*ab*3**",
                                "0*ab*00",  "1*ab*12345", "1.5*ab*1.25", "9999*AB*.5", "1*ab*2*3*4*5",
+                               // A last value that ends at an element separator, and bytes
+                               // the character checks find bad or not.
+                               "1*ab**",   "12*a**",     "1*a\x7f*2",   "1*a\x80*2",   "1*a\x81*2",
+                               "1*a\xff*2", "1*a}*2.}",
                                // Values longer and shorter than the one before, of every size
                                // a held value is copied over in place.
                                "abcdefghijklmnopq*abcdefghijklmnop*abcdefghijkl*abcdefgh*abcdefg",
                                "abcd*abcdefghijkl*12345678*1234567*123456*12345*1234*123*12*1*",
-                               "12*a*abcdefghijklmnopqrstu"};
+                               "12*a*abcdefghijklmnopqrstu",
+                               // Of 64 bytes, the most that bits are read for, and of 65.
+                               "1*abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefgh*2",
+                               "1*abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefgh*23",
+                               "1*ab*2**********************************************************",
+                               "1*ab*2***********************************************************"};
   const char* const segmentIds[] = {"SEG", "HL"};
   const auto dir = OwnDirectory();
   for (const auto& cells : segments) {
     // The segment's element count: its rows, fewer (the last element comes
     // before the other rows) or more (no row is the last element).
     for (const int extra : {0, -1, 1}) {
-      const auto elementCount = static_cast<int32_t>(cells.size()) + extra;
       for (const char* segmentId : segmentIds) {
         for (const bool mappingLog : {false, true}) {
-          for (const char* data : datas) {
-            SCOPED_TRACE(std::string(segmentId) + " '" + data + "' rows " +
-                         std::to_string(cells.size()) + cells[0].pattern + " count " +
-                         std::to_string(elementCount) + (mappingLog ? " log" : ""));
-            std::vector<TableRow> rows;
-            for (size_t i = 0; i < cells.size(); ++i) {
-              const std::string position = std::to_string(i + 1);
-              rows.push_back({segmentId, position, "E" + position, "", "*",
-                              cells[i].requirement, "name", cells[i].pattern, "",
-                              cells[i].codes, cells[i].kind});
+          for (const bool extended : {false, true}) {
+            PlainX12Case c;
+            c.segmentId = segmentId;
+            c.elementCount = static_cast<int32_t>(cells.size()) + extra;
+            c.mappingLog = mappingLog;
+            c.extendedCharacters = extended;
+            for (const char* data : datas) {
+              SCOPED_TRACE(std::string(segmentId) + " '" + data + "' rows " +
+                           std::to_string(cells.size()) + cells[0].pattern + " count " +
+                           std::to_string(c.elementCount) + (mappingLog ? " log" : "") +
+                           (extended ? " extended" : ""));
+              ExpectPlainX12SegmentCutAsGenerally(dir, cells, c, data);
             }
-            const auto run = [&] {
-              auto state = ElementRun(dir, "X12", SeparatorsOf('*', '>', '~'));
-              state->recognition.SegmentId = segmentId;
-              state->settings.mapSwitch = 0;
-              state->settings.mappingLog = mappingLog;
-              state->formula.KeepVars[3] = "N1..2";
-              state->source.SelfValue = "before";
-              return state;
-            };
-
-            const auto onePass = run();
-            for (const TableRow& row : rows) onePass->definitions.Tarraysg3.Append(row);
-            BuildRecognitionCaches(*onePass);
-            onePass->recognition.SetSegmentParent("");
-            onePass->recognition.elementCount = elementCount;
-            onePass->recognition.elementData = data;
-            ProcessSegmentElements(*onePass);
-
-            const auto byElement = run();
-            ElementCursor cursor;
-            cursor.data = data;
-            CutEachGenerally(*byElement, rows, cursor, elementCount, mappingLog);
-
-            EXPECT_EQ(onePass->reporting.ErrorRecords, byElement->reporting.ErrorRecords);
-            EXPECT_EQ(onePass->reporting.ErrorCount, byElement->reporting.ErrorCount);
-            EXPECT_EQ(onePass->source.SelfValue, byElement->source.SelfValue);
-            EXPECT_EQ(onePass->recognition.elementData, cursor.data);
-            EXPECT_EQ(onePass->mapping.MapValuesLine, byElement->mapping.MapValuesLine);
-            EXPECT_EQ(onePass->reporting.ElementLocation(),
-                      byElement->reporting.ElementLocation());
           }
         }
+      }
+    }
+  }
+}
+
+// Every byte, in values of each kind of quick check and at either end of
+// the data, is found as the checks find it, whether the one-pass cut reads
+// bits of the data or its bytes; with printable separators and the terminator
+// a check finds bad, and with control characters.
+TEST(ShortcutCuts, EveryByteOfAPlainX12SegmentIsCheckedAsGenerally) {
+  const std::vector<PlainX12Row> cells = {
+      {"M", "N1..3", "", ""}, {"O", "R1..5", "", ""}, {"O", "A1..4", "", ""}, {"O", "", "", ""}};
+  const Separators separatorSets[] = {SeparatorsOf('*', '>', '~'), SeparatorsOf('*', ':', '\n'),
+                                      SeparatorsOf('|', '^', '\''),
+                                      SeparatorsOf('\x1d', '\x1f', '\x1c')};
+  const auto dir = OwnDirectory();
+  for (const Separators& separators : separatorSets) {
+    for (const bool extended : {false, true}) {
+      PlainX12Case c;
+      c.elementCount = static_cast<int32_t>(cells.size());
+      c.extendedCharacters = extended;
+      c.separators = separators;
+      const std::string e(1, separators.x12ElementSeparator);
+      for (int code = 0; code < 256; ++code) {
+        const std::string b(1, static_cast<char>(code));
+        SCOPED_TRACE(std::to_string(code) + " separator " +
+                     std::to_string(static_cast<unsigned char>(e[0])) +
+                     (extended ? " extended" : ""));
+        ExpectPlainX12SegmentCutAsGenerally(dir, cells, c,
+                                            b + e + "1" + b + e + b + "a" + e + "x" + b);
+        ExpectPlainX12SegmentCutAsGenerally(dir, cells, c,
+                                            "12" + e + b + "5" + e + "a" + b + "b" + e + b);
       }
     }
   }
@@ -714,10 +783,15 @@ TEST(ShortcutCuts, APlainEdifactSegmentIsCutAtItsOwnSeparators) {
 TEST(ShortcutChecks, PatternsReadInAdvanceReportAsPatternsReadEachTime) {
   const char* const patterns[] = {
       "A1..5", "A3", "A2..9999", "AN1..3", "N2..4",  "N", "R1..6", "R3",    "N0..2", "I1..4",
-      "J2..5", "D8", "T4..6",    "VA|B",   "PNN-AA", "X", "A",     "N1..x", ""};
+      "J2..5", "D8", "T4..6",    "VA|B",   "PNN-AA", "X", "A",     "N1..x", "",
+      "D6..8", "D1..35", "D9", "D12"};
   const char* const values[] = {"",     "a",    "ab",    "abc ", "abcdef", "12",   "012",
                                 "1234", "12.5", ".5",    "-12",  "1e3",    "12 ",  "ab*c",
-                                "a~b",  "A",    "12-AB", "2024", "1230",   "\x01a"};
+                                "a~b",  "A",    "12-AB", "2024", "1230",   "\x01a",
+                                // Dates of eight digits, and what only looks like one.
+                                "20240229", "20230229", "19000101", "18991231", "20991231",
+                                "21000101", "20241301", "20240431", "20240100", "2024013a",
+                                "2024011/", "2024-0101"};
   const auto dir = OwnDirectory();
   for (const char* format : {"X12", "EDIFACT"}) {
     for (const char* pattern : patterns) {
