@@ -45,7 +45,7 @@ namespace norq {
     } else if (collect.clearsExitFlag) {
       state.formula.exitFlag = false;
     }
-    for (const CollectedValues::Slot slot : collect.slots) {
+    for (const CollectedValues::Slot slot : collect.intoSlots) {
       target.collected.Fill(slot, collect.shape, collect.formula, state.source.SelfValue);
     }
     if (collect.commits != nullptr) {

@@ -40,7 +40,7 @@ struct PlannedCollect {
   // What each Fill of the row's value is given.
   const CollectedShape* shape = nullptr;
   const std::string* formula = nullptr;
-  std::vector<CollectedValues::Slot> slots;
+  std::vector<CollectedValues::Slot> intoSlots;
 };
 
 // One element row's last crosswalk lookup, kept so that the element costs no

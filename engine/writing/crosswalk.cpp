@@ -1030,7 +1030,7 @@ bool AddCollect(const RunState& state, size_t row, const CrosswalkRowPlan& plan,
   collect.formula = &cells.formula;
   for (const NamedFill& fill : *cells.fills) {
     if (fill.slot == CollectedValues::kNoSlot) return false;
-    collect.slots.push_back(fill.slot);
+    collect.intoSlots.push_back(fill.slot);
   }
   return true;
 }
