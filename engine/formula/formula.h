@@ -181,6 +181,11 @@ bool WriteCounterFieldFormula(RunState& state, const CounterFieldFormula& formul
                               char* out, size_t room);
 // ProcessKeepList on a formula already read.
 void RunStatements(RunState& state, const StatementProgram& program);
+// What running program may change: nothing but the exit flag (no steps);
+// SELF and the variables (KEEP, accumulators, keyword values) and no table,
+// record or file, though it may raise; or more (a KEEP assignment).
+enum class StatementReach { ExitFlag, Variables, More };
+StatementReach ReachOf(const StatementProgram& program);
 // SubstituteVars on a text already read.
 std::string SubstituteVars(RunState& state, const VariableText& text);
 // A CALC expression read once: its variable names found, and its arithmetic

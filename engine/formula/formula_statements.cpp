@@ -1,6 +1,7 @@
 // The statement processor: the formula steps that store values (KEYWORD,
 // SUM<n>, SCT<n>, KEEP<n>, KEEP<n>=<expression>, KEEP@ condition lists).
 // Keyword steps are passed over here; EvalFormula runs them.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -359,6 +360,15 @@ void RunStatements(RunState& state, const StatementProgram& program) {
   state.formula.exitFlag = false;
   // Most formulas of a crosswalk hold no statement at all.
   if (!program.steps.empty()) RunSteps(state, program.steps);
+}
+
+StatementReach ReachOf(const StatementProgram& program) {
+  if (program.steps.empty()) return StatementReach::ExitFlag;
+  // A KEEP assignment runs keyword functions, which reach anything.
+  const bool assigns =
+      std::any_of(program.steps.begin(), program.steps.end(),
+                  [](const auto& step) { return step.kind == StatementProgram::Kind::Text; });
+  return assigns ? StatementReach::More : StatementReach::Variables;
 }
 
 void ProcessKeepList(RunState& state, const std::string& rowFormula) {

@@ -16,6 +16,7 @@
 #include "engine/core/conversions.h"
 #include "engine/definitions/message_definition.h"
 #include "engine/formula/formula.h"
+#include "engine/recognition/crosswalk_collects.h"
 #include "engine/recognition/element_validation.h"
 #include "engine/recognition/recognition.h"
 #include "engine/reporting/acknowledgment.h"
@@ -1100,7 +1101,8 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
     if (last) CloseMapValues(state, loopId);
   }
   if (crosswalk) {
-    ApplyTargetCrosswalk(state, *entry.row, &index.crosswalk[entry.ordinal]);
+    CrosswalkMemo& memo = index.crosswalk[entry.ordinal];
+    if (!ApplyCollects(state, memo)) ApplyTargetCrosswalk(state, *entry.row, &memo);
   } else {
     // What the crosswalk does without MapSwitch 1: the next trailing line
     // stored goes to the first entry again, and nothing is mapped.

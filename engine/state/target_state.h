@@ -25,6 +25,23 @@ enum class HeaderState { Pending, Written, None };  // None: the target has no h
 // (engine/writing/crosswalk.cpp).
 struct CrosswalkIndex;
 struct CrosswalkRowPlan;
+struct StatementProgram;  // engine/formula/formula.h
+
+// One crosswalk row as the element loop applies it itself (see
+// CrosswalkMemo::collects): a planned row whose statements change nothing
+// but variables and whose value goes to slots; a row that commits records
+// is the element's last, and the target writer commits them.
+struct PlannedCollect {
+  size_t row = 0;
+  const CrosswalkRowPlan* commits = nullptr;  // the plan of a committing row
+  const std::string* destSegment = nullptr;
+  const StatementProgram* statements = nullptr;  // null: none to run
+  bool clearsExitFlag = false;  // statements without steps: they only clear the flag
+  // What each Fill of the row's value is given.
+  const CollectedShape* shape = nullptr;
+  const std::string* formula = nullptr;
+  std::vector<CollectedValues::Slot> intoSlots;
+};
 
 // One element row's last crosswalk lookup, kept so that the element costs no
 // search while it comes in the same loop and segment again. It holds the
@@ -53,6 +70,16 @@ struct CrosswalkMemo {
   // still are, neither the index nor the plans need a look.
   bool plansStand = false;
   uint64_t plansAt = 0;
+  // While the crosswalk rows are at Generation() collectsAt, the memo's
+  // index is the run's and the loop id stands by its cell as above, the
+  // element's rows need nothing but these, in row order (none: no row names
+  // the element), and the element loop applies them itself, unless the
+  // values are held as the table or kept records wait for a flush
+  // (engine/recognition/crosswalk_collects.h). Made only for the memo of
+  // one element row of Tarraysg3 as it stands. kNoCollects: none known.
+  static constexpr uint64_t kNoCollects = UINT64_MAX;
+  uint64_t collectsAt = kNoCollects;
+  std::vector<PlannedCollect> collects;
 };
 
 // The TempValues rows of each record name, in table order. The last name
@@ -149,13 +176,16 @@ struct TargetCaches {
 
 // What the element loop and the formula language hand on to the target
 // writer, which is built on top of them: applying the crosswalk rows of an
-// element, writing out the kept records (FLUSH) and opening the next piece
-// of a split target (COPYSOURCEFILE). The translator installs them before
-// the first record (InstallTargetActions, engine/writing/target_actions.h).
+// element, committing the records of a row the element loop applied itself
+// (PlannedCollect::commits), writing out the kept records (FLUSH) and
+// opening the next piece of a split target (COPYSOURCEFILE). The translator
+// installs them before the first record (InstallTargetActions,
+// engine/writing/target_actions.h).
 struct RunState;
 struct TargetActions {
   void (*applyCrosswalk)(RunState& state, const TableRow& elementRow,
                          CrosswalkMemo* memo) = nullptr;
+  void (*commitPlannedRow)(RunState& state, size_t row, const CrosswalkRowPlan& plan) = nullptr;
   void (*flushOutputBuffer)(RunState& state) = nullptr;
   void (*openSplitFile)(RunState& state) = nullptr;
 };
@@ -206,7 +236,12 @@ struct TargetState {
   std::string GetIdSelection;   // GETID: only kept records with this tag are flushed
   bool noLineEnd = false;       // NOCRLF: target records are written without a line end
   size_t currentFilterRow = 0;  // the crosswalk row being applied (SKIP changes its COMMIT)
-  int32_t splitCount = 0;       // COPYSOURCEFILE pieces of a split source
+  // Whether the crosswalk may leave the rows of an element that only
+  // collect to the element loop (CrosswalkMemo::collects); off, every
+  // element goes through the crosswalk, which the element loop must agree
+  // with.
+  bool collectInElementLoop = true;
+  int32_t splitCount = 0;  // COPYSOURCEFILE pieces of a split source
 
   TargetActions targetActions;  // installed by the translator
   TargetCaches caches;

@@ -871,6 +871,19 @@ void ReadPlanAgain(RunState& state, size_t row);
   plan = ReadRowPlan(state, row);
 }
 
+// The COMMIT cell of a planned row that ran from the rows' Generation()
+// before, as the plan read it: a SKIP changes it for one application. Rows
+// that no one changed meanwhile need no look.
+[[gnu::always_inline]] inline void PutCommitBackAfter(RunState& state, size_t row,
+                                                      const CrosswalkRowPlan& plan,
+                                                      uint64_t before) {
+  const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
+  if (crosswalk.Generation() != before &&
+      (row >= crosswalk.size() || crosswalk.RowGeneration(row) != plan.rowGeneration)) {
+    PutCommitBack(state, row, plan.text->commit);
+  }
+}
+
 // ApplyRow for a planned row: the same steps without cutting or copying
 // the cells again.
 [[gnu::always_inline]] inline void ApplyPlannedRow(RunState& state, size_t row,
@@ -878,18 +891,12 @@ void ReadPlanAgain(RunState& state, size_t row);
   // SKIP inside the formulas changes this row's COMMIT for this one
   // application. The plan was read at the row's generation, so the cell is
   // the plan's copy; a row still at that generation needs nothing put back.
-  const uint64_t readAt = plan.rowGeneration;
   const NoEditCells& cells = *plan.cells;
-  const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
-  const uint64_t before = crosswalk.Generation();
+  const uint64_t before = state.definitions.Tfiltergrid.Generation();
   SetCurrentDestSegment(state, cells.destSegment, cells.names, cells.instanceMarks);
   if (plan.statements != nullptr) RunStatements(state, *plan.statements);
   ApplyNoEditRow(state, row, cells);
-  // Rows that no one changed meanwhile need no look.
-  if (crosswalk.Generation() != before &&
-      (row >= crosswalk.size() || crosswalk.RowGeneration(row) != readAt)) {
-    PutCommitBack(state, row, plan.text->commit);
-  }
+  PutCommitBackAfter(state, row, plan, before);
 }
 
 // Whether every row of a lookup has its NOEDIT plan, each read at the row
@@ -988,9 +995,83 @@ bool MemoHolds(const RunState& state, const CrosswalkMemo& memo,
   memo.elementCell = ofElements ? &elementRow[kElementId] : nullptr;
   memo.elementsGeneration = state.definitions.Tarraysg3.Generation();
   memo.plansStand = false;
+  memo.collectsAt = CrosswalkMemo::kNoCollects;
+}
+
+// The row's work as the element loop does it itself, added to collects;
+// false when the plan asks for more: a committing row that is not the last
+// of the element (last), a "_*" name, a value for the table, or statements
+// that may change more than variables. A header row has fired by now (the
+// rows would have changed): it acts as written, and commits nothing.
+bool AddCollect(const RunState& state, size_t row, const CrosswalkRowPlan& plan, bool last,
+                std::vector<PlannedCollect>& collects) {
+  const NoEditCells& cells = *plan.cells;
+  const StatementReach reach =
+      plan.statements != nullptr ? ReachOf(*plan.statements) : StatementReach::ExitFlag;
+  const std::string& commit = state.definitions.Tfiltergrid[row][kCrosswalkCommit];
+  const char first = commit.empty() ? '\0' : commit[0];
+  const bool commits = first == 'Y' || first == 'K' || first == 'T';
+  if (cells.repeated || cells.instanceMarks || cells.fills == nullptr ||
+      (commits && (!last || cells.commit == nullptr ||
+                   state.target.targetActions.commitPlannedRow == nullptr)) ||
+      reach == StatementReach::More) {
+    return false;
+  }
+  PlannedCollect& collect = collects.emplace_back();
+  collect.row = row;
+  if (commits) collect.commits = &plan;
+  collect.destSegment = &cells.destSegment;
+  if (reach == StatementReach::Variables) {
+    collect.statements = plan.statements;
+  } else {
+    collect.clearsExitFlag = plan.statements != nullptr;
+  }
+  collect.shape = cells.shape;
+  collect.formula = &cells.formula;
+  for (const NamedFill& fill : *cells.fills) {
+    if (fill.slot == CollectedValues::kNoSlot) return false;
+    collect.intoSlots.push_back(fill.slot);
+  }
+  return true;
+}
+
+// The memo's collects for the rows of the element of elementRow (found;
+// null: none), applied or looked up at the rows' Generation() generation,
+// where the memo holds the run's index as it stands and each row (if any)
+// has its plan, read at the row as it stands. None when a row asks for more.
+void KeepCollects(RunState& state, CrosswalkMemo& memo, const TableRow& elementRow,
+                  const std::vector<size_t>* found, uint64_t generation) {
+  memo.collectsAt = CrosswalkMemo::kNoCollects;
+  memo.collects.clear();
+  // The element loop knows the loop id by its cell alone, and asks for no
+  // segment id; it keeps a memo for one element row of Tarraysg3 as it stands.
+  if (!state.target.collectInElementLoop || !memo.oneSegment || memo.loopCell == nullptr ||
+      memo.elementCell != &elementRow[kElementId] ||
+      memo.elementsGeneration != state.definitions.Tarraysg3.Generation()) {
+    return;
+  }
+  if (found != nullptr) {
+    const auto& plans = state.target.caches.plans;
+    for (const size_t row : *found) {
+      if (!AddCollect(state, row, *plans[row], row == found->back(), memo.collects)) return;
+    }
+  }
+  memo.collectsAt = generation;
 }
 
 }  // namespace
+
+// The end of ApplyPlannedRow for a row whose COMMIT cell, as its plan read
+// it and as it still stands, commits records ('Y', 'K' or 'T'), its values
+// collected: the element loop's way to the records (PlannedCollect::commits).
+void CommitPlannedRow(RunState& state, size_t row, const CrosswalkRowPlan& plan) {
+  const NoEditCells& cells = *plan.cells;
+  const GenerationTable& crosswalk = state.definitions.Tfiltergrid;
+  const uint64_t before = crosswalk.Generation();
+  CommitRecords(state, cells.names, cells.repeated, *cells.commit, cells.beforeCommit,
+                cells.afterCommit);
+  PutCommitBackAfter(state, row, plan, before);
+}
 
 std::shared_ptr<const CrosswalkIndex> ReadCrosswalkIndex(const GenerationTable& crosswalk) {
   return ReadIndex(crosswalk, nullptr);
@@ -1037,7 +1118,14 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
     found = LookUpRows(state, *index, elementRow);
     if (memo != nullptr) KeepInMemo(state, *memo, index, elementRow, found);
   }
-  if (found == nullptr) return;
+  if (found == nullptr) {
+    // Nothing to do for the element while the rows stand: the element loop
+    // need not hand it over.
+    if (memo != nullptr && memo->collectsAt != generation) {
+      KeepCollects(state, *memo, elementRow, nullptr, generation);
+    }
+    return;
+  }
   if (memo != nullptr) {
     // The memo holds the index the list belongs to, and only this function
     // changes a memo: the list stands while its rows run.
@@ -1059,6 +1147,7 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* 
       }
       memo->plansStand = crosswalk.Generation() == generation && AllPlanned(state, *found);
       memo->plansAt = generation;
+      if (memo->plansStand) KeepCollects(state, *memo, elementRow, found, generation);
     }
     state.target.currentFilterRow = 0;
     return;

@@ -31,6 +31,11 @@ void ApplyCrosswalk(RunState& state, const TableRow& elementRow);
 // only while SegmentId holds that id.
 void ApplyCrosswalk(RunState& state, const TableRow& elementRow, CrosswalkMemo* memo);
 
+// The records of a committing row applied by the element loop by its plan
+// (PlannedCollect::commits), its values collected: the rest of what
+// ApplyCrosswalk does with the row.
+void CommitPlannedRow(RunState& state, size_t row, const CrosswalkRowPlan& plan);
+
 // The loop id that crosswalk rows are matched against.
 inline const std::string& CurrentLoopId(const RunState& state) {
   return state.recognition.SegmentParent();

@@ -19,6 +19,7 @@ void InstallTargetActions(RunState& state) {
                                                  CrosswalkMemo* memo) {
     ApplyCrosswalk(run, elementRow, memo);
   };
+  state.target.targetActions.commitPlannedRow = CommitPlannedRow;
   state.target.targetActions.flushOutputBuffer = FlushOutputBuffer;
   state.target.targetActions.openSplitFile = OpenSplitFile;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -12,10 +13,13 @@
 #include "engine/core/engine_error.h"
 #include "engine/definitions/definition_cache.h"
 #include "engine/definitions/message_definition.h"
+#include "engine/recognition/elements.h"
+#include "engine/recognition/recognition.h"
 #include "engine/translator/translator.h"
 #include "engine/writing/target_actions.h"
 #include "engine/writing/target_writing.h"
 #include "engine_test_files.h"
+#include "fuzz_support.h"
 #include "platform/base/ui_hook.h"
 #include "run_settings_support.h"
 
@@ -1315,6 +1319,219 @@ TEST_F(Crosswalk, RowsAppliedByPlanReadAsRowsAppliedAfresh) {
     EXPECT_FALSE(outcomes[0].empty());
     for (size_t way = 1; way < std::size(outcomes); ++way) {
       EXPECT_EQ(outcomes[way], outcomes[0]) << "way " << way;
+    }
+  }
+}
+
+// Crosswalk applications the element loop sees, counted: the elements it
+// hands to the crosswalk rather than applying their rows itself.
+int handedToCrosswalk = 0;
+
+// The elements of records recognized as a run recognizes them, each handed
+// on by the element loop: rows that only collect, and commit at most at the
+// end, are applied by the loop itself; the rest, and every element once the
+// loop is told not to, by the crosswalk. Both ways give the same target,
+// values, variables and rows, record by record, whatever the rows ask for
+// and however they change.
+TEST_F(Crosswalk, ElementsAppliedByTheElementLoopReadAsElementsAppliedByTheCrosswalk) {
+  // An X12 source: BEG, REF, a name loop, an item loop with its own REF,
+  // CTT.
+  const std::string definition =
+      fuzz::DefinitionText("X12",
+                           {
+                               {"010", "BEG", "*", "O", "name", "9", "3"},
+                               {"020", "REF", "*", "O", "name", "9", "2"},
+                               {"300", "N1", "", "O", "loop", "9", "", "", "", "", "L"},
+                               {"310", "N1", "*", "O", "name", "1", "2", "", "N1"},
+                               {"400", "PO1", "", "O", "loop", "99", "", "", "", "", "L"},
+                               {"410", "PO1", "*", "O", "name", "1", "3", "", "PO1"},
+                               {"420", "REF", "*", "O", "name", "9", "2", "", "PO1"},
+                               {"900", "CTT", "*", "O", "name", "1", "1"},
+                           },
+                           {
+                               {"BEG", "1", "BEG01", "", "*"},
+                               {"BEG", "2", "BEG02", "", "*"},
+                               {"BEG", "3", "BEG03", "", "*"},
+                               {"REF", "1", "REF01", "", "*"},
+                               {"REF", "2", "REF02", "", "*"},
+                               {"N1", "1", "N101", "", "*"},
+                               {"N1", "2", "N102", "", "*"},
+                               {"PO1", "1", "PO101", "", "*"},
+                               {"PO1", "2", "PO102", "", "*"},
+                               {"PO1", "3", "PO103", "", "*"},
+                               {"CTT", "1", "CTT01", "", "*"},
+                           });
+  const std::vector<std::string> records = {
+      "BEG*a*1*x", "REF*DP*r1", "N1*ST*ship", "N1*BY*buy", "PO1*1*5*w", "REF*LN*r2", "PO1*2*6*v",
+      "REF*LN*r3", "CTT*2",     "BEG*b*2*y",  "N1*SF*fr",  "PO1*3*7*u", "PO1*4*8*t", "REF*LN*r4",
+      "CTT*2",     "BEG*s*3*z", "PO1*5*s*q",  "PO1*6*9*p", "CTT*2",
+  };
+  // A cell of the rows set by hand before the record at index before.
+  struct Change {
+    size_t before;
+    size_t row;
+    size_t cell;
+    const char* text;
+  };
+  using Cells = std::vector<std::string>;
+  struct Case {
+    const char* rows;
+    std::vector<Cells> define;
+    std::vector<Change> changes;
+    std::vector<size_t> cachesAnew;  // the target caches built again before these records
+  };
+  const Case cases[] = {
+      {"collecting rows with statements on variables, a commit at the end",
+       {{"BEG", "BEG01", "N1", "N101", "KEEP1|SCT2|KEYWORD"},
+        {"BEG", "BEG02", "N1", "N102", "SUM1|LZP"},
+        {"BEG", "BEG03", "N1", "N103", "UPPER(SELF)", "Y"},
+        {"N1/N1", "N101", "NX", "NX01", "KEEP@IF@SELF=ST:KEEP3(SHIP),IF@SELF=BY:KEEP3"},
+        {"N1/N1", "N102", "NX", "NX02", "!KEEP2", "Y"},
+        {"PO1/PO1", "PO101", "N1,NX", "(N101),(NX01)", "KEEP4|SUM3"},
+        {"PO1/PO1", "PO102", "N1", "N102"},
+        {"PO1/PO1", "PO103", "N1", "N103", "", "Y  RESET(KEEP4,SUM3)"},
+        {"CTT", "CTT01", "NX", "NX01", "", "Y"}},
+       {},
+       {}},
+      {"statements that skip or evaluate",
+       {{"BEG", "BEG01", "N1", "N101", "KEEP4=IF@SELF=s:SKIP"},
+        {"BEG", "BEG02", "N1", "N102"},
+        {"BEG", "BEG03", "N1", "N103", "", "Y"},
+        {"PO1/PO1", "PO101", "NX", "NX01", "KEEP@IF@EVAL(1+1)=2:KEEP5"},
+        {"PO1/PO1", "PO102", "NX", "NX02", "IF@SELF=s:SKIP", "Y"},
+        {"PO1/PO1", "PO103", "N1", "N101", "KEEP5"}},
+       {},
+       {}},
+      {"a commit before another row of its element, a header row",
+       {{"BEG", "BEG01", "N1", "N101", "", "H"},
+        {"BEG", "BEG02", "N1", "N102", "", "KM"},
+        {"BEG", "BEG02", "NX", "NX01"},
+        {"PO1/PO1", "PO101", "NX", "NX02", "", "Y"},
+        {"PO1/PO1", "PO102", "NX", "NX02"}},
+       {},
+       {}},
+      {"kept records waiting for a flush, a trailing line with a running total",
+       {{"N1/N1", "N101", "N1", "N101"},
+        {"N1/N1", "N102", "N1", "N102", "", "KM"},
+        {"PO1/PO1", "PO101", "NX", "NX01", "SUM1"},
+        {"PO1/PO1", "PO102", "NX", "NX01,NX02", "LZP,@SUM1", "T"},
+        {"PO1/PO1", "PO103", "NX", "NX01"},
+        {"CTT", "CTT01", "N1", "N103", "", "K"}},
+       {},
+       {}},
+      {"one element in two loops",
+       {{"REF", "REF01", "N1", "N101", "KEEP6"},
+        {"REF", "REF02", "N1", "N102", "", "Y"},
+        {"PO1/REF", "REF01", "NX", "NX01", "LZP"},
+        {"PO1/REF", "REF02", "NX", "NX02", "", "Y"},
+        {"PO1/PO1", "PO101", "N1", "N103"}},
+       {},
+       {}},
+      {"an element with rows in one loop only",
+       {{"REF", "REF01", "N1", "N101"},
+        {"REF", "REF02", "N1", "N102", "", "Y"},
+        {"PO1/PO1", "PO101", "NX", "NX01"},
+        {"PO1/PO1", "PO103", "NX", "NX02", "UPPER(SELF)"}},
+       {},
+       {}},
+      {"repeated records and a KEEP reference",
+       {{"N1/N1", "N101", "N1_*", "N101", "", "", "REPEAT"},
+        {"N1/N1", "N102", "N1_*", "N102"},
+        {"BEG", "BEG01", "NX", "NX01", "KEEP3"},
+        {"BEG", "BEG02", "@KEEP3", "NX02"},
+        {"CTT", "CTT01", "N1_*,NX", "", "", "Y"}},
+       {},
+       {}},
+      {"values asked for as the table",
+       {{"BEG", "BEG01", "N1", "N101"},
+        {"BEG", "BEG02", "N1", "N102"},
+        {"BEG", "BEG03", "N1", "N103", "", "YX RESET(CLEAN-N101)"},
+        {"PO1/PO1", "PO101", "N1", "N101"},
+        {"PO1/PO1", "PO102", "N1", "N102", "", "Y"}},
+       {},
+       {}},
+      {"rows changed by hand, the caches built again",
+       {{"BEG", "BEG01", "N1", "N101", "LZP"},
+        {"BEG", "BEG02", "N1", "N102"},
+        {"BEG", "BEG03", "N1", "N103", "", "Y"},
+        {"PO1/PO1", "PO101", "NX", "NX01"},
+        {"PO1/PO1", "PO102", "NX", "NX02", "", "Y"}},
+       {{4, 1, kCrosswalkFormula, "KEEP2"},
+        {6, 4, kCrosswalkDestElement, "NX02"},
+        {8, 4, kCrosswalkCommit, "Y"},
+        {10, 2, kCrosswalkDestSegment, "NX"},
+        {12, 3, kCrosswalkSourceElement, "BEG02"},
+        {14, 1, kCrosswalkCommit, "Y"}},
+       {5, 17}},
+  };
+  for (const bool stored : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.rows) + (stored ? ", rows of a file" : ", rows set by hand"));
+      std::string outcomes[2];
+      int handed[2] = {0, 0};
+      for (const bool inLoop : {true, false}) {
+        SetUp();
+        if (stored) {
+          StoredRows("x.fil", c.define);
+        } else {
+          for (Cells cells : c.define) {
+            cells.resize(8);
+            Row(cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6], cells[7]);
+          }
+        }
+        RunState& state = *state_;
+        engine_test::WriteFile(Path("source.for"), definition);
+        state.settings.SourceMapFile = Path("source.for");
+        LoadSourceMap(state);
+        state.source.separators.x12ElementSeparator = '*';
+        state.source.separators.segmentTerminator = '~';
+        BuildRecognitionCaches(state);
+        BuildTargetCaches(state);
+        InstallTargetActions(state);
+        state.target.targetActions.applyCrosswalk = [](RunState& run, const TableRow& row,
+                                                       CrosswalkMemo* memo) {
+          ++handedToCrosswalk;
+          ApplyCrosswalk(run, row, memo);
+        };
+        state.target.collectInElementLoop = inLoop;
+        handedToCrosswalk = 0;
+        std::string& outcome = outcomes[inLoop ? 0 : 1];
+        for (size_t at = 0; at < records.size(); ++at) {
+          for (const Change& change : c.changes) {
+            if (change.before == at)
+              state.definitions.Tfiltergrid.Set(change.row, change.cell, change.text);
+          }
+          if (std::find(c.cachesAnew.begin(), c.cachesAnew.end(), at) != c.cachesAnew.end()) {
+            BuildTargetCaches(state);
+          }
+          ++state.source.RecordCount;
+          state.source.SetRecord(records[at]);
+          state.formula.exitFlag = true;
+          if (RecognizeSegment(state)) ProcessSegmentElements(state);
+          outcome +=
+              records[at] + ": " + state.target.currentDestSegment + " " +
+              std::to_string(state.target.currentFilterRow) + " " +
+              std::to_string(state.formula.exitFlag) + " " + std::to_string(state.target.COUNTREC) +
+              " " + std::to_string(state.formula.accumulators[1]) + " " +
+              std::to_string(state.formula.accumulators[2]) + " " + state.formula.KeywordValues +
+              " " + std::to_string(state.target.OutputBuffer.size()) + "\n" +
+              BuildKeepListText(state);
+        }
+        FinishTargetRecords(state);
+        handed[inLoop ? 0 : 1] = handedToCrosswalk;
+        outcome += Target() + "|";
+        for (const TableRow& row : state.target.TempValues()) {
+          for (const std::string& cell : row) outcome += cell + ",";
+          outcome += ";";
+        }
+        for (const TableRow& row : state.definitions.Tfiltergrid) {
+          outcome += row[kCrosswalkCommit] + row[kCrosswalkHeaderMarker] + ";";
+        }
+        outcome += "|" + ErrorFile();
+      }
+      EXPECT_EQ(outcomes[0], outcomes[1]);
+      EXPECT_NE(outcomes[0].find('~'), std::string::npos) << outcomes[0];
+      EXPECT_LT(handed[0], handed[1]);
     }
   }
 }
