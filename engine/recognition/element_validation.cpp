@@ -44,7 +44,7 @@ bool IsEnvelopeSegment(std::string_view segment) {
          Is(segment, "GE") || Is(segment, "IEA");
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool AllDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
@@ -381,19 +381,32 @@ constexpr uint8_t kNoDigitOrPoint = kCharacterNoDigitOrPoint;
 constexpr uint8_t kBadCharacter = kOutOfRange | kSeparator;
 using CharacterClasses = RecognitionCaches::CharacterClasses;
 
-// Built rarely: kept out of line, so that the checks of every element carry
-// none of it.
-[[gnu::noinline]] void BuildClasses(CharacterClasses& classes, char element, char component,
-                                    bool extended) {
+// The classes that hold whatever the separators: the two tables (without
+// and with extended characters) are made when compiled, so that a run over a
+// small file pays only for copying one and marking its two separators.
+constexpr std::array<uint8_t, 256> ClassesOfEverySource(bool extended) {
+  std::array<uint8_t, 256> of{};
   for (unsigned code = 0; code < 256; ++code) {
     const char c = static_cast<char>(code);
     uint8_t kind = 0;
     if (code < 32 || (code > 128 && !extended)) kind |= kOutOfRange;
-    if (c == element || c == component || c == '~' || c == '^') kind |= kSeparator;
+    if (c == '~' || c == '^') kind |= kSeparator;
     if (!IsDigit(c)) kind |= kNoDigit;
     if (!IsDigit(c) && c != '.') kind |= kNoDigitOrPoint;
-    classes.of[code] = kind;
+    of[code] = kind;
   }
+  return of;
+}
+
+// Built rarely: kept out of line, so that the checks of every element carry
+// none of it.
+[[gnu::noinline]] void BuildClasses(CharacterClasses& classes, char element, char component,
+                                    bool extended) {
+  static constexpr std::array<uint8_t, 256> kPlain = ClassesOfEverySource(false);
+  static constexpr std::array<uint8_t, 256> kExtended = ClassesOfEverySource(true);
+  classes.of = extended ? kExtended : kPlain;
+  classes.of[static_cast<unsigned char>(element)] |= kSeparator;
+  classes.of[static_cast<unsigned char>(component)] |= kSeparator;
   classes.key = CharacterClassesKey(element, component, extended);
 }
 

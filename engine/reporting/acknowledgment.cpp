@@ -1,6 +1,7 @@
 #include "engine/reporting/acknowledgment.h"
 
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,29 +22,35 @@ void WriteAckLine(RunState& state) { state.files.errorLog.WriteLine(state.report
 // An empty line, the frame text with the record that opens or closes the
 // set, an empty line. Written for every set: the three lines (each ended
 // by CR LF, as WriteLine ends them) go out in one write, put together in
-// place where they are short, as they mostly are.
-void WriteFrameLines(RunState& state, std::string_view frame) {
-  char number[24];
-  const std::to_chars_result written =
-      std::to_chars(number, number + sizeof number, state.source.RecordCount);
-  const std::string_view pieces[] = {
-      "\r\n", frame, "RECORD #", std::string_view(number, written.ptr - number),
-      " : ",  state.source.RecordView(), "\r\n\r\n"};
-  size_t size = 0;
-  for (const std::string_view piece : pieces) size += piece.size();
+// place where they are short, as they mostly are. The opening ("\r\n", the
+// frame text, "RECORD #") is one literal, so it and the fixed pieces after
+// it are copied in moves of a size known when compiled.
+template <size_t N>
+void WriteFrameLines(RunState& state, const char (&opening)[N]) {
+  constexpr size_t kOpening = N - 1;
+  constexpr std::string_view kAfterNumber = " : ";
+  constexpr std::string_view kEnd = "\r\n\r\n";
+  constexpr size_t kMaxDigits = 20;
+  const std::string_view record = state.source.RecordView();
+  const size_t most = kOpening + kMaxDigits + kAfterNumber.size() + record.size() + kEnd.size();
   char shortLines[256];
-  std::string& lines = state.x12Set.frameLines;
   char* to = shortLines;
-  if (size > sizeof shortLines) {
-    lines.assign(size, ' ');
+  if (most > sizeof shortLines) {
+    std::string& lines = state.x12Set.frameLines;
+    lines.resize(most);
     to = lines.data();
   }
   const char* const from = to;
-  for (const std::string_view piece : pieces) {
-    run_text::Copy(to, piece.data(), piece.size());
-    to += piece.size();
-  }
-  state.files.errorLog.Write(std::string_view(from, size));
+  std::memcpy(to, opening, kOpening);
+  to += kOpening;
+  to = std::to_chars(to, to + kMaxDigits, state.source.RecordCount).ptr;
+  std::memcpy(to, kAfterNumber.data(), kAfterNumber.size());
+  to += kAfterNumber.size();
+  run_text::Copy(to, record.data(), record.size());
+  to += record.size();
+  std::memcpy(to, kEnd.data(), kEnd.size());
+  to += kEnd.size();
+  state.files.errorLog.Write(std::string_view(from, to - from));
 }
 
 // Put into the line's own storage, which is kept from set to set: in one
@@ -93,7 +100,7 @@ void GroupHeader(RunState& state, int32_t position) {
 void SetHeader(RunState& state, int32_t position, bool acknowledge) {
   X12SetState& set = state.x12Set;
   if (position == 1) {
-    WriteFrameLines(state, "** START OF TRANSACTION SET ");
+    WriteFrameLines(state, "\r\n** START OF TRANSACTION SET RECORD #");
     if (acknowledge) set.openEnvelopeLine = "AK2*" + state.source.SelfValue + "*";
   } else if (position == 2 && acknowledge) {
     state.reporting.AckLine = set.openEnvelopeLine + state.source.SelfValue;
@@ -117,7 +124,7 @@ void SetTrailer(RunState& state, int32_t position, bool acknowledge) {
     if (set.setStatus == 'A') ++set.setsAccepted;
     if (acknowledge) WriteAckLine(state);
   } else if (position == 2) {
-    WriteFrameLines(state, "** END OF TRANSACTION SET ");
+    WriteFrameLines(state, "\r\n** END OF TRANSACTION SET RECORD #");
   }
 }
 

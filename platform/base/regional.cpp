@@ -192,12 +192,33 @@ std::string FormatDateTime(const std::string& format, const std::tm& t) {
   return out;
 }
 
-std::string NowText() {
-  std::time_t now = std::time(nullptr);
+namespace {
+
+std::string NowTextOf(std::time_t now, const RegionalSettings& r) {
   std::tm local{};
   localtime_r(&now, &local);
-  const RegionalSettings& r = Regional();
   return FormatDateTime(r.shortDateFormat, local) + " " + FormatDateTime(r.longTimeFormat, local);
+}
+
+}  // namespace
+
+std::string NowText() {
+  // Every run logs its start and end: runs over small files ask many times
+  // a second, and the text changes only with the second or the settings.
+  struct Kept {
+    std::time_t second = -1;
+    RegionalSettings settings;
+    std::string text;
+  };
+  thread_local Kept kept;
+  const std::time_t now = std::time(nullptr);
+  const RegionalSettings& r = Regional();
+  if (now != kept.second || !(r == kept.settings)) {
+    kept.text = NowTextOf(now, r);
+    kept.second = now;
+    kept.settings = r;
+  }
+  return kept.text;
 }
 
 std::optional<std::tm> ParseDate(std::string_view text, const RegionalSettings& settings) {

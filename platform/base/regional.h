@@ -34,6 +34,8 @@ struct RegionalSettings {
   std::array<std::string, 7> shortDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   std::array<std::string, 7> longDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                              "Thursday", "Friday", "Saturday"};
+
+  bool operator==(const RegionalSettings&) const = default;
 };
 
 // The process-wide block (tests pin it); read from the settings store later.
