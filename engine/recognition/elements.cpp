@@ -1498,7 +1498,7 @@ void ProcessSegmentElements(RunState& state) {
   const ElementIndex* index = hold.held ? hold.held.get() : fresh.get();
   const std::string_view segmentId = state.recognition.SegmentId;
   const std::vector<ElementIndex::Entry>* entries = nullptr;
-  if (!index->memo.Find(segmentId, entries)) {
+  if (!index->memo.Find(state.recognition.SegmentId, entries)) {
     const auto found = index->read->segments.find(segmentId);
     if (found != index->read->segments.end()) entries = &found->second;
     index->memo.Keep(segmentId, entries);
