@@ -1518,16 +1518,20 @@ void ProcessSegmentElements(RunState& state) {
   // The source syntax does not change while a segment's elements are cut.
   const bool x12 = state.IsX12Source();
   const bool edifact = !x12 && state.IsEdifactSource();
-  // Nor do the separators, or the record's element count.
-  const ShortcutWays ways = WaysOf(state.source.separators, x12, edifact);
-  if (ways.x12Element && ways.x12Last && entries->front().plainX12ToEnd) {
+  // Nor do the separators, or the record's element count. Both X12 short
+  // cuts (WaysOf) apply where the three separators differ.
+  const Separators& separators = state.source.separators;
+  if (x12 && separators.x12ElementSeparator != separators.componentSeparator &&
+      separators.x12ElementSeparator != separators.segmentTerminator &&
+      separators.segmentTerminator != separators.componentSeparator &&
+      entries->front().plainX12ToEnd) {
     const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
                             HasX12ElementChecks(segmentId);
     // The cut begins at the data's beginning, where the bits begin. The quick
     // checks of a cut by bits read no character table; its full checks ask
     // for it themselves.
     X12DataBits bits;
-    const bool withBits = ReadX12DataBits(cursor.data, state.source.separators, bits);
+    const bool withBits = ReadX12DataBits(cursor.data, separators, bits);
     const RecognitionCaches::CharacterClasses* classes =
         withBits ? nullptr : &ElementCharacterClasses(state);
     bool lastElementDone;
@@ -1545,6 +1549,7 @@ void ProcessSegmentElements(RunState& state) {
     if (lastElementDone) RunSegmentRule(state);
     return;
   }
+  const ShortcutWays ways = WaysOf(separators, x12, edifact);
   const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
   if (ways.edifactPlain && entries->front().plainEdifactToEnd) {
     const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
