@@ -1144,6 +1144,8 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
 // values nobody reads (nothing but the checks, and no mapping log or
 // crosswalk to ask about for each element) and once for the others. Out of
 // line: the element loop of other segments keeps its own shape.
+// data: the segment's element data, cut from its beginning; nothing reads
+// how far the cut went, so no cursor is kept.
 // withBits: bits are the X12DataBits of the whole data, where the cut
 // begins; each element's end and the kinds of its value's bytes are read
 // from them, as the searches and the quick check find them in the bytes.
@@ -1152,12 +1154,11 @@ ShortcutWays WaysOf(const Separators& separators, bool x12, bool edifact) {
 // full checks of a cut by bits ask for it (the separators and settings it
 // is built for do not change while a segment is cut).
 template <bool valuesRead, bool withBits>
-[[gnu::noinline]] bool CutPlainX12Segment(RunState& state, ElementCursor& cursor,
+[[gnu::noinline]] bool CutPlainX12Segment(RunState& state, std::string& data,
                                           const ElementIndex& index,
                                           const std::vector<ElementIndex::Entry>& entries,
                                           const RecognitionCaches::CharacterClasses* classes,
                                           const std::string& loopId, const X12DataBits& bits) {
-  std::string& data = cursor.data;
   std::string& self = state.source.SelfValue;
   const char elementSeparator = state.source.separators.x12ElementSeparator;
   const char terminator = state.source.separators.segmentTerminator;
@@ -1173,15 +1174,11 @@ template <bool valuesRead, bool withBits>
   size_t valueAt = 0;
   size_t valueSize = 0;
   bool selfHeld = true;
-  // How far the data is cut, never past the data's end. Where no value is
-  // handed on, kept here while the loop runs (nothing the loop calls then
-  // reads the cursor); where values are, the registers are better spent on
-  // them.
-  size_t atHere = cursor.at;
-  size_t& at = valuesRead ? cursor.at : atHere;
-  const auto rest = [&data, &at, &cursor] {
+  // How far the data is cut, never past the data's end.
+  size_t at = 0;
+  const auto rest = [&data, &at] {
     if constexpr (valuesRead) {
-      return cursor.Rest();
+      return std::string_view(data).substr(at);
     } else {
       return std::string_view(data.data() + at, data.size() - at);
     }
@@ -1266,7 +1263,6 @@ template <bool valuesRead, bool withBits>
       state.target.trailingFill = 0;
     }
   }
-  cursor.at = at;
   if (!selfHeld) HoldValue(self, data.data() + valueAt, valueSize);
   return lastElementDone;
 }
@@ -1500,7 +1496,7 @@ void ProcessSegmentElements(RunState& state) {
   const ElementIndex* index = hold.held ? hold.held.get() : fresh.get();
   const std::string_view segmentId = state.recognition.SegmentId;
   const std::vector<ElementIndex::Entry>* entries = nullptr;
-  if (!index->memo.Find(segmentId, entries)) {
+  if (!index->memo.Find(state.recognition.SegmentId, entries)) {
     const auto found = index->read->segments.find(segmentId);
     if (found != index->read->segments.end()) entries = &found->second;
     index->memo.Keep(segmentId, entries);
@@ -1513,40 +1509,46 @@ void ProcessSegmentElements(RunState& state) {
   // The elements are cut from the element data itself, where it lies (no
   // copy): nothing else reads it until the next record replaces it, and a
   // segment's elements are cut once. What stays there is what the cut left.
-  ElementCursor cursor(state.recognition.elementData);
+  std::string& data = state.recognition.elementData;
+  ElementCursor cursor(data);
   // The location of a row read once is left due and copied only when
   // someone asks for it, or when the index it lies in is dropped (here, in
   // HeldIndex, or by DropRecognitionCaches).
   // The source syntax does not change while a segment's elements are cut.
   const bool x12 = state.IsX12Source();
   const bool edifact = !x12 && state.IsEdifactSource();
-  // Nor do the separators, or the record's element count.
-  const ShortcutWays ways = WaysOf(state.source.separators, x12, edifact);
-  if (ways.x12Element && ways.x12Last && entries->front().plainX12ToEnd) {
+  // Nor do the separators, or the record's element count. Both X12 short
+  // cuts (WaysOf) apply where the three separators differ.
+  const Separators& separators = state.source.separators;
+  if (x12 && separators.x12ElementSeparator != separators.componentSeparator &&
+      separators.x12ElementSeparator != separators.segmentTerminator &&
+      separators.segmentTerminator != separators.componentSeparator &&
+      entries->front().plainX12ToEnd) {
     const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
                             HasX12ElementChecks(segmentId);
     // The cut begins at the data's beginning, where the bits begin. The quick
     // checks of a cut by bits read no character table; its full checks ask
     // for it themselves.
     X12DataBits bits;
-    const bool withBits = ReadX12DataBits(cursor.data, state.source.separators, bits);
+    const bool withBits = ReadX12DataBits(data, separators, bits);
     const RecognitionCaches::CharacterClasses* classes =
         withBits ? nullptr : &ElementCharacterClasses(state);
     bool lastElementDone;
     if (valuesRead) {
-      lastElementDone = withBits ? CutPlainX12Segment<true, true>(state, cursor, *index, *entries,
+      lastElementDone = withBits ? CutPlainX12Segment<true, true>(state, data, *index, *entries,
                                                                   classes, loopId, bits)
-                                 : CutPlainX12Segment<true, false>(state, cursor, *index, *entries,
+                                 : CutPlainX12Segment<true, false>(state, data, *index, *entries,
                                                                    classes, loopId, bits);
     } else {
-      lastElementDone = withBits ? CutPlainX12Segment<false, true>(state, cursor, *index, *entries,
+      lastElementDone = withBits ? CutPlainX12Segment<false, true>(state, data, *index, *entries,
                                                                    classes, loopId, bits)
-                                 : CutPlainX12Segment<false, false>(state, cursor, *index, *entries,
+                                 : CutPlainX12Segment<false, false>(state, data, *index, *entries,
                                                                     classes, loopId, bits);
     }
     if (lastElementDone) RunSegmentRule(state);
     return;
   }
+  const ShortcutWays ways = WaysOf(separators, x12, edifact);
   const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
   if (ways.edifactPlain && entries->front().plainEdifactToEnd) {
     const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,30 @@ class SegmentIdMemo {
   bool Find(std::string_view id, const Value*& value) const {
     if (id.empty() || id.size() > sizeof(uint64_t)) return false;
     return FindKey(KeyOf(id), id.size(), value);
+  }
+  // The same for an id held in a string: its key read in one word, the
+  // string's storage always holding eight bytes (its size, its closing
+  // zero and whatever lies past them: no string holds less than an empty
+  // one).
+  bool Find(const std::string& id, const Value*& value) const {
+    static_assert(std::string().capacity() + 1 >= sizeof(uint64_t));
+    if (id.empty() || id.size() > sizeof(uint64_t)) return false;
+    return FindKey(WordKeyOf(id), id.size(), value);
+  }
+  // The key of an id of up to 8 bytes: its bytes, the first lowest.
+  static uint64_t KeyOf(std::string_view id) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < id.size(); ++i) {
+      key |= uint64_t{static_cast<unsigned char>(id[i])} << (8 * i);
+    }
+    return key;
+  }
+  // The same for an id of 1 to 8 bytes read as one word from storage that
+  // holds eight bytes from the id's first.
+  static uint64_t WordKeyOf(const std::string& id) {
+    uint64_t word;
+    std::memcpy(&word, id.data(), sizeof word);
+    return word & (~uint64_t{0} >> (8 * (sizeof(uint64_t) - id.size())));
   }
   // The same for an id given by its size and its bytes as one word, the
   // first byte lowest (what a little-endian load of the id gives, the bytes
@@ -53,13 +78,6 @@ class SegmentIdMemo {
     size_t size = 0;  // 0: empty
     const Value* value = nullptr;
   };
-  static uint64_t KeyOf(std::string_view id) {
-    uint64_t key = 0;
-    for (size_t i = 0; i < id.size(); ++i) {
-      key |= uint64_t{static_cast<unsigned char>(id[i])} << (8 * i);
-    }
-    return key;
-  }
   static size_t PlaceOf(uint64_t key) {
     return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 58);
   }

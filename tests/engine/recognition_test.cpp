@@ -1055,5 +1055,36 @@ TEST_F(Recognition, KeptSegmentRowsGiveWhatRowsReadAfreshGive) {
   ClearDefinitionCache();
 }
 
+// An id held in a string is looked up by one word read from its storage:
+// the bytes past the id (left by a longer id before it, or never written)
+// must not count, on the stack and on the heap alike.
+TEST(SegmentIdMemoTest, IdInAStringFindsWhatItsBytesFind) {
+  SegmentIdMemo<int> memo;
+  const std::vector<std::string> kept = {"N", "ST", "PO1", "REF1", "ABCDE", "ABCDEF", "ABCDEFG",
+                                         "ABCDEFGH"};
+  std::vector<int> values(kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) memo.Keep(kept[i], &values[i]);
+
+  std::string held = "ABCDEFGHIJ";  // a longer id first leaves its bytes behind
+  std::string heap(100, 'Z');       // storage of its own, stale bytes past the id
+  for (const std::string& id :
+       {std::string("N"), std::string("ST"), std::string("PO1"), std::string("REF1"),
+        std::string("ABCDE"), std::string("ABCDEF"), std::string("ABCDEFG"),
+        std::string("ABCDEFGH"), std::string("ABCDEFGHI"), std::string("NX"), std::string("S"),
+        std::string("ABCDEFGZ")}) {
+    for (std::string* into : {&held, &heap}) {
+      into->assign(id);
+      const int* byWord = nullptr;
+      const int* byBytes = nullptr;
+      const bool foundByWord = memo.Find(*into, byWord);
+      const bool foundByBytes = memo.Find(std::string_view(*into), byBytes);
+      EXPECT_EQ(foundByWord, foundByBytes) << id;
+      EXPECT_EQ(byWord, byBytes) << id;
+      const auto at = std::find(kept.begin(), kept.end(), id);
+      EXPECT_EQ(foundByWord, at != kept.end()) << id;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace norq
