@@ -47,13 +47,38 @@ template <size_t N>
   return Same(text, std::string_view(word, N - 1));
 }
 
-// Copies n bytes, n between sizeof(Word) and twice that, as two words that
-// may overlap: the first and the last sizeof(Word) bytes.
+// A word with its ASCII lower-case letters made upper case, every byte
+// at once: a byte is a letter when its low seven bits reach 'a' and stay
+// below '{' and its high bit is clear; the sums never carry into the byte
+// beside.
 template <typename Word>
+[[gnu::always_inline]] inline Word UpperWord(Word word) {
+  constexpr Word kOnes = static_cast<Word>(~Word{0} / 0xFF);
+  constexpr Word kLow7 = kOnes * 0x7F;
+  constexpr Word kHigh = kOnes * 0x80;
+  const Word low = word & kLow7;
+  const Word fromA = low + kOnes * (0x80 - 'a');
+  const Word pastZ = low + kOnes * (0x80 - 'z' - 1);
+  const Word letters = fromA & ~pastZ & ~word & kHigh;
+  return word ^ (letters >> 2);
+}
+
+[[gnu::always_inline]] inline char UpperByte(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Copies n bytes, n between sizeof(Word) and twice that, as two words that
+// may overlap: the first and the last sizeof(Word) bytes (in upper case
+// with kUpper: a byte changed twice is as changed once).
+template <typename Word, bool kUpper = false>
 [[gnu::always_inline]] inline void CopyEnds(char* to, const char* from, size_t n) {
   Word first, last;
   std::memcpy(&first, from, sizeof(Word));
   std::memcpy(&last, from + n - sizeof(Word), sizeof(Word));
+  if constexpr (kUpper) {
+    first = UpperWord(first);
+    last = UpperWord(last);
+  }
   std::memcpy(to, &first, sizeof(Word));
   std::memcpy(to + n - sizeof(Word), &last, sizeof(Word));
 }
@@ -79,6 +104,22 @@ template <typename Word>
   to[0] = from[0];
   to[n / 2] = from[n / 2];
   to[n - 1] = from[n - 1];
+}
+
+// Copies n bytes as Copy does, ASCII letters in upper case: more than 16
+// byte by byte.
+[[gnu::always_inline]] inline void CopyUpper(char* to, const char* from, size_t n) {
+  if (n > 16) {
+    for (size_t i = 0; i < n; ++i) to[i] = UpperByte(from[i]);
+  } else if (n >= 8) {
+    CopyEnds<uint64_t, true>(to, from, n);
+  } else if (n >= 4) {
+    CopyEnds<uint32_t, true>(to, from, n);
+  } else if (n != 0) {
+    to[0] = UpperByte(from[0]);
+    to[n / 2] = UpperByte(from[n / 2]);
+    to[n - 1] = UpperByte(from[n - 1]);
+  }
 }
 
 // Sets n bytes, n between sizeof(Word) and twice that, as two words that

@@ -1,6 +1,7 @@
 #include "engine/writing/target_writing.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -596,7 +597,16 @@ struct TargetCaches::PlaceBuffers {
     std::string head;
   };
   std::vector<RecordPlan> plans;
-  size_t lastPlan = 0;
+  // Where the plan of a name was found last, by the address of the name's
+  // text: the names are the cells of crosswalk rows, which mostly stay
+  // where they are, and records of several names take turns. Only where to
+  // look first: the name found there is compared all the same.
+  static constexpr size_t kPlanHints = 32;
+  std::array<size_t, kPlanHints> planHints{};
+  size_t& PlanHintOf(const std::string& name) {
+    // Names side by side in a list are a string's size apart.
+    return planHints[(reinterpret_cast<uintptr_t>(&name) / sizeof(std::string)) % kPlanHints];
+  }
   std::vector<const CollectedShape::Group*> groups;  // of the record in hand
   std::vector<uint64_t> serials;                     // of its shapes
   std::vector<std::string_view> sources;             // its values where they are held
@@ -827,8 +837,7 @@ size_t PlaceOverBlankRecord(RunState& state, const RecordPlan& plan,
       }
       case Way::Upper: {
         state.formula.exitFlag = false;
-        const size_t take = std::min(text.size(), length);
-        for (size_t i = 0; i < take; ++i) to[i] = base::UpperAscii(text[i]);
+        run_text::CopyUpper(to, text.data(), std::min(text.size(), length));
         continue;
       }
       case Way::FillFront:
@@ -940,13 +949,14 @@ const std::shared_ptr<const TargetIndex>* CurrentTargetIndex(RunState& state) {
 
   std::vector<RecordPlan>& plans = buffers.plans;
   RecordPlan* plan = nullptr;
-  if (buffers.lastPlan < plans.size() && SameText(plans[buffers.lastPlan].recordName, recordName)) {
-    plan = &plans[buffers.lastPlan];
+  size_t& hint = buffers.PlanHintOf(recordName);
+  if (hint < plans.size() && SameText(plans[hint].recordName, recordName)) {
+    plan = &plans[hint];
   } else {
     for (size_t at = 0; at < plans.size(); ++at) {
       if (!SameText(plans[at].recordName, recordName)) continue;
       plan = &plans[at];
-      buffers.lastPlan = at;
+      hint = at;
       break;
     }
   }
@@ -962,13 +972,25 @@ const std::shared_ptr<const TargetIndex>* CurrentTargetIndex(RunState& state) {
     const size_t count = filled.size();
     if (planHolds && plan->serials.size() != count) planHolds = false;
     if (values.size() < count) values.resize(count);
-    for (size_t at = 0; at < count; ++at) {
+    size_t at = 0;
+    if (planHolds) {
+      // Mostly every shape is the plan's, and the plan's own shapes have the
+      // group: it was made of them. Held in locals, as the stores of the
+      // values could be to anything as far as the compiler knows.
+      const CollectedValues::Slot* const slots = filled.data();
+      const uint64_t* const planSerials = plan->serials.data();
+      std::string_view* const valueAt = values.data();
+      for (; at < count; ++at) {
+        const CollectedValues::Slot slot = slots[at];
+        if (planSerials[at] != collected.ShapeOf(slot)->serial) break;
+        valueAt[at] = collected.ValueOf(slot);
+      }
+      planHolds = at == count;
+    }
+    for (; at < count; ++at) {
       const CollectedValues::Slot slot = filled[at];
       const CollectedShape* shape = collected.ShapeOf(slot);
       values[at] = collected.ValueOf(slot);
-      // The plan's own shape has the group: the plan was made of it.
-      if (planHolds && plan->serials[at] == shape->serial) continue;
-      planHolds = false;
       if (listIndex < 1 || listIndex > shape->groups.size()) return PlanOutcome::NoPlan;
     }
     if (!planHolds) {
@@ -986,7 +1008,7 @@ const std::shared_ptr<const TargetIndex>* CurrentTargetIndex(RunState& state) {
   if (!planHolds) {
     if (plan == nullptr) {
       if (plans.size() >= kMaxRecordPlans) return PlanOutcome::NoPlan;
-      buffers.lastPlan = plans.size();
+      hint = plans.size();
       plan = &plans.emplace_back();
     }
     MakeRecordPlan(state, recordName, index, xmlTarget, listIndex, groups, serials, *plan);
@@ -1118,7 +1140,7 @@ class PlaceBufferShelf {
     for (RecordPlan& plan : plans) {
       plan.index = std::shared_ptr<const TargetIndex>(std::shared_ptr<const TargetIndex>(), index);
     }
-    buffers->lastPlan = 0;
+    buffers->planHints.fill(0);
     buffers->selfSaved = false;
     const std::lock_guard<std::mutex> lock(mutex_);
     if (!buffers_) buffers_ = std::move(buffers);

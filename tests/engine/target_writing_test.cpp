@@ -14,6 +14,7 @@
 #include "engine/writing/crosswalk.h"
 #include "engine/writing/target_actions.h"
 #include "engine_test_files.h"
+#include "platform/base/text.h"
 #include "platform/base/ui_hook.h"
 
 namespace norq {
@@ -109,6 +110,29 @@ TEST(ShortCopies, FillsGiveWhatTheLibraryFillGives) {
         run_text::Set(filled.data() + to, byte, length);
         std::memset(expected.data() + to, byte, length);
         EXPECT_EQ(filled, expected);
+      }
+    }
+  }
+}
+
+// Upper-case copies go a word at a time: every byte value, at every
+// length and place, gives what the byte by byte change gives, and the
+// bytes around are left alone.
+TEST(ShortCopies, UpperCopiesGiveWhatEachByteUpperGives) {
+  std::string source(256 + 40, '\0');
+  for (size_t at = 0; at < source.size(); ++at) source[at] = static_cast<char>(at % 256);
+  for (size_t length = 0; length <= 40; ++length) {
+    for (size_t from = 0; from + length <= source.size(); from += 3) {
+      for (size_t to = 0; to < 4; ++to) {
+        SCOPED_TRACE(std::to_string(length) + " bytes from " + std::to_string(from) + " to " +
+                     std::to_string(to));
+        std::string copied(48, '#');
+        std::string expected = copied;
+        run_text::CopyUpper(copied.data() + to, source.data() + from, length);
+        for (size_t i = 0; i < length; ++i) {
+          expected[to + i] = base::UpperAscii(source[from + i]);
+        }
+        ASSERT_EQ(copied, expected);
       }
     }
   }
