@@ -597,6 +597,17 @@ TEST(CrosswalkModeWord, OnlyEditAndSimpleChooseTheEditMode) {
 namespace norq {
 namespace {
 
+// A run reading the FORM source form.txt of dir by its definition form.for.
+RunSettings FormSourceSettings(const std::filesystem::path& dir) {
+  RunSettings settings;
+  settings.SourceFile = (dir / "form.txt").string();
+  settings.SourceMapFile = (dir / "form.for").string();
+  settings.ErrorFile = (dir / "error.log").string();
+  settings.AutoMapFile = (dir / "map.txt").string();
+  settings.IsaNum = "0";
+  return settings;
+}
+
 // A FORM marker "^start^length^formula^" numbers each line by a formula run
 // on the marked slice: here the slice itself is the line number, and every
 // line starts a form of one line.
@@ -612,12 +623,7 @@ TEST(FormSource, LineNumbersComeFromTheMarkerFormula) {
   engine_test::WriteFile(dir / "form.for", definition);
   engine_test::WriteFile(dir / "form.txt", "02second\r\n01first\r\n");
 
-  RunSettings settings;
-  settings.SourceFile = (dir / "form.txt").string();
-  settings.SourceMapFile = (dir / "form.for").string();
-  settings.ErrorFile = (dir / "error.log").string();
-  settings.AutoMapFile = (dir / "map.txt").string();
-  settings.IsaNum = "0";
+  const RunSettings settings = FormSourceSettings(dir);
   Engine engine;
   EXPECT_EQ(engine.Translate(settings), "0/2/0////");
   EXPECT_EQ(engine_test::ReadFile(dir / "map.txt"),
@@ -631,12 +637,7 @@ TEST(FormSource, LineNumberThatIsNoNumberEndsTheRunNamingTheSource) {
   const auto dir = engine_test::OwnDirectory();
   engine_test::WriteFile(dir / "form.for", "FORMAT6+FORM,^1^2^SELF^,80,1\r\n");
   engine_test::WriteFile(dir / "form.txt", "01first\r\nxysecond\r\n");
-  RunSettings settings;
-  settings.SourceFile = (dir / "form.txt").string();
-  settings.SourceMapFile = (dir / "form.for").string();
-  settings.ErrorFile = (dir / "error.log").string();
-  settings.AutoMapFile = (dir / "map.txt").string();
-  settings.IsaNum = "0";
+  const RunSettings settings = FormSourceSettings(dir);
   Engine engine;
   try {
     engine.Translate(settings);
