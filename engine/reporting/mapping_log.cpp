@@ -19,9 +19,7 @@ void AppendMapCell(std::string& line, std::string_view id, std::string_view sepa
 
 }  // namespace
 
-void StartMapLines(RunState& state) {
-  state.mapping.mapLinesPending = true;
-  if (!state.settings.mappingLog) return;
+void StartMapPositions(RunState& state) {
   // Built in place: the line keeps its storage from segment to segment.
   state.mapping.MapPositionsLine.assign(1, '#');
   state.mapping.MapPositionsLine += IntToStr(state.source.RecordCount);

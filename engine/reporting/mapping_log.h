@@ -12,7 +12,12 @@ namespace norq {
 // lines start when it is recognized (the record number, the segment id and
 // its separator), get one cell per element, and are written when the next
 // segment is recognized and at the end of the run.
-void StartMapLines(RunState& state);
+// Asked for every segment: inline, the lines themselves out of line.
+void StartMapPositions(RunState& state);
+inline void StartMapLines(RunState& state) {
+  state.mapping.mapLinesPending = true;
+  if (state.settings.mappingLog) StartMapPositions(state);
+}
 // separator: the element's SEPARATOR cell as the definition holds it.
 void AddMapElement(RunState& state, std::string_view elementId, std::string_view separator,
                    std::string_view value);

@@ -148,10 +148,13 @@ void ReadDefinitions(RunState& state, const DefinitionStamps* stamps) {
 }
 
 void ReadSource(RunState& state) {
+  // Without the mapping log a segment's lines stay empty and none is saved
+  // (SaveTransDetails asks for the log too): no call for them a record.
+  const bool mappingLog = state.settings.mappingLog;
   while (!state.formula.STOP && ReadSourceRecord(state)) {
     if (!RecognizeSegment(state)) continue;
-    if (state.mapping.mapLinesPending) {
-      if (state.settings.mappingLog) WriteMapLines(state);
+    if (mappingLog && state.mapping.mapLinesPending) {
+      WriteMapLines(state);
       SaveTransDetails(state);
     }
     StartMapLines(state);
