@@ -95,14 +95,12 @@ void GroupHeader(RunState& state, int32_t position) {
   }
 }
 
-// ST01 frames the set and opens the AK2 line; ST02 completes it and starts
-// the set's statuses.
-void SetHeader(RunState& state, int32_t position, bool acknowledge) {
+// ST01 opens the AK2 line; ST02 completes it and starts the set's statuses.
+void SetHeader(RunState& state, int32_t position) {
   X12SetState& set = state.x12Set;
   if (position == 1) {
-    WriteFrameLines(state, "\r\n** START OF TRANSACTION SET RECORD #");
-    if (acknowledge) set.openEnvelopeLine = "AK2*" + state.source.SelfValue + "*";
-  } else if (position == 2 && acknowledge) {
+    set.openEnvelopeLine = "AK2*" + state.source.SelfValue + "*";
+  } else if (position == 2) {
     state.reporting.AckLine = set.openEnvelopeLine + state.source.SelfValue;
     WriteAckLine(state);
     set.setStatus = 'A';
@@ -112,20 +110,17 @@ void SetHeader(RunState& state, int32_t position, bool acknowledge) {
 }
 
 // SE01 closes the set (its segment count and missing segments are checked
-// by then): AK5 and the group's counters. SE02 ends its frame.
-void SetTrailer(RunState& state, int32_t position, bool acknowledge) {
+// by then): AK5 and the group's counters.
+void SetTrailer(RunState& state, int32_t position) {
+  if (position != 1) return;
   X12SetState& set = state.x12Set;
-  if (position == 1) {
-    PutAk5Line(state.reporting.AckLine, set);
-    // One rejected set rejects the group; the sets accepted are those whose
-    // own status stayed A.
-    if (set.setStatus == 'R') set.groupStatus = 'R';
-    ++set.setsReceived;
-    if (set.setStatus == 'A') ++set.setsAccepted;
-    if (acknowledge) WriteAckLine(state);
-  } else if (position == 2) {
-    WriteFrameLines(state, "\r\n** END OF TRANSACTION SET RECORD #");
-  }
+  PutAk5Line(state.reporting.AckLine, set);
+  // One rejected set rejects the group; the sets accepted are those whose
+  // own status stayed A.
+  if (set.setStatus == 'R') set.groupStatus = 'R';
+  ++set.setsReceived;
+  if (set.setStatus == 'A') ++set.setsAccepted;
+  WriteAckLine(state);
 }
 
 void GroupTrailer(RunState& state, int32_t position) {
@@ -136,6 +131,21 @@ void GroupTrailer(RunState& state, int32_t position) {
   state.reporting.AckLine += "*" + IntToStr(set.setsIncluded) + "*" + IntToStr(set.setsReceived) +
                              "*" + IntToStr(set.setsAccepted) + "*";
   WriteAckLine(state);
+}
+
+// The acknowledgment's statuses and lines, kept apart from the frame lines
+// (out of line: most runs do not acknowledge).
+[[gnu::noinline]] void WriteAcknowledgmentLines(RunState& state, std::string_view segment,
+                                                int32_t position) {
+  if (segment == "ST") {
+    SetHeader(state, position);
+  } else if (segment == "SE") {
+    SetTrailer(state, position);
+  } else if (segment == "GS") {
+    GroupHeader(state, position);
+  } else if (segment == "GE") {
+    GroupTrailer(state, position);
+  }
 }
 
 }  // namespace
@@ -184,21 +194,16 @@ void WriteEnvelopeLines(RunState& state, int32_t position) {
   // place.
   const std::string& segment = state.recognition.SegmentId;
   if (segment.size() != 2) return;
-  const auto is = [&segment](char first, char second) {
-    return segment[0] == first && segment[1] == second;
-  };
-  const bool acknowledge = state.settings.ackSwitch == 1;
-  if (is('S', 'T')) {
-    SetHeader(state, position, acknowledge);
-  } else if (is('S', 'E')) {
-    SetTrailer(state, position, acknowledge);
-  } else if (!acknowledge) {
-    return;
-  } else if (is('G', 'S')) {
-    GroupHeader(state, position);
-  } else if (is('G', 'E')) {
-    GroupTrailer(state, position);
+  // Every set is framed, whatever the switch: ST01 opens the frame, SE02
+  // ends it.
+  if (segment[0] == 'S') {
+    if (segment[1] == 'T' && position == 1) {
+      WriteFrameLines(state, "\r\n** START OF TRANSACTION SET RECORD #");
+    } else if (segment[1] == 'E' && position == 2) {
+      WriteFrameLines(state, "\r\n** END OF TRANSACTION SET RECORD #");
+    }
   }
+  if (state.settings.ackSwitch == 1) WriteAcknowledgmentLines(state, segment, position);
 }
 
 }  // namespace norq
