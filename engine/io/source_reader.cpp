@@ -103,9 +103,12 @@ inline bool OpensWith(std::string_view text, char a, char b, char c) {
   return text.size();
 }
 
-// Sources run to tens of megabytes: read in large blocks and cut lines out
-// with memchr; the character formats walk the same buffer byte by byte.
-constexpr std::size_t kBufferSize = 1024 * 1024;
+// Sources run to tens of megabytes: read in blocks and cut lines out with
+// memchr; the character formats walk the same buffer byte by byte. A block
+// small enough to stay in the processor's nearer caches is cheaper than a
+// larger one, though it takes more reads: the kernel copies into lines
+// still held there, and the records are cut from them while they are.
+constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kUnicodeChunk = 256 * 1024;
 
 constexpr const char* kUnicodeTag = "@UNICODE";
