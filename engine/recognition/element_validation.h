@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/recognition/elements.h"
 #include "engine/state/run_state.h"
 
@@ -97,6 +101,50 @@ template <typename HasClass>
   return PassesWithClasses(
       check, value, [found](uint8_t kinds) { return (found & kinds) != 0; }, ignoreTrailingBlanks);
 }
+
+#if defined(__SSE2__)
+// PassesQuickly for a value with sixteen bytes readable from its first (its
+// storage goes on past it): a value of up to sixteen bytes is looked at in
+// one step, with no loop as long as the value, a longer one byte by byte.
+// Its bytes are not classified exactly: any code outside 32 to 125, "^" and
+// the two separators of the table (element and component, each in every
+// place of its vector) count as a kind the checks report, a few more bytes
+// than CharacterClasses::of names; the full check then decides.
+[[gnu::always_inline]] inline bool PassesQuicklyWithRoom(
+    const QuickCheck& check, std::string_view value,
+    const RecognitionCaches::CharacterClasses& classes, __m128i element, __m128i component,
+    bool ignoreTrailingBlanks) {
+  if (!check.applies) return false;
+  const size_t size = value.size();
+  if (size == 0) return true;
+  if (size > 16) return PassesQuickly(check, value, classes, ignoreTrailingBlanks);
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data()));
+  const uint32_t inValue = (1u << size) - 1;
+  const auto bitsOf = [inValue](__m128i hits) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(hits)) & inValue;
+  };
+  return PassesWithClasses(
+      check, value,
+      [&](uint8_t kinds) {
+        if ((kinds & (kCharacterOutOfRange | kCharacterSeparator)) != 0) {
+          // Shifted by 96, codes 32 to 125 become the signed bytes -128 to -35.
+          const __m128i outside =
+              _mm_cmpgt_epi8(_mm_add_epi8(block, _mm_set1_epi8(96)), _mm_set1_epi8(-35));
+          const __m128i special = _mm_or_si128(
+              _mm_cmpeq_epi8(block, _mm_set1_epi8('^')),
+              _mm_or_si128(_mm_cmpeq_epi8(block, element), _mm_cmpeq_epi8(block, component)));
+          return bitsOf(_mm_or_si128(outside, special)) != 0;
+        }
+        // Shifted by 80, "0" to "9" become -128 to -119.
+        __m128i fits = _mm_cmplt_epi8(_mm_add_epi8(block, _mm_set1_epi8(80)), _mm_set1_epi8(-118));
+        if (kinds == kCharacterNoDigitOrPoint) {
+          fits = _mm_or_si128(fits, _mm_cmpeq_epi8(block, _mm_set1_epi8('.')));
+        }
+        return bitsOf(fits) != inValue;
+      },
+      ignoreTrailingBlanks);
+}
+#endif
 
 // The PATTERN checks of a non-empty SelfValue: a "KEEP" n pattern is taken
 // from that variable (raises EngineError for n outside 1..499); "X"

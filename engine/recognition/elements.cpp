@@ -70,17 +70,21 @@ struct StopBytes {
   __m128i plus;
   __m128i component;
   __m128i terminator;
+  __m128i element;  // the X12 element separator, which the quick checks look for
 #endif
   char componentByte = '\0';
   char terminatorByte = '\0';
 };
 
-inline StopBytes StopBytesOf(char component, char terminator) {
+inline StopBytes StopBytesOf(char element, char component, char terminator) {
   StopBytes stops;
 #if defined(__SSE2__)
   stops.plus = _mm_set1_epi8('+');
   stops.component = _mm_set1_epi8(component);
   stops.terminator = _mm_set1_epi8(terminator);
+  stops.element = _mm_set1_epi8(element);
+#else
+  static_cast<void>(element);
 #endif
   stops.componentByte = component;
   stops.terminatorByte = terminator;
@@ -100,11 +104,14 @@ struct RecognitionCaches::ElementIndex {
 
   // The stops of EDIFACT segments cut in one pass, made again only when
   // the separators change (an interchange of its own).
-  const StopBytes& StopsFor(char component, char terminator) const {
-    const uint32_t key = 1u << 16 | static_cast<unsigned char>(component) << 8 |
-                         static_cast<unsigned char>(terminator);
+  const StopBytes& StopsFor(const Separators& separators) const {
+    const uint32_t key = 1u << 24 |
+                         static_cast<unsigned char>(separators.x12ElementSeparator) << 16 |
+                         static_cast<unsigned char>(separators.componentSeparator) << 8 |
+                         static_cast<unsigned char>(separators.segmentTerminator);
     if (stopsFor != key) {
-      stops = StopBytesOf(component, terminator);
+      stops = StopBytesOf(separators.x12ElementSeparator, separators.componentSeparator,
+                          separators.segmentTerminator);
       stopsFor = key;
     }
     return stops;
@@ -740,8 +747,10 @@ struct DeferredEdits {
   bool Pending() const { return restTaken || plusUndecided || plusesOwed != 0; }
 };
 
-// The data and cursor as the cutters would have left them.
-[[gnu::noinline]] void SettleEdits(ElementCursor& cursor, DeferredEdits& edits, char terminator) {
+// The data and cursor as the cutters would have left them; the edits are
+// then done (a DeferredEdits() is what stands for them). Given by value, so
+// that the edits of the one-pass cut stay out of memory.
+[[gnu::noinline]] void SettleEdits(ElementCursor& cursor, DeferredEdits edits, char terminator) {
   std::string& data = cursor.data;
   if (edits.restTaken) {
     data.clear();
@@ -756,7 +765,6 @@ struct DeferredEdits {
     data.insert(last, edits.plusesOwed, '+');
     if (cursor.at == last) cursor.at += edits.plusesOwed - (edits.plusAhead ? 1 : 0);
   }
-  edits = DeferredEdits();
 }
 
 // A value of an EDIFACT segment cut in one pass (cell "+", ":" or "'"),
@@ -779,6 +787,29 @@ struct DeferredEdits {
   // byte, or a component separator.
   const bool none = found == std::string::npos;
   const char byte = none ? '\0' : data.bytes[at + found];
+  // Most values end where their cell says: a component at the component
+  // separator, an element at "+", the last value at the terminator that
+  // ends the data. Their cut below comes down to the same steps, taken
+  // here without a choice that depends on the data: the value runs up to
+  // the separator, the cursor goes past it, and the edits follow from the
+  // cell alone.
+  const bool lastValue = cell == '\'';
+  const char usual = componentEnds ? words.componentByte : lastValue ? words.terminatorByte : '+';
+  if (!none && byte == usual && (!lastValue || at + found + 1 == size)) {
+    place = CutPlace{at, found, false};
+    cursorAt = at + found + 1;
+    const bool undecided = edits.plusUndecided;
+    edits.plusUndecided = componentEnds && (undecided || !edits.plusAhead);
+    const bool owed = lastValue && undecided;
+    edits.plusesOwed += owed ? 1 : 0;
+    edits.plusAhead = edits.plusAhead || owed;
+    edits.restTaken = edits.restTaken || lastValue;
+    // An empty component ending at its separator is not reported missing.
+    if (!componentEnds && found == 0 && IsMandatoryEdifact(element.requirement)) {
+      ReportMissingValue(state);
+    }
+    return true;
+  }
   const bool plus = !none && byte == '+';
   const bool end = !none && !plus && byte == words.terminatorByte;
   if (end) {
@@ -1267,6 +1298,42 @@ template <bool valuesRead, bool withBits>
   return lastElementDone;
 }
 
+// How CutOtherwise cut a value: where it lies in the data, unless held
+// (SelfValue holds it: a value that was the whole rest, the data emptied
+// then, or one cut the general way, which restores release pairs itself:
+// general).
+struct OtherCut {
+  CutPlace place;
+  bool held = false;
+  bool general = false;
+};
+
+// A value of a segment cut in one pass that CutPlaceInPlace declined, its
+// edits settled: cut by the cutters it stands for, or where they decline too
+// (a component without its separator), the general way. Out of line: most
+// segments never come here, and their cut keeps its state in registers.
+[[gnu::noinline]] OtherCut CutOtherwise(RunState& state, ElementCursor& cursor,
+                                        const ElementIndex::Entry& entry, bool last) {
+  const ElementRow& element = entry.element;
+  OtherCut other;
+  bool cut = true;
+  if (entry.cell == '+') {
+    other.place = CutEdifactPlace(state, cursor, element);
+  } else {
+    cut = CutPlainEdifactPlace(state, cursor, element, entry.cell == ':', other.place);
+  }
+  if (!cut) {
+    cursor.uniformRest = entry.separatorToEnd;
+    CutElementGenerally(state, cursor, element, last);
+    other.held = true;
+    other.general = true;
+  } else if (other.place.restTaken) {
+    TakePlace(state, cursor, other.place);
+    other.held = true;
+  }
+  return other;
+}
+
 // The elements of an EDIFACT segment whose rows are all plainEdifactToEnd,
 // the separators all different: what the element loop does with them
 // through CutEdifactValue, CutPlainEdifactValue (or, where that declines,
@@ -1288,7 +1355,7 @@ template <bool valuesRead>
   std::string& self = state.source.SelfValue;
   const int32_t elementCount = state.recognition.elementCount;
   const char terminator = state.source.separators.segmentTerminator;
-  const StopBytes& words = index.StopsFor(state.source.separators.componentSeparator, terminator);
+  const StopBytes& words = index.StopsFor(state.source.separators);
   MakeRoomForStops(cursor.data);
   // The data and how far it is cut, kept here while values are cut in
   // place, which leaves the data as it is; the cursor and the data are
@@ -1313,37 +1380,51 @@ template <bool valuesRead>
     if (entry.composite) continue;
     const bool last = element.position == elementCount;
     CutPlace place;
-    bool cut = true;
-    const bool inPlace = CutPlaceInPlace(state, data, at, element, entry.cell, words, edits, place);
-    if (!inPlace) {
+    if (CutPlaceInPlace(state, data, at, element, entry.cell, words, edits, place)) {
+      if (valuesRead) {
+        TakePlace(state, cursor, place);
+        if (releasePairs) RestoreReleasePairs(state, self);
+        selfHeld = true;
+      } else {
+        valueAt = place.at;
+        valueSize = place.size;
+        selfHeld = false;
+      }
+    } else {
       cursor.at = at;
       if (edits.Pending()) SettleEdits(cursor, edits, terminator);
-      if (entry.cell == '+') {
-        place = CutEdifactPlace(state, cursor, element);
-      } else {
-        cut = CutPlainEdifactPlace(state, cursor, element, entry.cell == ':', place);
+      edits = DeferredEdits();
+      const OtherCut other = CutOtherwise(state, cursor, entry, last);
+      selfHeld = other.held;
+      if (valuesRead && !selfHeld) {
+        TakePlace(state, cursor, other.place);
+        selfHeld = true;
       }
-    }
-    if (!cut) {
-      cursor.uniformRest = entry.separatorToEnd;
-      CutElementGenerally(state, cursor, element, last);
-      selfHeld = true;
-    } else if (valuesRead || place.restTaken) {
-      TakePlace(state, cursor, place);
-      if (valuesRead && releasePairs) RestoreReleasePairs(state, self);
-      selfHeld = true;
-    } else {
-      valueAt = place.at;
-      valueSize = place.size;
-      selfHeld = false;
-    }
-    if (!inPlace) {
+      if (valuesRead && releasePairs && !other.general) RestoreReleasePairs(state, self);
+      valueAt = other.place.at;
+      valueSize = other.place.size;
+      // The cutters may have put bytes into the data: its room past the end
+      // is made again.
+      MakeRoomForStops(cursor.data);
       data = InHand(cursor.data);
       at = cursor.at;
     }
+#if defined(__SSE2__)
+    if (!selfHeld) {
+      // A value in the data has a block's room after it.
+      const std::string_view value(data.bytes + valueAt, valueSize);
+      if (!PassesQuicklyWithRoom(entry.check, value, classes, words.element, words.component,
+                                 ignoreTrailingBlanks)) {
+        CheckCutValue(state, entry, value, selfHeld, classes);
+      }
+    } else {
+      CheckCutValue(state, entry, self, selfHeld, classes, ignoreTrailingBlanks);
+    }
+#else
     const std::string_view value =
         selfHeld ? std::string_view(self) : std::string_view(data.bytes + valueAt, valueSize);
     CheckCutValue(state, entry, value, selfHeld, classes, ignoreTrailingBlanks);
+#endif
     if constexpr (valuesRead) {
       HandOnElement(state, index, entry, element, last, loopId, mappingLog, crosswalk);
     } else {

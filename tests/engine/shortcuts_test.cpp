@@ -470,6 +470,32 @@ TEST(ShortcutCuts, ASegmentReadsAsItsElementsCutOneByOneGenerally) {
   }
 }
 
+// What the element loop leaves of a segment's data in onePass, its rows
+// indexed (the errors, the last value in SELF, the data left to cut, the
+// mapping line), is what cutting and checking each element the general way
+// leaves in byElement, a run like it.
+void ExpectOnePassAsGenerally(RunState& onePass, RunState& byElement,
+                              const std::vector<TableRow>& rows, int32_t elementCount,
+                              bool mappingLog, const std::string& data) {
+  for (const TableRow& row : rows) onePass.definitions.Tarraysg3.Append(row);
+  BuildRecognitionCaches(onePass);
+  onePass.recognition.SetSegmentParent("");
+  onePass.recognition.elementCount = elementCount;
+  onePass.recognition.elementData = data;
+  ProcessSegmentElements(onePass);
+
+  ElementCursor cursor;
+  cursor.data = data;
+  CutEachGenerally(byElement, rows, cursor, elementCount, mappingLog);
+
+  EXPECT_EQ(onePass.reporting.ErrorRecords, byElement.reporting.ErrorRecords);
+  EXPECT_EQ(onePass.reporting.ErrorCount, byElement.reporting.ErrorCount);
+  EXPECT_EQ(onePass.source.SelfValue, byElement.source.SelfValue);
+  EXPECT_EQ(onePass.recognition.elementData, cursor.data);
+  EXPECT_EQ(onePass.mapping.MapValuesLine, byElement.mapping.MapValuesLine);
+  EXPECT_EQ(onePass.reporting.ElementLocation(), byElement.reporting.ElementLocation());
+}
+
 // The rows of an X12 segment of simple "*" elements.
 struct PlainX12Row {
   const char* requirement;
@@ -510,25 +536,7 @@ void ExpectPlainX12SegmentCutAsGenerally(const std::filesystem::path& dir,
     return state;
   };
 
-  const auto onePass = run();
-  for (const TableRow& row : rows) onePass->definitions.Tarraysg3.Append(row);
-  BuildRecognitionCaches(*onePass);
-  onePass->recognition.SetSegmentParent("");
-  onePass->recognition.elementCount = c.elementCount;
-  onePass->recognition.elementData = data;
-  ProcessSegmentElements(*onePass);
-
-  const auto byElement = run();
-  ElementCursor cursor;
-  cursor.data = data;
-  CutEachGenerally(*byElement, rows, cursor, c.elementCount, c.mappingLog);
-
-  EXPECT_EQ(onePass->reporting.ErrorRecords, byElement->reporting.ErrorRecords);
-  EXPECT_EQ(onePass->reporting.ErrorCount, byElement->reporting.ErrorCount);
-  EXPECT_EQ(onePass->source.SelfValue, byElement->source.SelfValue);
-  EXPECT_EQ(onePass->recognition.elementData, cursor.data);
-  EXPECT_EQ(onePass->mapping.MapValuesLine, byElement->mapping.MapValuesLine);
-  EXPECT_EQ(onePass->reporting.ElementLocation(), byElement->reporting.ElementLocation());
+  ExpectOnePassAsGenerally(*run(), *run(), rows, c.elementCount, c.mappingLog, data);
 }
 
 // An X12 segment of simple "*" elements is cut in one pass, its values
@@ -625,20 +633,58 @@ TEST(ShortcutCuts, EveryByteOfAPlainX12SegmentIsCheckedAsGenerally) {
   }
 }
 
+// The rows of an EDIFACT segment of composite headers and "+", ":" and "'"
+// elements.
+struct PlainEdifactRow {
+  const char* separator;
+  const char* kind;
+  const char* requirement;
+  const char* pattern;
+  const char* codes;
+};
+
+// The run a segment of such rows is read in.
+struct PlainEdifactCase {
+  int32_t elementCount = 0;
+  bool mappingLog = false;
+  bool releasePairs = false;
+  bool extendedCharacters = false;
+  Separators separators = SeparatorsOf('*', ':', '\'');
+};
+
+// What the element loop of an EDIFACT run leaves of the segment's data (the
+// errors, the last value in SELF, the data left to cut, the mapping line) is
+// what cutting and checking each element the general way leaves.
+void ExpectPlainEdifactSegmentCutAsGenerally(const std::filesystem::path& dir,
+                                             const std::vector<PlainEdifactRow>& cells,
+                                             const PlainEdifactCase& c, const std::string& data) {
+  std::vector<TableRow> rows;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const std::string position = std::to_string(i + 1);
+    rows.push_back({"SEG", position, "E" + position, "", cells[i].separator, cells[i].requirement,
+                    "name", cells[i].pattern, "", cells[i].codes, cells[i].kind});
+  }
+  const auto run = [&] {
+    auto state = ElementRun(dir, "EDIFACT", c.separators);
+    state->settings.mapSwitch = 0;
+    state->settings.mappingLog = c.mappingLog;
+    state->settings.extendedCharacters = c.extendedCharacters;
+    state->source.SelfValue = "before";
+    // Bytes that stand for a released "+", "?", "'" and ":".
+    if (c.releasePairs) state->recognition.releasePlaceholders = {'\x01', '\x02', '\x03', '\x04'};
+    return state;
+  };
+
+  ExpectOnePassAsGenerally(*run(), *run(), rows, c.elementCount, c.mappingLog, data);
+}
+
 // An EDIFACT segment of composite headers and "+", ":" and "'" elements is
 // cut in one pass as well (a component the pass cannot cut goes the general
 // way, and the values of a record with release pairs are restored as they
 // are cut). What it leaves is what cutting and checking each element the
 // general way leaves.
 TEST(ShortcutCuts, APlainEdifactSegmentReadsAsItsElementsCutOneByOneGenerally) {
-  struct Row {
-    const char* separator;
-    const char* kind;
-    const char* requirement;
-    const char* pattern;
-    const char* codes;
-  };
-  const std::vector<std::vector<Row>> segments = {
+  const std::vector<std::vector<PlainEdifactRow>> segments = {
       {{"+", "", "M", "N1..3", ""}, {"+", "", "O", "A2..4", ""}, {"'", "", "M", "R1..5", ""}},
       {{"+", "", "M", "A1..3", ""},
        {"", "C", "M", "", ""},
@@ -660,7 +706,9 @@ TEST(ShortcutCuts, APlainEdifactSegmentReadsAsItsElementsCutOneByOneGenerally) {
        {":", "DC", "M", "", ""},
        {"+", "DC", "O", "", ""},
        {"+", "", "M", "", ""}},
-      {{"", "C", "O", "", ""}, {":", "DC", "O", "", ""}, {":", "DC", "O", "", ""},
+      {{"", "C", "O", "", ""},
+       {":", "DC", "O", "", ""},
+       {":", "DC", "O", "", ""},
        {"'", "DC", "O", "", ""}},
   };
   const char* const datas[] = {"",          "1",           "1+ab+2.5'",   "12+ab+3'x",  "+",
@@ -680,54 +728,54 @@ TEST(ShortcutCuts, APlainEdifactSegmentReadsAsItsElementsCutOneByOneGenerally) {
   const auto dir = OwnDirectory();
   for (const auto& cells : segments) {
     for (const int extra : {0, -1, 1}) {
-      const auto elementCount = static_cast<int32_t>(cells.size()) + extra;
       for (const bool mappingLog : {false, true}) {
         for (const bool releasePairs : {false, true}) {
+          PlainEdifactCase c;
+          c.elementCount = static_cast<int32_t>(cells.size()) + extra;
+          c.mappingLog = mappingLog;
+          c.releasePairs = releasePairs;
           for (const char* data : datas) {
             SCOPED_TRACE(std::string("'") + data + "' rows " + std::to_string(cells.size()) +
-                         cells[0].separator + " count " + std::to_string(elementCount) +
+                         cells[0].separator + " count " + std::to_string(c.elementCount) +
                          (mappingLog ? " log" : "") + (releasePairs ? " release" : ""));
-            std::vector<TableRow> rows;
-            for (size_t i = 0; i < cells.size(); ++i) {
-              const std::string position = std::to_string(i + 1);
-              rows.push_back({"SEG", position, "E" + position, "", cells[i].separator,
-                              cells[i].requirement, "name", cells[i].pattern, "",
-                              cells[i].codes, cells[i].kind});
-            }
-            const auto run = [&] {
-              auto state = ElementRun(dir, "EDIFACT", SeparatorsOf('*', ':', '\''));
-              state->settings.mapSwitch = 0;
-              state->settings.mappingLog = mappingLog;
-              state->source.SelfValue = "before";
-              // Bytes that stand for a released "+", "?", "'" and ":".
-              if (releasePairs) {
-                state->recognition.releasePlaceholders = {'\x01', '\x02', '\x03', '\x04'};
-              }
-              return state;
-            };
-
-            const auto onePass = run();
-            for (const TableRow& row : rows) onePass->definitions.Tarraysg3.Append(row);
-            BuildRecognitionCaches(*onePass);
-            onePass->recognition.SetSegmentParent("");
-            onePass->recognition.elementCount = elementCount;
-            onePass->recognition.elementData = data;
-            ProcessSegmentElements(*onePass);
-
-            const auto byElement = run();
-            ElementCursor cursor;
-            cursor.data = data;
-            CutEachGenerally(*byElement, rows, cursor, elementCount, mappingLog);
-
-            EXPECT_EQ(onePass->reporting.ErrorRecords, byElement->reporting.ErrorRecords);
-            EXPECT_EQ(onePass->reporting.ErrorCount, byElement->reporting.ErrorCount);
-            EXPECT_EQ(onePass->source.SelfValue, byElement->source.SelfValue);
-            EXPECT_EQ(onePass->recognition.elementData, cursor.data);
-            EXPECT_EQ(onePass->mapping.MapValuesLine, byElement->mapping.MapValuesLine);
-            EXPECT_EQ(onePass->reporting.ElementLocation(),
-                      byElement->reporting.ElementLocation());
+            ExpectPlainEdifactSegmentCutAsGenerally(dir, cells, c, data);
           }
         }
+      }
+    }
+  }
+}
+
+// Every byte, in values of each kind of quick check, in components, elements
+// and the last value, is found as the checks find it: the one-pass cut
+// looks at a value's bytes sixteen at a time and sends any it is not sure of
+// to the full check. With printable separators, separators the checks find
+// bad (an element separator of "+"), and control characters; with and
+// without extended characters.
+TEST(ShortcutCuts, EveryByteOfAPlainEdifactSegmentIsCheckedAsGenerally) {
+  const std::vector<PlainEdifactRow> cells = {
+      {"+", "", "M", "N1..3", ""},   {"", "C", "O", "", ""},   {":", "DC", "O", "R1..5", ""},
+      {":", "DC", "O", "A1..4", ""}, {"+", "DC", "O", "", ""}, {"'", "", "O", "A1..20", ""}};
+  const Separators separatorSets[] = {SeparatorsOf('*', ':', '\''), SeparatorsOf('+', '/', '!'),
+                                      SeparatorsOf('\x1d', '\x1f', '\x1c')};
+  const auto dir = OwnDirectory();
+  for (const Separators& separators : separatorSets) {
+    for (const bool extended : {false, true}) {
+      PlainEdifactCase c;
+      c.elementCount = static_cast<int32_t>(cells.size());
+      c.extendedCharacters = extended;
+      c.separators = separators;
+      const std::string k(1, separators.componentSeparator);
+      const std::string t(1, separators.segmentTerminator);
+      for (int code = 0; code < 256; ++code) {
+        const std::string b(1, static_cast<char>(code));
+        SCOPED_TRACE(std::to_string(code) + " separators " +
+                     std::to_string(static_cast<unsigned char>(separators.x12ElementSeparator)) +
+                     (extended ? " extended" : ""));
+        ExpectPlainEdifactSegmentCutAsGenerally(
+            dir, cells, c, b + "+1" + b + k + "a" + b + k + b + "+" + "x" + b + "y" + t);
+        ExpectPlainEdifactSegmentCutAsGenerally(
+            dir, cells, c, "12+" + b + "5" + k + b + k + "z+" + b + "abcdefghijklmnop" + b + t);
       }
     }
   }
