@@ -1,6 +1,7 @@
 #include "engine/recognition/elements.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -26,18 +27,47 @@
 
 namespace norq {
 
+// The quick checks of a segment's rows packed for an X12 segment read by
+// bits to pass at once (PassPlainX12Segment): made for segments whose rows
+// are all plainX12ToEnd with quick checks that apply, the last row alone
+// being the one whose position may be the segment's element count.
+struct QuickX12Rows {
+  static constexpr uint8_t kText = 1;       // type A: no trailing blank
+  static constexpr uint8_t kNumber = 2;     // type N or R: digits, no leading zero
+  static constexpr uint8_t kPointsToo = 4;  // type R: points as well
+  static constexpr uint8_t kRequired = 8;   // an empty value is missing
+  struct Step {
+    // A value of minimum to minimum + span bytes passes; no value read by
+    // bits is longer than 64 bytes, so lengths are capped.
+    uint8_t minimum = 0;
+    uint8_t span = 255;
+    uint8_t kinds = 0;
+  };
+  static constexpr size_t kMostSteps = 32;
+  uint8_t count = 0;  // the rows
+  int32_t lastPosition = 0;
+  const std::string* lastLocation = nullptr;  // the location of the last row
+  std::array<Step, kMostSteps> step{};
+};
+
 // The element rows of each segment id, in table order. A row whose cells
 // hold no loop variants and whose numbers read is read here once; any other
 // row is read again each time its segment comes. Made from the rows alone:
 // where they are a definition's unchanged rows, it is kept with them and
 // read by every run (TableLookups).
 struct ElementRowsRead {
-  struct Entry {
-    const TableRow* row = nullptr;
-    size_t ordinal = 0;  // the row's place among all entries: its memo in the run's index
-    bool ready = false;  // element and location hold the row as read
-    ElementRow element;
-    std::string location;  // ElementLocation of the element
+  // Its entries point into it (their segment's entries, the quick checks):
+  // it stays where it was made.
+  ElementRowsRead() = default;
+  ElementRowsRead(const ElementRowsRead&) = delete;
+  ElementRowsRead& operator=(const ElementRowsRead&) = delete;
+
+  // What the cuts ask of a row for every value comes first, in one cache
+  // line of its own: an entry is some hundreds of bytes, and a segment's
+  // values would otherwise touch two lines of each.
+  struct alignas(64) Entry {
+    int32_t position = 0;  // element.position, where ready
+    bool ready = false;    // element and location hold the row as read
     // What the cut asks of the row for every value: whether it is a
     // composite header, and its SEPARATOR cell as one character (0: none).
     bool composite = false;
@@ -56,8 +86,21 @@ struct ElementRowsRead {
     // comes before it in such a segment).
     bool requiredX12 = false;
     QuickCheck check;  // what checking a value asks of the row
+    // The entries of the row's segment, this one among them. The run's
+    // memo finds a segment's first entry, and with it what the cut takes
+    // first, one load sooner than through the entries.
+    const std::vector<Entry>* segment = nullptr;
+    // The quick checks of the segment's rows packed (see QuickX12Rows), on
+    // its first entry; null where they are not passed that way.
+    const QuickX12Rows* quickX12 = nullptr;
+    const TableRow* row = nullptr;
+    size_t ordinal = 0;    // the row's place among all entries: its memo in the run's index
+    std::string location;  // ElementLocation of the element
+    ElementRow element;
   };
   std::unordered_map<std::string, std::vector<Entry>, base::IdHash, std::equal_to<>> segments;
+  // The quick checks of the segments that have them, by segment id.
+  std::unordered_map<std::string, QuickX12Rows> quickX12;
   size_t entries = 0;
 };
 
@@ -98,7 +141,7 @@ struct RecognitionCaches::ElementIndex {
   uint64_t builtFor = 0;  // Tarraysg3.Generation() when read
   std::shared_ptr<const ElementRowsRead> read;
   using Entry = ElementRowsRead::Entry;
-  mutable SegmentIdMemo<std::vector<Entry>> memo;  // look-ups in read->segments
+  mutable SegmentIdMemo<Entry> memo;  // look-ups in read->segments: the first entry
   // The crosswalk rows each element met last, by the entry's ordinal.
   mutable std::vector<CrosswalkMemo> crosswalk;
 
@@ -369,6 +412,74 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
   self.erase(size);
 }
 
+// Whether a value passes its row's quick check (a required one: is not
+// empty), the value lying from at to end in data read by bits.
+[[gnu::always_inline]] inline bool PassesQuickX12Step(QuickX12Rows::Step step, const char* bytes,
+                                                      size_t at, size_t end,
+                                                      const X12DataBits& bits,
+                                                      bool ignoreTrailingBlanks) {
+  if (end <= at) return (step.kinds & QuickX12Rows::kRequired) == 0;
+  const size_t size = end - at;
+  if (size - step.minimum > step.span) return false;
+  if ((step.kinds & QuickX12Rows::kText) != 0) return ignoreTrailingBlanks || bytes[end - 1] != ' ';
+  if ((step.kinds & QuickX12Rows::kNumber) == 0) return true;
+  if (bytes[at] == '0') return false;
+  const uint64_t value = (~uint64_t{0} >> (64 - size)) << at;
+  const uint64_t digits =
+      (step.kinds & QuickX12Rows::kPointsToo) != 0 ? bits.digitsOrPoints : bits.digits;
+  return (digits & value) == value;
+}
+
+// What CutPlainX12Segment<false, true> does with a segment whose rows are
+// quick, decided before anything changes: where the data holds no more
+// elements than the rows, no required value is empty and every value passes
+// its row's quick check, the cut reports nothing, and leaves the data with
+// a separator for each element it lacks and the terminator, the last value
+// in SelfValue and the location at the last row; that is done at once. A
+// value that does not pass ends the pass: false, with nothing changed,
+// leaves the segment to the cut. Out of line with all it calls inlined:
+// the one call of most segments, and no copy of a library call that other
+// cuts would then call instead of their own inlined ones.
+[[gnu::noinline, gnu::flatten]] bool PassPlainX12Segment(RunState& state, std::string& data,
+                                                         const QuickX12Rows& rows,
+                                                         const X12DataBits& bits) {
+  const size_t count = rows.count;
+  if (rows.lastPosition != state.recognition.elementCount) return false;
+  const size_t size = data.size();
+  const char* bytes = data.data();
+  const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
+  uint64_t ahead = bits.elementSeparators;
+  // Past the data's elements, at lies past its end: the values are empty.
+  size_t at = 0;
+  size_t lacking = 0;
+  for (size_t k = 0; k + 1 < count; ++k) {
+    size_t end = size;
+    if (ahead != 0) {
+      end = static_cast<size_t>(std::countr_zero(ahead));
+      ahead &= ahead - 1;
+    } else {
+      ++lacking;
+    }
+    if (!PassesQuickX12Step(rows.step[k], bytes, at, end, bits, ignoreTrailingBlanks)) {
+      return false;
+    }
+    at = end + 1;
+  }
+  // A separator left: the last row's value holds more elements.
+  if (ahead != 0 ||
+      !PassesQuickX12Step(rows.step[count - 1], bytes, at, size, bits, ignoreTrailingBlanks)) {
+    return false;
+  }
+  state.reporting.PointElementLocationAt(rows.lastLocation);
+  // What the cut puts at the ends of the elements the data lacks.
+  if (lacking != 0) data.append(lacking, state.source.separators.x12ElementSeparator);
+  data += state.source.separators.segmentTerminator;
+  const size_t lastAt = std::min(at, size);
+  HoldValue(state.source.SelfValue, data.data() + lastAt, size - lastAt);
+  state.target.trailingFill = 0;
+  return true;
+}
+
 // The value up to `found`, where the rest of the cursor's data holds the
 // separator (npos: nowhere, the whole rest is the value); what is cut moves
 // the cursor, the data itself stays.
@@ -402,6 +513,39 @@ std::string LocationOf(const ElementRow& element) {
 
 namespace {
 
+// The rows' quick checks packed for PassPlainX12Segment, where the rows
+// qualify (see QuickX12Rows); else none.
+std::optional<QuickX12Rows> QuickX12RowsOf(const std::vector<ElementRowsRead::Entry>& entries) {
+  if (entries.empty() || entries.size() > QuickX12Rows::kMostSteps ||
+      !entries.front().plainX12ToEnd) {
+    return std::nullopt;
+  }
+  QuickX12Rows quick;
+  const int32_t lastPosition = entries.back().position;
+  const auto capped = [](int32_t length) { return std::clamp<int32_t>(length, 0, 255); };
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const ElementRowsRead::Entry& entry = entries[k];
+    const QuickCheck& check = entry.check;
+    if (!check.applies) return std::nullopt;
+    if (k + 1 < entries.size() && entry.position == lastPosition) return std::nullopt;
+    QuickX12Rows::Step& step = quick.step[k];
+    if (entry.requiredX12) step.kinds |= QuickX12Rows::kRequired;
+    if (check.type == 0) continue;  // any bytes of any length
+    const int32_t minimum = capped(check.minimum);
+    const int32_t maximum = capped(check.maximum);
+    // A maximum below the minimum passes no length.
+    step.minimum = static_cast<uint8_t>(maximum < minimum ? 255 : minimum);
+    step.span = static_cast<uint8_t>(maximum < minimum ? 0 : maximum - minimum);
+    step.kinds |= check.type == 'A'   ? QuickX12Rows::kText
+                  : check.type == 'N' ? QuickX12Rows::kNumber
+                                      : QuickX12Rows::kNumber | QuickX12Rows::kPointsToo;
+  }
+  quick.count = static_cast<uint8_t>(entries.size());
+  quick.lastPosition = lastPosition;
+  quick.lastLocation = &entries.back().location;
+  return quick;
+}
+
 std::shared_ptr<const ElementRowsRead> ReadElementRows(const Table& table) {
   auto index = std::make_shared<ElementRowsRead>();
   for (size_t rowIndex = 1; rowIndex < table.size(); ++rowIndex) {
@@ -419,6 +563,7 @@ std::shared_ptr<const ElementRowsRead> ReadElementRows(const Table& table) {
                   Cell(row, kElementStdCodes).find('|') == std::string::npos;
     if (entry.ready) {
       entry.element = ReadElementRow(row, std::string_view());
+      entry.position = entry.element.position;
       entry.location = LocationOf(entry.element);
       entry.composite = Is(entry.element.kind, "C");
       entry.cell = CellCharacter(entry.element);
@@ -428,6 +573,7 @@ std::shared_ptr<const ElementRowsRead> ReadElementRows(const Table& table) {
     index->segments[Cell(row, kElementSegment)].push_back(std::move(entry));
   }
   for (auto& [segment, entries] : index->segments) {
+    for (ElementRowsRead::Entry& entry : entries) entry.segment = &entries;
     bool plainX12 = true;
     bool plainEdifact = true;
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
@@ -446,6 +592,9 @@ std::shared_ptr<const ElementRowsRead> ReadElementRows(const Table& table) {
       shared = shared && (later == nullptr || *later == separator);
       later = &separator;
       entry->separatorToEnd = shared;
+    }
+    if (const std::optional<QuickX12Rows> quick = QuickX12RowsOf(entries)) {
+      entries.front().quickX12 = &(index->quickX12[segment] = *quick);
     }
   }
   return index;
@@ -1199,11 +1348,11 @@ template <bool valuesRead, bool withBits>
   const bool crosswalk = state.settings.mapSwitch == 1;
   // Recognition alone sets the segment id, and it does not run meanwhile.
   const bool envelope = HasX12ElementChecks(state.recognition.SegmentId);
-  bool lastElementDone = false;
   // The last value cut, as a place in the data, and whether SelfValue holds
   // it already (or what was made of it since).
   size_t valueAt = 0;
   size_t valueSize = 0;
+  bool lastElementDone = false;
   bool selfHeld = true;
   // How far the data is cut, never past the data's end.
   size_t at = 0;
@@ -1220,7 +1369,7 @@ template <bool valuesRead, bool withBits>
   for (const ElementIndex::Entry& entry : entries) {
     const ElementRow& element = entry.element;
     state.reporting.PointElementLocationAt(&entry.location);
-    const bool last = element.position == elementCount;
+    const bool last = entry.position == elementCount;
     size_t found;
     // With bits: whether the value holds an element separator, as only the
     // last one can.
@@ -1576,13 +1725,14 @@ void ProcessSegmentElements(RunState& state) {
   }
   const ElementIndex* index = hold.held ? hold.held.get() : fresh.get();
   const std::string_view segmentId = state.recognition.SegmentId;
-  const std::vector<ElementIndex::Entry>* entries = nullptr;
-  if (!index->memo.Find(state.recognition.SegmentId, entries)) {
+  const ElementIndex::Entry* first = nullptr;
+  if (!index->memo.Find(state.recognition.SegmentId, first)) {
     const auto found = index->read->segments.find(segmentId);
-    if (found != index->read->segments.end()) entries = &found->second;
-    index->memo.Keep(segmentId, entries);
+    if (found != index->read->segments.end()) first = &found->second.front();
+    index->memo.Keep(segmentId, first);
   }
-  if (entries == nullptr) return;
+  if (first == nullptr) return;
+  const std::vector<ElementIndex::Entry>* entries = first->segment;
 
   // Only recognition sets the loop id, and no record is recognized while a
   // segment's elements are cut: it is read where it stands.
@@ -1603,8 +1753,7 @@ void ProcessSegmentElements(RunState& state) {
   const Separators& separators = state.source.separators;
   if (x12 && separators.x12ElementSeparator != separators.componentSeparator &&
       separators.x12ElementSeparator != separators.segmentTerminator &&
-      separators.segmentTerminator != separators.componentSeparator &&
-      entries->front().plainX12ToEnd) {
+      separators.segmentTerminator != separators.componentSeparator && first->plainX12ToEnd) {
     const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
                             HasX12ElementChecks(segmentId);
     // The cut begins at the data's beginning, where the bits begin. The quick
@@ -1612,6 +1761,12 @@ void ProcessSegmentElements(RunState& state) {
     // for it themselves.
     X12DataBits bits;
     const bool withBits = ReadX12DataBits(data, separators, bits);
+    // Values nobody reads whose rows' checks are quick may all pass at once.
+    if (!valuesRead && withBits && first->quickX12 != nullptr &&
+        PassPlainX12Segment(state, data, *first->quickX12, bits)) {
+      RunSegmentRule(state);
+      return;
+    }
     const RecognitionCaches::CharacterClasses* classes =
         withBits ? nullptr : &ElementCharacterClasses(state);
     bool lastElementDone;
@@ -1631,7 +1786,7 @@ void ProcessSegmentElements(RunState& state) {
   }
   const ShortcutWays ways = WaysOf(separators, x12, edifact);
   const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
-  if (ways.edifactPlain && entries->front().plainEdifactToEnd) {
+  if (ways.edifactPlain && first->plainEdifactToEnd) {
     const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
                             HoldsReleasePairs(state.recognition);
     if (valuesRead

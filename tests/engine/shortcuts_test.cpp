@@ -510,6 +510,7 @@ struct PlainX12Case {
   int32_t elementCount = 0;
   bool mappingLog = false;
   bool extendedCharacters = false;
+  bool ignoreTrailingBlanks = false;
   Separators separators = SeparatorsOf('*', '>', '~');
 };
 
@@ -531,6 +532,7 @@ void ExpectPlainX12SegmentCutAsGenerally(const std::filesystem::path& dir,
     state->settings.mapSwitch = 0;
     state->settings.mappingLog = c.mappingLog;
     state->settings.extendedCharacters = c.extendedCharacters;
+    state->settings.ignoreTrailingBlanks = c.ignoreTrailingBlanks;
     state->formula.KeepVars[3] = "N1..2";
     state->source.SelfValue = "before";
     return state;
@@ -547,13 +549,16 @@ void ExpectPlainX12SegmentCutAsGenerally(const std::filesystem::path& dir,
 // segment or another, and whether the segment's last element has a row or
 // not or comes before other rows. Data of up to 64 bytes of plain
 // characters is cut by bits read from it in advance; longer data, or data
-// with other bytes, by its bytes.
+// with other bytes, by its bytes. Where nobody reads the values and every
+// row's check is quick, the values are first checked all together, and the
+// segment is cut one value at a time only where one does not pass.
 TEST(ShortcutCuts, APlainX12SegmentReadsAsItsElementsCutOneByOneGenerally) {
   const std::vector<std::vector<PlainX12Row>> segments = {
       {{"M", "N1..3", "", ""}, {"O", "A2..4", "", ""}, {"M", "R1..5", "", ""}},
       {{"O", "", "", ""}, {"M", "D8", "", ""}, {"O", "AN1..3", "", ""}, {"O", "N2", "", ""}},
       {{"M", "A1..2", "", "DC"}, {"O", "R3..4", "nolist.txt", ""}, {"M", "KEEP3", "", ""}},
       {{"M", "A2..9999", "", ""}},
+      {{"O", "", "", ""}, {"M", "A1..2", "", ""}, {"O", "N2", "", ""}, {"O", "R1..3", "", ""}},
   };
   const char* const datas[] = {"",         "1",          "12*ab*3.5",   "*",          "**",
                                "***",      "1*ab*2*x",   "007*ab *-1",  "12*abcdef*",  "1*a\x01*2",
@@ -562,7 +567,7 @@ TEST(ShortcutCuts, APlainX12SegmentReadsAsItsElementsCutOneByOneGenerally) {
                                // A last value that ends at an element separator, and bytes
                                // the character checks find bad or not.
                                "1*ab**",   "12*a**",     "1*a\x7f*2",   "1*a\x80*2",   "1*a\x81*2",
-                               "1*a\xff*2", "1*a}*2.}",
+                               "1*a\xff*2", "1*a}*2.}",   "1*ab *2",     "x*a *12*1.5", "1*ab",
                                // Values longer and shorter than the one before, of every size
                                // a held value is copied over in place.
                                "abcdefghijklmnopq*abcdefghijklmnop*abcdefghijkl*abcdefgh*abcdefg",
@@ -582,17 +587,21 @@ TEST(ShortcutCuts, APlainX12SegmentReadsAsItsElementsCutOneByOneGenerally) {
       for (const char* segmentId : segmentIds) {
         for (const bool mappingLog : {false, true}) {
           for (const bool extended : {false, true}) {
-            PlainX12Case c;
-            c.segmentId = segmentId;
-            c.elementCount = static_cast<int32_t>(cells.size()) + extra;
-            c.mappingLog = mappingLog;
-            c.extendedCharacters = extended;
-            for (const char* data : datas) {
-              SCOPED_TRACE(std::string(segmentId) + " '" + data + "' rows " +
-                           std::to_string(cells.size()) + cells[0].pattern + " count " +
-                           std::to_string(c.elementCount) + (mappingLog ? " log" : "") +
-                           (extended ? " extended" : ""));
-              ExpectPlainX12SegmentCutAsGenerally(dir, cells, c, data);
+            for (const bool ignoreTrailingBlanks : {false, true}) {
+              PlainX12Case c;
+              c.segmentId = segmentId;
+              c.elementCount = static_cast<int32_t>(cells.size()) + extra;
+              c.mappingLog = mappingLog;
+              c.extendedCharacters = extended;
+              c.ignoreTrailingBlanks = ignoreTrailingBlanks;
+              for (const char* data : datas) {
+                SCOPED_TRACE(std::string(segmentId) + " '" + data + "' rows " +
+                             std::to_string(cells.size()) + cells[0].pattern + " count " +
+                             std::to_string(c.elementCount) + (mappingLog ? " log" : "") +
+                             (extended ? " extended" : "") +
+                             (ignoreTrailingBlanks ? " trailing blanks" : ""));
+                ExpectPlainX12SegmentCutAsGenerally(dir, cells, c, data);
+              }
             }
           }
         }
