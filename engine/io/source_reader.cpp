@@ -49,9 +49,12 @@ inline bool OpensWith(std::string_view text, char a, char b, char c) {
 // at a time where the machine compares them in one step, in the whole
 // blocks before end; null when there is none among them. looked is set to
 // where the blocks end: the bytes from there on were not looked at.
+// isA, when given, is set to whether the byte found is a: known from the
+// comparisons already made, where a look at the byte would wait for it.
 [[gnu::always_inline]] inline const char* FindAnyOfInBlocks(const char* at, const char* end, char a,
                                                             char b, char c, char d,
-                                                            const char*& looked) {
+                                                            const char*& looked,
+                                                            bool* isA = nullptr) {
 #if defined(__SSE2__)
   const __m128i vectorA = _mm_set1_epi8(a);
   const __m128i vectorB = _mm_set1_epi8(b);
@@ -59,12 +62,18 @@ inline bool OpensWith(std::string_view text, char a, char b, char c) {
   const __m128i vectorD = _mm_set1_epi8(d);
   for (auto left = end - at; left >= 16; left -= 16, at += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, vectorA), _mm_cmpeq_epi8(block, vectorB)),
-                     _mm_cmpeq_epi8(block, vectorC));
+    const __m128i hitsA = _mm_cmpeq_epi8(block, vectorA);
+    __m128i hits = _mm_or_si128(_mm_or_si128(hitsA, _mm_cmpeq_epi8(block, vectorB)),
+                                _mm_cmpeq_epi8(block, vectorC));
     if (d != c) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, vectorD));
     const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return at + std::countr_zero(mask);
+    if (mask != 0) {
+      if (isA != nullptr) {
+        // The lowest bit of the mask, among those of a.
+        *isA = (mask & (0u - mask) & static_cast<unsigned>(_mm_movemask_epi8(hitsA))) != 0;
+      }
+      return at + static_cast<unsigned>(std::countr_zero(mask));
+    }
   }
 #endif
   looked = at;
@@ -898,16 +907,18 @@ template <bool x12>
   }
   // From the first byte on, so that a "?" there refuses the segment too.
   const char* looked = nullptr;
-  const char* const stop =
-      FindAnyOfInBlocks(begin, end, terminator, '\n', '\r', x12 ? '\r' : '?', looked);
-  if (stop == nullptr || *stop != terminator) return false;
+  bool atTerminator = false;
+  const char* const stop = FindAnyOfInBlocks(begin, end, terminator, '\n', '\r', x12 ? '\r' : '?',
+                                             looked, &atTerminator);
+  if (stop == nullptr || !atTerminator) return false;
   const std::string_view found(begin, static_cast<std::size_t>(stop - begin));
   if constexpr (x12) {
     if (found.size() >= 3 && OpensWith(found, 'I', 'S', 'A')) return false;
     segment = found;
   } else {
     if (found.size() >= 3 && OpensWith(found, 'U', 'N', 'A')) return false;
-    if (stop[-1] == s.releaseCharacter) return false;
+    // A "?" there was looked for already.
+    if (s.releaseCharacter != '?' && stop[-1] == s.releaseCharacter) return false;
     segment = std::string_view(begin, found.size() + 1);  // with its terminator
   }
   input_->SkipTo(stop + 1);
