@@ -322,6 +322,25 @@ template <typename Number>
   return estimate + ((number | 1) >= kPowersOfTen[estimate] ? 1 : 0);
 }
 
+// Eight digits at once, for the amounts of a few digits most results are:
+// a word of eight bytes written with its first byte where the first digit
+// goes, its lowest byte where the byte order is little-endian.
+constexpr bool kDigitWords = std::endian::native == std::endian::little;
+constexpr uint64_t kZeroBytes = '0' * uint64_t{0x0101010101010101};
+
+// The eight digits of number (below 10^8), zeros in front, as text: halved
+// into four digits, two and one, each step for all parts at once.
+[[gnu::always_inline]] inline uint64_t EightDigitText(uint64_t number) {
+  uint64_t parts = (number / 10000) | ((number % 10000) << 32);
+  // Below 10^4: times 10486 / 2^20 is the hundreds.
+  const uint64_t hundreds = ((parts * 10486) >> 20) & 0x0000007F0000007F;
+  parts = hundreds | ((parts - hundreds * 100) << 16);
+  // Below 100: times 103 / 2^10 is the tens.
+  const uint64_t tens = ((parts * 103) >> 10) & 0x000F000F000F000F;
+  parts = tens | ((parts - tens * 10) << 8);
+  return parts + kZeroBytes;
+}
+
 // A number of units of the last of `decimals` decimals (below 20) written
 // to out (kCalcTextRoom bytes): the sign where there are units, the digits
 // with zeros in front of them up to one before the separator, the
@@ -332,6 +351,22 @@ template <typename Number>
   const size_t whole = std::max(DigitCount(units), places + 1) - places;
   char* at = out;
   if (negative && units != 0) *at++ = '-';
+  if constexpr (kDigitWords) {
+    // Up to eight digits: the last of them that are written, as one word,
+    // then the separator and the decimals again behind it, as another (the
+    // bytes behind the text are out's room).
+    if (units < kPowersOfTen[8] && places < 8) {
+      const uint64_t text = EightDigitText(units);
+      const uint64_t shown = text >> (8 * (8 - whole - places));
+      std::memcpy(at, &shown, sizeof shown);
+      if (places > 0) {
+        const uint64_t decimalsShown = text >> (8 * (8 - places));
+        at[whole] = separator;
+        std::memcpy(at + whole + 1, &decimalsShown, sizeof decimalsShown);
+      }
+      return static_cast<size_t>(at - out) + whole + (places > 0 ? 1 + places : 0);
+    }
+  }
   if (places > 0) at[whole] = separator;
   // Most amounts are below 2^32, whose digits take fewer steps.
   if (units <= UINT32_MAX) {

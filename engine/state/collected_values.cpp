@@ -120,7 +120,7 @@ void CollectedValues::MakeRoom(size_t more) {
   for (const Slot slot : filled) live += slots_[slot].size;
   const size_t size = std::max<size_t>(2 * live, 4096);
   // Bytes are read only where a value was copied: none need setting first.
-  auto store = std::make_unique_for_overwrite<char[]>(size);
+  auto store = std::make_unique_for_overwrite<char[]>(size + kShortValue);
   size_t used = 0;
   for (const Slot slot : filled) {
     SlotEntry& entry = slots_[slot];

@@ -101,8 +101,11 @@ class CollectedValues {
 
   // A value into its slot (held in slots). The first value of a reset gives
   // the slot its place, its formula and its shape; a later one only its value.
+  // A text's storage holds at least kShortValue bytes from its start (its
+  // own room for short texts, the null included, or more when allocated):
+  // Fill reads that many whatever its size.
   [[gnu::noinline]] void Fill(Slot slot, const CollectedShape* shape, const std::string* formula,
-                              std::string_view value) {
+                              const std::string& value) {
     SlotEntry& entry = slots_[slot];
     if (entry.filledIn != epoch_) {
       entry.filledIn = epoch_;
@@ -120,15 +123,17 @@ class CollectedValues {
     }
     // The bytes go behind those of the values before, in one piece of
     // storage: no assignment of a text per value. A short value that fits
-    // is copied here, with no call on the way, so the common case keeps to
-    // the registers it is handed; the rest goes out of line.
+    // is copied here as kShortValue bytes, whatever its size, with no call
+    // and no choice by its size on the way (the storage has room for them
+    // behind its end); the rest goes out of line, and so does any value
+    // while no storage is made (its size is 0).
     const size_t at = storeUsed_;
     const size_t size = value.size();
-    if (size > kShortValue || size > storeSize_ - at) {
+    if (size > kShortValue || size >= storeSize_ - at) {
       StoreLong(entry, value);
       return;
     }
-    run_text::Copy(store_.get() + at, value.data(), size);
+    std::memcpy(store_.get() + at, value.data(), kShortValue);
     entry.at = at;
     entry.size = size;
     storeUsed_ = at + size;
@@ -167,8 +172,8 @@ class CollectedValues {
 
  private:
   struct SlotEntry;
-  // Values up to this long Fill copies in place (run_text::Copy does them
-  // without a call).
+  // Values up to this long Fill copies in place, as this many bytes; the
+  // storage has as many more behind its end (storeSize_) for them.
   static constexpr size_t kShortValue = 16;
   // Room for `more` bytes behind the values of the filled slots.
   void MakeRoom(size_t more);

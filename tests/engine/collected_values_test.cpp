@@ -220,6 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
               FillOf("A", "1", "a"), FillOf("C", "1", "c"), FillOf("B", "2", "b2"),
               {Step::Table}, {Step::Forget}, {Step::Reset},
               {Step::Start, "", "", "", {{"B", "2"}}}, FillOf("B", "2", "again")}},
+        Case{"AnEmptyValueBeforeAnyStorage",
+             {FillOf("A", "1", ""), FillOf("B", "1", ""), FillOf("A", "2", "a2"), {Step::Table}}},
         Case{"ManyRecords", ManyRecords()},
         Case{"ValuesOfEveryShortLength", ValuesOfEveryShortLength()},
         Case{"SlotsForgottenAndMadeAgain",

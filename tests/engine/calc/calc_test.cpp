@@ -604,6 +604,39 @@ TEST_F(CalcTest, DecimalStepsWriteWhatTheLongDoubleStepsWrite) {
   ExpectPlanCases(cases);
 }
 
+// Amounts of up to eight digits are written a word at a time, longer ones
+// digit by digit: around every power of ten, of either sign, at counts of
+// decimals on both sides of eight, against the text rounded on the
+// significant digits.
+TEST_F(CalcTest, AmountsOfEveryDigitCountWriteAsTheirDigits) {
+  const char* const texts[] = {"{}*{}", "-{}*{}", "{}*{}*0.001"};
+  for (size_t zeros = 0; zeros <= 10; ++zeros) {
+    for (const std::string& amount : {"1" + std::string(zeros, '0'), std::string(zeros + 1, '9'),
+                                      "0." + std::string(zeros, '0') + "5"}) {
+      for (const char* text : texts) {
+        const std::vector<std::string> values = {amount, "3"};
+        const std::vector<std::string_view> views(values.begin(), values.end());
+        const std::string written = WrittenIn(text, values);
+        const std::shared_ptr<const CalcPlan> plan = ReadCalcPlan(PiecesOf(text));
+        ASSERT_NE(plan, nullptr) << text;
+        for (const int decimals : {0, 1, 2, 3, 7, 8, 9}) {
+          SCOPED_TRACE(written + " @" + std::to_string(decimals));
+          std::string expected;
+          FormatCalcResultFromDigits(CalcExpression(written), decimals, expected);
+          // Units of 18 digits and more are left to the long double way.
+          char buffer[kCalcTextRoom];
+          const size_t size = PutDecimalCalcPlan(*plan, views, decimals, buffer);
+          if (size == 0) {
+            EXPECT_GT(expected.size(), 18U);
+            continue;
+          }
+          EXPECT_EQ(std::string(buffer, size), expected);
+        }
+      }
+    }
+  }
+}
+
 // Products, sums and differences of prices and quantities of a few digits,
 // as a fixed-length target holds them, against the long double way.
 TEST_F(CalcTest, DecimalStepsAgreeOverManyPricesAndQuantities) {
