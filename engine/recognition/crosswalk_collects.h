@@ -9,6 +9,13 @@
 // description of what a row does.
 #pragma once
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <cstdint>
+#include <string>
+
 #include "engine/formula/formula.h"
 #include "engine/state/run_state.h"
 #include "engine/state/run_text.h"
@@ -28,6 +35,26 @@ namespace norq {
          (target.flushRequests == 0 || target.OutputBuffer.empty());
 }
 
+// Whether current holds collect's DEST SEGMENT cell, asked for every value.
+// A list of up to 16 bytes is compared with the collect's copy of its head
+// in one step, without reading the cell: a string's buffer holds at least 16
+// bytes (its place for short texts, or more), and the bytes past the list's
+// end are masked off. A longer list is compared as any text is.
+[[gnu::always_inline]] inline bool SameDestSegment(const std::string& current,
+                                                   const PlannedCollect& collect) {
+#if defined(__SSE2__)
+  const size_t n = collect.destSize;
+  if (n <= collect.destHead.size() && current.capacity() >= 15) {
+    const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(current.data()));
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(collect.destHead.data()));
+    const uint32_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(held, head)));
+    const uint32_t wanted = (uint32_t{1} << n) - 1;
+    return (current.size() == n) & ((same & wanted) == wanted);
+  }
+#endif
+  return run_text::Same(current, *collect.destSegment);
+}
+
 // What ApplyCrosswalk does for the element of memo, done here when its
 // collects stand; false, with nothing done, when they do not.
 [[gnu::always_inline]] inline bool ApplyCollects(RunState& state, const CrosswalkMemo& memo) {
@@ -37,7 +64,7 @@ namespace norq {
   if (memo.collects.empty()) return true;
   for (const PlannedCollect& collect : memo.collects) {
     target.currentFilterRow = collect.row;
-    if (!run_text::Same(target.currentDestSegment, *collect.destSegment)) {
+    if (!SameDestSegment(target.currentDestSegment, collect)) {
       target.currentDestSegment = *collect.destSegment;
     }
     if (collect.statements != nullptr) {

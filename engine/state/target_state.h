@@ -2,6 +2,8 @@
 // owns it.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,13 +36,25 @@ struct StatementProgram;  // engine/formula/formula.h
 struct PlannedCollect {
   size_t row = 0;
   const CrosswalkRowPlan* commits = nullptr;  // the plan of a committing row
+  // The row's DEST SEGMENT cell, and a copy of its head: its first 16
+  // bytes, zero past its end, and its length, which the element loop
+  // compares the list in hand with (engine/recognition/crosswalk_collects.h).
   const std::string* destSegment = nullptr;
+  std::array<char, 16> destHead{};
+  size_t destSize = 0;
   const StatementProgram* statements = nullptr;  // null: none to run
   bool clearsExitFlag = false;  // statements without steps: they only clear the flag
   // What each Fill of the row's value is given.
   const CollectedShape* shape = nullptr;
   const std::string* formula = nullptr;
   std::vector<CollectedValues::Slot> intoSlots;
+
+  void SetDestSegment(const std::string& cell) {
+    destSegment = &cell;
+    destSize = cell.size();
+    destHead.fill('\0');
+    std::copy_n(cell.begin(), std::min(destSize, destHead.size()), destHead.begin());
+  }
 };
 
 // One element row's last crosswalk lookup, kept so that the element costs no

@@ -1020,7 +1020,7 @@ bool AddCollect(const RunState& state, size_t row, const CrosswalkRowPlan& plan,
   PlannedCollect& collect = collects.emplace_back();
   collect.row = row;
   if (commits) collect.commits = &plan;
-  collect.destSegment = &cells.destSegment;
+  collect.SetDestSegment(cells.destSegment);
   if (reach == StatementReach::Variables) {
     collect.statements = plan.statements;
   } else {

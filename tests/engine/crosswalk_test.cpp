@@ -13,6 +13,7 @@
 #include "engine/core/engine_error.h"
 #include "engine/definitions/definition_cache.h"
 #include "engine/definitions/message_definition.h"
+#include "engine/recognition/crosswalk_collects.h"
 #include "engine/recognition/elements.h"
 #include "engine/recognition/recognition.h"
 #include "engine/translator/translator.h"
@@ -1834,6 +1835,44 @@ TEST(CrosswalkTranslationEnd, TrailingLinesAndTheClosingTagFollowAnUnmappedLastE
             "<party code=\"SF\">GAMMA &quot;G&quot;\r\n</party>\r\n"
             "<line><item>GADGET</item><qty></qty>\r\n</line>\r\n"
             "</order>\r\n");
+}
+
+// The element loop compares the list in hand with a collect's DEST SEGMENT
+// cell through the collect's copy of the cell's head; it tells what a
+// comparison of the texts tells, also where the list in hand is a longer or
+// shorter list with the same start, or its buffer still holds a longer list
+// it had before.
+TEST(CrosswalkCollects, TheDestSegmentComparedByItsHeadIsTheTextComparison) {
+  struct Case {
+    const char* before;  // what the list in hand held first
+    const char* inHand;
+    const char* cell;
+    bool same;
+  };
+  const Case cases[] = {
+      {"", "N1", "N1", true},
+      {"", "N1", "N2", false},
+      {"N1,NX", "N1", "N1,NX", false},
+      {"", "N1,NX", "N1", false},
+      {"N1", "", "", true},
+      {"N1", "", "N1", false},
+      {"", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP", true},
+      {"", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOQ", false},
+      {"", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ", true},
+      {"", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPR", false},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "N1", "N1", true},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "N1", "N1,NX", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.inHand) + " / " + c.cell);
+    std::string inHand = c.before;
+    inHand = c.inHand;
+    const std::string cell = c.cell;
+    PlannedCollect collect;
+    collect.SetDestSegment(cell);
+    EXPECT_EQ(SameDestSegment(inHand, collect), c.same);
+    EXPECT_EQ(run_text::Same(inHand, cell), c.same);
+  }
 }
 
 // A committing row whose RESET list must run after the row's records, also
