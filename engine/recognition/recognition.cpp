@@ -709,7 +709,7 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   size_t length = FirstCandidateInWord(record, state.source.separators, x12, key);
   if (length != 0) {
     if (length > longest) return false;
-    if (!index.memo.FindNextKey(key, length, segment)) {
+    if (!index.memo.FindKey(key, length, segment)) {
       segment = LookUpSegment(index, record.substr(0, length));
     }
   } else {

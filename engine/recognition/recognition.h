@@ -70,33 +70,10 @@ class SegmentIdMemo {
     value = place.value;
     return true;
   }
-  // The same for ids asked for one after another, as records come: the id
-  // that followed the one found last, the time before, is tried first.
-  // Most records follow the segment they followed before, and the value of
-  // that guess is read without waiting for the key to be worked out from
-  // the record's bytes, so what the caller reads of it need not wait either.
-  bool FindNextKey(uint64_t key, size_t size, const Value*& value) {
-    const size_t guessed = places_[last_].next;
-    const Place& guess = places_[guessed];
-    if (guess.size == size && guess.key == key) [[likely]] {
-      value = guess.value;
-      last_ = guessed;
-      return true;
-    }
-    const size_t at = PlaceOf(key);
-    const Place& place = places_[at];
-    if (place.size != size || place.key != key) return false;
-    Follow(at);
-    value = place.value;
-    return true;
-  }
-  // Keeps what the look-up of id found; it becomes the id found last.
   void Keep(std::string_view id, const Value* value) {
     if (id.empty() || id.size() > sizeof(uint64_t)) return;
     const uint64_t key = KeyOf(id);
-    const size_t at = PlaceOf(key);
-    places_[at] = Place{key, id.size(), value};
-    Follow(at);
+    places_[PlaceOf(key)] = Place{key, id.size(), value};
   }
 
  private:
@@ -104,17 +81,11 @@ class SegmentIdMemo {
     uint64_t key = 0;
     size_t size = 0;  // 0: empty
     const Value* value = nullptr;
-    uint8_t next = 0;  // the place of the id found after this one, last time
   };
-  void Follow(size_t at) {
-    places_[last_].next = static_cast<uint8_t>(at);
-    last_ = static_cast<uint8_t>(at);
-  }
   static size_t PlaceOf(uint64_t key) {
     return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 58);
   }
   std::array<Place, 64> places_{};
-  uint8_t last_ = 0;  // the place of the id found last
 };
 
 // Once the definitions are loaded: the recognition caches read from

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -1083,42 +1082,6 @@ TEST(SegmentIdMemoTest, IdInAStringFindsWhatItsBytesFind) {
       EXPECT_EQ(byWord, byBytes) << id;
       const auto at = std::find(kept.begin(), kept.end(), id);
       EXPECT_EQ(foundByWord, at != kept.end()) << id;
-    }
-  }
-}
-
-// The look-up that first tries the id that followed the one before finds
-// what the plain look-up finds, whatever came before: a message that
-// repeats, an id in place of the one that came there last time, ids whose
-// bytes differ only in their size, and places another id has taken over
-// since the guess was made.
-TEST(SegmentIdMemoTest, LookUpAfterTheOneBeforeFindsWhatThePlainOneFinds) {
-  const std::vector<std::string> message = {"UNH", "BGM", "A",   "DTM", "LIN", "QTY",
-                                            "PRI", "LIN", "QTY", "PRI", "UNT"};
-  // More ids than the memo has places, of every size it keeps.
-  std::vector<std::string> others = {"N", "N1", "N10", "ABCDEFGH", std::string("A\0", 2)};
-  for (char a = 'A'; a <= 'J'; ++a) {
-    for (char b = 'A'; b <= 'J'; ++b) others.push_back(std::string{a, b, 'X'});
-  }
-  std::map<std::string, int> values;
-  SegmentIdMemo<int> memo;
-  uint32_t seed = 1;
-  for (int round = 0; round < 300; ++round) {
-    for (std::string id : message) {
-      seed = seed * 1103515245u + 12345u;
-      if (id == "A" && round % 3 == 1) id.push_back('\0');  // the bytes of "A", a size of 2
-      if (id == "QTY" && round % 4 == 2) id = others[(seed >> 8) % others.size()];
-      const uint64_t key = SegmentIdMemo<int>::KeyOf(id);
-      const int* plain = nullptr;
-      const int* next = nullptr;
-      const bool foundPlain = memo.FindKey(key, id.size(), plain);
-      ASSERT_EQ(memo.FindNextKey(key, id.size(), next), foundPlain) << id << " in " << round;
-      if (foundPlain) {
-        ASSERT_EQ(next, plain) << id << " in " << round;
-        ASSERT_EQ(plain, &values[id]) << id << " in " << round;
-      } else {
-        memo.Keep(id, &values[id]);
-      }
     }
   }
 }
