@@ -600,7 +600,7 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
   lastElementDone =
       elementCount >= 0 && elementCount < 64 && (rows.positions >> elementCount & 1) != 0;
   state.reporting.PointElementLocationAt(rows.lastLocation);
-  HoldValueWithRoom(state.source.SelfValue, bytes + valueAt, valueEnd - valueAt);
+  HoldValue(state.source.SelfValue, bytes + valueAt, valueEnd - valueAt);
   data.clear();
   state.target.trailingFill = 0;
   return true;
