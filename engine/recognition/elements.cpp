@@ -579,13 +579,6 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
     const auto stop = static_cast<size_t>(std::countr_zero(ahead));
     const uint64_t stopBit = uint64_t{1} << stop;
     const bool usual = (ends[step.ends] & stopBit) != 0;
-    if (!usual) {
-      // An element cut short by the terminator, or an empty component of a
-      // composite that ended: any other value is the cut's to take.
-      const bool cutShort = step.ends == QuickEdifactRows::kAtPlus && stopBit == lastByte;
-      const bool absent = step.ends == QuickEdifactRows::kAtComponent && stop == at;
-      if (!cutShort && !absent) return false;
-    }
     // An empty component that ends at its separator is not reported missing.
     if (stop == at && step.mandatory && !(usual && step.ends == QuickEdifactRows::kAtComponent)) {
       return false;
@@ -593,8 +586,19 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
     if (!PassesQuickX12Step(step.check, bytes, at, stop, bits, ignoreTrailingBlanks)) return false;
     valueAt = at;
     valueEnd = stop;
-    at = usual ? stop + 1 : stop;
-    ahead &= usual ? ahead - 1 : ahead;
+    // Most values end where their cell says: the stop is passed with no
+    // wait for the choice, which is a branch that seldom goes the other way.
+    if (usual) {
+      at = stop + 1;
+      ahead &= ahead - 1;
+    } else {
+      // An element cut short by the terminator, or an empty component of a
+      // composite that ended: any other value is the cut's to take.
+      const bool cutShort = step.ends == QuickEdifactRows::kAtPlus && stopBit == lastByte;
+      const bool absent = step.ends == QuickEdifactRows::kAtComponent && stop == at;
+      if (!cutShort && !absent) return false;
+      at = stop;
+    }
   }
   const int32_t elementCount = state.recognition.elementCount;
   lastElementDone =
