@@ -50,6 +50,28 @@ struct QuickX12Rows {
   std::array<Step, kMostSteps> step{};
 };
 
+// The quick checks of a plain EDIFACT segment's values packed for
+// PassPlainEdifactSegment, composite headers left out: made for segments
+// whose rows are all plainEdifactToEnd with quick checks that apply, whose
+// last row alone is a last value ("'"), and whose positions are below 64.
+struct QuickEdifactRows {
+  // Where a value ends as its cell says: at "+", at the component
+  // separator, at the terminator.
+  static constexpr uint8_t kAtPlus = 0;
+  static constexpr uint8_t kAtComponent = 1;
+  static constexpr uint8_t kAtTerminator = 2;
+  struct Step {
+    QuickX12Rows::Step check;  // its kRequired left out: an EDIFACT value asks mandatory
+    uint8_t ends = kAtPlus;
+    bool mandatory = false;
+  };
+  static constexpr size_t kMostSteps = 32;
+  uint8_t count = 0;                          // the values
+  uint64_t positions = 0;                     // bit p: a value's row is at position p
+  const std::string* lastLocation = nullptr;  // the location of the last row
+  std::array<Step, kMostSteps> step{};
+};
+
 // The element rows of each segment id, in table order. A row whose cells
 // hold no loop variants and whose numbers read is read here once; any other
 // row is read again each time its segment comes. Made from the rows alone:
@@ -93,6 +115,7 @@ struct ElementRowsRead {
     // The quick checks of the segment's rows packed (see QuickX12Rows), on
     // its first entry; null where they are not passed that way.
     const QuickX12Rows* quickX12 = nullptr;
+    const QuickEdifactRows* quickEdifact = nullptr;  // likewise for EDIFACT
     const TableRow* row = nullptr;
     size_t ordinal = 0;    // the row's place among all entries: its memo in the run's index
     std::string location;  // ElementLocation of the element
@@ -101,6 +124,7 @@ struct ElementRowsRead {
   std::unordered_map<std::string, std::vector<Entry>, base::IdHash, std::equal_to<>> segments;
   // The quick checks of the segments that have them, by segment id.
   std::unordered_map<std::string, QuickX12Rows> quickX12;
+  std::unordered_map<std::string, QuickEdifactRows> quickEdifact;
   size_t entries = 0;
 };
 
@@ -283,6 +307,19 @@ template <bool withComponent>
   return std::string::npos;
 }
 
+#if defined(__SSE2__)
+// A byte in every place of a block, spread by a multiplication.
+[[gnu::always_inline]] inline __m128i Everywhere(char c) {
+  return _mm_shuffle_epi32(
+      _mm_cvtsi32_si128(static_cast<int>(static_cast<unsigned char>(c) * 0x01010101u)), 0);
+}
+
+// The hits of a block at place at of the data, one bit a byte.
+[[gnu::always_inline]] inline uint64_t BitsOf(__m128i hits, size_t at) {
+  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << at;
+}
+#endif
+
 // A segment's element data of up to 64 bytes, one bit a byte (the lowest
 // for the first): where the element separators stand, and which bytes are
 // digits, or digits or points. Read only where every other byte is plain: of
@@ -315,21 +352,13 @@ struct X12DataBits {
   if (size > 64) return false;
   MakeRoomForStops(data);
   const char* bytes = data.data();
-  // A byte in every place, spread by a multiplication.
-  const auto everywhere = [](char c) {
-    return _mm_shuffle_epi32(
-        _mm_cvtsi32_si128(static_cast<int>(static_cast<unsigned char>(c) * 0x01010101u)), 0);
-  };
-  const __m128i element = everywhere(separators.x12ElementSeparator);
-  const __m128i component = everywhere(separators.componentSeparator);
-  const __m128i terminator = everywhere(separators.segmentTerminator);
+  const __m128i element = Everywhere(separators.x12ElementSeparator);
+  const __m128i component = Everywhere(separators.componentSeparator);
+  const __m128i terminator = Everywhere(separators.segmentTerminator);
   uint64_t separatorBits = 0;
   uint64_t digitBits = 0;
   uint64_t digitOrPointBits = 0;
   uint64_t plainBits = 0;
-  const auto bitsOf = [](__m128i hits, size_t at) {
-    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << at;
-  };
   for (size_t i = 0; i < size; i += kStopBlock) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const __m128i isElement = _mm_cmpeq_epi8(block, element);
@@ -343,10 +372,10 @@ struct X12DataBits {
     const __m128i plain = _mm_andnot_si128(special, _mm_or_si128(printable, isElement));
     const __m128i digit =
         _mm_cmpgt_epi8(_mm_set1_epi8(-118), _mm_add_epi8(block, _mm_set1_epi8(80)));
-    separatorBits |= bitsOf(isElement, i);
-    digitBits |= bitsOf(digit, i);
-    digitOrPointBits |= bitsOf(_mm_or_si128(digit, _mm_cmpeq_epi8(block, _mm_set1_epi8('.'))), i);
-    plainBits |= bitsOf(plain, i);
+    separatorBits |= BitsOf(isElement, i);
+    digitBits |= BitsOf(digit, i);
+    digitOrPointBits |= BitsOf(_mm_or_si128(digit, _mm_cmpeq_epi8(block, _mm_set1_epi8('.'))), i);
+    plainBits |= BitsOf(plain, i);
   }
   const uint64_t inData = size == 64 ? ~uint64_t{0} : (uint64_t{1} << size) - 1;
   bits.elementSeparators = separatorBits & inData;
@@ -480,6 +509,114 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
   return true;
 }
 
+// What CutPlainEdifactSegment<false> does with a segment whose values have
+// quick checks, decided before anything changes, from bit masks of the
+// data's "+", component separators and terminator. Where the data is of up
+// to 64 plain bytes (as ReadX12DataBits takes them, the separators aside)
+// ending at its one terminator, each value ends where its cell says, or is
+// an element cut short by the terminator, or an empty component of a
+// composite that ended before it; no value reported missing and every one
+// passing its quick check: the cut reports nothing, empties the data and
+// leaves the last value in SelfValue and the location at the last row, and
+// that is done at once. Any other shape: false, with nothing changed, and
+// the cut takes the segment. lastElementDone: whether a value's row is at
+// the element count. Out of line, as PassPlainX12Segment.
+[[gnu::noinline, gnu::flatten]] bool PassPlainEdifactSegment(RunState& state, std::string& data,
+                                                             const QuickEdifactRows& rows,
+                                                             bool& lastElementDone) {
+#if defined(__SSE2__)
+  const size_t size = data.size();
+  if (size == 0 || size > 64) return false;
+  MakeRoomForStops(data);
+  const char* bytes = data.data();
+  const Separators& separators = state.source.separators;
+  const __m128i element = Everywhere(separators.x12ElementSeparator);
+  const __m128i component = Everywhere(separators.componentSeparator);
+  const __m128i terminator = Everywhere(separators.segmentTerminator);
+  uint64_t plusBits = 0;
+  uint64_t componentBits = 0;
+  uint64_t terminatorBits = 0;
+  uint64_t oddBits = 0;
+  X12DataBits bits;
+  for (size_t i = 0; i < size; i += kStopBlock) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i isComponent = _mm_cmpeq_epi8(block, component);
+    // Codes 32 to 125 and "0" to "9" shifted as ReadX12DataBits shifts them.
+    const __m128i printable =
+        _mm_cmpgt_epi8(_mm_set1_epi8(-34), _mm_add_epi8(block, _mm_set1_epi8(96)));
+    const __m128i odd =
+        _mm_or_si128(_mm_andnot_si128(printable, _mm_set1_epi8(-1)),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('^')),
+                                  _mm_or_si128(_mm_cmpeq_epi8(block, element), isComponent)));
+    const __m128i digit =
+        _mm_cmpgt_epi8(_mm_set1_epi8(-118), _mm_add_epi8(block, _mm_set1_epi8(80)));
+    plusBits |= BitsOf(_mm_cmpeq_epi8(block, _mm_set1_epi8('+')), i);
+    componentBits |= BitsOf(isComponent, i);
+    terminatorBits |= BitsOf(_mm_cmpeq_epi8(block, terminator), i);
+    oddBits |= BitsOf(odd, i);
+    bits.digits |= BitsOf(digit, i);
+    bits.digitsOrPoints |=
+        BitsOf(_mm_or_si128(digit, _mm_cmpeq_epi8(block, _mm_set1_epi8('.'))), i);
+  }
+  const uint64_t inData = ~uint64_t{0} >> (64 - size);
+  const uint64_t lastByte = uint64_t{1} << (size - 1);
+  plusBits &= inData;
+  componentBits &= inData;
+  const uint64_t stops = plusBits | componentBits | lastByte;
+  // The terminator ends the data and stands nowhere else, and the values
+  // hold no byte the quick checks would send to the full check.
+  if ((terminatorBits & inData) != lastByte || (oddBits & inData & ~stops) != 0) return false;
+  const uint64_t ends[3] = {plusBits, componentBits, lastByte};
+  const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
+  // The stops not yet passed; where the terminator cut an element short, the
+  // cursor stays on it, and every later value is empty.
+  uint64_t ahead = stops;
+  size_t at = 0;
+  size_t valueAt = 0;
+  size_t valueEnd = 0;
+  for (size_t k = 0; k < rows.count; ++k) {
+    const QuickEdifactRows::Step step = rows.step[k];
+    const auto stop = static_cast<size_t>(std::countr_zero(ahead));
+    const uint64_t stopBit = uint64_t{1} << stop;
+    const bool usual = (ends[step.ends] & stopBit) != 0;
+    // An empty component that ends at its separator is not reported missing.
+    if (stop == at && step.mandatory && !(usual && step.ends == QuickEdifactRows::kAtComponent)) {
+      return false;
+    }
+    if (!PassesQuickX12Step(step.check, bytes, at, stop, bits, ignoreTrailingBlanks)) return false;
+    valueAt = at;
+    valueEnd = stop;
+    // Most values end where their cell says: the stop is passed with no
+    // wait for the choice, which is a branch that seldom goes the other way.
+    if (usual) {
+      at = stop + 1;
+      ahead &= ahead - 1;
+    } else {
+      // An element cut short by the terminator, or an empty component of a
+      // composite that ended: any other value is the cut's to take.
+      const bool cutShort = step.ends == QuickEdifactRows::kAtPlus && stopBit == lastByte;
+      const bool absent = step.ends == QuickEdifactRows::kAtComponent && stop == at;
+      if (!cutShort && !absent) return false;
+      at = stop;
+    }
+  }
+  const int32_t elementCount = state.recognition.elementCount;
+  lastElementDone =
+      elementCount >= 0 && elementCount < 64 && (rows.positions >> elementCount & 1) != 0;
+  state.reporting.PointElementLocationAt(rows.lastLocation);
+  HoldValue(state.source.SelfValue, bytes + valueAt, valueEnd - valueAt);
+  data.clear();
+  state.target.trailingFill = 0;
+  return true;
+#else
+  static_cast<void>(state);
+  static_cast<void>(data);
+  static_cast<void>(rows);
+  static_cast<void>(lastElementDone);
+  return false;
+#endif
+}
+
 // The value up to `found`, where the rest of the cursor's data holds the
 // separator (npos: nowhere, the whole rest is the value); what is cut moves
 // the cursor, the data itself stays.
@@ -513,6 +650,22 @@ std::string LocationOf(const ElementRow& element) {
 
 namespace {
 
+// A quick check that applies, packed (a required value aside).
+QuickX12Rows::Step QuickStepOf(const QuickCheck& check) {
+  QuickX12Rows::Step step;
+  if (check.type == 0) return step;  // any bytes of any length
+  const auto capped = [](int32_t length) { return std::clamp<int32_t>(length, 0, 255); };
+  const int32_t minimum = capped(check.minimum);
+  const int32_t maximum = capped(check.maximum);
+  // A maximum below the minimum passes no length.
+  step.minimum = static_cast<uint8_t>(maximum < minimum ? 255 : minimum);
+  step.span = static_cast<uint8_t>(maximum < minimum ? 0 : maximum - minimum);
+  step.kinds = check.type == 'A'   ? QuickX12Rows::kText
+               : check.type == 'N' ? QuickX12Rows::kNumber
+                                   : QuickX12Rows::kNumber | QuickX12Rows::kPointsToo;
+  return step;
+}
+
 // The rows' quick checks packed for PassPlainX12Segment, where the rows
 // qualify (see QuickX12Rows); else none.
 std::optional<QuickX12Rows> QuickX12RowsOf(const std::vector<ElementRowsRead::Entry>& entries) {
@@ -522,26 +675,47 @@ std::optional<QuickX12Rows> QuickX12RowsOf(const std::vector<ElementRowsRead::En
   }
   QuickX12Rows quick;
   const int32_t lastPosition = entries.back().position;
-  const auto capped = [](int32_t length) { return std::clamp<int32_t>(length, 0, 255); };
   for (size_t k = 0; k < entries.size(); ++k) {
     const ElementRowsRead::Entry& entry = entries[k];
-    const QuickCheck& check = entry.check;
-    if (!check.applies) return std::nullopt;
+    if (!entry.check.applies) return std::nullopt;
     if (k + 1 < entries.size() && entry.position == lastPosition) return std::nullopt;
     QuickX12Rows::Step& step = quick.step[k];
+    step = QuickStepOf(entry.check);
     if (entry.requiredX12) step.kinds |= QuickX12Rows::kRequired;
-    if (check.type == 0) continue;  // any bytes of any length
-    const int32_t minimum = capped(check.minimum);
-    const int32_t maximum = capped(check.maximum);
-    // A maximum below the minimum passes no length.
-    step.minimum = static_cast<uint8_t>(maximum < minimum ? 255 : minimum);
-    step.span = static_cast<uint8_t>(maximum < minimum ? 0 : maximum - minimum);
-    step.kinds |= check.type == 'A'   ? QuickX12Rows::kText
-                  : check.type == 'N' ? QuickX12Rows::kNumber
-                                      : QuickX12Rows::kNumber | QuickX12Rows::kPointsToo;
   }
   quick.count = static_cast<uint8_t>(entries.size());
   quick.lastPosition = lastPosition;
+  quick.lastLocation = &entries.back().location;
+  return quick;
+}
+
+// The values' quick checks packed for PassPlainEdifactSegment, where the
+// rows qualify (see QuickEdifactRows); else none.
+std::optional<QuickEdifactRows> QuickEdifactRowsOf(
+    const std::vector<ElementRowsRead::Entry>& entries) {
+  if (entries.empty() || !entries.front().plainEdifactToEnd || entries.back().composite ||
+      entries.back().cell != '\'') {
+    return std::nullopt;
+  }
+  QuickEdifactRows quick;
+  size_t count = 0;
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const ElementRowsRead::Entry& entry = entries[k];
+    if (entry.composite) continue;
+    const bool last = k + 1 == entries.size();
+    if (!entry.check.applies || count == QuickEdifactRows::kMostSteps ||
+        (entry.cell == '\'') != last || entry.position < 0 || entry.position >= 64) {
+      return std::nullopt;
+    }
+    QuickEdifactRows::Step& step = quick.step[count++];
+    step.check = QuickStepOf(entry.check);
+    step.ends = entry.cell == '+'   ? QuickEdifactRows::kAtPlus
+                : entry.cell == ':' ? QuickEdifactRows::kAtComponent
+                                    : QuickEdifactRows::kAtTerminator;
+    step.mandatory = IsMandatoryEdifact(entry.element.requirement);
+    quick.positions |= uint64_t{1} << entry.position;
+  }
+  quick.count = static_cast<uint8_t>(count);
   quick.lastLocation = &entries.back().location;
   return quick;
 }
@@ -595,6 +769,9 @@ std::shared_ptr<const ElementRowsRead> ReadElementRows(const Table& table) {
     }
     if (const std::optional<QuickX12Rows> quick = QuickX12RowsOf(entries)) {
       entries.front().quickX12 = &(index->quickX12[segment] = *quick);
+    }
+    if (const std::optional<QuickEdifactRows> quick = QuickEdifactRowsOf(entries)) {
+      entries.front().quickEdifact = &(index->quickEdifact[segment] = *quick);
     }
   }
   return index;
@@ -1785,10 +1962,17 @@ void ProcessSegmentElements(RunState& state) {
     return;
   }
   const ShortcutWays ways = WaysOf(separators, x12, edifact);
-  const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
   if (ways.edifactPlain && first->plainEdifactToEnd) {
     const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
                             HoldsReleasePairs(state.recognition);
+    // Values nobody reads whose rows' checks are quick may all pass at once.
+    bool lastElementDone = false;
+    if (!valuesRead && first->quickEdifact != nullptr &&
+        PassPlainEdifactSegment(state, data, *first->quickEdifact, lastElementDone)) {
+      if (lastElementDone) RunSegmentRule(state);
+      return;
+    }
+    const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
     if (valuesRead
             ? CutPlainEdifactSegment<true>(state, cursor, *index, *entries, classes, loopId)
             : CutPlainEdifactSegment<false>(state, cursor, *index, *entries, classes, loopId)) {
@@ -1796,7 +1980,8 @@ void ProcessSegmentElements(RunState& state) {
     }
     return;
   }
-  CutElementsOneByOne(state, cursor, *index, *entries, classes, loopId, ways);
+  CutElementsOneByOne(state, cursor, *index, *entries, ElementCharacterClasses(state), loopId,
+                      ways);
 }
 
 }  // namespace norq

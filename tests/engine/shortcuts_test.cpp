@@ -658,6 +658,7 @@ struct PlainEdifactCase {
   bool mappingLog = false;
   bool releasePairs = false;
   bool extendedCharacters = false;
+  bool ignoreTrailingBlanks = false;
   Separators separators = SeparatorsOf('*', ':', '\'');
 };
 
@@ -678,6 +679,7 @@ void ExpectPlainEdifactSegmentCutAsGenerally(const std::filesystem::path& dir,
     state->settings.mapSwitch = 0;
     state->settings.mappingLog = c.mappingLog;
     state->settings.extendedCharacters = c.extendedCharacters;
+    state->settings.ignoreTrailingBlanks = c.ignoreTrailingBlanks;
     state->source.SelfValue = "before";
     // Bytes that stand for a released "+", "?", "'" and ":".
     if (c.releasePairs) state->recognition.releasePlaceholders = {'\x01', '\x02', '\x03', '\x04'};
@@ -690,8 +692,11 @@ void ExpectPlainEdifactSegmentCutAsGenerally(const std::filesystem::path& dir,
 // An EDIFACT segment of composite headers and "+", ":" and "'" elements is
 // cut in one pass as well (a component the pass cannot cut goes the general
 // way, and the values of a record with release pairs are restored as they
-// are cut). What it leaves is what cutting and checking each element the
-// general way leaves.
+// are cut). Where nobody reads the values and every row's check is quick,
+// the values are first checked all together from where the separators
+// stand, and the segment is cut one value at a time only where one does not
+// pass or the data is not of the rows' shape. What it leaves is what
+// cutting and checking each element the general way leaves.
 TEST(ShortcutCuts, APlainEdifactSegmentReadsAsItsElementsCutOneByOneGenerally) {
   const std::vector<std::vector<PlainEdifactRow>> segments = {
       {{"+", "", "M", "N1..3", ""}, {"+", "", "O", "A2..4", ""}, {"'", "", "M", "R1..5", ""}},
@@ -719,6 +724,22 @@ TEST(ShortcutCuts, APlainEdifactSegmentReadsAsItsElementsCutOneByOneGenerally) {
        {":", "DC", "O", "", ""},
        {":", "DC", "O", "", ""},
        {"'", "DC", "O", "", ""}},
+      // A composite of a mandatory component and a last number; elements,
+      // then a composite whose last component is the last value; and
+      // composites amid elements, some mandatory.
+      {{"", "C", "M", "", ""}, {":", "DC", "M", "A1..3", ""}, {"'", "DC", "M", "R1..35", ""}},
+      {{"+", "", "O", "N1..6", ""},
+       {"+", "", "O", "A1..3", ""},
+       {"", "C", "O", "", ""},
+       {":", "DC", "O", "A1..35", ""},
+       {"'", "DC", "O", "A1..3", ""}},
+      {{"+", "", "M", "A1..3", ""},
+       {"", "C", "O", "", ""},
+       {":", "DC", "M", "A1..35", ""},
+       {":", "DC", "O", "A1..3", ""},
+       {"+", "DC", "O", "N1..3", ""},
+       {"+", "", "O", "A1..35", ""},
+       {"'", "", "O", "A2..3", ""}},
   };
   const char* const datas[] = {"",          "1",           "1+ab+2.5'",   "12+ab+3'x",  "+",
                                "++'",       "'",           "a:b'",        "1+2:3:4'",   "1+:3'",
@@ -733,21 +754,32 @@ TEST(ShortcutCuts, APlainEdifactSegmentReadsAsItsElementsCutOneByOneGenerally) {
                                "quantity:12345678:9'", "a:bcdefghijk'lm+n'",
                                // Released "+", "?", "'" and ":" (with release pairs) in
                                // elements, components and the last value.
-                               "1\x01+ab\x02+2\x03'", "a\x04b:c+d\x01'", "12+a:b\x04c'"};
+                               "1\x01+ab\x02+2\x03'", "a\x04b:c+d\x01'", "12+a:b\x04c'",
+                               // Of the rows' shape or cut short at a "+" or the terminator,
+                               // with values that end in a blank, and of 64 bytes and 65.
+                               "1++5874548792063:SRS'", "AAA:994.35'", "21:0.5'", "AB :1'",
+                               "1+ab'", "BY+48::9++Cedar Crown+GB'", "BY++9+x+y'", "BY+:x+1'",
+                               "BY+a:+'", "BY+a:b'", "ab+c+d:e '",
+                               "1+ab+abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdef'",
+                               "1+ab+abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefg'"};
   const auto dir = OwnDirectory();
   for (const auto& cells : segments) {
     for (const int extra : {0, -1, 1}) {
       for (const bool mappingLog : {false, true}) {
         for (const bool releasePairs : {false, true}) {
-          PlainEdifactCase c;
-          c.elementCount = static_cast<int32_t>(cells.size()) + extra;
-          c.mappingLog = mappingLog;
-          c.releasePairs = releasePairs;
-          for (const char* data : datas) {
-            SCOPED_TRACE(std::string("'") + data + "' rows " + std::to_string(cells.size()) +
-                         cells[0].separator + " count " + std::to_string(c.elementCount) +
-                         (mappingLog ? " log" : "") + (releasePairs ? " release" : ""));
-            ExpectPlainEdifactSegmentCutAsGenerally(dir, cells, c, data);
+          for (const bool ignoreTrailingBlanks : {false, true}) {
+            PlainEdifactCase c;
+            c.elementCount = static_cast<int32_t>(cells.size()) + extra;
+            c.mappingLog = mappingLog;
+            c.releasePairs = releasePairs;
+            c.ignoreTrailingBlanks = ignoreTrailingBlanks;
+            for (const char* data : datas) {
+              SCOPED_TRACE(std::string("'") + data + "' rows " + std::to_string(cells.size()) +
+                           cells[0].separator + " count " + std::to_string(c.elementCount) +
+                           (mappingLog ? " log" : "") + (releasePairs ? " release" : "") +
+                           (ignoreTrailingBlanks ? " trailing blanks" : ""));
+              ExpectPlainEdifactSegmentCutAsGenerally(dir, cells, c, data);
+            }
           }
         }
       }
