@@ -1,7 +1,7 @@
 // bench_runner: runs the engine benchmark and prints its table.
 //
 //   bench_runner --data DIR --lib LIBNORQ --defs BENCHDIR [--cases NAME,...] [--strict]
-//                [--no-npm] [--npm-prefix DIR]
+//                [--no-npm] [--npm-prefix DIR] [--runs N]
 //
 // DIR holds what bench_gen wrote (manifest.txt, x12_850.x12, orders.edi,
 // small/); outputs go to DIR/out. LIBNORQ is registered in a class registry
@@ -12,7 +12,9 @@
 // Every case runs in a process of its own (this program again, with
 // --child NAME, or bench_floor), so its peak resident size is its own: the
 // parent reads it from wait4. The child times its work with a steady clock
-// and reports NAME=VALUE lines on its standard output.
+// and reports NAME=VALUE lines on its standard output. An engine case runs
+// five times (--runs), as the floor's program times five passes: each shows
+// its fastest, which on a shared machine is the one least held up by others.
 //
 // The translator is driven the way its callers drive it: one "norq.EDI"
 // object per translation, string properties set by name, transdll, rslt.
@@ -71,6 +73,7 @@ struct Options {
   fs::path npmPrefix;  // where the npm parsers are installed
   fs::path npmDriver;
   std::string child;  // the case this process runs, when it is a child
+  int runs = 5;       // runs of each engine case, as the floor's passes; the fastest is shown
 };
 
 fs::path OutDir(const Options& options) { return options.data / "out"; }
@@ -657,6 +660,52 @@ Measured RunCase(const Options& options, const NpmState& npm, const Case& c) {
                false);
 }
 
+std::string Fixed(double value, int decimals);
+
+bool IsEngineCase(const Case& c) { return !c.floorName.empty() && c.npmParser.empty(); }
+
+// The outputs a run of an engine case reports: equal in every run.
+constexpr const char* kOutputFields[] = {"rslt_fnv",      "target_bytes", "target_fnv",
+                                         "map_bytes",     "map_fnv",      "errorfile_bytes",
+                                         "errorfile_fnv", "errors",       "records"};
+
+// An engine case run options.runs times, each in a process of its own, as
+// the floor is the fastest of its passes: the fastest run is the case's
+// figure (the others waited for the machine, not for the engine), its
+// median and the number of runs go with it, and the peak size is the
+// largest of any run. Runs whose outputs differ fail the case.
+Measured RunEngineCase(const Options& options, const NpmState& npm, const Case& c) {
+  std::vector<Measured> runs;
+  for (int i = 0; i < options.runs; ++i) {
+    if (i > 0) sync();
+    runs.push_back(RunCase(options, npm, c));
+    if (!runs.back().failure.empty()) return runs.back();
+  }
+  for (const Measured& run : runs) {
+    for (const char* field : kOutputFields) {
+      if (run.Field(field) != runs.front().Field(field)) {
+        Measured failed = run;
+        failed.failure = std::string("outputs differ between runs (") + field + ")";
+        return failed;
+      }
+    }
+  }
+  std::vector<double> seconds;
+  long peak = 0;
+  for (const Measured& run : runs) {
+    seconds.push_back(run.Number("seconds"));
+    peak = std::max(peak, run.peakRssKiB);
+  }
+  Measured fastest = *std::min_element(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+    return a.Number("seconds") < b.Number("seconds");
+  });
+  std::sort(seconds.begin(), seconds.end());
+  fastest.peakRssKiB = peak;
+  fastest.fields["runs"] = std::to_string(runs.size());
+  fastest.fields["median_seconds"] = Fixed(seconds[seconds.size() / 2], 3);
+  return fastest;
+}
+
 // manifest.txt: one line per data set, "name key=value ...".
 std::map<std::string, std::map<std::string, uint64_t>> ReadManifest(const fs::path& data) {
   std::map<std::string, std::map<std::string, uint64_t>> manifest;
@@ -831,7 +880,7 @@ int RunParent(const Options& options) {
     // Every case starts with the earlier cases' output on disk, so that its
     // writes are not slowed down by theirs.
     sync();
-    results[c.name] = RunCase(options, npm, c);
+    results[c.name] = IsEngineCase(c) ? RunEngineCase(options, npm, c) : RunCase(options, npm, c);
   }
 
   // The table.
@@ -879,6 +928,8 @@ int RunParent(const Options& options) {
     std::printf("%s\n", line.c_str());
   }
   for (const std::string& notice : npm.notices) std::printf("%s\n", notice.c_str());
+  std::printf("times: engine cases the fastest of %d runs, floors the fastest of their passes\n",
+              options.runs);
 
   // What each case measured and produced. The checksums change only when an
   // output byte does.
@@ -917,6 +968,11 @@ int RunParent(const Options& options) {
       std::printf("  error file %s bytes, fnv %s\n", m.Field("errorfile_bytes").c_str(),
                   m.Field("errorfile_fnv").c_str());
     }
+    if (!m.Field("runs").empty()) {
+      std::printf("  runs %s: fastest %s s, median %s s (outputs equal in every run)\n",
+                  m.Field("runs").c_str(), Fixed(m.Number("seconds"), 3).c_str(),
+                  m.Field("median_seconds").c_str());
+    }
     std::printf("  process %.3f s, peak RSS %ld KiB\n", m.processSeconds, m.peakRssKiB);
     for (const std::string& problem : Check(c, m, manifest)) {
       std::printf("  WARNING: %s\n", problem.c_str());
@@ -935,12 +991,14 @@ int RunParent(const Options& options) {
 constexpr const char* kUsage =
     "usage: bench_runner --data DIR --lib LIBNORQ --defs BENCHDIR [--floor BENCH_FLOOR]\n"
     "                    [--cases NAME,...] [--strict] [--no-npm] [--npm-prefix DIR]\n"
+    "                    [--runs N]\n"
     "cases: floor-850 floor-orders floor-small validate-850 validate-orders\n"
     "       translate-850 translate-850-log small-files\n"
     "       npm-PARSER-850 npm-PARSER-small (X12 parsers), npm-PARSER-orders (EDIFACT\n"
     "       parsers): the npm parsers of BENCHDIR/npm/drive.js, installed into DIR\n"
     "       (by default the folder npm next to the data directory)\n"
     "--no-npm leaves the npm parsers out.\n"
+    "--runs N runs each engine case N times (5 by default) and shows the fastest.\n"
     "--child NAME runs one case in this process (for profiling).\n";
 
 Options ParseArguments(int argc, char** argv) {
@@ -971,6 +1029,9 @@ Options ParseArguments(int argc, char** argv) {
       options.strict = true;
     } else if (arg == "--no-npm") {
       options.npm = false;
+    } else if (arg == "--runs") {
+      options.runs = std::atoi(value().c_str());
+      if (options.runs < 1 || options.runs > 100) Fail("--runs needs a count from 1 to 100");
     } else if (arg == "--npm-prefix") {
       options.npmPrefix = fs::absolute(value());
     } else {
