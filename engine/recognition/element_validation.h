@@ -103,6 +103,24 @@ template <typename HasClass>
 }
 
 #if defined(__SSE2__)
+// What the bytes of a sixteen-byte block are, one byte of the result each
+// (all ones where it holds): of a code from 32 to 125 (shifted by 96, they
+// become the signed bytes -128 to -35), outside them, a digit (shifted by
+// 80, "0" to "9" become -128 to -119), a digit or a point.
+[[gnu::always_inline]] inline __m128i PrintableBytes(__m128i block) {
+  return _mm_cmpgt_epi8(_mm_set1_epi8(-34), _mm_add_epi8(block, _mm_set1_epi8(96)));
+}
+[[gnu::always_inline]] inline __m128i OutsidePrintableBytes(__m128i block) {
+  return _mm_cmpgt_epi8(_mm_add_epi8(block, _mm_set1_epi8(96)), _mm_set1_epi8(-35));
+}
+[[gnu::always_inline]] inline __m128i DigitBytes(__m128i block) {
+  return _mm_cmpgt_epi8(_mm_set1_epi8(-118), _mm_add_epi8(block, _mm_set1_epi8(80)));
+}
+// digits: DigitBytes(block).
+[[gnu::always_inline]] inline __m128i DigitOrPointBytes(__m128i block, __m128i digits) {
+  return _mm_or_si128(digits, _mm_cmpeq_epi8(block, _mm_set1_epi8('.')));
+}
+
 // PassesQuickly for a value with sixteen bytes readable from its first (its
 // storage goes on past it): a value of up to sixteen bytes is looked at in
 // one step, with no loop as long as the value, a longer one byte by byte.
@@ -127,19 +145,14 @@ template <typename HasClass>
       check, value,
       [&](uint8_t kinds) {
         if ((kinds & (kCharacterOutOfRange | kCharacterSeparator)) != 0) {
-          // Shifted by 96, codes 32 to 125 become the signed bytes -128 to -35.
-          const __m128i outside =
-              _mm_cmpgt_epi8(_mm_add_epi8(block, _mm_set1_epi8(96)), _mm_set1_epi8(-35));
+          const __m128i outside = OutsidePrintableBytes(block);
           const __m128i special = _mm_or_si128(
               _mm_cmpeq_epi8(block, _mm_set1_epi8('^')),
               _mm_or_si128(_mm_cmpeq_epi8(block, element), _mm_cmpeq_epi8(block, component)));
           return bitsOf(_mm_or_si128(outside, special)) != 0;
         }
-        // Shifted by 80, "0" to "9" become -128 to -119.
-        __m128i fits = _mm_cmplt_epi8(_mm_add_epi8(block, _mm_set1_epi8(80)), _mm_set1_epi8(-118));
-        if (kinds == kCharacterNoDigitOrPoint) {
-          fits = _mm_or_si128(fits, _mm_cmpeq_epi8(block, _mm_set1_epi8('.')));
-        }
+        __m128i fits = DigitBytes(block);
+        if (kinds == kCharacterNoDigitOrPoint) fits = DigitOrPointBytes(block, fits);
         return bitsOf(fits) != inValue;
       },
       ignoreTrailingBlanks);

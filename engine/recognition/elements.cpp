@@ -362,19 +362,15 @@ struct X12DataBits {
   for (size_t i = 0; i < size; i += kStopBlock) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const __m128i isElement = _mm_cmpeq_epi8(block, element);
-    // Shifted by 96, codes 32 to 125 become the signed bytes -128 to -35;
-    // shifted by 80, "0" to "9" become -128 to -119.
-    const __m128i printable =
-        _mm_cmpgt_epi8(_mm_set1_epi8(-34), _mm_add_epi8(block, _mm_set1_epi8(96)));
+    const __m128i printable = PrintableBytes(block);
     const __m128i special = _mm_or_si128(
         _mm_cmpeq_epi8(block, _mm_set1_epi8('^')),
         _mm_or_si128(_mm_cmpeq_epi8(block, component), _mm_cmpeq_epi8(block, terminator)));
     const __m128i plain = _mm_andnot_si128(special, _mm_or_si128(printable, isElement));
-    const __m128i digit =
-        _mm_cmpgt_epi8(_mm_set1_epi8(-118), _mm_add_epi8(block, _mm_set1_epi8(80)));
+    const __m128i digit = DigitBytes(block);
     separatorBits |= BitsOf(isElement, i);
     digitBits |= BitsOf(digit, i);
-    digitOrPointBits |= BitsOf(_mm_or_si128(digit, _mm_cmpeq_epi8(block, _mm_set1_epi8('.'))), i);
+    digitOrPointBits |= BitsOf(DigitOrPointBytes(block, digit), i);
     plainBits |= BitsOf(plain, i);
   }
   const uint64_t inData = size == 64 ? ~uint64_t{0} : (uint64_t{1} << size) - 1;
@@ -541,22 +537,17 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
   for (size_t i = 0; i < size; i += kStopBlock) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const __m128i isComponent = _mm_cmpeq_epi8(block, component);
-    // Codes 32 to 125 and "0" to "9" shifted as ReadX12DataBits shifts them.
-    const __m128i printable =
-        _mm_cmpgt_epi8(_mm_set1_epi8(-34), _mm_add_epi8(block, _mm_set1_epi8(96)));
     const __m128i odd =
-        _mm_or_si128(_mm_andnot_si128(printable, _mm_set1_epi8(-1)),
+        _mm_or_si128(OutsidePrintableBytes(block),
                      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('^')),
                                   _mm_or_si128(_mm_cmpeq_epi8(block, element), isComponent)));
-    const __m128i digit =
-        _mm_cmpgt_epi8(_mm_set1_epi8(-118), _mm_add_epi8(block, _mm_set1_epi8(80)));
+    const __m128i digit = DigitBytes(block);
     plusBits |= BitsOf(_mm_cmpeq_epi8(block, _mm_set1_epi8('+')), i);
     componentBits |= BitsOf(isComponent, i);
     terminatorBits |= BitsOf(_mm_cmpeq_epi8(block, terminator), i);
     oddBits |= BitsOf(odd, i);
     bits.digits |= BitsOf(digit, i);
-    bits.digitsOrPoints |=
-        BitsOf(_mm_or_si128(digit, _mm_cmpeq_epi8(block, _mm_set1_epi8('.'))), i);
+    bits.digitsOrPoints |= BitsOf(DigitOrPointBytes(block, digit), i);
   }
   const uint64_t inData = ~uint64_t{0} >> (64 - size);
   const uint64_t lastByte = uint64_t{1} << (size - 1);
