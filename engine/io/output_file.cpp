@@ -90,11 +90,6 @@ void OutputFile::AttachOwn(int fd) {
 
 void OutputFile::Create(const std::string& path, std::string_view role) { Open(path, role, "wb"); }
 
-void OutputFile::Rewrite(const std::string& path, std::string_view role) {
-  StartRewrite(path, role);
-  FinishRewrite(true);
-}
-
 std::optional<OutputFile::Identity> OutputFile::StartRewrite(const std::string& path,
                                                              std::string_view role) {
   Begin(path, role);

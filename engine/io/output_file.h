@@ -36,14 +36,12 @@ class OutputFile {
   // cut to its new length when closed, where it was longer. Emptying a file
   // that holds data makes the file system write it to disk at close (ext4
   // guards files replaced by truncation that way), a wait longer than a
-  // whole small run.
-  void Rewrite(const std::string& path, std::string_view role);
-  // Rewrite in two steps, for a caller that must know which file the name
-  // leads to before it can tell whether the file is its own: the file is
-  // opened (made where missing, nothing emptied yet) and its device and
-  // inode given, when the system tells them; then FinishRewrite takes
-  // Rewrite's way for a file of its own, or else Create's, the file emptied
-  // now. Nothing may be written in between.
+  // whole small run. Made in two steps, for a caller that must know which
+  // file the name leads to before it can tell whether the file is its own:
+  // the file is opened (made where missing, nothing emptied yet) and its
+  // device and inode given, when the system tells them; then FinishRewrite
+  // overwrites a file of its own in place, or else takes Create's way, the
+  // file emptied now. Nothing may be written in between.
   struct Identity {
     dev_t device = 0;
     ino_t inode = 0;
@@ -68,7 +66,7 @@ class OutputFile {
   struct OwnStream {
     int fd = -1;
     off_t written = 0;     // bytes handed to the kernel
-    off_t sizeAtOpen = 0;  // Rewrite: the length of the file overwritten
+    off_t sizeAtOpen = 0;  // StartRewrite: the length of the file overwritten
   };
   static ssize_t WriteOwn(void* own, const char* bytes, size_t size);
   static int CloseOwn(void* own);

@@ -41,7 +41,7 @@ struct DefinitionStamps {
 
 // Whether each file the run names is a file of its own (no two names lead to
 // one file). Only then may the outputs take the faster ways of writing: the
-// mapping file overwritten in place (see OutputFile::Rewrite) and larger
+// mapping file overwritten in place (see OutputFile::StartRewrite) and larger
 // buffers. Where two of them are one file, the run must read there what an
 // emptied file holds, and its handles must write in the order they are
 // used. The definitions are looked at as the definition cache looks at them:

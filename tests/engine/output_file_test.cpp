@@ -92,7 +92,8 @@ TEST(OutputFiles, BytesComeOutAsTheyWentIn) {
         file.AppendOwn(path, "target file");
         break;
       case Opening::Rewrite:
-        file.Rewrite(path, "target file");
+        file.StartRewrite(path, "target file");
+        file.FinishRewrite(true);
         break;
     }
     if (c.largeBuffer) file.UseLargeBuffer();
@@ -159,7 +160,8 @@ TEST(OutputFiles, AFileThatTakesNoBytesReportsIt) {
     if (c.opening == Opening::AppendOwn) {
       file.AppendOwn("/dev/full", "target file");
     } else if (c.opening == Opening::Rewrite) {
-      file.Rewrite("/dev/full", "target file");
+      file.StartRewrite("/dev/full", "target file");
+      file.FinishRewrite(true);
     } else {
       file.Create("/dev/full", "target file");
     }
