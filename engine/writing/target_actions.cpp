@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/definitions/crosswalk_file.h"
 #include "engine/definitions/message_definition.h"
@@ -69,14 +71,7 @@ std::shared_ptr<const FormulaCache::Kept> ReadCrosswalkFormulas(const Table& row
     } catch (const std::exception&) {
     }
   };
-  const auto keepItems = [&](std::string_view group) {
-    for (size_t start = 0;;) {
-      const size_t comma = group.find(',', start);
-      keep(kept->keywordSteps, group.substr(start, comma - start), ReadKeywordSteps);
-      if (comma == std::string_view::npos) return;
-      start = comma + 1;
-    }
-  };
+  std::vector<std::string_view> items;
   for (size_t row = 1; row < rows.size(); ++row) {
     if (rows[row].size() <= kCrosswalkFormula) continue;
     const std::string_view formula = rows[row][kCrosswalkFormula];
@@ -87,18 +82,13 @@ std::shared_ptr<const FormulaCache::Kept> ReadCrosswalkFormulas(const Table& row
     }
     keep(kept->statements, formula, ReadStatements);
     keep(kept->keywordSteps, formula, ReadKeywordSteps);
-    if (formula.find('[') == std::string_view::npos) {
-      keepItems(formula);
-      continue;
+    items.clear();
+    for (size_t listIndex = 1;; ++listIndex) {
+      const std::optional<std::string_view> group = ListGroup(formula, listIndex, '[', ']');
+      if (!group) break;
+      CutItems(*group, items);
     }
-    for (size_t open = formula.find('['); open != std::string_view::npos;
-         open = formula.find('[', open + 1)) {
-      const size_t close = formula.find(']', open + 1);
-      keepItems(
-          formula.substr(open + 1, close == std::string_view::npos ? close : close - open - 1));
-      if (close == std::string_view::npos) break;
-      open = close;
-    }
+    for (const std::string_view item : items) keep(kept->keywordSteps, item, ReadKeywordSteps);
   }
   return kept;
 }

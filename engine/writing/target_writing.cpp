@@ -60,9 +60,8 @@ constexpr char kTrailerRule[] = "@TRAILER@";
 
 using base::StartsWith;
 
-// The group of a list cell that belongs to the listIndex-th record of a
-// crosswalk row: the text inside the listIndex-th open..close pair. A cell
-// without any open character is one group, that of the first record.
+}  // namespace
+
 std::optional<std::string_view> ListGroup(std::string_view cell, size_t listIndex, char open,
                                           char close) {
   if (cell.find(open) == std::string::npos) {
@@ -83,6 +82,8 @@ std::optional<std::string_view> ListGroup(std::string_view cell, size_t listInde
   }
   return std::nullopt;
 }
+
+namespace {
 
 int CellNumber(const std::string& cell) { return StrToIntDef(cell, 0); }
 
@@ -429,8 +430,6 @@ void ResetTempTable(RunState& state) {
   state.target.collected.Reset();
 }
 
-namespace {
-
 void CutItems(std::string_view text, std::vector<std::string_view>& items) {
   items.reserve(items.size() + 1 + static_cast<size_t>(std::count(text.begin(), text.end(), ',')));
   size_t start = 0;
@@ -441,8 +440,6 @@ void CutItems(std::string_view text, std::vector<std::string_view>& items) {
     start = end + 1;
   }
 }
-
-}  // namespace
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,15 @@ inline bool IsEdifactTarget(const RunState& state) { return TargetWordBegins(sta
 // for FORM words): the 1st character is the suffix (a blank: none), any 3rd
 // character writes records without line end.
 void DecodeTargetOptions(RunState& state);
+
+// The group of a list cell that belongs to the listIndex-th record of a
+// crosswalk row (counted from 1): the text inside the listIndex-th
+// open..close pair (to the cell's end where the pair is not closed). A cell
+// without any open character is one group, that of the first record.
+std::optional<std::string_view> ListGroup(std::string_view cell, size_t listIndex, char open,
+                                          char close);
+// The items of a list group, cut at ",", appended to items.
+void CutItems(std::string_view text, std::vector<std::string_view>& items);
 
 // X12_SPLIT sources: DestFile becomes "x12_temp_split.txt" beside the source,
 // created empty; the reader copies every source character into it and
