@@ -430,9 +430,12 @@ void WriteUnicodeMarker(const std::string& sourcePath) {
 class SourceReader::Input {
  public:
   // The buffer is not cleared: only bytes read into it are ever looked at,
-  // and a small source leaves most of it untouched.
+  // and a small source leaves most of it untouched. The room past its end
+  // is only ever loaded past a view's end (kReadableRoom), never looked at.
   explicit Input(std::unique_ptr<ByteSource> source)
-      : source_(std::move(source)), buffer_(new char[kBufferSize]) {}
+      : source_(std::move(source)), buffer_(new char[kBufferSize + kReadableRoom]) {
+    std::memset(buffer_.get() + kBufferSize, 0, kReadableRoom);
+  }
 
   int Peek() {
     if (pos_ < end_ || Fill(1)) return static_cast<unsigned char>(buffer_[pos_]);
@@ -497,7 +500,7 @@ class SourceReader::Input {
   }
 
   std::unique_ptr<ByteSource> source_;
-  std::unique_ptr<char[]> buffer_;  // kBufferSize bytes
+  std::unique_ptr<char[]> buffer_;  // kBufferSize bytes, and the room past them
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;

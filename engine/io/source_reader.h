@@ -142,8 +142,11 @@ class SourceReader {
   // inBuffer is emptied (data() null). The view holds until the reader is
   // next asked for anything: before it reads on another way, a record
   // still in the view is put into record, so that record holds the last
-  // record read once the source has ended.
+  // record read once the source has ended. At least kReadableRoom bytes
+  // past the view's end may be read (what they hold means nothing), so that
+  // blocks of bytes may be loaded past it.
   bool ReadRecordInPlace(std::string& record, std::string_view& inBuffer);
+  static constexpr std::size_t kReadableRoom = 64;
   // True when nothing more is left to read. ReadRecord may still return
   // false once when only blanks and line ends remain.
   bool AtEnd();

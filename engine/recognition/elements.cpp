@@ -254,9 +254,13 @@ bool IsMandatoryEdifact(std::string_view requirement) {
 // record.
 constexpr size_t kStopBlock = 16;
 
-inline void MakeRoomForStops(std::string& data) {
+[[gnu::always_inline]] inline void MakeRoomForStopsInPlace(std::string& data) {
   if (data.capacity() < data.size() + kStopBlock) data.reserve(data.size() + kStopBlock);
 }
+
+// The same where the compiler sees fit (the cuts, whose registers an
+// inlined call can crowd).
+inline void MakeRoomForStops(std::string& data) { MakeRoomForStopsInPlace(data); }
 
 // The element data as an EDIFACT segment cut in one pass reads it: its
 // bytes, its size, and how far its storage goes (its capacity and the
@@ -342,15 +346,15 @@ struct X12DataBits {
   }
 };
 
-// The bits of data, sixteen bytes compared at a time (the data's storage
-// made to hold the last block whole); false, for the cut to read the bytes
+// The bits of data, sixteen bytes compared at a time (a block past its end
+// readable: see ReadableData); false, for the cut to read the bytes
 // themselves, where the data is longer than 64 bytes or a byte is not plain.
-[[gnu::always_inline]] inline bool ReadX12DataBits(std::string& data, const Separators& separators,
+[[gnu::always_inline]] inline bool ReadX12DataBits(std::string_view data,
+                                                   const Separators& separators,
                                                    X12DataBits& bits) {
 #if defined(__SSE2__)
   const size_t size = data.size();
   if (size > 64) return false;
-  MakeRoomForStops(data);
   const char* bytes = data.data();
   const __m128i element = Everywhere(separators.x12ElementSeparator);
   const __m128i component = Everywhere(separators.componentSeparator);
@@ -462,12 +466,15 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
 // a separator for each element it lacks and the terminator, the last value
 // in SelfValue and the location at the last row; that is done at once. A
 // value that does not pass ends the pass: false, with nothing changed,
-// leaves the segment to the cut. Out of line with all it calls inlined:
-// the one call of most segments, and no copy of a library call that other
-// cuts would then call instead of their own inlined ones.
-[[gnu::noinline, gnu::flatten]] bool PassPlainX12Segment(RunState& state, std::string& data,
+// leaves the segment to the cut. owned: the element data's own text where
+// data is it, to be left as the cut leaves it; null where data is a view
+// of the record, whose ends nobody reads. Out of line with all it calls
+// inlined: the one call of most segments, and no copy of a library call
+// that other cuts would then call instead of their own inlined ones.
+[[gnu::noinline, gnu::flatten]] bool PassPlainX12Segment(RunState& state, std::string_view data,
                                                          const QuickX12Rows& rows,
-                                                         const X12DataBits& bits) {
+                                                         const X12DataBits& bits,
+                                                         std::string* owned) {
   const size_t count = rows.count;
   if (rows.lastPosition != state.recognition.elementCount) return false;
   const size_t size = data.size();
@@ -496,12 +503,14 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
     return false;
   }
   state.reporting.PointElementLocationAt(rows.lastLocation);
-  // What the cut puts at the ends of the elements the data lacks.
-  if (lacking != 0) data.append(lacking, state.source.separators.x12ElementSeparator);
-  data += state.source.separators.segmentTerminator;
   const size_t lastAt = std::min(at, size);
-  HoldValue(state.source.SelfValue, data.data() + lastAt, size - lastAt);
+  HoldValue(state.source.SelfValue, bytes + lastAt, size - lastAt);
   state.target.trailingFill = 0;
+  if (owned != nullptr) {
+    // What the cut puts at the ends of the elements the data lacks.
+    if (lacking != 0) owned->append(lacking, state.source.separators.x12ElementSeparator);
+    *owned += state.source.separators.segmentTerminator;
+  }
   return true;
 }
 
@@ -512,18 +521,18 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
 // ending at its one terminator, each value ends where its cell says, or is
 // an element cut short by the terminator, or an empty component of a
 // composite that ended before it; no value reported missing and every one
-// passing its quick check: the cut reports nothing, empties the data and
-// leaves the last value in SelfValue and the location at the last row, and
-// that is done at once. Any other shape: false, with nothing changed, and
-// the cut takes the segment. lastElementDone: whether a value's row is at
-// the element count. Out of line, as PassPlainX12Segment.
-[[gnu::noinline, gnu::flatten]] bool PassPlainEdifactSegment(RunState& state, std::string& data,
+// passing its quick check: the cut reports nothing (and empties the data,
+// which the caller does) and leaves the last value in SelfValue and the
+// location at the last row, and that is done at once. Any other shape:
+// false, with nothing changed, and the cut takes the segment.
+// lastElementDone: whether a value's row is at the element count. Out of
+// line, as PassPlainX12Segment.
+[[gnu::noinline, gnu::flatten]] bool PassPlainEdifactSegment(RunState& state, std::string_view data,
                                                              const QuickEdifactRows& rows,
                                                              bool& lastElementDone) {
 #if defined(__SSE2__)
   const size_t size = data.size();
   if (size == 0 || size > 64) return false;
-  MakeRoomForStops(data);
   const char* bytes = data.data();
   const Separators& separators = state.source.separators;
   const __m128i element = Everywhere(separators.x12ElementSeparator);
@@ -596,7 +605,6 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
       elementCount >= 0 && elementCount < 64 && (rows.positions >> elementCount & 1) != 0;
   state.reporting.PointElementLocationAt(rows.lastLocation);
   HoldValue(state.source.SelfValue, bytes + valueAt, valueEnd - valueAt);
-  data.clear();
   state.target.trailingFill = 0;
   return true;
 #else
@@ -1852,6 +1860,36 @@ namespace {
   if (lastElementDone) RunSegmentRule(state);
 }
 
+// The element data for the passes, which read a block past its end: the
+// view of the record in the reader's buffer (which has the room), or
+// elementData, made to hold it.
+[[gnu::always_inline]] inline std::string_view ReadableData(RecognitionState& recognition) {
+  if (recognition.elementView.data() != nullptr) return recognition.elementView;
+  MakeRoomForStopsInPlace(recognition.elementData);
+  return recognition.elementData;
+}
+
+// elementData where the element data is it; null for a view.
+[[gnu::always_inline]] inline std::string* OwnedData(RecognitionState& recognition) {
+  return recognition.elementView.data() != nullptr ? nullptr : &recognition.elementData;
+}
+
+// The element data to cut in place: a view copied into elementData (empty
+// while the view stands) first, with the room past its end the view had.
+// The elements are cut from there, where they lie: nothing else reads it
+// until the next record replaces it, and a segment's elements are cut
+// once. What stays there is what the cut left.
+[[gnu::always_inline]] inline std::string& DataToCut(RecognitionState& recognition) {
+  std::string& data = recognition.elementData;
+  const std::string_view view = recognition.elementView;
+  if (view.data() != nullptr) {
+    data.append(view);
+    recognition.elementView = std::string_view();
+    MakeRoomForStopsInPlace(data);
+  }
+  return data;
+}
+
 }  // namespace
 
 void ProcessSegmentElements(RunState& state) {
@@ -1905,11 +1943,6 @@ void ProcessSegmentElements(RunState& state) {
   // Only recognition sets the loop id, and no record is recognized while a
   // segment's elements are cut: it is read where it stands.
   const std::string& loopId = state.recognition.SegmentParent();
-  // The elements are cut from the element data itself, where it lies (no
-  // copy): nothing else reads it until the next record replaces it, and a
-  // segment's elements are cut once. What stays there is what the cut left.
-  std::string& data = state.recognition.elementData;
-  ElementCursor cursor(data);
   // The location of a row read once is left due and copied only when
   // someone asks for it, or when the index it lies in is dropped (here, in
   // HeldIndex, or by DropRecognitionCaches).
@@ -1928,13 +1961,17 @@ void ProcessSegmentElements(RunState& state) {
     // checks of a cut by bits read no character table; its full checks ask
     // for it themselves.
     X12DataBits bits;
-    const bool withBits = ReadX12DataBits(data, separators, bits);
+    const std::string_view readable = ReadableData(state.recognition);
+    const bool withBits = ReadX12DataBits(readable, separators, bits);
     // Values nobody reads whose rows' checks are quick may all pass at once.
     if (!valuesRead && withBits && first->quickX12 != nullptr &&
-        PassPlainX12Segment(state, data, *first->quickX12, bits)) {
+        PassPlainX12Segment(state, readable, *first->quickX12, bits,
+                            OwnedData(state.recognition))) {
+      state.recognition.elementView = std::string_view();
       RunSegmentRule(state);
       return;
     }
+    std::string& data = DataToCut(state.recognition);
     const RecognitionCaches::CharacterClasses* classes =
         withBits ? nullptr : &ElementCharacterClasses(state);
     bool lastElementDone;
@@ -1959,10 +1996,15 @@ void ProcessSegmentElements(RunState& state) {
     // Values nobody reads whose rows' checks are quick may all pass at once.
     bool lastElementDone = false;
     if (!valuesRead && first->quickEdifact != nullptr &&
-        PassPlainEdifactSegment(state, data, *first->quickEdifact, lastElementDone)) {
+        PassPlainEdifactSegment(state, ReadableData(state.recognition), *first->quickEdifact,
+                                lastElementDone)) {
+      // What the cut leaves of the data: nothing.
+      state.recognition.elementData.clear();
+      state.recognition.elementView = std::string_view();
       if (lastElementDone) RunSegmentRule(state);
       return;
     }
+    ElementCursor cursor(DataToCut(state.recognition));
     const RecognitionCaches::CharacterClasses& classes = ElementCharacterClasses(state);
     if (valuesRead
             ? CutPlainEdifactSegment<true>(state, cursor, *index, *entries, classes, loopId)
@@ -1971,6 +2013,7 @@ void ProcessSegmentElements(RunState& state) {
     }
     return;
   }
+  ElementCursor cursor(DataToCut(state.recognition));
   CutElementsOneByOne(state, cursor, *index, *entries, ElementCharacterClasses(state), loopId,
                       ways);
 }

@@ -933,6 +933,7 @@ bool RecognizeSegment(RunState& state) {
   const Index& index = SegmentIndexOf(state);
   RecognitionState& recognition = state.recognition;
   recognition.elementData.clear();
+  recognition.elementView = std::string_view();
 
   const bool x12 = index.x12;
   const bool edifact = index.edifact;
@@ -958,8 +959,17 @@ bool RecognizeSegment(RunState& state) {
   data.remove_prefix(
       std::min(data.size(), recognition.SegmentId.size() + recognition.SegmentSeparator().size()));
   // A segment still in the reader's buffer holds no "?", and so no release
-  // pair.
-  if (edifact && !state.source.RecordInReaderBuffer() && data.find('?') != std::string_view::npos) {
+  // pair. Where no value is read (no mapping log, no crosswalk), most
+  // segments pass their elements' quick checks at once where they lie
+  // (ProcessSegmentElements): the element data stays there, a view, until
+  // a cut asks for a copy. Where values are read, every segment is cut.
+  if (state.source.RecordInReaderBuffer() && !state.settings.mappingLog &&
+      state.settings.mapSwitch != 1) {
+    if (edifact) recognition.releasePlaceholders = kNoPlaceholders;
+    recognition.elementView = data;
+    return true;
+  }
+  if (edifact && data.find('?') != std::string_view::npos) {
     recognition.releasePlaceholders = ChoosePlaceholders(data, state.source.separators);
     AppendProtected(recognition.elementData, data, recognition.releasePlaceholders);
   } else {

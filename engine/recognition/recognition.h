@@ -99,8 +99,10 @@ void DropRecognitionCaches(RunState& state);
 
 // Matches the record in hand (state.source) against Tarraysg2, counts uses,
 // reports segment errors and fills state.recognition: SegmentId, the cells
-// of the chosen row and elementData, the record after the segment id and
-// the row's separator (for EDIFACT with its release pairs protected). True when a segment was
+// of the chosen row and the element data, the record after the segment id
+// and the row's separator (for EDIFACT with its release pairs protected;
+// where no value is read, a record still in the reader's buffer leaves it
+// there, as elementView, instead of in elementData). True when a segment was
 // recognized; an unrecognized record is reported as S1 (and taken off
 // RecordCount) or passed over. Raises EngineError when a REPEAT cell that a
 // check needs is not a number.

@@ -62,6 +62,17 @@ struct RecognitionState {
   // ProcessSegmentElements cuts them in place: afterwards they hold what the
   // cut left, until the next record.
   std::string elementData;
+  // A record still in the reader's buffer (no release pair in it) leaves
+  // its element data there, as this view, and elementData empty: most
+  // segments pass their quick checks on the bytes where they lie, and only
+  // one that is cut is copied into elementData (which ProcessSegmentElements
+  // does first). data() null: elementData stands. The reader's buffer has
+  // room past its end to load a block past the view's end (kReadableRoom,
+  // engine/io/source_reader.h).
+  std::string_view elementView;
+  std::string_view ElementData() const {
+    return elementView.data() != nullptr ? elementView : std::string_view(elementData);
+  }
   using ReleasePlaceholders = std::array<char, 4>;
   ReleasePlaceholders releasePlaceholders{};
 

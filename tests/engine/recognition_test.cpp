@@ -179,7 +179,7 @@ TEST_F(Recognition, ElementDataFollowsTheSegmentIdAndItsSeparator) {
     row.separator = c.separator;
     Start(c.format, {row});
     ASSERT_TRUE(Feed(c.record));
-    EXPECT_EQ(recognition().elementData, c.elementData);
+    EXPECT_EQ(recognition().ElementData(), c.elementData);
   }
 }
 
@@ -303,7 +303,7 @@ TEST_F(Recognition, SegmentOverItsMaximumIsS5AndThenS6) {
   EXPECT_TRUE(Feed("REF*ZZ*3"));
   EXPECT_EQ(recognition().SegmentId, "REF");
   EXPECT_EQ(recognition().SegmentParent(), "Repeat Error");
-  EXPECT_EQ(recognition().elementData, "ZZ*3");
+  EXPECT_EQ(recognition().ElementData(), "ZZ*3");
   EXPECT_EQ(state_->reporting.ErrorCount, 2);
   EXPECT_EQ(state_->reporting.ErrorRecords, "6|S5|PO1|REF|||6|S6|PO1|REF|||");
   EXPECT_EQ(state_->source.RecordCount, 6);
@@ -566,7 +566,7 @@ TEST_F(Recognition, OtherFormatsTakeTheLastMatchingRowWithoutChecks) {
   Start("TAB", {header, first, second, longer});
   ASSERT_TRUE(Feed("HDR\tX"));
   EXPECT_EQ(recognition().SegmentId, "HD");  // the shortest id that matches
-  EXPECT_EQ(recognition().elementData, "\tX");
+  EXPECT_EQ(recognition().ElementData(), "\tX");
   for (int32_t uses = 1; uses <= 3; ++uses) {
     ASSERT_TRUE(Feed("LIN\tA"));
     EXPECT_EQ(recognition().SegmentParent(), "B");
@@ -731,11 +731,12 @@ class ShortStep : public Recognition {
       }
       const RecognitionState& r = recognition();
       out += " id " + r.SegmentId + " row " + std::to_string(r.currentRow) + "/" +
-             std::to_string(r.lastRecognizedRow) + " loop " + r.SegmentParent() + "/" + r.LastLoop() +
-             " cells " + r.SegmentSeparator() + "|" + r.SegmentRule() + "|" + r.SegmentPosition() +
-             " uses " + std::to_string(r.segmentUses) + "/" + std::to_string(r.segmentMaximum) +
-             " loop count " + std::to_string(r.loopCount) + "/" + std::to_string(r.loopMaximum) +
-             " elements " + std::to_string(r.elementCount) + " data " + r.elementData + " counters";
+             std::to_string(r.lastRecognizedRow) + " loop " + r.SegmentParent() + "/" +
+             r.LastLoop() + " cells " + r.SegmentSeparator() + "|" + r.SegmentRule() + "|" +
+             r.SegmentPosition() + " uses " + std::to_string(r.segmentUses) + "/" +
+             std::to_string(r.segmentMaximum) + " loop count " + std::to_string(r.loopCount) + "/" +
+             std::to_string(r.loopMaximum) + " elements " + std::to_string(r.elementCount) +
+             " data " + std::string(r.ElementData()) + " counters";
       for (size_t i = 0; i < r.loopUses.size(); ++i) {
         out += " " + std::to_string(r.loopUses[i]) + ":" + std::to_string(r.totalUses[i]);
       }

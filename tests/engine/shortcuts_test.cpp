@@ -473,16 +473,37 @@ TEST(ShortcutCuts, ASegmentReadsAsItsElementsCutOneByOneGenerally) {
 // What the element loop leaves of a segment's data in onePass, its rows
 // indexed (the errors, the last value in SELF, the data left to cut, the
 // mapping line), is what cutting and checking each element the general way
-// leaves in byElement, a run like it.
-void ExpectOnePassAsGenerally(RunState& onePass, RunState& byElement,
+// leaves in byElement, a run like it. And inView, a run like it given the
+// data as a view where the reader's buffer holds the record, with bytes
+// past the view's end that would end or fail a value if read, is left as
+// onePass (but for the data, which nobody reads after a quick pass).
+void ExpectOnePassAsGenerally(RunState& onePass, RunState& inView, RunState& byElement,
                               const std::vector<TableRow>& rows, int32_t elementCount,
                               bool mappingLog, const std::string& data) {
-  for (const TableRow& row : rows) onePass.definitions.Tarraysg3.Append(row);
-  BuildRecognitionCaches(onePass);
-  onePass.recognition.SetSegmentParent("");
-  onePass.recognition.elementCount = elementCount;
+  for (RunState* run : {&onePass, &inView}) {
+    for (const TableRow& row : rows) run->definitions.Tarraysg3.Append(row);
+    BuildRecognitionCaches(*run);
+    run->recognition.SetSegmentParent("");
+    run->recognition.elementCount = elementCount;
+  }
   onePass.recognition.elementData = data;
   ProcessSegmentElements(onePass);
+
+  const Separators& separators = inView.source.separators;
+  const std::string past =
+      std::string({separators.x12ElementSeparator, separators.componentSeparator,
+                   separators.segmentTerminator}) +
+      "+\x01^";
+  std::string buffer = data;
+  while (buffer.size() < data.size() + SourceReader::kReadableRoom) buffer += past;
+  inView.recognition.elementView = std::string_view(buffer.data(), data.size());
+  ProcessSegmentElements(inView);
+  EXPECT_EQ(inView.reporting.ErrorRecords, onePass.reporting.ErrorRecords);
+  EXPECT_EQ(inView.reporting.ErrorCount, onePass.reporting.ErrorCount);
+  EXPECT_EQ(inView.source.SelfValue, onePass.source.SelfValue);
+  EXPECT_EQ(inView.mapping.MapValuesLine, onePass.mapping.MapValuesLine);
+  EXPECT_EQ(inView.reporting.ElementLocation(), onePass.reporting.ElementLocation());
+  EXPECT_EQ(inView.target.trailingFill, onePass.target.trailingFill);
 
   ElementCursor cursor;
   cursor.data = data;
@@ -535,10 +556,11 @@ void ExpectPlainX12SegmentCutAsGenerally(const std::filesystem::path& dir,
     state->settings.ignoreTrailingBlanks = c.ignoreTrailingBlanks;
     state->formula.KeepVars[3] = "N1..2";
     state->source.SelfValue = "before";
+    state->target.trailingFill = 3;
     return state;
   };
 
-  ExpectOnePassAsGenerally(*run(), *run(), rows, c.elementCount, c.mappingLog, data);
+  ExpectOnePassAsGenerally(*run(), *run(), *run(), rows, c.elementCount, c.mappingLog, data);
 }
 
 // An X12 segment of simple "*" elements is cut in one pass, its values
@@ -681,12 +703,13 @@ void ExpectPlainEdifactSegmentCutAsGenerally(const std::filesystem::path& dir,
     state->settings.extendedCharacters = c.extendedCharacters;
     state->settings.ignoreTrailingBlanks = c.ignoreTrailingBlanks;
     state->source.SelfValue = "before";
+    state->target.trailingFill = 3;
     // Bytes that stand for a released "+", "?", "'" and ":".
     if (c.releasePairs) state->recognition.releasePlaceholders = {'\x01', '\x02', '\x03', '\x04'};
     return state;
   };
 
-  ExpectOnePassAsGenerally(*run(), *run(), rows, c.elementCount, c.mappingLog, data);
+  ExpectOnePassAsGenerally(*run(), *run(), *run(), rows, c.elementCount, c.mappingLog, data);
 }
 
 // An EDIFACT segment of composite headers and "+", ":" and "'" elements is

@@ -76,6 +76,12 @@ class ReaderTest : public ::testing::Test {
       if (format.kind == SourceKind::Edifact && inBuffer.data() != nullptr) {
         EXPECT_EQ(inBuffer.find('?'), std::string_view::npos) << inBuffer;
       }
+      // Blocks may be loaded past the view's end (what the sanitizer build
+      // checks): the bytes there mean nothing, but may be read.
+      if (inBuffer.data() != nullptr) {
+        const std::string past(inBuffer.data() + inBuffer.size(), SourceReader::kReadableRoom);
+        EXPECT_EQ(past.size(), SourceReader::kReadableRoom);
+      }
     }
     EXPECT_TRUE(inPlace.AtEnd());
     EXPECT_TRUE(SameRecords(inPlaceRecords, records)) << "read in place";
@@ -752,6 +758,28 @@ TEST_F(ReaderTest, SegmentsAcrossBufferEnd) {
         EXPECT_TRUE(SameRecords(ReadAll(bytes, "X12_SPLIT", seps, &sink), records));
         EXPECT_TRUE(sink.text == first + "~" + c.segment + "AB~");
       }
+    }
+  }
+}
+
+// Segments handed out in place, one of them ending at the last byte the
+// buffer holds: the first record, of 3 to 18 bytes, shifts the others over
+// more places than a segment is long. ReadAll reads past each one's end.
+TEST_F(ReaderTest, SegmentsEndingAtTheBufferEndAreHandedOutWithRoomPastThem) {
+  const std::string segments[] = {"SEG*ABCDEFG~", "SEG+ABCDEF'"};
+  for (const std::string& segment : segments) {
+    const bool x12 = segment[3] == '*';
+    for (std::size_t shift = 0; shift < 16; ++shift) {
+      SCOPED_TRACE(segment + " " + std::to_string(shift));
+      std::string bytes = "AB" + std::string(shift, 'x') + segment.back();
+      Records records = {"AB" + std::string(shift, 'x') + (x12 ? "" : "'")};
+      while (bytes.size() < 80 * 1024) {
+        bytes += segment;
+        records.push_back(x12 ? segment.substr(0, segment.size() - 1) : segment);
+      }
+      Separators seps;
+      seps.segmentTerminator = '~';
+      EXPECT_TRUE(SameRecords(ReadAll(bytes, x12 ? "X12" : "EDIFACT", seps), records));
     }
   }
 }
