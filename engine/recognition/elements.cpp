@@ -38,7 +38,7 @@ struct QuickX12Rows {
   static constexpr uint8_t kRequired = 8;   // an empty value is missing
   struct Step {
     // A value of minimum to minimum + span bytes passes; no value read by
-    // bits is longer than 64 bytes, so lengths are capped.
+    // bits is longer than 128 bytes, so lengths are capped.
     uint8_t minimum = 0;
     uint8_t span = 255;
     uint8_t kinds = 0;
@@ -262,6 +262,11 @@ constexpr size_t kStopBlock = 16;
 // inlined call can crowd).
 inline void MakeRoomForStops(std::string& data) { MakeRoomForStopsInPlace(data); }
 
+// What the whole-segment passes may read past the data's end: what the
+// reader's buffer has past its end, where a record it hands out may end.
+constexpr size_t kPassRoom = SourceReader::kReadableRoom;
+static_assert(kPassRoom >= kStopBlock);
+
 // The element data as an EDIFACT segment cut in one pass reads it: its
 // bytes, its size, and how far its storage goes (its capacity and the
 // closing zero). Taken again wherever the data changes.
@@ -441,22 +446,46 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
   self.erase(size);
 }
 
+// The masks of a segment's data, one bit a byte: 64 bytes in a word, and
+// longer EDIFACT segments (names and addresses) in two.
+__extension__ using WideBits = unsigned __int128;
+
+template <typename Bits>
+[[gnu::always_inline]] inline size_t LowestBit(Bits bits) {
+  if constexpr (sizeof(Bits) == sizeof(uint64_t)) {
+    return static_cast<size_t>(std::countr_zero(bits));
+  } else {
+    const auto low = static_cast<uint64_t>(bits);
+    return low != 0 ? static_cast<size_t>(std::countr_zero(low))
+                    : 64 + static_cast<size_t>(std::countr_zero(static_cast<uint64_t>(bits >> 64)));
+  }
+}
+
 // Whether a value passes its row's quick check (a required one: is not
-// empty), the value lying from at to end in data read by bits.
-[[gnu::always_inline]] inline bool PassesQuickX12Step(QuickX12Rows::Step step, const char* bytes,
-                                                      size_t at, size_t end,
-                                                      const X12DataBits& bits,
-                                                      bool ignoreTrailingBlanks) {
+// empty), the value lying from at to end in data whose digits, and digits
+// or points, the masks give.
+template <typename Bits>
+[[gnu::always_inline]] inline bool PassesQuickStep(QuickX12Rows::Step step, const char* bytes,
+                                                   size_t at, size_t end, Bits digits,
+                                                   Bits digitsOrPoints, bool ignoreTrailingBlanks) {
   if (end <= at) return (step.kinds & QuickX12Rows::kRequired) == 0;
   const size_t size = end - at;
   if (size - step.minimum > step.span) return false;
   if ((step.kinds & QuickX12Rows::kText) != 0) return ignoreTrailingBlanks || bytes[end - 1] != ' ';
   if ((step.kinds & QuickX12Rows::kNumber) == 0) return true;
   if (bytes[at] == '0') return false;
-  const uint64_t value = (~uint64_t{0} >> (64 - size)) << at;
-  const uint64_t digits =
-      (step.kinds & QuickX12Rows::kPointsToo) != 0 ? bits.digitsOrPoints : bits.digits;
-  return (digits & value) == value;
+  const Bits value = (~Bits{0} >> (8 * sizeof(Bits) - size)) << at;
+  const Bits kind = (step.kinds & QuickX12Rows::kPointsToo) != 0 ? digitsOrPoints : digits;
+  return (kind & value) == value;
+}
+
+// The same for data read by bits.
+[[gnu::always_inline]] inline bool PassesQuickX12Step(QuickX12Rows::Step step, const char* bytes,
+                                                      size_t at, size_t end,
+                                                      const X12DataBits& bits,
+                                                      bool ignoreTrailingBlanks) {
+  return PassesQuickStep(step, bytes, at, end, bits.digits, bits.digitsOrPoints,
+                         ignoreTrailingBlanks);
 }
 
 // What CutPlainX12Segment<false, true> does with a segment whose rows are
@@ -517,33 +546,38 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
 // What CutPlainEdifactSegment<false> does with a segment whose values have
 // quick checks, decided before anything changes, from bit masks of the
 // data's "+", component separators and terminator. Where the data is of up
-// to 64 plain bytes (as ReadX12DataBits takes them, the separators aside)
-// ending at its one terminator, each value ends where its cell says, or is
-// an element cut short by the terminator, or an empty component of a
-// composite that ended before it; no value reported missing and every one
-// passing its quick check: the cut reports nothing (and empties the data,
-// which the caller does) and leaves the last value in SelfValue and the
-// location at the last row, and that is done at once. Any other shape:
-// false, with nothing changed, and the cut takes the segment.
-// lastElementDone: whether a value's row is at the element count. Out of
-// line, as PassPlainX12Segment.
-[[gnu::noinline, gnu::flatten]] bool PassPlainEdifactSegment(RunState& state, std::string_view data,
-                                                             const QuickEdifactRows& rows,
-                                                             bool& lastElementDone) {
+// to 64 plain bytes for Bits of a word, 128 for wide ones (as ReadX12DataBits
+// takes them, the separators aside) ending at its one terminator, each value
+// ends where its cell says, or is an element cut short by the terminator,
+// or an empty component of a composite that ended before it; no value
+// reported missing and every one passing its quick check: the cut reports
+// nothing (and empties the data, which the caller does) and leaves the last
+// value in SelfValue and the location at the last row, and that is done at
+// once. Any other shape: false, with nothing changed, and the cut takes the
+// segment. lastElementDone: whether a value's row is at the element count.
+// The data has kPassRoom readable bytes past its end (ReadableData).
+template <typename Bits>
+[[gnu::always_inline]] inline bool PassEdifactByBits(RunState& state, std::string_view data,
+                                                     const QuickEdifactRows& rows,
+                                                     bool& lastElementDone) {
 #if defined(__SSE2__)
+  constexpr size_t kBits = 8 * sizeof(Bits);
   const size_t size = data.size();
-  if (size == 0 || size > 64) return false;
   const char* bytes = data.data();
   const Separators& separators = state.source.separators;
   const __m128i element = Everywhere(separators.x12ElementSeparator);
   const __m128i component = Everywhere(separators.componentSeparator);
   const __m128i terminator = Everywhere(separators.segmentTerminator);
-  uint64_t plusBits = 0;
-  uint64_t componentBits = 0;
-  uint64_t terminatorBits = 0;
-  uint64_t oddBits = 0;
-  X12DataBits bits;
-  for (size_t i = 0; i < size; i += kStopBlock) {
+  Bits plusBits = 0;
+  Bits componentBits = 0;
+  Bits terminatorBits = 0;
+  Bits oddBits = 0;
+  Bits digits = 0;
+  Bits digitsOrPoints = 0;
+  const auto bitsOf = [](__m128i hits, size_t at) {
+    return static_cast<Bits>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << at;
+  };
+  const auto readBlock = [&](size_t i) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const __m128i isComponent = _mm_cmpeq_epi8(block, component);
     const __m128i odd =
@@ -551,39 +585,51 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
                      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('^')),
                                   _mm_or_si128(_mm_cmpeq_epi8(block, element), isComponent)));
     const __m128i digit = DigitBytes(block);
-    plusBits |= BitsOf(_mm_cmpeq_epi8(block, _mm_set1_epi8('+')), i);
-    componentBits |= BitsOf(isComponent, i);
-    terminatorBits |= BitsOf(_mm_cmpeq_epi8(block, terminator), i);
-    oddBits |= BitsOf(odd, i);
-    bits.digits |= BitsOf(digit, i);
-    bits.digitsOrPoints |= BitsOf(DigitOrPointBytes(block, digit), i);
+    plusBits |= bitsOf(_mm_cmpeq_epi8(block, _mm_set1_epi8('+')), i);
+    componentBits |= bitsOf(isComponent, i);
+    terminatorBits |= bitsOf(_mm_cmpeq_epi8(block, terminator), i);
+    oddBits |= bitsOf(odd, i);
+    digits |= bitsOf(digit, i);
+    digitsOrPoints |= bitsOf(DigitOrPointBytes(block, digit), i);
+  };
+  if constexpr (kBits == 64) {
+    for (size_t i = 0; i < size; i += kStopBlock) readBlock(i);
+  } else {
+    // All the blocks, each at a place known in advance: data of more than
+    // 64 bytes with kPassRoom past it holds them.
+    static_assert(kBits <= 64 + 1 + kPassRoom);
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kBits; i += kStopBlock) readBlock(i);
   }
-  const uint64_t inData = ~uint64_t{0} >> (64 - size);
-  const uint64_t lastByte = uint64_t{1} << (size - 1);
+  const Bits inData = ~Bits{0} >> (kBits - size);
+  const Bits lastByte = Bits{1} << (size - 1);
   plusBits &= inData;
   componentBits &= inData;
-  const uint64_t stops = plusBits | componentBits | lastByte;
+  const Bits stops = plusBits | componentBits | lastByte;
   // The terminator ends the data and stands nowhere else, and the values
   // hold no byte the quick checks would send to the full check.
   if ((terminatorBits & inData) != lastByte || (oddBits & inData & ~stops) != 0) return false;
-  const uint64_t ends[3] = {plusBits, componentBits, lastByte};
+  const Bits ends[3] = {plusBits, componentBits, lastByte};
   const bool ignoreTrailingBlanks = state.settings.ignoreTrailingBlanks;
   // The stops not yet passed; where the terminator cut an element short, the
   // cursor stays on it, and every later value is empty.
-  uint64_t ahead = stops;
+  Bits ahead = stops;
   size_t at = 0;
   size_t valueAt = 0;
   size_t valueEnd = 0;
   for (size_t k = 0; k < rows.count; ++k) {
     const QuickEdifactRows::Step step = rows.step[k];
-    const auto stop = static_cast<size_t>(std::countr_zero(ahead));
-    const uint64_t stopBit = uint64_t{1} << stop;
+    const size_t stop = LowestBit(ahead);
+    const Bits stopBit = Bits{1} << stop;
     const bool usual = (ends[step.ends] & stopBit) != 0;
     // An empty component that ends at its separator is not reported missing.
     if (stop == at && step.mandatory && !(usual && step.ends == QuickEdifactRows::kAtComponent)) {
       return false;
     }
-    if (!PassesQuickX12Step(step.check, bytes, at, stop, bits, ignoreTrailingBlanks)) return false;
+    if (!PassesQuickStep(step.check, bytes, at, stop, digits, digitsOrPoints,
+                         ignoreTrailingBlanks)) {
+      return false;
+    }
     valueAt = at;
     valueEnd = stop;
     // Most values end where their cell says: the stop is passed with no
@@ -614,6 +660,26 @@ bool IsRequiredX12(const ElementRow& element, const ElementCursor& cursor) {
   static_cast<void>(lastElementDone);
   return false;
 #endif
+}
+
+// Segments of 65 to 128 bytes, of which there are few (names and
+// addresses), out of the way of the usual ones.
+[[gnu::noinline, gnu::flatten]] bool PassLongEdifactSegment(RunState& state, std::string_view data,
+                                                            const QuickEdifactRows& rows,
+                                                            bool& lastElementDone) {
+  return PassEdifactByBits<WideBits>(state, data, rows, lastElementDone);
+}
+
+// PassEdifactByBits for data of up to 128 bytes. Out of line with all it
+// calls inlined, as PassPlainX12Segment.
+[[gnu::noinline, gnu::flatten]] bool PassPlainEdifactSegment(RunState& state,
+                                                             std::string_view data,
+                                                             const QuickEdifactRows& rows,
+                                                             bool& lastElementDone) {
+  const size_t size = data.size();
+  if (size == 0) return false;
+  if (size > 64) return size <= 128 && PassLongEdifactSegment(state, data, rows, lastElementDone);
+  return PassEdifactByBits<uint64_t>(state, data, rows, lastElementDone);
 }
 
 // The value up to `found`, where the rest of the cursor's data holds the
@@ -1860,13 +1926,14 @@ namespace {
   if (lastElementDone) RunSegmentRule(state);
 }
 
-// The element data for the passes, which read a block past its end: the
-// view of the record in the reader's buffer (which has the room), or
-// elementData, made to hold it.
+// The element data for the passes, which read up to kPassRoom bytes past
+// its end: the view of the record in the reader's buffer (which has the
+// room), or elementData, made to hold it.
 [[gnu::always_inline]] inline std::string_view ReadableData(RecognitionState& recognition) {
   if (recognition.elementView.data() != nullptr) return recognition.elementView;
-  MakeRoomForStopsInPlace(recognition.elementData);
-  return recognition.elementData;
+  std::string& data = recognition.elementData;
+  if (data.capacity() < data.size() + kPassRoom) data.reserve(data.size() + kPassRoom);
+  return data;
 }
 
 // elementData where the element data is it; null for a view.

@@ -784,7 +784,23 @@ TEST(ShortcutCuts, APlainEdifactSegmentReadsAsItsElementsCutOneByOneGenerally) {
                                "1+ab'", "BY+48::9++Cedar Crown+GB'", "BY++9+x+y'", "BY+:x+1'",
                                "BY+a:+'", "BY+a:b'", "ab+c+d:e '",
                                "1+ab+abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdef'",
-                               "1+ab+abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefg'"};
+                               "1+ab+abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefg'",
+                               // Of a name and address's length, with a number past the
+                               // first 64 bytes, and of 128 bytes and 129.
+                               "ABC+abcdefghijklmnopqrstuvwxyz01234:XY+123+abcdefghijklmnopq"
+                               "rstuvwxyzABCDEFGH+XYZ'",
+                               "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefgh"
+                               "ijklmnopqr:12'",
+                               "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefgh"
+                               "ijklmnopqr:1x'",
+                               "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefgh"
+                               "ijklmnopqr:12:'",
+                               "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefgh"
+                               "ijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnop"
+                               "qrst:12'",
+                               "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefgh"
+                               "ijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnop"
+                               "qrstu:12'"};
   const auto dir = OwnDirectory();
   for (const auto& cells : segments) {
     for (const int extra : {0, -1, 1}) {
