@@ -415,6 +415,12 @@ bool CandidateCounts(const RunState& state, std::string_view record, size_t leng
       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(separators.segmentTerminator)),
                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8(separator)))));
   if (ends == 0) return 0;
+  // Most ids have three bytes: their key is known from the word alone, so
+  // the memo is asked without waiting for the count below.
+  if ((ends & 0xF) == 0x8) {
+    key = word & 0xFFFFFF;
+    return 3;
+  }
   const size_t length = static_cast<size_t>(std::countr_zero(ends));
 #else
   constexpr uint64_t kOnes = 0x0101010101010101ull;
