@@ -713,7 +713,8 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   const SegmentRowsRead::Segment* segment = nullptr;
   uint64_t key = 0;
   size_t length = FirstCandidateInWord(record, state.source.separators, x12, key);
-  if (length != 0) {
+  const bool keyed = length != 0;
+  if (keyed) {
     if (length > longest) return false;
     if (!index.memo.FindKey(key, length, segment)) {
       segment = LookUpSegment(index, record.substr(0, length));
@@ -772,11 +773,19 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   recognition.HoldLastLoop(recognition.caches.segments, parent);
 
   // The row taken, as TakeRow takes it, from what the index read of it.
-  // The id mostly has the size of the one before: written over it in place;
+  // An id found in the record's first word goes in as that word's key, in
+  // one store: the key's bytes past the id are zero (the closing zero among
+  // them), and the storage of any string holds eight bytes. The element
+  // rows' memo reads the id back as one word, which a single store hands on
+  // at once where bytes stored one by one would hold the read up. Another
+  // id mostly has the size of the one before: written over it in place;
   // else appended to the emptied text, which asks fewer questions than a
   // general assignment.
   std::string& segmentId = recognition.SegmentId;
-  if (segmentId.size() == candidate.size()) {
+  if (keyed) {
+    if (segmentId.size() != length) segmentId.resize(length);
+    std::memcpy(segmentId.data(), &key, sizeof key);
+  } else if (segmentId.size() == candidate.size()) {
     run_text::Copy(segmentId.data(), candidate.data(), candidate.size());
   } else {
     segmentId.clear();
