@@ -415,6 +415,12 @@ bool CandidateCounts(const RunState& state, std::string_view record, size_t leng
       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(separators.segmentTerminator)),
                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8(separator)))));
   if (ends == 0) return 0;
+  // Most ids have three bytes: their key is known from the word alone, so
+  // the memo is asked without waiting for the count below.
+  if ((ends & 0xF) == 0x8) {
+    key = word & 0xFFFFFF;
+    return 3;
+  }
   const size_t length = static_cast<size_t>(std::countr_zero(ends));
 #else
   constexpr uint64_t kOnes = 0x0101010101010101ull;
@@ -707,7 +713,8 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   const SegmentRowsRead::Segment* segment = nullptr;
   uint64_t key = 0;
   size_t length = FirstCandidateInWord(record, state.source.separators, x12, key);
-  if (length != 0) {
+  const bool keyed = length != 0;
+  if (keyed) {
     if (length > longest) return false;
     if (!index.memo.FindKey(key, length, segment)) {
       segment = LookUpSegment(index, record.substr(0, length));
@@ -766,11 +773,19 @@ void RecognizeInSequence(RunState& state, const Index& index, bool x12) {
   recognition.HoldLastLoop(recognition.caches.segments, parent);
 
   // The row taken, as TakeRow takes it, from what the index read of it.
-  // The id mostly has the size of the one before: written over it in place;
+  // An id found in the record's first word goes in as that word's key, in
+  // one store: the key's bytes past the id are zero (the closing zero among
+  // them), and the storage of any string holds eight bytes. The element
+  // rows' memo reads the id back as one word, which a single store hands on
+  // at once where bytes stored one by one would hold the read up. Another
+  // id mostly has the size of the one before: written over it in place;
   // else appended to the emptied text, which asks fewer questions than a
   // general assignment.
   std::string& segmentId = recognition.SegmentId;
-  if (segmentId.size() == candidate.size()) {
+  if (keyed) {
+    if (segmentId.size() != length) segmentId.resize(length);
+    std::memcpy(segmentId.data(), &key, sizeof key);
+  } else if (segmentId.size() == candidate.size()) {
     run_text::Copy(segmentId.data(), candidate.data(), candidate.size());
   } else {
     segmentId.clear();
