@@ -254,8 +254,9 @@ bool IsMandatoryEdifact(std::string_view requirement) {
 // record.
 constexpr size_t kStopBlock = 16;
 
-[[gnu::always_inline]] inline void MakeRoomForStopsInPlace(std::string& data) {
-  if (data.capacity() < data.size() + kStopBlock) data.reserve(data.size() + kStopBlock);
+[[gnu::always_inline]] inline void MakeRoomForStopsInPlace(std::string& data,
+                                                           size_t room = kStopBlock) {
+  if (data.capacity() < data.size() + room) data.reserve(data.size() + room);
 }
 
 // The same where the compiler sees fit (the cuts, whose registers an
@@ -323,9 +324,11 @@ template <bool withComponent>
       _mm_cvtsi32_si128(static_cast<int>(static_cast<unsigned char>(c) * 0x01010101u)), 0);
 }
 
-// The hits of a block at place at of the data, one bit a byte.
-[[gnu::always_inline]] inline uint64_t BitsOf(__m128i hits, size_t at) {
-  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << at;
+// The hits of a block at place at of the data, one bit a byte, in a mask
+// of Bits.
+template <typename Bits = uint64_t>
+[[gnu::always_inline]] inline Bits BitsOf(__m128i hits, size_t at) {
+  return static_cast<Bits>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << at;
 }
 #endif
 
@@ -574,9 +577,6 @@ template <typename Bits>
   Bits oddBits = 0;
   Bits digits = 0;
   Bits digitsOrPoints = 0;
-  const auto bitsOf = [](__m128i hits, size_t at) {
-    return static_cast<Bits>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << at;
-  };
   const auto readBlock = [&](size_t i) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const __m128i isComponent = _mm_cmpeq_epi8(block, component);
@@ -585,12 +585,12 @@ template <typename Bits>
                      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('^')),
                                   _mm_or_si128(_mm_cmpeq_epi8(block, element), isComponent)));
     const __m128i digit = DigitBytes(block);
-    plusBits |= bitsOf(_mm_cmpeq_epi8(block, _mm_set1_epi8('+')), i);
-    componentBits |= bitsOf(isComponent, i);
-    terminatorBits |= bitsOf(_mm_cmpeq_epi8(block, terminator), i);
-    oddBits |= bitsOf(odd, i);
-    digits |= bitsOf(digit, i);
-    digitsOrPoints |= bitsOf(DigitOrPointBytes(block, digit), i);
+    plusBits |= BitsOf<Bits>(_mm_cmpeq_epi8(block, _mm_set1_epi8('+')), i);
+    componentBits |= BitsOf<Bits>(isComponent, i);
+    terminatorBits |= BitsOf<Bits>(_mm_cmpeq_epi8(block, terminator), i);
+    oddBits |= BitsOf<Bits>(odd, i);
+    digits |= BitsOf<Bits>(digit, i);
+    digitsOrPoints |= BitsOf<Bits>(DigitOrPointBytes(block, digit), i);
   };
   if constexpr (kBits == 64) {
     for (size_t i = 0; i < size; i += kStopBlock) readBlock(i);
@@ -672,8 +672,7 @@ template <typename Bits>
 
 // PassEdifactByBits for data of up to 128 bytes. Out of line with all it
 // calls inlined, as PassPlainX12Segment.
-[[gnu::noinline, gnu::flatten]] bool PassPlainEdifactSegment(RunState& state,
-                                                             std::string_view data,
+[[gnu::noinline, gnu::flatten]] bool PassPlainEdifactSegment(RunState& state, std::string_view data,
                                                              const QuickEdifactRows& rows,
                                                              bool& lastElementDone) {
   const size_t size = data.size();
@@ -1931,9 +1930,8 @@ namespace {
 // room), or elementData, made to hold it.
 [[gnu::always_inline]] inline std::string_view ReadableData(RecognitionState& recognition) {
   if (recognition.elementView.data() != nullptr) return recognition.elementView;
-  std::string& data = recognition.elementData;
-  if (data.capacity() < data.size() + kPassRoom) data.reserve(data.size() + kPassRoom);
-  return data;
+  MakeRoomForStopsInPlace(recognition.elementData, kPassRoom);
+  return recognition.elementData;
 }
 
 // elementData where the element data is it; null for a view.
@@ -2022,8 +2020,7 @@ void ProcessSegmentElements(RunState& state) {
   if (x12 && separators.x12ElementSeparator != separators.componentSeparator &&
       separators.x12ElementSeparator != separators.segmentTerminator &&
       separators.segmentTerminator != separators.componentSeparator && first->plainX12ToEnd) {
-    const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
-                            HasX12ElementChecks(segmentId);
+    const bool valuesRead = state.ReadsValues() || HasX12ElementChecks(segmentId);
     // The cut begins at the data's beginning, where the bits begin. The quick
     // checks of a cut by bits read no character table; its full checks ask
     // for it themselves.
@@ -2058,8 +2055,7 @@ void ProcessSegmentElements(RunState& state) {
   }
   const ShortcutWays ways = WaysOf(separators, x12, edifact);
   if (ways.edifactPlain && first->plainEdifactToEnd) {
-    const bool valuesRead = state.settings.mappingLog || state.settings.mapSwitch == 1 ||
-                            HoldsReleasePairs(state.recognition);
+    const bool valuesRead = state.ReadsValues() || HoldsReleasePairs(state.recognition);
     // Values nobody reads whose rows' checks are quick may all pass at once.
     bool lastElementDone = false;
     if (!valuesRead && first->quickEdifact != nullptr &&

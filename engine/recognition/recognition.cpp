@@ -978,8 +978,7 @@ bool RecognizeSegment(RunState& state) {
   // segments pass their elements' quick checks at once where they lie
   // (ProcessSegmentElements): the element data stays there, a view, until
   // a cut asks for a copy. Where values are read, every segment is cut.
-  if (state.source.RecordInReaderBuffer() && !state.settings.mappingLog &&
-      state.settings.mapSwitch != 1) {
+  if (state.source.RecordInReaderBuffer() && !state.ReadsValues()) {
     if (edifact) recognition.releasePlaceholders = kNoPlaceholders;
     recognition.elementView = data;
     return true;

@@ -51,6 +51,10 @@ struct RunState {
   // Asked several times for every element: compared in place.
   bool IsX12Source() const { return run_text::Is(definitions.sourceFormat, "X12"); }
   bool IsEdifactSource() const { return run_text::Is(definitions.sourceFormat, "EDIFACT"); }
+  // Whether the run reads the source's values (the mapping log writes them,
+  // the crosswalk takes them); where not, a segment whose values pass their
+  // checks needs nothing more of them.
+  bool ReadsValues() const { return settings.mappingLog || settings.mapSwitch == 1; }
 };
 
 }  // namespace norq
