@@ -125,13 +125,19 @@ struct ArgumentSpan {
 
 std::optional<ArgumentSpan> SpanOf(std::string_view line, ScenarioArgument argument) {
   const auto wanted = static_cast<std::size_t>(argument);
-  if (wanted < 1 || wanted > static_cast<std::size_t>(ScenarioArgument::SourceLink)) {
+  const bool last = argument == ScenarioArgument::NextScenario;
+  if (wanted < 1 || (wanted > static_cast<std::size_t>(ScenarioArgument::SourceLink) && !last)) {
     return std::nullopt;
   }
   std::size_t open = line.find(' ');
   if (open == std::string_view::npos) return std::nullopt;
   ++open;
   for (std::size_t k = 1;; ++k) {
+    if (last && k == wanted) {
+      // The rest of the line without its first and last character.
+      if (line.size() < open + 2) return std::nullopt;
+      return ArgumentSpan{open + 1, line.size() - 1};
+    }
     const std::size_t pair = line.find(kQuoteBlank, open + 1);
     if (pair == std::string_view::npos) return std::nullopt;
     if (k == wanted) return ArgumentSpan{open + 1, pair};

@@ -64,8 +64,8 @@ ScenarioLine ParseScenarioLine(std::string_view line);
 // <path>" for a missing file.
 ScenarioLine ReadScenarioFile(const std::string& path);
 
-// Arguments 1 to 8 where the reader cuts them, argument 1 included (which
-// ParseScenarioLine does not keep): the text, or the line with that text
+// Arguments 1 to 8 and 11 where the reader cuts them, argument 1 included
+// (which ParseScenarioLine does not keep): the text, or the line with that text
 // replaced and everything else as it stands. Nothing, or the line
 // unchanged, when the line holds no such argument. A rename rewrites the
 // names its files hold this way.

@@ -11,6 +11,11 @@
 
 namespace schedule {
 
+// Why there is no scheduler file at path, for the windows that show or
+// write it: where it is expected and whether the service can have made it
+// there; "" when the file exists.
+std::string SchedulerFileAbsence(const std::string& path);
+
 class ScheduleView {
  public:
   static constexpr const char* kCaption = "View Scheduler";
@@ -19,8 +24,8 @@ class ScheduleView {
   explicit ScheduleView(std::string path) : path_(std::move(path)) {}
 
   // Reads the file again (when the viewer is activated). A missing file
-  // keeps the rows shown; a file that cannot be read keeps them too and
-  // returns the reason, otherwise "".
+  // keeps the rows shown and returns where the file is expected; a file
+  // that cannot be read keeps them too and returns the reason, otherwise "".
   std::string Reload();
 
   const std::vector<Row>& rows() const { return rows_; }

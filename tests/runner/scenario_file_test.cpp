@@ -122,6 +122,18 @@ TEST(ScenarioLineTest, OneArgumentIsReplacedWhereTheReaderCutsIt) {
        "/h/kalmora \"A.bat\" \"P.ini\""},
       {"a line that is no scenario line", "CODE+Message Files", ScenarioFile, std::nullopt,
        "CODE+Message Files"},
+      {"argument 11, the rest of the line", kABat.substr(0, kABat.size() - 2) + "\"next.bat\"",
+       NextScenario, "next.bat",
+       "C:\\EDI\\kalmora \"A.bat\" \"P.ini\" \"IN.for\" \"OUT.for\" \"*.txt\" \"X.fil\" "
+       "\"AUTO\" \"@\" \"@\" \"Orders\" \"NEW\""},
+      {"an empty argument 11", kABat, NextScenario, "",
+       "C:\\EDI\\kalmora \"A.bat\" \"P.ini\" \"IN.for\" \"OUT.for\" \"*.txt\" \"X.fil\" "
+       "\"AUTO\" \"@\" \"@\" \"Orders\" \"NEW\""},
+      {"a line of ten arguments",
+       "/h/kalmora \"A.bat\" \"P.ini\" \"\" \"\" \"\" \"\" \"\" "
+       "\"@\" \"@\" \"Orders\"",
+       NextScenario, std::nullopt,
+       "/h/kalmora \"A.bat\" \"P.ini\" \"\" \"\" \"\" \"\" \"\" \"@\" \"@\" \"Orders\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ScenarioArgumentText(c.line, c.argument), c.text) << c.name;

@@ -42,11 +42,21 @@ TEST_F(ScheduleViewTest, MissingOrUnreadableFileKeepsTheRowsShown) {
   schedule::ScheduleView view(path.string());
   view.Reload();
   fs::remove(path);
-  EXPECT_EQ(view.Reload(), "");
+  EXPECT_NE(view.Reload().find("expected at " + path.string() + " and does not exist yet"),
+            std::string::npos);
   EXPECT_EQ(view.rows()[0][schedule::kScenario], "a.bat");
   fs::create_directories(path);
   EXPECT_NE(view.Reload().find(path.string()), std::string::npos);
   EXPECT_EQ(view.rows()[0][schedule::kScenario], "a.bat");
+}
+
+TEST_F(ScheduleViewTest, AFileInAFolderThatDoesNotExistSaysTheServiceIsNotInstalled) {
+  const auto path = dir_ / "norq_scheduler" / "scheduler.txt";
+  schedule::ScheduleView view(path.string());
+  EXPECT_EQ(view.Reload(), "The scheduler file is expected at " + path.string() +
+                               ", but its folder " + (dir_ / "norq_scheduler").string() +
+                               " does not exist: the scheduler service is not installed");
+  EXPECT_EQ(schedule::SchedulerFileAbsence(path.string()), view.Reload());
 }
 
 TEST(ScheduleViewTitles, ViewerTitlesAndCaption) {

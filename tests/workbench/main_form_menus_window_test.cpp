@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "tests/support/screenshots.h"
 #include "tests/workbench/shell_fakes.h"
+#include "workbench/shell/views/help_window.h"
 #include "workbench/shell/views/main_form.h"
 
 namespace {
@@ -156,6 +158,26 @@ TEST_F(MainFormMenus, HelpOpensTheUserGuideWhenTheHomeHasNoHelpFile) {
   ASSERT_EQ(desktop.opened.size(), 1u);
   EXPECT_TRUE(QString::fromStdString(desktop.opened[0]).endsWith("/kalmora-guide.html"));
   EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST(HelpWindow, TheGuideIsShownInAWindowOfTheProgram) {
+  shell_test::Home home;
+  home.Write("guide.html",
+             "<html><head><title>Kalmora user guide</title></head><body><h1>Scenarios</h1>"
+             "</body></html>");
+  QWidget main;
+  ASSERT_TRUE(shell::ShowHelpWindow(&main, home / "guide.html"));
+  auto* window = main.findChild<QDialog*>("HelpWindow");
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Kalmora user guide");
+  auto* browser = window->findChild<QTextBrowser*>("HelpBrowser");
+  ASSERT_NE(browser, nullptr);
+  EXPECT_TRUE(browser->toPlainText().contains("Scenarios"));
+  // Asked again, the same window shows the page.
+  ASSERT_TRUE(shell::ShowHelpWindow(&main, home / "guide.html"));
+  EXPECT_EQ(main.findChildren<QDialog*>("HelpWindow").size(), 1);
+  EXPECT_FALSE(shell::ShowHelpWindow(&main, home / "missing.html"));
 }
 
 TEST_F(MainFormMenus, EveryMenuIsKeptAsAScreenshot) {

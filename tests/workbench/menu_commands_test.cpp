@@ -20,9 +20,14 @@ class RecordingDesktop : public shell::DesktopOpener {
  public:
   bool OpenWithDesktop(const std::string& path) override {
     opened.push_back(path);
+    return hasViewer;
+  }
+  bool ShowInProgram(const std::string& path) override {
+    shownInProgram.push_back(path);
     return true;
   }
-  std::vector<std::string> opened;
+  bool hasViewer = true;  // the desktop has a program for every file
+  std::vector<std::string> opened, shownInProgram;
 };
 
 class ProfileLogin : public shell::LoginStep {
@@ -138,6 +143,24 @@ TEST_F(MenuCommands, HelpOpensTheHelpFileElseTheGuideElseSaysSo) {
     EXPECT_EQ(desktop.opened, expected) << c.label;
     EXPECT_EQ(bench.prompt.shown.size(), c.opened ? 0u : 1u) << c.label;
   }
+}
+
+TEST_F(MenuCommands, WithoutADesktopViewerTheGuideIsShownInTheProgram) {
+  const std::string chm = home / "ZID_Avezavovez.chm";
+  const std::string guide = home / "guide/kalmora-guide.html";
+  home.Write("guide/kalmora-guide.html", "<html>");
+  desktop.hasViewer = false;
+  commands.showhelp({guide});
+  EXPECT_EQ(desktop.shownInProgram, std::vector<std::string>{guide});
+  EXPECT_TRUE(bench.prompt.shown.empty());
+
+  // A help file that is no page has no window of its own.
+  home.Write("ZID_Avezavovez.chm", "chm");
+  desktop.shownInProgram.clear();
+  commands.showhelp({guide});
+  EXPECT_TRUE(desktop.shownInProgram.empty());
+  ASSERT_EQ(bench.prompt.shown.size(), 1u);
+  EXPECT_EQ(bench.prompt.shown[0], "Cannot open " + chm + ": the desktop has no program for it");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/workbench/answering_prompt.h"
 #include "tests/workbench/shell_fakes.h"
 #include "workbench/editors/views/message_wizard_forms.h"
+#include "workbench/editors/views/repository_form.h"
 #include "workbench/shell/model/object_operations.h"
 #include "workbench/shell/views/main_form.h"
 
@@ -24,8 +25,9 @@ using shell_test::Home;
 class WizardWindows : public testing::Test {
  protected:
   WizardWindows() {
-    home.Write("STANDARDS.csv", "D96A,EDIFACT D96A,EDIFACT,D,96A,UN\r\n"
-                                "X12,X12 4010,X12,004,010,X\r\n");
+    home.Write("STANDARDS.csv",
+               "D96A,EDIFACT D96A,EDIFACT,D,96A,UN\r\n"
+               "X12,X12 4010,X12,004,010,X\r\n");
     home.Write("D96A_DIRECTORY.csv", "ORDERS,Purchase order,\r\nINVOIC,Invoice,\r\n");
     home.Write("X12_DIRECTORY.csv", "850,Purchase order,\r\n");
     home.Write("D96A_MESSAGES.csv", "ORDERS,UNH,,,1,0\r\nORDERS,BGM,,,1,0\r\n");
@@ -152,8 +154,14 @@ TEST(WizardInMainWindow, TheToolbarWizardCreatesAStandardsMessageFromTheNewSkele
   main.Action("WizButton1")->trigger();
   EXPECT_EQ(launcher, "Create Messages Wizard");
   editors::MessageModel saved;
-  ASSERT_NO_THROW(saved.Load(home / "messages/DESADV_D.for")) << testing::PrintToString(prompt.shown);
+  ASSERT_NO_THROW(saved.Load(home / "messages/DESADV_D.for"))
+      << testing::PrintToString(prompt.shown);
   EXPECT_EQ(saved.Segment(1, 1), "UNH");
+  // The editor shows the message the wizard made, without another click.
+  auto* repository = main.findChild<editors::TRepository*>();
+  ASSERT_NE(repository, nullptr);
+  EXPECT_FALSE(repository->StringGrid2()->findItems("UNH", Qt::MatchExactly).isEmpty());
+  EXPECT_GT(repository->TreeView1()->topLevelItemCount(), 0);
 }
 
 }  // namespace

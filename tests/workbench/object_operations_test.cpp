@@ -251,6 +251,45 @@ TEST_F(ObjectOperations, RenamingAPartnerRewritesItsNameInEveryScenarioLine) {
   EXPECT_EQ(bench.state.IniPath, Scen("R.ini"));
 }
 
+TEST_F(ObjectOperations, ARightClickSelectsWithoutReopeningTheOpenObject) {
+  home.Write("xw/A.fil", "FILTER+A\r\n");
+  home.Write("xw/B.fil", "FILTER+B\r\n");
+  Start();
+  bench.state.ShowKind('C');
+  Select("A.fil");
+  const std::size_t opened = bench.host.opened.size();
+  ASSERT_EQ(bench.host.opened.back().path, home / "xw/A.fil");
+  const auto rightClick = [&](const std::string& text) {
+    const std::vector<shell::NodeInTreeOrder> nodes = bench.state.tree.InTreeOrder();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].node->text == text) bench.state.TreeView1Select(i);
+    }
+    ASSERT_EQ(bench.Selected(), text);
+  };
+
+  // The open crosswalk itself, then another one: copied and renamed, while
+  // the open one keeps its editors.
+  rightClick("A.fil");
+  ops.Copy1Click();
+  rightClick("B.fil");
+  ops.Copy1Click();
+  ASSERT_TRUE(ops.Rename1Click());
+  ops.RenameCommitted("C");
+  EXPECT_TRUE(bench.prompt.shown.empty()) << bench.prompt.shown.front();
+  EXPECT_EQ(home.Read("xw/Copy_093000_A.fil"), "FILTER+A\r\n");
+  EXPECT_EQ(home.Read("xw/Copy_093000_B.fil"), "FILTER+B\r\n");
+  EXPECT_EQ(home.Read("xw/C.fil"), "FILTER+B\r\n");
+  EXPECT_FALSE(base::FileExists(home / "xw/B.fil"));
+  EXPECT_EQ(bench.Selected(), "C.fil");
+  EXPECT_EQ(bench.host.opened.size(), opened);
+
+  // A save still writes the open crosswalk's own file.
+  EXPECT_EQ(bench.state.objectType.NodeName, "A.fil");
+  bench.state.ToolButton2Click();
+  ASSERT_EQ(bench.host.saved.size(), 1u);
+  EXPECT_EQ(bench.host.saved[0].second, home / "xw/A.fil");
+}
+
 struct PopupCase {
   const char* label;
   char code;

@@ -72,7 +72,7 @@ TEST(PartnerFiles, APartnerFileComesBackKeyForKeyWithWelcomeAndLoginOff) {
   expected.replace(expected.find("WEFM+Y"), 6, "WEFM+N");
   expected.replace(expected.find("USRSEC+Y"), 8, "USRSEC+N");
   EXPECT_EQ(home.Read("scen/Acme.ini"), expected);
-  EXPECT_EQ(bench.state.StatusText, "Changes Saved");
+  EXPECT_EQ(bench.state.StatusText, "Saved as " + (home / "scen/Acme.ini"));
   EXPECT_TRUE(bench.prompt.shown.empty());
 }
 
@@ -175,7 +175,7 @@ TEST(PartnerFiles, AFileThatCannotBeReadOrWrittenIsReportedAndLeftAsItWas) {
     EXPECT_NE(bench.prompt.shown.back().find(message), std::string::npos)
         << c.name << ": " << bench.prompt.shown.back();
     EXPECT_EQ(home.Read("scen/P3.ini"), c.partnerText) << c.name;
-    EXPECT_NE(bench.state.StatusText, "Changes Saved") << c.name;
+    EXPECT_EQ(bench.state.StatusText.find("Saved"), std::string::npos) << c.name;
     // The form keeps its reset state.
     if (c.partnerText.empty()) {
       EXPECT_EQ(bench.state.BpForm->Text("BizDesc"), "") << c.name;

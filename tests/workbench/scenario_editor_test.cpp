@@ -65,14 +65,29 @@ TEST(ScenarioEditor, EnteringEitherMessageListRefillsBothWithNonEmptyFiles) {
   shell_test::Home home;
   home.Write("b.for", "x");
   home.Write("a.for", "x");
+  home.Write("Orders.for", "x");
+  home.Write("orders.for", "x");
   home.Write("empty.for", "");
   FormModel form(shell::kScFormLayout);
   form.SetText("FormatEdit", "typed");
   shell::FormatEditEnter(form, home.path());
-  const std::vector<std::string> names = {"a.for", "b.for"};
+  // Letters without regard to case; names differing only in case in byte
+  // order.
+  const std::vector<std::string> names = {"a.for", "b.for", "Orders.for", "orders.for"};
   EXPECT_EQ(form["FormatEdit"].items, names);
   EXPECT_EQ(form["destformatedit"].items, names);
   EXPECT_EQ(form.Text("FormatEdit"), "typed");
+}
+
+TEST(ScenarioEditor, TheCrossWalkListSortsWithoutRegardToCase) {
+  shell_test::Home home;
+  home.Write("X12_850.fil", "x");
+  home.Write("a.fil", "x");
+  home.Write("Orders.fil", "x");
+  FormModel form(shell::kScFormLayout);
+  shell::FIlterEditEnter(form, home.path());
+  EXPECT_EQ(form["FIlterEdit"].items,
+            (std::vector<std::string>{"a.fil", "Orders.fil", "X12_850.fil"}));
 }
 
 class PickerPrompt : public shell_test::ScriptedPrompt {

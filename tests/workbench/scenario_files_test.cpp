@@ -155,7 +155,7 @@ TEST(ScenarioFiles, SavingComposesTheFileAndLinkFieldsFromThePages) {
     bench.Start(home);
     c.edit(*bench.state.ScForm);
     bench.state.ToolButton2Click();
-    EXPECT_EQ(bench.state.StatusText, "Changes Saved") << c.name;
+    EXPECT_EQ(bench.state.StatusText, "Saved as " + (home / "scen/Orders.bat")) << c.name;
     const runner::ScenarioLine saved = runner::ReadScenarioFile(home / "scen/Orders.bat");
     EXPECT_EQ(saved[ScenarioArgument::SourceFile], AtHome(home, c.sourceFile)) << c.name;
     EXPECT_EQ(saved[ScenarioArgument::TargetFile], AtHome(home, c.targetFile)) << c.name;
@@ -215,6 +215,21 @@ TEST(ScenarioFiles, ANewScenarioNameRenamesTheFileAndTheLinesThatRunIt) {
   EXPECT_TRUE(bench.prompt.shown.empty());
 }
 
+TEST(ScenarioFiles, AScenarioFileWithoutItsPartnerIsNamedWithWhatIsWrong) {
+  Home home;
+  FoldersHome(home);
+  home.Write("scen/Broken.bat", "/h/kalmora \"Broken.bat\"\r\n");
+  Workbench bench;
+  bench.Start(home);
+  bench.prompt.shown.clear();
+  ASSERT_TRUE(bench.Open("Broken.bat"));
+  ASSERT_EQ(bench.prompt.shown.size(), 1u);
+  EXPECT_EQ(bench.prompt.shown[0], "Scenario file " + (home / "scen/Broken.bat") +
+                                       " names no Business Partner file: its line holds 1 of "
+                                       "the 11 quoted arguments of a scenario");
+  EXPECT_EQ(home.Read("scen/Broken.bat"), "/h/kalmora \"Broken.bat\"\r\n");
+}
+
 struct RefusalCase {
   const char* name;
   std::string file;  // scen/Orders.bat
@@ -263,7 +278,7 @@ TEST(ScenarioFiles, ARefusedSaveSaysWhyAndWritesNothing) {
     if (!c.lineWritten) {
       EXPECT_EQ(home.Read("scen/Orders.bat"), before) << c.name;
       EXPECT_TRUE(std::filesystem::is_empty(home / "links")) << c.name;
-      EXPECT_NE(bench.state.StatusText, "Changes Saved") << c.name;
+      EXPECT_EQ(bench.state.StatusText.find("Saved"), std::string::npos) << c.name;
     }
   }
 }

@@ -289,6 +289,41 @@ TEST_F(ScheduleEditor, AMissingFileIsAnEmptySchedule) {
   EXPECT_EQ(Rows(), std::vector<std::string>{"|||||||"});
   EXPECT_EQ(editor.grid().Cell(6, 0), "Active(Y/N)");
   EXPECT_EQ(bench.prompt.shown, std::vector<std::string>{});
+  EXPECT_NE(editor.FileNote().find("expected at " + Path()), std::string::npos);
+}
+
+TEST(ScheduleEditorWithoutService, AFailedSaveKeepsTheEditorOpenWithItsRows) {
+  // The service not installed: its folder was never made.
+  Home home;
+  home.Write("kalmora.ini", shell_test::kFoldersConfiguration);
+  home.Write("stopservice.bat", "echo stop >> calls.txt\n");
+  home.Write("startservice.bat", "echo start >> calls.txt\n");
+  Workbench bench{nullptr, shell_test::ClockAt(9, 30, 0)};
+  bench.Start(home);
+  const std::string path = home / "norq_scheduler/scheduler.txt";
+  shell::ScheduleEditor editor{bench.state, bench.prompt, shell_test::ClockAt(9, 30, 0), path};
+  editor.FormActivate();
+  EXPECT_NE(editor.FileNote().find("the scheduler service is not installed"), std::string::npos);
+  editor.BitBtn3Click();
+  editor.ScenarioFile = "/h/x.bat";
+  editor.BitBtn2Click();
+
+  bench.prompt.answers = {Answer::Yes};
+  EXPECT_FALSE(editor.FormClose());
+  EXPECT_TRUE(editor.IsOpen());
+  ASSERT_EQ(bench.prompt.shown.size(), 2u);
+  const std::string& why = bench.prompt.shown[1];
+  EXPECT_NE(why.find("The scheduler file is expected at " + path), std::string::npos) << why;
+  EXPECT_NE(why.find("the scheduler service is not installed"), std::string::npos) << why;
+  EXPECT_NE(why.find("they stay in the editor"), std::string::npos) << why;
+  EXPECT_EQ(editor.grid().Cell(0, 1), "/h/x.bat");
+  EXPECT_EQ(home.Read("calls.txt"), "stop\n");
+
+  // Closed again without saving, the editor goes and the service starts.
+  bench.prompt.answers = {Answer::No};
+  EXPECT_TRUE(editor.FormClose());
+  EXPECT_FALSE(editor.IsOpen());
+  EXPECT_EQ(home.Read("calls.txt"), "stop\nstart\n");
 }
 
 }  // namespace

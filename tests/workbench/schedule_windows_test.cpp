@@ -5,14 +5,17 @@
 // kept as a screenshot.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -86,7 +89,11 @@ TEST_F(ScheduleWindows, UpdateSchedulerSchedulesTheSampleScenarioAndViewSchedule
   prompt.answers = {Answer::Yes, Answer::Yes};
   InWindow("Scheduler1", [&](QDialog& editor) {
     EXPECT_EQ(editor.objectName(), "TSchedulerForm");
-    EXPECT_EQ(editor.windowTitle(), "EDI Scheduler");
+    // No scheduler file yet: the caption says where it is expected.
+    EXPECT_EQ(editor.windowTitle().toStdString(),
+              "EDI Scheduler - The scheduler file is expected at " + Home() +
+                  "/scheduler.txt and does not exist yet: the scheduler service writes it at its "
+                  "first tick, unless it is not installed");
     auto* group = editor.findChild<QGroupBox*>("GroupBox1");
     auto* grid = editor.findChild<QTableWidget*>("StringGrid1");
     EXPECT_FALSE(group->isEnabled());
@@ -180,6 +187,49 @@ TEST_F(ScheduleWindows, ReQueueFilesPutsAProcessedFileOfASampleRunBack) {
   });
   EXPECT_TRUE(fs::exists(Home() + "/sources/order850.x12"));
   EXPECT_FALSE(fs::exists(Home() + "/processed/order850.x12.1"));
+  EXPECT_EQ(prompt.shown, std::vector<std::string>{});
+}
+
+// A mouse click at this point of the widget: press and release.
+void ClickAt(QWidget* widget, QPoint at) {
+  const QPointF local(at);
+  const QPointF global(widget->mapToGlobal(at));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(ScheduleWindows, ReQueueFilesTakesAScenarioChosenWithTheMouse) {
+  InWindow("RestoreProcessedSourceFiles1", [&](QDialog& window) {
+    auto* combo = window.findChild<QComboBox*>("ComboBox1");
+    // The list opens on the click; the scenario is clicked in it.
+    ClickAt(combo, combo->rect().center());
+    QApplication::processEvents();
+    ASSERT_TRUE(combo->view()->isVisible());
+    const int index = combo->findText("ORDERS850.bat");
+    ASSERT_GE(index, 0);
+    QAbstractItemView* list = combo->view();
+    const QPoint item = list->visualRect(list->model()->index(index, 0)).center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(item), QPointF(list->viewport()->mapToGlobal(item)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    // A release within a double click's time of the opening is the opening
+    // click's own.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < QApplication::doubleClickInterval() + 100) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ClickAt(list->viewport(), item);
+    QApplication::processEvents();
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(combo->currentText().toStdString(), "ORDERS850.bat");
+    EXPECT_EQ(window.findChild<QLabel*>("StatusBar2")->text().toStdString(),
+              Home() + "/sources/*.x12");
+  });
   EXPECT_EQ(prompt.shown, std::vector<std::string>{});
 }
 

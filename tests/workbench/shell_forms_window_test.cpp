@@ -63,8 +63,7 @@ TEST_F(ShellFormsWindow, TheSampleScenarioFillsTheScenarioEditorAndItsPartnerFor
   ASSERT_NE(scenario, nullptr);
   ASSERT_NE(partner, nullptr);
   EXPECT_TRUE(prompt.shown.empty());
-  EXPECT_EQ(EditText(scenario, "BatchDesc"),
-            "X12 850 orders of BUYERCO into flat purchase-order files");
+  EXPECT_EQ(EditText(scenario, "BatchDesc"), "ORDERS850");
   EXPECT_EQ(EditText(scenario, "FileEdit"), "sources/*.x12");
   EXPECT_EQ(EditText(scenario, "FileEdit1"), "sources/*.x12");
   EXPECT_EQ(scenario->windowTitle(), "Scenario Control - ORDERS850.bat");

@@ -7,6 +7,7 @@
 
 #include "runner/settings/directory_table.h"
 #include "tests/workbench/shell_fakes.h"
+#include "workbench/shell/model/object_operations.h"
 
 namespace {
 
@@ -154,6 +155,31 @@ TEST(StartUp, FirstRunWritesTheDefaultConfigurationAndAsksToRestart) {
   EXPECT_EQ(bench.prompt.shown.back(), shell::kRestartMessage);
   EXPECT_TRUE(bench.host.terminated);
   EXPECT_TRUE(bench.host.opened.empty());
+}
+
+TEST(StartUp, AfterTheFirstRunTheWelcomeFormMakesANewPartner) {
+  Home home;
+  home.Write("one.ini", "x");
+  {
+    Workbench first;
+    first.Start(home);
+    ASSERT_TRUE(first.host.terminated);
+  }
+  for (const char* folder :
+       {"Edimap", "Edisql", "Edilog", "Edidoc", "Edibck", "Editmp", "Edirtn"}) {
+    EXPECT_TRUE(fs::is_directory(home / folder)) << folder;
+  }
+
+  Workbench next{nullptr, shell_test::ClockAt(9, 30, 0)};
+  next.host.onWelcome = [&] { next.state.WelcomeAccepted(0, false); };
+  next.Start(home);
+  ASSERT_EQ(next.host.welcomeShown, 1);
+  shell::ObjectOperations ops{next.state, next.prompt, shell_test::ClockAt(9, 30, 0)};
+  ops.NewBusinessPartner1Click();
+  EXPECT_EQ(next.prompt.shown, std::vector<std::string>{});
+  const std::string folder = next.state.TreeDirectory('S');
+  EXPECT_TRUE(fs::exists(folder + "/New_Business_Partner093000.ini")) << folder;
+  EXPECT_TRUE(fs::exists(folder + "/New_Scenario093000.bat")) << folder;
 }
 
 struct WelcomeCase {

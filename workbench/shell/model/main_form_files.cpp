@@ -2,9 +2,12 @@
 // forms: a scenario (its file, its partner and its two data links in the
 // scenario editor and the partner form) and a business partner, the
 // toolbar that fits each kind of object, and the save of every kind.
+#include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/paths.h"
 #include "runner/settings/partner_file.h"
@@ -46,6 +49,23 @@ constexpr std::string_view kChangesSaved = "Changes Saved";
 constexpr std::string_view kNoSaveName = "Save file name must be specified";
 
 bool Unlinked(const std::string& field) { return field.empty() || field == "@"; }
+
+// Why the scenario editor cannot show this scenario file; "" when it can. A
+// line without its partner file would have the partner read from the home
+// directory itself.
+std::string ScenarioFileFault(const std::string& path) {
+  const std::vector<std::string> lines = runner::ReadSettingsLines(path);
+  if (lines.empty()) return "Scenario file " + path + " holds no scenario line";
+  const std::string& line = lines.back();
+  const std::optional<std::string> partner =
+      runner::ScenarioArgumentText(line, runner::ScenarioArgument::BusinessPartner);
+  if (partner && !partner->empty()) return "";
+  const auto quoted = std::count(line.begin(), line.end(), '"') / 2;
+  return "Scenario file " + path + " names no " +
+         std::string(runner::CaptionOf(runner::ScenarioArgument::BusinessPartner)) +
+         " file: its line holds " + std::to_string(quoted) + " of the " +
+         std::to_string(runner::kScenarioArgumentCount) + " quoted arguments of a scenario";
+}
 
 }  // namespace
 
@@ -106,6 +126,10 @@ bool MainFormState::loadbatch() {
   if (!ScForm) return false;
   runner::ScenarioLine line;
   try {
+    if (const std::string fault = ScenarioFileFault(ScenarioFilePath); !fault.empty()) {
+      prompt_.Fail(fault);
+      return false;
+    }
     line = runner::ReadScenarioFile(ScenarioFilePath);
   } catch (const std::exception& e) {
     prompt_.Fail(e.what());
@@ -174,11 +198,12 @@ bool MainFormState::savetrans() {
   const std::string& partnerName = BpForm->Text("BizDesc");
   const bool openObject = (objectType.code == 'S' || objectType.code == 'F') &&
                           objectType.NodeLevel == "1" && SamePath(path, IniPath, HomeDir);
-  if (!homeConfiguration && openObject && !partnerName.empty()) {
-    const std::string renamed = base::JoinPath(TreeDirectory('S'), partnerName + ".ini");
-    if (!SamePath(renamed, path, HomeDir)) {
-      RenameObjectFile(RenamedObject::Partner, path, renamed);
-    }
+  // The file is named after the partner; it keeps its folder, so a partner
+  // saved under the name it already has stays where it is.
+  if (!homeConfiguration && openObject && !partnerName.empty() &&
+      partnerName + ".ini" != base::FileNamePart(path)) {
+    RenameObjectFile(RenamedObject::Partner, path,
+                     base::JoinPath(base::DirectoryPart(path), partnerName + ".ini"));
   }
   return true;
 }
@@ -202,7 +227,7 @@ bool MainFormState::savebatch() {
   }
   const std::string& scenarioName = ScForm->Text("BatchDesc");
   if (!scenarioName.empty() && objectType.code == 'S' && objectType.NodeLevel == "2" &&
-      scenarioName + ".bat" != objectType.NodeName) {
+      scenarioName + ".bat" != base::FileNamePart(path)) {
     RenameObjectFile(RenamedObject::Scenario, path,
                      base::JoinPath(base::DirectoryPart(path), scenarioName + ".bat"));
   }
@@ -248,7 +273,9 @@ void MainFormState::paraminit_dest() {
 }
 
 bool MainFormState::RenameObjectFile(RenamedObject object, const std::string& oldPath,
-                                     const std::string& newPath) {
+                                     const std::string& newPath, const std::string& nodeText) {
+  const std::string renamedNode = nodeText.empty() ? objectType.NodeName : nodeText;
+  const bool openObject = renamedNode == objectType.NodeName;
   RenameRequest request;
   request.object = object;
   request.oldPath = oldPath;
@@ -263,19 +290,21 @@ bool MainFormState::RenameObjectFile(RenamedObject object, const std::string& ol
   // The selected node names the file by its new name.
   const std::string dir = TreeDirectory('S');
   const bool inScenarioDir = SamePath(base::DirectoryPart(newPath), dir + "/", HomeDir);
-  const std::string nodeText =
+  const std::string newText =
       inScenarioDir ? base::FileNamePart(newPath) : base::NormalizePath(newPath);
-  if (TreeNode* node = tree.Find(objectType.NodeName)) node->text = nodeText;
-  objectType.NodeName = nodeText;
-  if (object == RenamedObject::Partner) IniPath = base::NormalizePath(newPath);
-  if (object == RenamedObject::Scenario) {
-    ScenarioFilePath = base::NormalizePath(newPath);
-    if (ScForm) ScForm->SetText("BatchEdit", ScenarioFilePath);
+  if (TreeNode* node = tree.Find(renamedNode)) node->text = newText;
+  if (openObject) {
+    objectType.NodeName = newText;
+    if (object == RenamedObject::Partner) IniPath = base::NormalizePath(newPath);
+    if (object == RenamedObject::Scenario) {
+      ScenarioFilePath = base::NormalizePath(newPath);
+      if (ScForm) ScForm->SetText("BatchEdit", ScenarioFilePath);
+    }
   }
   tree.SortAll();
   const std::vector<NodeInTreeOrder> nodes = tree.InTreeOrder();
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i].node->text == nodeText) tree.selected = i;
+    if (nodes[i].node->text == newText) tree.selected = i;
   }
   return true;
 }
@@ -306,10 +335,12 @@ void MainFormState::ToolButton2Click() {
     return;
   }
   bool saved = false;
+  std::string savedAs;  // a partner or scenario file, by its name after a rename
   if (level == "1") {
     if (code == 'S' || code == 'F') {
       SaveFileName = IniPath;
       saved = savetrans();
+      savedAs = AtHome(IniPath);
     } else {
       const std::vector<std::string_view> editors = EditorClassesFor(code, level);
       if (!editors.empty()) {
@@ -325,6 +356,7 @@ void MainFormState::ToolButton2Click() {
     SaveFileName = base::JoinPath(TreeDirectory('S'), name);
     if (!ScenarioFilesWritable()) return;
     saved = savebatch();
+    savedAs = AtHome(ScenarioFilePath);
     if (saved && !Unlinked(ScForm->Text("DBedit"))) {
       SaveFileName = ScForm->Text("DBedit");
       saved = savelink() && saved;
@@ -334,7 +366,7 @@ void MainFormState::ToolButton2Click() {
       saved = savelink_dest() && saved;
     }
   }
-  if (saved) StatusText = std::string(kChangesSaved);
+  if (saved) StatusText = savedAs.empty() ? std::string(kChangesSaved) : "Saved as " + savedAs;
 }
 
 }  // namespace shell

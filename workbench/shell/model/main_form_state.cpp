@@ -2,9 +2,11 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
@@ -147,6 +149,23 @@ void MainFormState::FirstRunSetup() {
   const std::string marker = base::JoinPath(HomeDir, kFirstRunMarker);
   try {
     runner::WriteConfigurationFile(runner::HomeConfigurationPath(HomeDir, ProdIni), record);
+    // The folders the configuration names are made with it, so that every
+    // command of the welcome form finds its folder after the restart.
+    std::vector<std::string> folders;
+    for (const runner::DirectoryKindEntry& entry : runner::kDirectoryKinds) {
+      if (const std::optional<runner::DirectoryRow>& row = record.directories.Row(entry.kind)) {
+        folders.push_back(row->directory);
+      }
+    }
+    for (const Key key : {Key::ErrorLogDir, Key::DocumentationDir, Key::BackupDir,
+                          Key::TemporaryDir, Key::RoutinesDir}) {
+      folders.push_back(record.Value(key));
+    }
+    for (const std::string& folder : folders) {
+      std::error_code made;
+      fs::create_directories(folder, made);
+      if (made) prompt_.Fail("Cannot create folder " + folder + ": " + made.message());
+    }
     std::error_code error;
     if (!fs::remove(marker, error) && error) {
       prompt_.Fail("Cannot delete file " + marker + ": " + error.message());
@@ -339,6 +358,11 @@ void MainFormState::TreeView1Click(std::size_t index) {
   // Renaming comes with the object commands; a pending rename ends here.
   PendingRename = false;
   FileOpen1Execute();
+}
+
+void MainFormState::TreeView1Select(std::size_t index) {
+  tree.selected = index < tree.size() ? index : 0;
+  PendingRename = false;
 }
 
 void MainFormState::TreeView1Exit() {

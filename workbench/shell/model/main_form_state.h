@@ -114,6 +114,9 @@ class MainFormState {
   void activecolor();
   // A click on the node at this place in tree order.
   void TreeView1Click(std::size_t index);
+  // A right click on that node: it becomes the node the tree's commands act
+  // on; the object open in the editors stays open, with its edits.
+  void TreeView1Select(std::size_t index);
   void TreeView1Exit();
   // Opens the selected object in its editors (one open object at a time).
   void FileOpen1Execute();
@@ -136,9 +139,11 @@ class MainFormState {
   void paraminit_source();
   void paraminit_dest();
   // Renames a tree object's file and what names it (object_rename.h); the
-  // selected node follows. False, after saying why, when refused.
+  // node with nodeText (the open object's when empty) follows, and the open
+  // object's paths when it is that one. False, after saying why, when
+  // refused.
   bool RenameObjectFile(RenamedObject object, const std::string& oldPath,
-                        const std::string& newPath);
+                        const std::string& newPath, const std::string& nodeText = {});
   // Opens a scenario file by its path as a tree click opens a scenario (batch
   // mode).
   void OpenScenarioFile(const std::string& path);

@@ -1,6 +1,7 @@
 #include "workbench/shell/model/menu_commands.h"
 
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 
 namespace shell {
 
@@ -105,7 +106,10 @@ void MenuCommands::showhelp(const std::vector<std::string>& guides) {
     prompt_.Fail("No help is installed: neither " + helpFile + " nor the user guide was found");
     return;
   }
-  if (!desktop_.OpenWithDesktop(chosen)) prompt_.Fail("Cannot open " + chosen);
+  if (desktop_.OpenWithDesktop(chosen)) return;
+  const bool page = base::EndsWithNoCase(chosen, ".html") || base::EndsWithNoCase(chosen, ".htm");
+  if (page && desktop_.ShowInProgram(chosen)) return;
+  prompt_.Fail("Cannot open " + chosen + ": the desktop has no program for it");
 }
 
 }  // namespace shell

@@ -21,6 +21,12 @@ class DesktopOpener {
  public:
   virtual ~DesktopOpener() = default;
   virtual bool OpenWithDesktop(const std::string& path) = 0;
+  // Shows an HTML page in a window of kalmora itself, for a desktop that has
+  // no program for it; false when it cannot.
+  virtual bool ShowInProgram(const std::string& path) {
+    (void)path;
+    return false;
+  }
 };
 
 // A menu item or toolbar button that shows a window modally.

@@ -52,11 +52,6 @@ bool HoldsSeparator(std::string_view name) {
   return name.find_first_of("\\/") != std::string_view::npos;
 }
 
-bool EndsWithNoCase(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() &&
-         base::EqualsNoCase(text.substr(text.size() - end.size()), end);
-}
-
 std::string_view NewItemOf(char code) {
   switch (code) {
     case 'T':
@@ -137,6 +132,16 @@ std::string ObjectOperations::Stamp() const {
 std::string ObjectOperations::PartnerPath(const std::string& nodeText) const {
   return HoldsSeparator(nodeText) ? base::NormalizePath(nodeText)
                                   : base::JoinPath(ScenarioDir(), nodeText);
+}
+
+void ObjectOperations::SelectOnly(const std::string& text) {
+  const std::vector<NodeInTreeOrder> nodes = state_.tree.InTreeOrder();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].node->text == text) {
+      state_.tree.selected = i;
+      return;
+    }
+  }
 }
 
 void ObjectOperations::Reselect(const std::string& text) {
@@ -327,7 +332,7 @@ void ObjectOperations::Copy1Click() {
         break;
       }
     }
-    Reselect(text);
+    SelectOnly(text);
     return;
   }
 
@@ -353,7 +358,7 @@ void ObjectOperations::Copy1Click() {
     if (!CopyFile(from, to)) return;
     auto& children = state_.tree.root().children;
     children.insert(children.begin(), TreeNode{name, {}, false});
-    Reselect(text);
+    SelectOnly(text);
   }
 }
 
@@ -395,6 +400,10 @@ void ObjectOperations::RenameCommitted(const std::string& text) {
   PendingRename.clear();
   const char code = state_.objectType.code;
   const int level = SelectedLevel();
+  // The node renamed is the one selected, which a right click may have made
+  // another than the object open in the editors.
+  const std::string node = SelectedText();
+  const bool openObject = node == state_.objectType.NodeName;
   if (text.empty()) {
     prompt_.Fail("Cannot rename " + oldPath + ": the new name is empty");
     return;
@@ -405,26 +414,33 @@ void ObjectOperations::RenameCommitted(const std::string& text) {
     const std::string dir = state_.TreeDirectory(code);
     const std::string_view extension = SkeletonOf(code).extension;
     oldPath = base::JoinPath(dir, oldPath);
-    newPath =
-        base::JoinPath(dir, EndsWithNoCase(text, extension) ? text : text + std::string(extension));
+    newPath = base::JoinPath(
+        dir, base::EndsWithNoCase(text, extension) ? text : text + std::string(extension));
   } else if (code == 'S' && level == 2) {
     object = RenamedObject::Scenario;
-    newPath = base::JoinPath(ScenarioDir(), EndsWithNoCase(text, ".bat") ? text : text + ".bat");
+    newPath =
+        base::JoinPath(ScenarioDir(), base::EndsWithNoCase(text, ".bat") ? text : text + ".bat");
   } else if ((code == 'S' || code == 'F') && level == 1) {
     object = RenamedObject::Partner;
     oldPath = PartnerPath(oldPath);
-    newPath = PartnerPath(EndsWithNoCase(text, ".ini") ? text : text + ".ini");
+    newPath = PartnerPath(base::EndsWithNoCase(text, ".ini") ? text : text + ".ini");
   } else {
     return;
   }
-  if (!state_.RenameObjectFile(object, oldPath, newPath)) return;
+  if (!state_.RenameObjectFile(object, oldPath, newPath, node)) return;
   if (object == RenamedObject::Other) {
     // Definition files show their bare names.
     const std::string name = base::FileNamePart(newPath);
-    if (TreeNode* node = state_.tree.Find(state_.objectType.NodeName)) node->text = name;
+    // The rename above showed the node by its path.
+    if (TreeNode* found = state_.tree.Find(base::NormalizePath(newPath))) found->text = name;
     state_.tree.SortAll();
-    Reselect(name);
+    if (openObject) {
+      Reselect(name);
+    } else {
+      SelectOnly(name);
+    }
   }
+  if (!openObject) return;
   if (object == RenamedObject::Partner) state_.objectType.NodeName = base::NormalizePath(newPath);
   state_.FileOpen1Execute();
 }

@@ -97,6 +97,8 @@ class ObjectOperations {
   int SelectedLevel() const;
   // Selects the first node with this text without opening it.
   void Reselect(const std::string& text);
+  // Selects it for the tree's commands; the open object stays the one open.
+  void SelectOnly(const std::string& text);
   // Copies into a new file; says why not and gives false.
   bool CopyFile(const std::string& from, const std::string& to);
 

@@ -32,16 +32,28 @@ std::optional<std::string> Rewritten(std::string_view line, const RenameRequest&
                                         : ScenarioArgument::ScenarioFile;
   const std::optional<std::string> named = runner::ScenarioArgumentText(line, argument);
   if (!named) return std::nullopt;
+  std::optional<std::string> out;
   std::string replacement;
   if (request.object == RenamedObject::Scenario && !HoldsSeparator(*named)) {
     // A bare scenario name stays bare.
-    if (*named != base::FileNamePart(request.oldPath)) return std::nullopt;
-    replacement = base::FileNamePart(request.newPath);
-  } else {
-    if (!SamePath(*named, request.oldPath, request.homeDir)) return std::nullopt;
-    replacement = base::NormalizePath(request.newPath);
+    if (*named == base::FileNamePart(request.oldPath)) {
+      out = runner::ReplaceScenarioArgument(line, argument, base::FileNamePart(request.newPath));
+    }
+  } else if (SamePath(*named, request.oldPath, request.homeDir)) {
+    out = runner::ReplaceScenarioArgument(line, argument, base::NormalizePath(request.newPath));
   }
-  return runner::ReplaceScenarioArgument(line, argument, replacement);
+  if (request.object != RenamedObject::Scenario) return out;
+  // A chain names the scenario it runs next as the runner finds it (a
+  // relative name lies in the home directory); the renamed file stays in its
+  // folder, so only the file name part changes and the chain holds.
+  const std::string current = out ? *out : std::string(line);
+  const std::optional<std::string> next =
+      runner::ScenarioArgumentText(current, ScenarioArgument::NextScenario);
+  if (!next || next->empty() || !SamePath(*next, request.oldPath, request.homeDir)) return out;
+  const std::size_t cut = next->find_last_of("\\/");
+  const std::string folder = cut == std::string::npos ? std::string() : next->substr(0, cut + 1);
+  return runner::ReplaceScenarioArgument(current, ScenarioArgument::NextScenario,
+                                         folder + base::FileNamePart(request.newPath));
 }
 
 // The file's text with every line that names the object rewritten; nothing

@@ -15,12 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool SortsBefore(const TreeNode& a, const TreeNode& b) {
-  const std::string la = base::ToLowerAscii(a.text);
-  const std::string lb = base::ToLowerAscii(b.text);
-  if (la != lb) return la < lb;
-  return a.text < b.text;
-}
+bool SortsBefore(const TreeNode& a, const TreeNode& b) { return ListsBefore(a.text, b.text); }
 
 void SortChildren(TreeNode& node) {
   std::stable_sort(node.children.begin(), node.children.end(), SortsBefore);
@@ -75,6 +70,12 @@ void ObjectTree::SortAll() { SortChildren(root_); }
 void ObjectTree::ExpandAll() { ExpandFrom(root_); }
 
 TreeNode* ObjectTree::Find(std::string_view text) { return FindFrom(root_, text); }
+
+bool ListsBefore(std::string_view a, std::string_view b) {
+  const std::string la = base::ToLowerAscii(a);
+  const std::string lb = base::ToLowerAscii(b);
+  return la != lb ? la < lb : a < b;
+}
 
 std::vector<std::string> ListFiles(const std::string& dir, std::string_view mask,
                                    std::string_view extension) {

@@ -59,6 +59,10 @@ std::vector<std::string> ListFiles(const std::string& dir, std::string_view mask
 // one lies in homeDir; "\" becomes "/".
 std::string DirectoryAtHome(std::string_view homeDir, std::string_view dir);
 
+// The order of every list and tree of names in the workbench: letters
+// without regard to case, names that differ only in case in byte order.
+bool ListsBefore(std::string_view a, std::string_view b);
+
 // The partner node text of a scenario file: the partner file its last line
 // names, as a bare file name when that file lies in scenarioDir, else as its
 // full path (a name without a folder lies in homeDir).

@@ -25,12 +25,6 @@ constexpr std::string_view kCodeNull = "Project Code cannot be null";
 constexpr std::string_view kTempNull = "Temporary Files Directory cannot be null";
 constexpr int kFileColumns = 6;
 
-bool NameBefore(const std::string& a, const std::string& b) {
-  const std::string la = base::ToLowerAscii(a);
-  const std::string lb = base::ToLowerAscii(b);
-  return la != lb ? la < lb : a < b;
-}
-
 void SetTitles(StringGrid& grid, const std::vector<std::string_view>& titles) {
   grid.SetColCount(static_cast<int>(titles.size()));
   for (std::size_t c = 0; c < titles.size(); ++c) {
@@ -548,7 +542,7 @@ void ProjectOrganizer::Import1Click() {
   }
   const std::string from = t.DirectoryText;
   std::vector<std::string> names = ListFiles(t.AtHome(from), "*.*");
-  std::sort(names.begin(), names.end(), NameBefore);
+  std::sort(names.begin(), names.end(), ListsBefore);
   for (const std::string& name : names) {
     const std::optional<DirectoryKind> kind = ImportKind(name);
     AppendRow(t.grid, {name, from, kind ? t.AtHome(state_.Directory(*kind)) : std::string()});

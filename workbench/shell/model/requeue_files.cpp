@@ -17,10 +17,7 @@ namespace {
 // Case-insensitive order, ties in byte order, as every list of the
 // workbench sorts.
 std::vector<std::string> Sorted(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const std::string la = base::ToLowerAscii(a), lb = base::ToLowerAscii(b);
-    return la != lb ? la < lb : a < b;
-  });
+  std::sort(names.begin(), names.end(), ListsBefore);
   return names;
 }
 

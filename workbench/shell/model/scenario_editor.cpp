@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/base/text.h"
+#include "workbench/shell/model/object_tree.h"
 
 namespace shell {
 
@@ -25,7 +26,7 @@ std::vector<std::string> NonEmptyFiles(const std::string& folder) {
       names.push_back(entry.path().filename().string());
     }
   }
-  std::sort(names.begin(), names.end());
+  std::sort(names.begin(), names.end(), ListsBefore);
   return names;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/base/regional.h"
 #include "platform/base/text.h"
 #include "service/scheduler/schedule_file.h"
+#include "service/scheduler/schedule_view.h"
 #include "workbench/shell/model/service_scripts.h"
 
 namespace shell {
@@ -110,14 +111,16 @@ void ScheduleEditor::FormActivate() {
   loadsched();
 }
 
-void ScheduleEditor::FormClose() {
-  if (!open_) return;
-  open_ = false;
+bool ScheduleEditor::FormClose() {
+  if (!open_) return true;
   if (prompt_.Message(MessageKind::Warning, std::string(kUpdateSchedulerQuestion),
-                      Buttons::YesNo) == Answer::Yes) {
-    savesched();
+                      Buttons::YesNo) == Answer::Yes &&
+      !savesched()) {
+    return false;
   }
+  open_ = false;
   RunScript(kStartServiceScript, "The scheduler service was not started: ");
+  return true;
 }
 
 void ScheduleEditor::RunScript(std::string_view name, std::string_view failure) {
@@ -237,6 +240,7 @@ bool ScheduleEditor::loadsched() {
     prompt_.Fail(e.what());
     return false;
   }
+  fileNote_ = schedule::SchedulerFileAbsence(schedulerPath_);
   grid_.SetRowCount(1);
   grid_.SetRowCount(static_cast<int>(rows.size()) + 1);
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -259,9 +263,13 @@ bool ScheduleEditor::savesched() {
     base::FileLock ticks = schedule::LockTicks(schedulerPath_);
     schedule::Save(schedulerPath_, rows);
   } catch (const std::exception& e) {
-    prompt_.Fail(e.what());
+    std::string why = e.what();
+    const std::string absence = schedule::SchedulerFileAbsence(schedulerPath_);
+    if (!absence.empty()) why += "\n" + absence;
+    prompt_.Fail(why + "\nThe tasks were not saved; they stay in the editor.");
     return false;
   }
+  fileNote_.clear();
   return true;
 }
 

@@ -67,8 +67,10 @@ class ScheduleEditor {
   // one of its own boxes or dialogs closes, do nothing.
   void FormActivate();
   // The editor left: asks once whether to save, saves on Yes, and starts
-  // the service through startservice.bat whatever the answer.
-  void FormClose();
+  // the service through startservice.bat. False when the save failed: the
+  // editor stays open with its rows, the service stopped, and the next
+  // close asks again.
+  bool FormClose();
   bool IsOpen() const { return open_; }
 
   void BitBtn3Click();  // "&New..."
@@ -90,6 +92,9 @@ class ScheduleEditor {
   bool savesched();
 
   const std::string& schedulerPath() const { return schedulerPath_; }
+  // Where the scheduler file is expected when the last load found none
+  // (the service may not be installed); "" when it was there.
+  const std::string& FileNote() const { return fileNote_; }
 
  private:
   // Row r's cell of a column.
@@ -106,6 +111,7 @@ class ScheduleEditor {
   Control cells_;
   StringGrid grid_{cells_};
   bool open_ = false;
+  std::string fileNote_;
 };
 
 }  // namespace shell

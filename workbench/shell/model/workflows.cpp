@@ -32,15 +32,9 @@ namespace fs = std::filesystem;
 using runner::DirectoryKind;
 using runner::ScenarioArgument;
 
-bool NameBefore(const std::string& a, const std::string& b) {
-  const std::string la = base::ToLowerAscii(a);
-  const std::string lb = base::ToLowerAscii(b);
-  return la != lb ? la < lb : a < b;
-}
-
 std::vector<std::string> SortedBatchFiles(const std::string& dir) {
   std::vector<std::string> names = ListFiles(dir, "*.bat", ".bat");
-  std::sort(names.begin(), names.end(), NameBefore);
+  std::sort(names.begin(), names.end(), ListsBefore);
   return names;
 }
 

@@ -1,11 +1,5 @@
 #include "workbench/shell/views/main_form.h"
 
-#include <cstdlib>
-
-#include "workbench/shell/model/users_file.h"
-#include "workbench/shell/views/environment_form.h"
-#include "workbench/shell/views/user_forms.h"
-
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -16,11 +10,13 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -30,13 +26,16 @@
 #include "workbench/editors/views/rules_forms.h"
 #include "workbench/editors/views/sql_wizard_form.h"
 #include "workbench/shell/model/product_identity.h"
+#include "workbench/shell/model/users_file.h"
+#include "workbench/shell/views/environment_form.h"
 #include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/odbc_dialog.h"
 #include "workbench/shell/views/placeholder_form.h"
 #include "workbench/shell/views/project_forms.h"
-#include "workbench/shell/views/workflow_form.h"
 #include "workbench/shell/views/schedule_windows.h"
+#include "workbench/shell/views/user_forms.h"
 #include "workbench/shell/views/welcome_form.h"
+#include "workbench/shell/views/workflow_form.h"
 
 namespace shell {
 
@@ -329,9 +328,14 @@ void TMainForm::BuildLeftPanel() {
   auto* newPartner = popupMenu1_->addAction("New Business Partner");
   newPartner->setObjectName("NewBusinessPartner1");
   connect(treeView1_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    // A right click selects the node for the popup's commands; the object
+    // open in the editors, and what was typed in them, stays.
     if (QTreeWidgetItem* item = treeView1_->itemAt(at)) {
+      const QSignalBlocker quiet(treeView1_);
       treeView1_->setCurrentItem(item);
-      TreeView1Click();
+      for (std::size_t i = 0; i < itemsInTreeOrder_.size(); ++i) {
+        if (itemsInTreeOrder_[i] == item) state_.TreeView1Select(i);
+      }
     }
     popupMenu1_->popup(treeView1_->viewport()->mapToGlobal(at));
   });
@@ -593,12 +597,16 @@ void TMainForm::ShowMessageWizard() {
     return DirectoryAtHome(state_.HomeDir, state_.Directory(runner::DirectoryKind::Source));
   };
   // Every wizard starts from the New Message skeleton opened in the editor.
-  hooks.newMessage = [this]() -> editors::MessageEditor* {
+  // The wizard fills the editor's model; the window shows what it made once
+  // the wizard is done.
+  QPointer<editors::TRepository> made;
+  hooks.newMessage = [this, &made]() -> editors::MessageEditor* {
     MessageButtonClick();
     objects().NewMessage1Click();
     RefreshTree();
     QMdiSubWindow* active = clientArea_->activeSubWindow();
     auto* form = active ? qobject_cast<editors::TRepository*>(active->widget()) : nullptr;
+    made = form;
     return form ? &form->editor() : nullptr;
   };
   hooks.productWord = [this] { return state_.ProductName; };
@@ -619,6 +627,7 @@ void TMainForm::ShowMessageWizard() {
   };
   editors::TWizMsg form(std::move(hooks), this);
   form.exec();
+  if (made) made->Draw();
 }
 
 void TMainForm::ShowSqlWizard() {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "workbench/shell/views/help_window.h"
 #include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/main_form.h"
 
@@ -30,9 +31,14 @@ std::string Local(const QString& text) { return text.toLocal8Bit().toStdString()
 
 class QtDesktopOpener : public DesktopOpener {
  public:
+  explicit QtDesktopOpener(QWidget* window) : window_(window) {}
   bool OpenWithDesktop(const std::string& path) override {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(path.c_str())));
   }
+  bool ShowInProgram(const std::string& path) override { return ShowHelpWindow(window_, path); }
+
+ private:
+  QWidget* window_;
 };
 
 // The toolbar buttons that forward to the open definition editor.
@@ -45,7 +51,7 @@ constexpr const char* kEditorButtons[] = {
 
 void TMainForm::BuildObjectCommands(LoginStep* login) {
   login_ = login;
-  ownDesktop_ = std::make_unique<QtDesktopOpener>();
+  ownDesktop_ = std::make_unique<QtDesktopOpener>(this);
   desktop_ = ownDesktop_.get();
   objects_ = std::make_unique<ObjectOperations>(state_, state_.prompt(), state_.clock());
   commands_ = std::make_unique<MenuCommands>(state_, *this, state_.prompt(), *desktop_, login_);

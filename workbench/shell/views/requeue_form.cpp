@@ -1,6 +1,8 @@
 #include "workbench/shell/views/requeue_form.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -170,16 +172,27 @@ void TRestore_prcessed::showEvent(QShowEvent* e) {
 }
 
 bool TRestore_prcessed::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == comboBox1_ &&
-      (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress)) {
+  const bool entered = (e->type() == QEvent::FocusIn &&
+                        static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) ||
+                       (e->type() == QEvent::MouseButtonPress && !comboBox1_->view()->isVisible());
+  if (watched == comboBox1_ && entered) {
+    // The list is read again on entering, but refilled only when the folder
+    // changed: a refill under an open or closing list takes the user's
+    // choice away.
     model_.ComboBox1Enter();
-    const QString text = comboBox1_->currentText();
-    const int index = comboBox1_->currentIndex();
-    comboBox1_->blockSignals(true);
-    comboBox1_->clear();
-    for (const std::string& name : model_.Scenarios) comboBox1_->addItem(Text(name));
-    comboBox1_->setCurrentIndex(index < 0 ? -1 : comboBox1_->findText(text));
-    comboBox1_->blockSignals(false);
+    QStringList names;
+    for (const std::string& name : model_.Scenarios) names << Text(name);
+    QStringList shown;
+    for (int i = 0; i < comboBox1_->count(); ++i) shown << comboBox1_->itemText(i);
+    if (names != shown) {
+      const QString text = comboBox1_->currentText();
+      const int index = comboBox1_->currentIndex();
+      comboBox1_->blockSignals(true);
+      comboBox1_->clear();
+      comboBox1_->addItems(names);
+      comboBox1_->setCurrentIndex(index < 0 ? -1 : comboBox1_->findText(text));
+      comboBox1_->blockSignals(false);
+    }
   }
   return QDialog::eventFilter(watched, e);
 }

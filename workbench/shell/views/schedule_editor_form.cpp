@@ -141,6 +141,10 @@ void TSchedulerForm::Pull() {
   const int active = comboBox1_->findText(Text(model_.Active));
   if (active >= 0) comboBox1_->setCurrentIndex(active);
   groupBox1_->setEnabled(model_.GroupEnabled);
+  // Where the scheduler file is expected when there is none.
+  setWindowTitle(model_.FileNote().empty()
+                     ? Text(kSchedulerCaption)
+                     : Text(kSchedulerCaption) + " - " + Text(model_.FileNote()));
 
   const StringGrid& grid = model_.grid();
   stringGrid1_->setRowCount(grid.RowCount() - 1);
@@ -161,7 +165,11 @@ void TSchedulerForm::showEvent(QShowEvent* e) {
 
 void TSchedulerForm::done(int result) {
   Push();
-  model_.FormClose();
+  // A save that failed keeps the window, and what was typed, open.
+  if (!model_.FormClose()) {
+    Pull();
+    return;
+  }
   QDialog::done(result);
 }
 
