@@ -205,7 +205,12 @@ void ClickAt(QWidget* widget, QPoint at) {
 TEST_F(ScheduleWindows, ReQueueFilesTakesAScenarioChosenWithTheMouse) {
   InWindow("RestoreProcessedSourceFiles1", [&](QDialog& window) {
     auto* combo = window.findChild<QComboBox*>("ComboBox1");
-    // The list opens on the click; the scenario is clicked in it.
+    // A click gives the combo box the focus, which comes back to it when
+    // its list closes; the list opens on the click and the scenario is
+    // clicked in it.
+    QApplication::setActiveWindow(&window);
+    combo->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), combo);
     ClickAt(combo, combo->rect().center());
     QApplication::processEvents();
     ASSERT_TRUE(combo->view()->isVisible());
