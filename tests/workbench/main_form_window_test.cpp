@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -48,7 +49,8 @@ class MainFormWindow : public ::testing::Test {
 TEST_F(MainFormWindow, StartsWithTheScenarioTreeAndItsScenarioOpen) {
   EXPECT_TRUE(prompt.shown.empty());
   // The maximised editor's caption follows the main caption.
-  EXPECT_TRUE(form.windowTitle().startsWith("Tessaly Systems Kalmora  V8.2.3LX - [Scenario Control - "))
+  EXPECT_TRUE(
+      form.windowTitle().startsWith("Tessaly Systems Kalmora  V8.2.3LX - [Scenario Control - "))
       << form.windowTitle().toStdString();
   const QTreeWidgetItem* root = form.TreeView1()->topLevelItem(0);
   ASSERT_NE(root, nullptr);
@@ -115,6 +117,26 @@ TEST_F(MainFormWindow, TheWelcomeFormSetsTheStartView) {
   welcome.Item(0)->setChecked(true);
   welcome.BitBtn1Click();
   EXPECT_EQ(form.state().StartView, 0);
+}
+
+TEST_F(MainFormWindow, ARightClickSelectsANodeWithoutReopeningTheOpenScenario) {
+  QMdiSubWindow* editor = form.ClientArea()->subWindowList().front();
+  ASSERT_EQ(form.TreeView1()->currentItem()->text(0), "ORDERS850.bat");
+  const QList<QTreeWidgetItem*> found =
+      form.TreeView1()->findItems("LINESDB.bat", Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_EQ(found.size(), 1);
+  form.TreeView1()->expandAll();
+  const QPoint at = form.TreeView1()->visualItemRect(found.front()).center();
+  emit form.TreeView1()->customContextMenuRequested(at);
+  auto* popup = form.findChild<QMenu*>("PopupMenu1");
+  ASSERT_NE(popup, nullptr);
+  popup->hide();
+  EXPECT_EQ(form.TreeView1()->currentItem()->text(0), "LINESDB.bat");
+  EXPECT_EQ(form.ClientArea()->subWindowList().front(), editor);
+  EXPECT_EQ(SubWindowNames(form), (QStringList{"TScForm", "TBpForm"}));
+  EXPECT_EQ(form.state().ScenarioFilePath,
+            QString(SAMPLE_HOME).toStdString() + "/scenarios/ORDERS850.bat");
+  EXPECT_TRUE(prompt.shown.empty());
 }
 
 }  // namespace
