@@ -164,6 +164,8 @@ TEST(StartUp, AfterTheFirstRunTheWelcomeFormMakesANewPartner) {
     Workbench first;
     first.Start(home);
     ASSERT_TRUE(first.host.terminated);
+    // Nothing but the restart: no configuration yet is no fault.
+    EXPECT_EQ(first.prompt.shown, std::vector<std::string>{std::string(shell::kRestartMessage)});
   }
   for (const char* folder :
        {"Edimap", "Edisql", "Edilog", "Edidoc", "Edibck", "Editmp", "Edirtn"}) {

@@ -109,7 +109,11 @@ bool MainFormState::init() {
     record =
         runner::ReadConfigurationFile(IniPath, runner::HomeConfigurationPath(HomeDir, ProdIni));
   } catch (const std::exception& e) {
-    prompt_.Fail(e.what());
+    // A home that holds only the first-run marker has no configuration
+    // yet; the first activation writes it.
+    const bool firstRun = arguments_.empty() && !base::FileExists(IniPath) &&
+                          base::FileExists(base::JoinPath(HomeDir, kFirstRunMarker));
+    if (!firstRun) prompt_.Fail(e.what());
     return false;
   }
   if (record.Flag(Key::RequireLogin)) LoginRequired = "Y";
