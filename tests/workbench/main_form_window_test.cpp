@@ -49,8 +49,7 @@ class MainFormWindow : public ::testing::Test {
 TEST_F(MainFormWindow, StartsWithTheScenarioTreeAndItsScenarioOpen) {
   EXPECT_TRUE(prompt.shown.empty());
   // The maximised editor's caption follows the main caption.
-  EXPECT_TRUE(
-      form.windowTitle().startsWith("Tessaly Systems Kalmora  V8.2.3LX - [Scenario Control - "))
+  EXPECT_TRUE(form.windowTitle().startsWith("Tessaly Systems Kalmora  V8.2.3LX - [Scenario Control - "))
       << form.windowTitle().toStdString();
   const QTreeWidgetItem* root = form.TreeView1()->topLevelItem(0);
   ASSERT_NE(root, nullptr);

@@ -33,7 +33,6 @@ std::optional<std::string> Rewritten(std::string_view line, const RenameRequest&
   const std::optional<std::string> named = runner::ScenarioArgumentText(line, argument);
   if (!named) return std::nullopt;
   std::optional<std::string> out;
-  std::string replacement;
   if (request.object == RenamedObject::Scenario && !HoldsSeparator(*named)) {
     // A bare scenario name stays bare.
     if (*named == base::FileNamePart(request.oldPath)) {

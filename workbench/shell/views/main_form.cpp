@@ -1,5 +1,11 @@
 #include "workbench/shell/views/main_form.h"
 
+#include <cstdlib>
+
+#include "workbench/shell/model/users_file.h"
+#include "workbench/shell/views/environment_form.h"
+#include "workbench/shell/views/user_forms.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -16,7 +22,6 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -26,16 +31,13 @@
 #include "workbench/editors/views/rules_forms.h"
 #include "workbench/editors/views/sql_wizard_form.h"
 #include "workbench/shell/model/product_identity.h"
-#include "workbench/shell/model/users_file.h"
-#include "workbench/shell/views/environment_form.h"
 #include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/odbc_dialog.h"
 #include "workbench/shell/views/placeholder_form.h"
 #include "workbench/shell/views/project_forms.h"
-#include "workbench/shell/views/schedule_windows.h"
-#include "workbench/shell/views/user_forms.h"
-#include "workbench/shell/views/welcome_form.h"
 #include "workbench/shell/views/workflow_form.h"
+#include "workbench/shell/views/schedule_windows.h"
+#include "workbench/shell/views/welcome_form.h"
 
 namespace shell {
 
