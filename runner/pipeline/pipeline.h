@@ -50,6 +50,12 @@ void translatefile(RunnerState& state, const PipelineSeams& seams);
 // translated, checked or moved. E and SE are the call's: no translation.
 void sendfiles(RunnerState& state, const PipelineSeams& seams);
 
+// A job that failed before its file could be translated (its source
+// directory cannot be read): the "Error - " line with the cause, E = -1 and
+// the result "-1/-1/-1/-1", then the final steps as for a failed file (run
+// logs, NOTIER+ notification, the job ended).
+void FailJob(RunnerState& state, const PipelineSeams& seams, std::string_view cause);
+
 // The notification of the job, composed from the partner's settings and the
 // state; a port that is no whole number raises SettingsError.
 NotificationMail NotificationFor(const RunnerState& state);

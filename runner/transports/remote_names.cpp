@@ -147,11 +147,23 @@ int HttpPort(std::string_view url, std::string_view linkPort) {
   return port;
 }
 
-std::string MaskAuthorization(std::string_view headerLine) {
-  for (std::string_view name : {"Authorization:", "Proxy-Authorization:"}) {
+std::string MaskAuthorization(std::string_view headerLine,
+                              const std::vector<std::string>& secretHeaders) {
+  for (std::string_view name :
+       {"Authorization:", "Proxy-Authorization:", "Cookie:", "Set-Cookie:"}) {
     if (base::StartsWithNoCase(headerLine, name)) return std::string(name) + " ***";
   }
+  const std::string name = HeaderName(headerLine);
+  for (const std::string& secret : secretHeaders) {
+    if (!secret.empty() && base::EqualsNoCase(name, secret)) return name + ": ***";
+  }
   return std::string(headerLine);
+}
+
+std::string HeaderName(std::string_view headerRow) {
+  const std::size_t colon = headerRow.find(':');
+  if (colon == std::string_view::npos) return {};
+  return std::string(base::TrimSpacesAndTabs(headerRow.substr(0, colon)));
 }
 
 }  // namespace runner

@@ -86,7 +86,12 @@ TEST(RemoteNames, TheUrlsOwnPortWinsAnd443MeansTheSchemesOwnForHttp) {
 TEST(RemoteNames, AuthorizationValuesAreMasked) {
   EXPECT_EQ(MaskAuthorization("Authorization: Basic Ym9iOnB3"), "Authorization: ***");
   EXPECT_EQ(MaskAuthorization("proxy-authorization: Basic eA=="), "Proxy-Authorization: ***");
+  EXPECT_EQ(MaskAuthorization("Cookie: session=abc123"), "Cookie: ***");
+  EXPECT_EQ(MaskAuthorization("set-cookie: session=abc123; HttpOnly"), "Set-Cookie: ***");
   EXPECT_EQ(MaskAuthorization("Accept: text/html, */*"), "Accept: text/html, */*");
+  // A link's own headers by name.
+  EXPECT_EQ(MaskAuthorization("x-api-key:  k-123", {"X-Api-Key"}), "x-api-key: ***");
+  EXPECT_EQ(MaskAuthorization("X-Api-Keys: k-123", {"X-Api-Key"}), "X-Api-Keys: k-123");
 }
 
 }  // namespace
