@@ -361,8 +361,7 @@ std::vector<std::string> SourceMatches(const RunnerState& state, const std::stri
   std::vector<std::string> names;
   const std::string directory = base::DirectoryPart(mask);
   std::error_code error;
-  for (fs::directory_iterator it(directory, error), end; !error && it != end;
-       it.increment(error)) {
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (!base::MatchesFileMask(pattern, name) || IsEngineWorkFile(name) || IsBackupCopy(name, stamp)) {
       continue;

@@ -58,8 +58,8 @@ void AddLinkPasswords(const std::optional<DataLink>& link, std::vector<std::stri
                             LinkKey::SmtpPassword}) {
     out.push_back(link->Value(key));
   }
-  for (const LinkKey key : {LinkKey::HttpUrl, LinkKey::FtpHost, LinkKey::Pop3Host,
-                            LinkKey::SmtpHost}) {
+  for (const LinkKey key :
+       {LinkKey::HttpUrl, LinkKey::FtpHost, LinkKey::Pop3Host, LinkKey::SmtpHost}) {
     AddUrlPassword(link->Value(key), out);
   }
   AddConnectionPasswords(link->database.connectionString, out);
@@ -93,8 +93,8 @@ std::string MaskUrlPasswords(std::string_view text) {
   for (std::size_t scheme = masked.find(kSchemeEnd); scheme != std::string::npos;
        scheme = masked.find(kSchemeEnd, scheme + kSchemeEnd.size())) {
     const std::optional<UserPart> user = UserPartAt(masked, scheme + kSchemeEnd.size());
-    if (!user || masked.compare(user->passwordStart, user->passwordEnd - user->passwordStart,
-                                kMask) == 0) {
+    if (!user ||
+        masked.compare(user->passwordStart, user->passwordEnd - user->passwordStart, kMask) == 0) {
       continue;
     }
     masked.replace(user->passwordStart, user->passwordEnd - user->passwordStart, kMask);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/base/paths.h"
-
 #include "runner/loading/partner_counters.h"
 #include "runner/logs/job_files.h"
 #include "runner/logs/run_database.h"

@@ -98,11 +98,8 @@ bool IsKeyLine(const std::string& line, unsigned readBy) {
 void RefuseWithoutSettings(const std::vector<std::string>& lines, bool configuration,
                            const std::string& path) {
   const unsigned readBy = configuration ? kReadByConfiguration : kReadByPartner;
-  if (lines.empty() ||
-      std::any_of(lines.begin(), lines.end(),
-                  [&](const std::string& line) { return IsKeyLine(line, readBy); })) {
-    return;
-  }
+  const auto isKey = [readBy](const std::string& line) { return IsKeyLine(line, readBy); };
+  if (lines.empty() || std::any_of(lines.begin(), lines.end(), isKey)) return;
   throw SettingsError("File " + path + " holds none of the settings of a " +
                           (configuration ? "configuration" : "partner") + " file",
                       path);

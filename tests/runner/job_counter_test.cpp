@@ -142,11 +142,16 @@ TEST_F(JobCounterTest, AHugeCounterIsQuotedCutInItsMessage) {
 // A partner file of another system's line ends keeps counting where it
 // stands, its counter line changed in place.
 TEST_F(JobCounterTest, ACrOnlyPartnerFileCountsOnAndKeepsItsLines) {
-  PutFile(Path("P.ini"), "\xEF\xBB\xBF" "DESC+P\rELOG+" + Path("logs") + "\rJOBCNT+41\rISACNT+7\r");
+  PutFile(Path("P.ini"),
+          "\xEF\xBB\xBF"
+          "DESC+P\rELOG+" +
+              Path("logs") + "\rJOBCNT+41\rISACNT+7\r");
   auto state = Loaded("P.ini");
   EXPECT_EQ(NextJob(*state), "42");
   EXPECT_EQ(FileBytes(Path("P.ini")),
-            "\xEF\xBB\xBF" "DESC+P\rELOG+" + Path("logs") + "\rJOBCNT+42\rISACNT+7\r");
+            "\xEF\xBB\xBF"
+            "DESC+P\rELOG+" +
+                Path("logs") + "\rJOBCNT+42\rISACNT+7\r");
 }
 
 TEST_F(JobCounterTest, APartnerFileTurnedToJunkIsRefusedAndNotWritten) {

@@ -305,11 +305,11 @@ TEST_F(PartnerFileTest, AFileHoldingNoneOfItsKeysIsRefusedNamingIt) {
     PutFile(Path("P.ini"), c.bytes);
     PutFile(Path("kalmora.ini"), c.bytes);
     const std::string partner = RefusalOf([&] { ReadPartnerFile(Path("P.ini")); });
-    const std::string configuration = RefusalOf(
-        [&] { ReadConfigurationFile(Path("kalmora.ini"), Path("kalmora.ini")); });
-    EXPECT_EQ(partner, c.refused ? "File " + Path("P.ini") +
-                                       " holds none of the settings of a partner file"
-                                 : "")
+    const std::string configuration =
+        RefusalOf([&] { ReadConfigurationFile(Path("kalmora.ini"), Path("kalmora.ini")); });
+    EXPECT_EQ(
+        partner,
+        c.refused ? "File " + Path("P.ini") + " holds none of the settings of a partner file" : "")
         << c.name;
     EXPECT_EQ(configuration, c.refused ? "File " + Path("kalmora.ini") +
                                              " holds none of the settings of a configuration file"

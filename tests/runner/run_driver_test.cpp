@@ -577,7 +577,12 @@ TEST_F(DriverTest, UnreadableSettingsFailTheCallNamingTheFile) {
       {"partner", "kalmora.ini", "S.bat", "missing.ini", "@", "File not found: " + Path("missing.ini")},
       {"source link", "kalmora.ini", "S.bat", "P.ini", "missing.lik",
        "File not found: " + Path("links/missing.lik")},
+      {"configuration of random bytes", "junk.ini", "S.bat", "P.ini", "@",
+       "File " + Path("junk.ini") + " holds none of the settings of a configuration file"},
+      {"partner of random bytes", "kalmora.ini", "S.bat", "junk.ini", "@",
+       "File " + Path("junk.ini") + " holds none of the settings of a partner file"},
   };
+  PutFile(Path("junk.ini"), "\x01\x7F\xFE junk \xFF\x02");
   Partner();
   for (const BadSettingsCase& c : cases) {
     ScenarioLine line = OrdersScenario();
@@ -591,6 +596,7 @@ TEST_F(DriverTest, UnreadableSettingsFailTheCallNamingTheFile) {
     EXPECT_EQ(message, c.message) << c.name;
     EXPECT_TRUE(JobLockFree()) << c.name;
   }
+  EXPECT_EQ(FileBytes(Path("junk.ini")), "\x01\x7F\xFE junk \xFF\x02");
   EXPECT_TRUE(fs::is_empty(Path("logs")));
 }
 

@@ -228,8 +228,9 @@ TEST_F(RunLogsTest, UrlPasswordsAreMaskedAndPasswordsOnlyAsWholeValues) {
       "response p; proxy ftp://eve:other@host/x";
   errorline(*state);
   const std::string log = FileBytes(state->job.errorLogPath);
-  EXPECT_TRUE(log.ends_with("\r\nError - HTTP send to http://bob:***@127.0.0.1/in failed (***); "
-                            "response ***; proxy ftp://eve:***@host/x\r\n"))
+  EXPECT_TRUE(
+      log.ends_with("\r\nError - HTTP send to http://bob:***@127.0.0.1/in failed (***); "
+                    "response ***; proxy ftp://eve:***@host/x\r\n"))
       << log;
 }
 

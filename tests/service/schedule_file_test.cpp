@@ -42,7 +42,9 @@ TEST(ScheduleFile, ServiceReadingSkipsEmptyLinesAndTakesCrLf) {
 }
 
 TEST(ScheduleFile, ALoneCrEndsARowAndAByteOrderMarkIsPassedOver) {
-  auto rows = schedule::ReadForService("\xEF\xBB\xBF" "a\t1\t\rb\t2\t\r");
+  auto rows = schedule::ReadForService(
+      "\xEF\xBB\xBF"
+      "a\t1\t\rb\t2\t\r");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0], "a");
   EXPECT_EQ(rows[0][1], "1");

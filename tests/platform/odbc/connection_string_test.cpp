@@ -158,7 +158,10 @@ struct MaskCase {
 
 TEST(ConnectionStringTest, MasksWholeValuesOnly) {
   const std::vector<MaskCase> cases = {
-      {"a one-letter password inside words", "response p (PWD=p;)", {"p"}, "response *** (PWD=***;)"},
+      {"a one-letter password inside words",
+       "response p (PWD=p;)",
+       {"p"},
+       "response *** (PWD=***;)"},
       {"at the start and the end", "s3 and s3", {"s3"}, "*** and ***"},
       {"a URL's user part", "http://bob:s3cr@host/x", {"s3cr"}, "http://bob:***@host/x"},
       {"a longer word holding it", "as3cr s3cr_ s3cr9", {"s3cr"}, "as3cr ***_ s3cr9"},

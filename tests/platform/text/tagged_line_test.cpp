@@ -74,8 +74,16 @@ TEST_F(TaggedFileTest, SettingsFileLinesEndAtLfCrLfOrALoneCr) {
       {"CR only", "A+1\rB+2\r", {"A+1", "B+2"}},
       {"CR LF is one line end", "A+1\r\nB+2", {"A+1", "B+2"}},
       {"mixed", "A+1\nB+2\rC+3\r\nD+4", {"A+1", "B+2", "C+3", "D+4"}},
-      {"byte-order mark passed over", "\xEF\xBB\xBF" "A+1\r\n", {"A+1"}},
-      {"a mark later is data", "A+1\n\xEF\xBB\xBF" "B+2", {"A+1", "\xEF\xBB\xBF" "B+2"}},
+      {"byte-order mark passed over",
+       "\xEF\xBB\xBF"
+       "A+1\r\n",
+       {"A+1"}},
+      {"a mark later is data",
+       "A+1\n\xEF\xBB\xBF"
+       "B+2",
+       {"A+1",
+        "\xEF\xBB\xBF"
+        "B+2"}},
       {"blank lines vanish", "\r\r\n\n  A+1 \r", {"A+1 "}},
   };
   for (const SettingsLinesCase& c : cases) {
