@@ -114,7 +114,7 @@ int PortNumber(std::string_view setting, std::string_view text) {
   const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), port);
   if (error != std::errc() || end != trimmed.data() + trimmed.size() || trimmed.empty() ||
       port < 1 || port > 65535) {
-    throw TransportError(std::string(setting) + ": '" + std::string(text) +
+    throw TransportError(std::string(setting) + ": '" + base::CutForMessage(text) +
                          "' is not a valid port number");
   }
   return port;

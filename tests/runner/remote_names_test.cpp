@@ -83,6 +83,20 @@ TEST(RemoteNames, TheUrlsOwnPortWinsAnd443MeansTheSchemesOwnForHttp) {
   EXPECT_EQ(ProxyPort(""), 80);
 }
 
+TEST(RemoteNames, AWrongPortIsQuotedCutAfter200Characters) {
+  const auto message = [](const std::string& text) {
+    try {
+      PortNumber("SMTP port", text);
+    } catch (const TransportError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(message("25x"), "SMTP port: '25x' is not a valid port number");
+  EXPECT_EQ(message(std::string(1 << 20, '7')),
+            "SMTP port: '" + std::string(200, '7') + "...' is not a valid port number");
+}
+
 TEST(RemoteNames, AuthorizationValuesAreMasked) {
   EXPECT_EQ(MaskAuthorization("Authorization: Basic Ym9iOnB3"), "Authorization: ***");
   EXPECT_EQ(MaskAuthorization("proxy-authorization: Basic eA=="), "Proxy-Authorization: ***");
