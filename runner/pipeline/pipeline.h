@@ -22,7 +22,8 @@
 // with the next file: the source stays where it is unless a stop or the
 // processed-file move put it elsewhere, and no count claims success. A file
 // that cannot be moved stays where it was, with a line naming it and the
-// cause; a move never replaces a file already there.
+// cause, and counts as an error of the job (E); a move never replaces a
+// file already there.
 //
 // Both routines run within a job that `openlog` opened, write to its error
 // log and end it: the log is closed and the partner's job lock released. A
