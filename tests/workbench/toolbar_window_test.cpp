@@ -208,6 +208,28 @@ TEST_F(Toolbar, MessageGridsShowTheirTitlesWholeAndFillTheirPane) {
   EXPECT_TRUE(SaveScreenshot(form, "TMainForm-message-grids"));
 }
 
+TEST_F(Toolbar, ThePartnersDirectoryGridShowsItsTitlesAndFoldersWhole) {
+  form.SideButton('F')->click();
+  SettleWindows();
+  QMdiSubWindow* partner = WindowOf(form, "TBpForm");
+  ASSERT_NE(partner, nullptr);
+  auto* grid = partner->widget()->findChild<QTableWidget*>("StringGrid1");
+  ASSERT_NE(grid, nullptr);
+  // Narrow, as when tiled beside the scenario editor.
+  partner->showNormal();
+  partner->resize(420, 560);
+  SettleWindows();
+  ASSERT_GT(grid->rowCount(), 1);
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    for (int r = 0; r < grid->rowCount(); ++r) {
+      const QString text = grid->item(r, c) != nullptr ? grid->item(r, c)->text() : QString();
+      EXPECT_GT(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(text))
+          << c << " " << text.toStdString();
+    }
+  }
+  EXPECT_TRUE(SaveScreenshot(form, "TMainForm-partner-directories"));
+}
+
 // The height of the named widget on the named page, at the window's first
 // size and after it grew by 300 pixels.
 std::pair<int, int> HeightsAsItGrows(shell::LayoutForm& form, const QString& page,

@@ -29,11 +29,9 @@ class FitOnResize : public QObject {
   QTableWidget* table_;
 };
 
-}  // namespace
-
-void FitGridColumns(QTableWidget* table) {
+// The width each column needs to show its title and cells whole.
+std::vector<int> Needed(const QTableWidget* table) {
   const int columns = table->columnCount();
-  if (columns == 0) return;
   const QHeaderView* header = table->horizontalHeader();
   const QFontMetrics metrics = table->fontMetrics();
   const int rows = std::min(table->rowCount(), kMeasuredRows);
@@ -47,6 +45,15 @@ void FitGridColumns(QTableWidget* table) {
       }
     }
   }
+  return widths;
+}
+
+}  // namespace
+
+void FitGridColumns(QTableWidget* table) {
+  const int columns = table->columnCount();
+  if (columns == 0) return;
+  std::vector<int> widths = Needed(table);
   int used = 0;
   for (int width : widths) used += width;
   const int spare = table->viewport()->width() - used;
@@ -59,6 +66,15 @@ void FitGridColumns(QTableWidget* table) {
     }
   }
   for (int c = 0; c < columns; ++c) table->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+}
+
+void WidenToContents(QTableWidget* table) {
+  const std::vector<int> needed = Needed(table);
+  for (int c = 0; c < table->columnCount(); ++c) {
+    if (table->columnWidth(c) < needed[static_cast<std::size_t>(c)]) {
+      table->setColumnWidth(c, needed[static_cast<std::size_t>(c)]);
+    }
+  }
 }
 
 void KeepGridColumnsFitted(QTableWidget* table) {

@@ -11,6 +11,10 @@ namespace editors {
 // Sizes the columns of table now.
 void FitGridColumns(QTableWidget* table);
 
+// Widens only the columns narrower than their title or cells; a grid whose
+// widths its window shares out itself keeps the rest.
+void WidenToContents(QTableWidget* table);
+
 // Sizes them now and again whenever the grid's pane changes size.
 void KeepGridColumnsFitted(QTableWidget* table);
 
