@@ -40,7 +40,8 @@ std::vector<int> Needed(const QTableWidget* table) {
     int& width = widths[static_cast<std::size_t>(c)];
     if (!header->isHidden()) width = std::max(width, header->sectionSizeHint(c));
     for (int r = 0; r < rows; ++r) {
-      if (const QTableWidgetItem* item = table->item(r, c); item != nullptr) {
+      if (const QTableWidgetItem* item = table->item(r, c);
+          item != nullptr && !item->text().isEmpty()) {
         width = std::max(width, metrics.horizontalAdvance(item->text()) + kCellPadding);
       }
     }
