@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QIcon>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "workbench/shell/model/editor_registry.h"
 #include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/main_form.h"
+#include "workbench/shell/views/tool_icons.h"
 
 namespace {
 
@@ -82,6 +84,17 @@ TEST_F(Toolbar, EveryButtonIsAnIconWithItsCaptionAsTooltip) {
   EXPECT_EQ(form.Action("EditCut1")->icon().name(), "edit-cut");
   EXPECT_EQ(form.Action("EditCopy1")->icon().name(), "edit-copy");
   EXPECT_EQ(form.Action("EditPaste1")->icon().name(), "edit-paste");
+}
+
+TEST_F(Toolbar, WhateverThemeTheDesktopSetsTheToolbarDrawsWithBreeze) {
+  const QString before = QIcon::themeName();
+  for (const char* desktop : {"Adwaita", "no-such-theme"}) {
+    QIcon::setThemeName(desktop);
+    shell::ChooseIconTheme();
+    EXPECT_EQ(QIcon::themeName(), shell::kToolIconTheme) << desktop;
+    EXPECT_TRUE(QIcon::hasThemeIcon("edit-cut")) << desktop;
+  }
+  QIcon::setThemeName(before);
 }
 
 struct EditorCase {

@@ -66,25 +66,28 @@ bool HasTheme(const QString& theme) {
 
 }  // namespace
 
-void UseIconTheme() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  InitToolIconResources();
+void ChooseIconTheme() {
   // A session without a desktop may search no system folder at all.
   QStringList paths = QIcon::themeSearchPaths();
   for (const QString& system : {QString("/usr/local/share/icons"), QString("/usr/share/icons")}) {
     if (!paths.contains(system)) paths << system;
   }
   QIcon::setThemeSearchPaths(paths);
-  const QString desktop = QIcon::themeName();
-  if ((desktop.isEmpty() || desktop == "hicolor" || !HasTheme(desktop)) &&
-      HasTheme(kToolIconTheme)) {
-    QIcon::setThemeName(kToolIconTheme);
-  }
-  // A desktop theme without an icon (Adwaita keeps only symbolic ones of
-  // most actions) lends it from ours.
+  if (!HasTheme(kToolIconTheme)) return;
+  // The toolbar's icon names are Breeze's, and a desktop theme's own set may
+  // lack them (Adwaita keeps most action icons only in symbolic form); a
+  // theme cannot be trusted to lend a missing icon from another one, so the
+  // workbench draws with Breeze wherever it is installed.
+  QIcon::setThemeName(kToolIconTheme);
   QIcon::setFallbackThemeName(kToolIconTheme);
+}
+
+void UseIconTheme() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitToolIconResources();
+  ChooseIconTheme();
 }
 
 QIcon ToolIcon(const QString& name) {
