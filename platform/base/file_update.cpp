@@ -14,6 +14,7 @@
 #include "platform/base/file_lock.h"
 #include "platform/base/paths.h"
 #include "platform/base/step_point.h"
+#include "platform/base/work_files.h"
 
 namespace base {
 
@@ -102,6 +103,18 @@ std::string RewriteTarget(const std::string& path) {
   }
 }
 
+// The entry a rewrite replacing links itself replaces: path, when it is
+// missing, a regular file or a symbolic link.
+std::string OwnEntry(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return path;
+    ThrowWrite(path, errno);
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) ThrowWrite(path, "Not a regular file");
+  return path;
+}
+
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -115,11 +128,11 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// A name beside the target that no other writer (thread or process) picks.
+// A work-file name beside the target that no other writer (thread or
+// process) picks and no file mask matches.
 int CreateTemp(const std::string& path, unsigned mode, std::string& tempPath) {
-  static std::atomic<unsigned long> serial{0};
   for (;;) {
-    tempPath = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
+    tempPath = WorkFileFor(path);
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                     static_cast<mode_t>(mode));
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -159,13 +172,15 @@ std::optional<std::string> ReadWholeFileIfPresent(const std::string& path) {
 }
 
 void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode,
-                     Rewrite rewrite) {
-  const std::string target = RewriteTarget(path);
+                     Rewrite rewrite, Links links) {
+  const std::string target = links == Links::WriteThrough ? RewriteTarget(path) : OwnEntry(path);
   struct stat old {};
   const bool keep = rewrite == Rewrite::KeepModeAndGroup && ::stat(target.c_str(), &old) == 0;
   std::string tempPath;
   Descriptor fd(CreateTemp(target, mode, tempPath));
   if (fd.get() < 0) ThrowWrite(path, errno);
+  // An empty temporary file is all there is so far.
+  if (StepHandlerInstalled()) StepPoint("temporary " + FileNamePart(target));
   int err = keep ? TakeModeAndGroup(fd.get(), old) : 0;
   if (err == 0 && (!WriteAll(fd.get(), content.data(), content.size()) || ::fsync(fd.get()) != 0)) {
     err = errno;

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,7 @@ struct JobValues {
   std::vector<std::string> runLogFields;
   base::AppendFile errorLog;  // open between the job's steps
   base::FileLock jobLock;     // the partner's job lock, held until the job ends
+  bool jobRecorded = false;   // the partner's job journal holds this job
 };
 
 // The values of the last translation and of the file being processed. They
@@ -153,6 +155,8 @@ struct RunnerState {
 
   JobValues job;
   TranslationValues translation;
+  // Directories this call has cleared of the work files of killed writers.
+  std::set<std::string> sweptDirectories;
 
   std::string databaseMode;  // "SOURCE", "DEST" or empty
   std::string scratchFile;

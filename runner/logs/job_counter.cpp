@@ -2,6 +2,7 @@
 
 #include "runner/loading/partner_counters.h"
 #include "runner/logs/job_files.h"
+#include "runner/logs/job_journal.h"
 #include "runner/logs/run_database.h"
 
 namespace runner {
@@ -41,6 +42,9 @@ void jobcounter(RunnerState& state) {
             : AdvanceJobCounter(OpenRunDatabase(state), state.BusinessPartner);
     job.jobNumber = counters.jobNumber;
     job.interchangeCounter = counters.interchangeCounter;
+    // Before this job reads any source: what a killed job of the partner
+    // left is finished or undone, and its interchange number kept.
+    RecoverInterruptedJob(state);
   } catch (...) {
     job.jobLock.Release();
     throw;

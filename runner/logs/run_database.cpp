@@ -25,6 +25,8 @@ constexpr std::string_view kInsertRunLog =
     "SourceRecords, SourceErrors, TargetRecords, TargetErrors, ACKRefsource, ACKRefTarget) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr std::size_t kRunLogColumns = 17;
+constexpr std::string_view kFindRunLog =
+    "SELECT COUNT(*) FROM Edi_Log WHERE TransactionID = ? AND BusinessPartner = ?";
 constexpr std::string_view kInsertKeyword =
     "INSERT INTO EDI_Keywords (BusinessPartner, TransactionID, ST, KeywordValue) "
     "VALUES (?, ?, ?, ?)";
@@ -125,6 +127,13 @@ void InsertRunLogRow(odbc::Connection& database, const std::vector<std::string>&
     throw std::logic_error("An Edi_Log row has " + std::to_string(kRunLogColumns) + " values");
   }
   database.ExecuteCommand(kInsertRunLog, std::vector<odbc::Value>(values.begin(), values.end()));
+}
+
+bool HasRunLogRow(odbc::Connection& database, const std::string& jobNumber,
+                  const std::string& partner) {
+  const std::optional<odbc::ResultSet> read = database.Execute(kFindRunLog, {jobNumber, partner});
+  return read && !read->rows.empty() && !read->rows.front().empty() &&
+         CounterText(read->rows.front()[0]) != "0";
 }
 
 std::vector<std::string> KeywordItems(std::string_view keywordValues) {

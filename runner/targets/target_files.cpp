@@ -27,9 +27,12 @@ std::string TwoDigits(int a, int b, int c) {
   return text;
 }
 
-// Replaces the file's content, keeping its mode and group.
+// Replaces the file's content, keeping its mode and group. A source or
+// target handed in as a symbolic link is replaced as the link's own entry:
+// the file it names may be anything (a partner file) and is never written.
 void Rewrite(const std::string& file, const std::string& content) {
-  base::WriteFileAtomic(file, content, 0644, base::Rewrite::KeepModeAndGroup);
+  base::WriteFileAtomic(file, content, 0644, base::Rewrite::KeepModeAndGroup,
+                        base::Links::ReplaceLink);
 }
 
 }  // namespace
@@ -120,7 +123,9 @@ std::optional<std::string> MakeBackup(RunnerState& state, const std::string& fil
       const std::string backup = base::JoinPath(
           directory,
           number == 1 ? stamp + "_" + name : stamp + "_" + std::to_string(number) + "_" + name);
-      if (base::CopyToNewFile(file, backup)) return backup;
+      // The file is then replaced by a rename, so a second link keeps its
+      // content as it was without a byte copied.
+      if (base::KeepAsNewFile(file, backup)) return backup;
     }
   } catch (const base::FileError& e) {
     WriteErrorLogLine(state, std::string(kBackupFailed) + e.what());
