@@ -171,8 +171,15 @@ std::optional<std::string> ReadWholeFileIfPresent(const std::string& path) {
   return ReadFile(path, true);
 }
 
+void FlushFileSystemOf(const std::string& path) {
+  const int fd = OpenRetrying(path.empty() ? std::string(".") : path, O_RDONLY);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
 void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode,
-                     Rewrite rewrite, Links links) {
+                     Rewrite rewrite, Links links, Flush flush) {
   const std::string target = links == Links::WriteThrough ? RewriteTarget(path) : OwnEntry(path);
   struct stat old {};
   const bool keep = rewrite == Rewrite::KeepModeAndGroup && ::stat(target.c_str(), &old) == 0;
@@ -182,7 +189,8 @@ void WriteFileAtomic(const std::string& path, const std::string& content, unsign
   // An empty temporary file is all there is so far.
   if (StepHandlerInstalled()) StepPoint("temporary " + FileNamePart(target));
   int err = keep ? TakeModeAndGroup(fd.get(), old) : 0;
-  if (err == 0 && (!WriteAll(fd.get(), content.data(), content.size()) || ::fsync(fd.get()) != 0)) {
+  if (err == 0 && (!WriteAll(fd.get(), content.data(), content.size()) ||
+                   (flush == Flush::Now && ::fsync(fd.get()) != 0))) {
     err = errno;
   }
   if (::close(fd.release()) != 0 && err == 0) err = errno;
@@ -193,12 +201,12 @@ void WriteFileAtomic(const std::string& path, const std::string& content, unsign
     ::unlink(tempPath.c_str());
     ThrowWrite(path, err);
   }
-  SyncDirectory(target);
+  if (flush == Flush::Now) SyncDirectory(target);
 }
 
 void UpdateFileLocked(const std::string& path,
                       const std::function<std::optional<std::string>(const std::string&)>& update,
-                      unsigned mode, Rewrite rewrite) {
+                      unsigned mode, Rewrite rewrite, Flush flush) {
   // Every name of the file shares one lock, and a path that is no regular
   // file fails before a lock file is made beside it.
   const std::string target = RewriteTarget(path);
@@ -207,7 +215,7 @@ void UpdateFileLocked(const std::string& path,
   const FileLock lock(target + ".lock", path);
   const std::optional<std::string> current = ReadWholeFileIfPresent(path);
   const std::optional<std::string> updated = update(current.value_or(std::string()));
-  if (updated) WriteFileAtomic(path, *updated, mode, rewrite);
+  if (updated) WriteFileAtomic(path, *updated, mode, rewrite, Links::WriteThrough, flush);
 }
 
 }  // namespace base

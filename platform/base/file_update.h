@@ -41,6 +41,21 @@ enum class Links {
   ReplaceLink,
 };
 
+// When a rewrite's content is flushed to disk.
+enum class Flush {
+  // Before the rename: the file is on disk, whole, once the call returns.
+  Now,
+  // Left to the caller, who flushes everything it wrote in one go later
+  // (FlushFileSystemOf); a kill still leaves the old file or the new one,
+  // only a power cut before that flush may lose the new content.
+  Later,
+};
+
+// Flushes everything written to the file system that holds path (syncfs):
+// one flush for a batch of rewrites made with Flush::Later. Failures are
+// ignored: the writes have happened, only their durability is at stake.
+void FlushFileSystemOf(const std::string& path);
+
 // Writes content to path atomically (temporary file beside the target, fsync,
 // rename over it). mode is the permission of the written file, less the umask
 // (0600 for files holding secrets); with Rewrite::KeepModeAndGroup only a new
@@ -56,7 +71,8 @@ enum class Links {
 // With Links::ReplaceLink a symbolic link at path is itself replaced by the
 // new file, and the file it names stays as it was.
 void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode = 0644,
-                     Rewrite rewrite = Rewrite::UseMode, Links links = Links::WriteThrough);
+                     Rewrite rewrite = Rewrite::UseMode, Links links = Links::WriteThrough,
+                     Flush flush = Flush::Now);
 
 // Holds an exclusive lock on the side file "<file>.lock" (created when
 // missing) while update runs on the file's current content (empty when the
@@ -67,6 +83,7 @@ void WriteFileAtomic(const std::string& path, const std::string& content, unsign
 // exception from update leaves the file unchanged and releases the lock.
 void UpdateFileLocked(const std::string& path,
                       const std::function<std::optional<std::string>(const std::string&)>& update,
-                      unsigned mode = 0644, Rewrite rewrite = Rewrite::UseMode);
+                      unsigned mode = 0644, Rewrite rewrite = Rewrite::UseMode,
+                      Flush flush = Flush::Now);
 
 }  // namespace base

@@ -278,6 +278,7 @@ void closerun(RunnerState& state, const PipelineSeams& seams) noexcept {
   } catch (...) {
     // Closing what is already gone changes nothing.
   }
+  FlushDeferredWrites(state);
   state.Release();
   state.StartScenario();
 }

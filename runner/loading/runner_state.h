@@ -17,6 +17,7 @@
 // regional settings block, so that tests pin both.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -157,6 +158,12 @@ struct RunnerState {
   TranslationValues translation;
   // Directories this call has cleared of the work files of killed writers.
   std::set<std::string> sweptDirectories;
+  // Directories of files rewritten without a flush of their own (counters,
+  // cleaned sources and targets, acknowledgement input files, the job
+  // journal): their file systems are flushed in one go when the scenario
+  // ends (FlushDeferredWrites); the partner's counter marks cover a power
+  // cut before that (runner/logs/counter_marks.h).
+  std::set<std::string> unflushed;
 
   std::string databaseMode;  // "SOURCE", "DEST" or empty
   std::string scratchFile;

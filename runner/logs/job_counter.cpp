@@ -1,6 +1,12 @@
 #include "runner/logs/job_counter.h"
 
+#include <algorithm>
+#include <optional>
+
+#include "platform/base/file_update.h"
+#include "platform/base/paths.h"
 #include "runner/loading/partner_counters.h"
+#include "runner/logs/counter_marks.h"
 #include "runner/logs/job_files.h"
 #include "runner/logs/job_journal.h"
 #include "runner/logs/run_database.h"
@@ -15,12 +21,14 @@ JobCounters AdvancePartnerFileCounter(RunnerState& state) {
   UpdatePartnerCounter(
       state.partnerFile, Key::JobCounter,
       [&](const SettingsRecord& current) {
-        const int64_t job = CounterValue(current.Value(Key::JobCounter), state.partnerFile) + 1;
-        counters.jobNumber = std::to_string(job);
         interchange = current.Value(Key::InterchangeCounter);
+        const int64_t stored = CounterValue(current.Value(Key::JobCounter), state.partnerFile);
+        const int64_t job = NumbersAfterRestart(state, stored, interchange) + 1;
+        counters.jobNumber = std::to_string(job);
         return counters.jobNumber;
       },
-      state.ProjectCode);
+      state.ProjectCode, base::Flush::Later);
+  state.unflushed.insert(base::DirectoryPart(AtHome(state.HomeDir, state.partnerFile)));
   state.partner.SetValue(Key::JobCounter, counters.jobNumber);
   state.partner.SetValue(Key::InterchangeCounter, interchange);
   counters.interchangeCounter = interchange.empty() ? "0" : interchange;
@@ -49,6 +57,11 @@ void jobcounter(RunnerState& state) {
     job.jobLock.Release();
     throw;
   }
+}
+
+void FlushDeferredWrites(RunnerState& state) noexcept {
+  for (const std::string& directory : state.unflushed) base::FlushFileSystemOf(directory);
+  state.unflushed.clear();
 }
 
 void EndJob(RunnerState& state) {

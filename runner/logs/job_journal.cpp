@@ -105,12 +105,13 @@ std::string StartRecord(const RunnerState& state) {
   return text;
 }
 
-// Replaces the journal's content and flushes it to disk. A record cut short
-// by a kill lacks its "END+" line and counts as none: it was being written
-// before the step it guards.
+// Replaces the journal's content. A record cut short by a kill lacks its
+// "END+" line and counts as none: it was being written before the step it
+// guards. It is not flushed on its own: a kill leaves the page cache, which
+// holds it, and against a power cut it is no weaker than the files of the
+// job it guards, which are flushed with it (FlushDeferredWrites).
 void WriteRecord(RunnerState& state, const std::string& record) {
   const std::string path = JobJournalPath(state);
-  const bool existed = base::FileExists(path);
   const base::Descriptor fd(
       base::OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, static_cast<mode_t>(0600)));
   const auto fail = [&](int err) {
@@ -128,13 +129,7 @@ void WriteRecord(RunnerState& state, const std::string& record) {
     data += n;
     size -= static_cast<std::size_t>(n);
   }
-  if (::fdatasync(fd.get()) != 0) fail(errno);
-  if (!existed) {
-    // A new name lasts only once its directory is on disk too.
-    const base::Descriptor dir(base::OpenRetrying(
-        base::DirectoryPart(path).empty() ? "." : base::DirectoryPart(path), O_RDONLY | O_DIRECTORY));
-    if (dir.get() >= 0) ::fsync(dir.get());
-  }
+  state.unflushed.insert(base::DirectoryPart(path));
   state.job.jobRecorded = true;
 }
 

@@ -4,7 +4,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/base/paths.h"
+#include "runner/loading/partner_counters.h"
 #include "runner/loading/settings_loading.h"
+#include "runner/logs/counter_marks.h"
 
 namespace runner {
 
@@ -118,8 +121,12 @@ void StoreInterchangeCounter(RunnerState& state, const std::string& counter) {
     OpenRunDatabase(state).ExecuteCommand(kStoreInterchange, {counter, state.BusinessPartner});
     return;
   }
+  // Covered by the marks first: the rewrite itself is flushed with the
+  // job's other files.
+  CoverInterchangeNumber(state, CounterValue(counter, state.partnerFile));
   state.partner.SetValue(Key::InterchangeCounter, counter);
-  savetrans(state, Key::InterchangeCounter);
+  savetrans(state, Key::InterchangeCounter, base::Flush::Later);
+  state.unflushed.insert(base::DirectoryPart(AtHome(state.HomeDir, state.partnerFile)));
 }
 
 void InsertRunLogRow(odbc::Connection& database, const std::vector<std::string>& values) {

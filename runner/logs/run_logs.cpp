@@ -119,9 +119,14 @@ std::vector<std::string> RunLogRowValues(const RunnerState& state, const std::st
   return values;
 }
 
-void WriteAckInputFile(const std::string& ackInputPath, const std::string& errorLogPath) {
+// Flushed with the job's other rewrites (FlushDeferredWrites): a kill
+// before that leaves it whole or absent, and the job journal makes it again.
+void WriteAckInputFile(RunnerState& state, const std::string& ackInputPath,
+                       const std::string& errorLogPath) {
   const std::optional<std::string> errorLog = base::ReadWholeFileIfPresent(errorLogPath);
-  base::WriteFileAtomic(ackInputPath, AckInputText(errorLog.value_or(std::string())));
+  base::WriteFileAtomic(ackInputPath, AckInputText(errorLog.value_or(std::string())), 0644,
+                        base::Rewrite::UseMode, base::Links::WriteThrough, base::Flush::Later);
+  state.unflushed.insert(base::DirectoryPart(ackInputPath));
 }
 
 // Whether the run log holds the line already (its last field, the job's
@@ -237,7 +242,7 @@ void WriteJobLogs(RunnerState& state, const JobLogs& logs, bool again) {
     }
   }
   if (!logs.ackInputPath.empty() && (!again || !base::FileExists(logs.ackInputPath))) {
-    WriteAckInputFile(logs.ackInputPath, logs.errorLogPath);
+    WriteAckInputFile(state, logs.ackInputPath, logs.errorLogPath);
   }
 }
 

@@ -228,7 +228,8 @@ std::string InterchangeOf(const fs::path& target) {
 void ExpectWholeHome(const fs::path& home, const Variant& v, const std::vector<std::string>& sources) {
   const fs::path processed = v.processedDir.starts_with("/") ? fs::path(v.processedDir)
                                                              : home / v.processedDir;
-  // No work file of any writer anywhere; the job journal emptied.
+  // No work file of any writer anywhere; the job journal emptied, the
+  // counter marks kept.
   for (const fs::path& dir : {home, processed}) {
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
       const std::string name = entry.path().filename().string();
@@ -236,6 +237,7 @@ void ExpectWholeHome(const fs::path& home, const Variant& v, const std::vector<s
         EXPECT_EQ(fs::file_size(entry.path()), 0u) << ReadBytes(entry.path());
         continue;
       }
+      if (name == ".~kalmora-marks_BUYERCO.ini") continue;  // the counter marks
       EXPECT_FALSE(name.starts_with(".~kalmora")) << entry.path();
       EXPECT_EQ(name.find(".tmp"), std::string::npos) << entry.path();
       EXPECT_EQ(name.find(".part"), std::string::npos) << entry.path();

@@ -88,6 +88,41 @@ TEST_F(JobCounterTest, TheJobIsJobcntPlusOneAndOnlyTheCounterLineChanges) {
   EXPECT_EQ(FileBytes(Path("P.ini")), expected);
 }
 
+// The counter rewrites of a job are flushed with its other files at the end
+// of the scenario; the counter marks, flushed ahead of them, are what a power
+// cut cannot take back. After a restart (marks of another boot) the
+// counters go on from the marks when the partner file lags behind them.
+TEST_F(JobCounterTest, AfterARestartTheCountersGoOnFromTheirMarks) {
+  struct Case {
+    const char* name;
+    const char* marks;
+    const char* job;
+    const char* interchange;
+  };
+  const Case cases[] = {
+      {"marks of an earlier boot ahead of the file", "JOB+500\nISA+900\nBOOT+an-earlier-boot\n",
+       "501", "900"},
+      {"marks of an earlier boot behind the file", "JOB+5\nISA+3\nBOOT+an-earlier-boot\n", "42",
+       "7"},
+      {"no marks yet", nullptr, "42", "7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WritePartner("P.ini", "ISACNT+7\r\nJOBCNT+41\r\n");
+    std::filesystem::remove(Path(".~kalmora-marks_P.ini"));
+    if (c.marks != nullptr) PutFile(Path(".~kalmora-marks_P.ini"), c.marks);
+    auto state = Loaded("P.ini");
+    EXPECT_EQ(NextJob(*state), c.job);
+    EXPECT_EQ(state->job.interchangeCounter, c.interchange);
+    // The marks now cover this boot's next numbers.
+    const std::string marks = FileBytes(Path(".~kalmora-marks_P.ini"));
+    EXPECT_EQ(marks.find("an-earlier-boot"), std::string::npos) << marks;
+    EXPECT_GT(std::stol(marks.substr(marks.find("JOB+") + 4)), std::stol(c.job)) << marks;
+    // Within the same boot the file is exact: the next job follows it.
+    EXPECT_EQ(NextJob(*state), std::to_string(std::stol(c.job) + 1));
+  }
+}
+
 TEST_F(JobCounterTest, EmptyOrMissingCountersCountAsZero) {
   struct Case {
     const char* name;
