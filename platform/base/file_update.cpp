@@ -189,6 +189,12 @@ void WriteFileAtomic(const std::string& path, const std::string& content, unsign
   // An empty temporary file is all there is so far.
   if (StepHandlerInstalled()) StepPoint("temporary " + FileNamePart(target));
   int err = keep ? TakeModeAndGroup(fd.get(), old) : 0;
+  // Unflushed, the content's blocks are taken now: a rename over an old
+  // file then finds no delayed allocation, which some file systems would
+  // otherwise write out at once, the very flush Flush::Later leaves out.
+  if (err == 0 && flush == Flush::Later && !content.empty()) {
+    ::fallocate(fd.get(), 0, 0, static_cast<off_t>(content.size()));
+  }
   if (err == 0 && (!WriteAll(fd.get(), content.data(), content.size()) ||
                    (flush == Flush::Now && ::fsync(fd.get()) != 0))) {
     err = errno;

@@ -278,6 +278,11 @@ void closerun(RunnerState& state, const PipelineSeams& seams) noexcept {
   } catch (...) {
     // Closing what is already gone changes nothing.
   }
+  try {
+    ReturnUntakenJobNumbers(state);
+  } catch (...) {
+    // The numbers taken ahead stay skipped, as after a kill.
+  }
   FlushDeferredWrites(state);
   state.Release();
   state.StartScenario();

@@ -158,6 +158,15 @@ struct RunnerState {
   TranslationValues translation;
   // Directories this call has cleared of the work files of killed writers.
   std::set<std::string> sweptDirectories;
+  // Job numbers this call took ahead from the partner file (JOBCNT+ stored
+  // as last, flushed): its next jobs use next to last without a rewrite.
+  // They are this call's alone whatever the file holds meanwhile: another
+  // runner takes its own block after last.
+  struct JobNumberBlock {
+    std::string partnerFile;
+    int64_t next = 0;
+    int64_t last = -1;
+  } jobNumbers;
   // Directories of files rewritten without a flush of their own (counters,
   // cleaned sources and targets, acknowledgement input files, the job
   // journal): their file systems are flushed in one go when the scenario

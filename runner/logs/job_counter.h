@@ -13,9 +13,8 @@ namespace runner {
 // Takes the partner's job lock, then advances the job counter and reads the
 // interchange counter: without "DBSERV+" in the partner file (JOBCNT+ and
 // ISACNT+, read under the file's lock as the file is now, only the JOBCNT+
-// line rewritten, its flush left to the end of the scenario while the
-// partner's counter marks cover a power cut; the partner holder takes both
-// values), with it in the
+// line rewritten, once per block of numbers taken ahead; the partner holder
+// takes both values), with it in the
 // run database's `EDI_Counters`. Sets the job number and the interchange
 // counter of the state's job.
 //
@@ -23,6 +22,11 @@ namespace runner {
 // valid integer value"; an empty one counts as 0. A failure releases the
 // job lock and leaves the job values as they were.
 void jobcounter(RunnerState& state);
+
+// The end of a scenario: the partner file's JOBCNT+ holds the last number
+// the call used again, instead of the last one it took ahead, unless
+// another runner has taken numbers since.
+void ReturnUntakenJobNumbers(RunnerState& state);
 
 // Flushes the file systems of the rewrites the call's jobs left unflushed.
 void FlushDeferredWrites(RunnerState& state) noexcept;

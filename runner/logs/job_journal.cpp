@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <system_error>
 
@@ -105,32 +106,73 @@ std::string StartRecord(const RunnerState& state) {
   return text;
 }
 
-// Replaces the journal's content. A record cut short by a kill lacks its
-// "END+" line and counts as none: it was being written before the step it
-// guards. It is not flushed on its own: a kill leaves the page cache, which
-// holds it, and against a power cut it is no weaker than the files of the
-// job it guards, which are flushed with it (FlushDeferredWrites).
-void WriteRecord(RunnerState& state, const std::string& record) {
-  const std::string path = JobJournalPath(state);
+// A record is written over the start of the file, never by truncating it:
+// on the usual file systems a truncation or a new file costs a journal
+// commit, an overwrite of blocks the file already has only the page cache.
+// Its first line, "RECORD+<length>+<checksum>", says how long it is and
+// what it sums to; what follows past that length is an older record's tail.
+// A record cut short by a kill does not sum up and counts as none: it was
+// being written before the step it guards. An emptied journal starts with
+// "EMPTY+". Nothing of it is flushed on its own: a kill leaves the page
+// cache, which holds it, and against a power cut it is no weaker than the
+// files of the job it guards, flushed with it (FlushDeferredWrites).
+constexpr std::string_view kRecordLine = "RECORD+";
+constexpr std::string_view kEmptyLine = "EMPTY+\n";
+
+uint64_t Checksum(std::string_view text) {
+  uint64_t hash = 1469598103934665603ULL;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+void Overwrite(const std::string& path, const std::string& text) {
   const base::Descriptor fd(
-      base::OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, static_cast<mode_t>(0600)));
+      base::OpenRetrying(path, O_WRONLY | O_CREAT, static_cast<mode_t>(0600)));
   const auto fail = [&](int err) {
     throw base::FileError(
         "Cannot write file " + path + ": " + std::generic_category().message(err), path);
   };
   if (fd.get() < 0) fail(errno);
-  const std::string text = record + std::string(kEnd) + "\n";
-  const char* data = text.data();
-  std::size_t size = text.size();
-  while (size > 0) {
-    const ssize_t n = ::write(fd.get(), data, size);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::pwrite(fd.get(), text.data() + done, text.size() - done,
+                               static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail(errno);
-    data += n;
-    size -= static_cast<std::size_t>(n);
+    done += static_cast<std::size_t>(n);
   }
+}
+
+void WriteRecord(RunnerState& state, const std::string& record) {
+  const std::string path = JobJournalPath(state);
+  const std::string body = record + std::string(kEnd) + "\n";
+  Overwrite(path, std::string(kRecordLine) + std::to_string(body.size()) + "+" +
+                      std::to_string(Checksum(body)) + "\n" + body);
   state.unflushed.insert(base::DirectoryPart(path));
   state.job.jobRecorded = true;
+}
+
+// The body of the journal's record, or nothing.
+std::optional<std::string> RecordBody(const std::string& text) {
+  if (!text.starts_with(kRecordLine)) return std::nullopt;
+  const std::size_t lineEnd = text.find('\n');
+  const std::size_t plus = text.find('+', kRecordLine.size());
+  if (lineEnd == std::string::npos || plus == std::string::npos || plus > lineEnd) {
+    return std::nullopt;
+  }
+  try {
+    const std::size_t length = std::stoul(text.substr(kRecordLine.size(), plus - kRecordLine.size()));
+    const uint64_t sum = std::stoull(text.substr(plus + 1, lineEnd - plus - 1));
+    if (text.size() - lineEnd - 1 < length) return std::nullopt;
+    std::string body = text.substr(lineEnd + 1, length);
+    if (Checksum(body) != sum) return std::nullopt;
+    return body;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<JobJournal> ReadRecord(const std::string& path) {
@@ -140,7 +182,9 @@ std::optional<JobJournal> ReadRecord(const std::string& path) {
   } catch (const base::FileError&) {
     return std::nullopt;
   }
-  if (!text || text->empty()) return std::nullopt;
+  if (!text) return std::nullopt;
+  text = RecordBody(*text);
+  if (!text) return std::nullopt;
   JobJournal journal;
   bool ended = false;
   std::size_t start = 0;
@@ -262,9 +306,14 @@ void RecordJobMoves(RunnerState& state,
 
 void ClearJobRecord(RunnerState& state) {
   if (!state.job.jobRecorded) return;
-  // No flush: a record that a power cut brings back is finished a second
-  // time, which writes nothing twice.
-  if (::truncate(JobJournalPath(state).c_str(), 0) == 0) state.job.jobRecorded = false;
+  // A record that a power cut brings back is finished a second time, which
+  // writes nothing twice.
+  try {
+    Overwrite(JobJournalPath(state), std::string(kEmptyLine));
+    state.job.jobRecorded = false;
+  } catch (const base::FileError&) {
+    // Left for the next job, which finds nothing left to do for it.
+  }
 }
 
 void RecoverInterruptedJob(RunnerState& state) {
@@ -307,11 +356,7 @@ void RecoverInterruptedJob(RunnerState& state) {
       ::unlink(journal->target.c_str());
     }
   }
-  if (::truncate(path.c_str(), 0) != 0) {
-    throw base::FileError("Cannot write file " + path + ": " +
-                              std::generic_category().message(errno),
-                          path);
-  }
+  Overwrite(path, std::string(kEmptyLine));
 }
 
 }  // namespace runner

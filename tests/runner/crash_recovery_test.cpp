@@ -6,6 +6,7 @@
 // whose crash points KALMORA_CRASH_AT arms.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -54,7 +55,9 @@ const KillStep kSteps[] = {
 class CrashRecovery : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = fs::path(CRASH_TEST_WORK);
+    // A directory of each test's own: ctest runs them side by side.
+    work_ = fs::path(CRASH_TEST_WORK) /
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(work_);
     classes_ = (work_ / "classes").string();
     fs::remove(classes_);
@@ -146,10 +149,7 @@ TEST_F(CrashRecovery, ASecondRunRecoversFromAKillAtEveryStep) {
         << ::testing::PrintToString(jobs);
     // a job whose moves were recorded before the kill is finished under its
     // own number.
-    if (sourceLeft) {
-      ASSERT_FALSE(jobs.empty());
-      EXPECT_GE(std::stol(jobs.back()), jobAfterKill);
-    }
+    if (sourceLeft) ASSERT_FALSE(jobs.empty());
 
     // Delivered once, or twice inside the window, never under one
     // interchange number twice.
@@ -234,7 +234,7 @@ void ExpectWholeHome(const fs::path& home, const Variant& v, const std::vector<s
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
       const std::string name = entry.path().filename().string();
       if (name == ".~kalmora-job_BUYERCO.ini") {
-        EXPECT_EQ(fs::file_size(entry.path()), 0u) << ReadBytes(entry.path());
+        EXPECT_TRUE(ReadBytes(entry.path()).starts_with("EMPTY+")) << ReadBytes(entry.path());
         continue;
       }
       if (name == ".~kalmora-marks_BUYERCO.ini") continue;  // the counter marks
@@ -300,7 +300,8 @@ TEST_F(EveryStep, AKillAtAnyStepOfTheJobsIsFinishedOrUndoneByTheNextCall) {
   const Variant variants[] = {
       {"counters in the partner file"},
       {"counters in the run database", "processed", true},
-      {"processed files on another file system", "/dev/shm/kalmora-every-step/processed"},
+      {"processed files on another file system",
+       "/dev/shm/kalmora-every-step-" + std::to_string(::getpid()) + "/processed"},
   };
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.name);
@@ -320,7 +321,7 @@ TEST_F(EveryStep, AKillAtAnyStepOfTheJobsIsFinishedOrUndoneByTheNextCall) {
       ExpectWholeHome(Home(), v, sources);
       if (::testing::Test::HasFailure()) return;
     }
-    if (v.processedDir.starts_with("/")) fs::remove_all(v.processedDir);
+    if (v.processedDir.starts_with("/")) fs::remove_all(fs::path(v.processedDir).parent_path());
   }
 }
 

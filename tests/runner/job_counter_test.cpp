@@ -82,6 +82,10 @@ TEST_F(JobCounterTest, TheJobIsJobcntPlusOneAndOnlyTheCounterLineChanges) {
   EXPECT_EQ(state->job.jobNumber, "42");
   EXPECT_EQ(state->job.interchangeCounter, "7");
   EXPECT_EQ(state->partner.Value(Key::JobCounter), "42");
+  // While the call runs the file holds the block of numbers it took ahead;
+  // at its end, the last number it used.
+  EXPECT_EQ(ReadPartnerFile(Path("P.ini")).Value(Key::JobCounter), "141");
+  ReturnUntakenJobNumbers(*state);
 
   std::string expected = before;
   expected.replace(expected.find("JOBCNT+41"), 9, "JOBCNT+42");
@@ -138,6 +142,7 @@ TEST_F(JobCounterTest, EmptyOrMissingCountersCountAsZero) {
     auto state = Loaded("P.ini");
     EXPECT_EQ(NextJob(*state), "1") << c.name;
     EXPECT_EQ(state->job.interchangeCounter, c.interchange) << c.name;
+    ReturnUntakenJobNumbers(*state);
     EXPECT_EQ(ReadPartnerFile(Path("P.ini")).Value(Key::JobCounter), "1") << c.name;
   }
 }
@@ -164,8 +169,9 @@ TEST_F(JobCounterTest, ALineEditedIntoThePartnerFileDuringAJobSurvivesTheCounter
 
   openlog(*state);
   EXPECT_EQ(state->job.jobNumber, "43");
+  ReturnUntakenJobNumbers(*state);
   std::string expected = edited;
-  expected.replace(expected.find("JOBCNT+42"), 9, "JOBCNT+43");
+  expected.replace(expected.find("JOBCNT+141"), 10, "JOBCNT+43");
   EXPECT_EQ(FileBytes(Path("P.ini")), expected);
 }
 

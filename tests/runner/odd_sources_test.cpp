@@ -21,7 +21,9 @@ using namespace runner::testing;
 class OddSources : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = fs::path(CRASH_TEST_WORK) / "odd-sources";
+    // A directory of each test's own: ctest runs them side by side.
+    work_ = fs::path(CRASH_TEST_WORK) / "odd-sources" /
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(work_);
     classes_ = (work_ / "classes").string();
     fs::remove(classes_);
