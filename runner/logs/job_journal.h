@@ -5,7 +5,9 @@
 // the next job of the partner under the same lock before that job reads any
 // source.
 //
-// A job records in it, each time flushed to disk before the step it guards:
+// A job records in it, each time before the step it guards (a kill leaves
+// the page cache, which holds the record; against a power cut it is flushed
+// with the job's other files, see FlushDeferredWrites):
 // - before its source translation: its number, the interchange number its
 //   translations may write into a target (the counter as read plus one, the
 //   value the runner stores after a translation that used it), and its
