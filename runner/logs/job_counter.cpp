@@ -38,9 +38,6 @@ JobCounters AdvancePartnerFileCounter(RunnerState& state) {
           job = block.next++;
           return std::nullopt;
         }
-        // What the jobs of the block before wrote goes to disk before more
-        // numbers are taken.
-        FlushDeferredWrites(state);
         job = NumbersAfterRestart(state, stored, interchange) + 1;
         const int64_t last = std::max(job, std::min(job - 1 + kJobNumbersAhead, kLargestJobNumber));
         block = {file, job + 1, last};
