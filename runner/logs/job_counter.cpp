@@ -1,7 +1,12 @@
 #include "runner/logs/job_counter.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <vector>
 
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
@@ -10,6 +15,7 @@
 #include "runner/logs/job_files.h"
 #include "runner/logs/job_journal.h"
 #include "runner/logs/run_database.h"
+#include "runner/settings/settings_io.h"
 
 namespace runner {
 
@@ -20,7 +26,7 @@ namespace {
 // of a block that a kill leaves untaken are skipped, never handed out twice;
 // a call that ends normally gives them back (ReturnUntakenJobNumbers).
 constexpr int64_t kJobNumbersAhead = 100;
-constexpr int64_t kLargestJobNumber = 2147483647;
+constexpr int64_t kLargestJobNumber = std::numeric_limits<int32_t>::max();
 
 JobCounters AdvancePartnerFileCounter(RunnerState& state) {
   RunnerState::JobNumberBlock& block = state.jobNumbers;
@@ -39,6 +45,13 @@ JobCounters AdvancePartnerFileCounter(RunnerState& state) {
           return std::nullopt;
         }
         job = NumbersAfterRestart(state, stored, interchange) + 1;
+        // A number the next reading could not take would stop every later
+        // call of the partner: nothing is stored.
+        if (job > kLargestJobNumber) {
+          throw SettingsError("The job counter of " + state.partnerFile + " cannot pass " +
+                                  std::to_string(kLargestJobNumber),
+                              state.partnerFile);
+        }
         const int64_t last = std::max(job, std::min(job - 1 + kJobNumbersAhead, kLargestJobNumber));
         block = {file, job + 1, last};
         return std::to_string(last);
@@ -52,19 +65,52 @@ JobCounters AdvancePartnerFileCounter(RunnerState& state) {
   return counters;
 }
 
+JobCounters AdvanceCounters(RunnerState& state) {
+  return state.partner.Value(Key::ServerConnection).empty()
+             ? AdvancePartnerFileCounter(state)
+             : AdvanceJobCounter(OpenRunDatabase(state), state.BusinessPartner);
+}
+
 }  // namespace
 
-void jobcounter(RunnerState& state) {
+std::optional<std::string> TakenJobFile(const RunnerState& state, const std::string& job) {
+  std::vector<std::string> files = {ErrorLogPath(state, job), SourceMappingPath(state, job),
+                                    DestinationMappingPath(state, job)};
+  if (!state.partner.Value(Key::AckScenario).empty() &&
+      !state.partner.Value(Key::AckDataDir).empty()) {
+    files.push_back(AckInputPath(state, job));
+  }
+  for (const std::string& file : files) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0) return file;
+  }
+  return std::nullopt;
+}
+
+bool jobcounter(RunnerState& state, const std::string& source) {
   JobValues& job = state.job;
   // Released first: a second lock of this state on the same file would
   // wait for the first one for ever.
   job.jobLock.Release();
   job.jobLock = base::FileLock(JobLockPath(state), state.partnerFile);
   try {
-    const JobCounters counters =
-        state.partner.Value(Key::ServerConnection).empty()
-            ? AdvancePartnerFileCounter(state)
-            : AdvanceJobCounter(OpenRunDatabase(state), state.BusinessPartner);
+    // Another runner may have translated and moved the source between the
+    // listing and this lock: it gets no job, and no number is spent on it.
+    if (!source.empty() && !base::FileExists(source)) {
+      job.jobLock.Release();
+      return false;
+    }
+    JobCounters counters = AdvanceCounters(state);
+    for (int taken = 1;; ++taken) {
+      const std::optional<std::string> file = TakenJobFile(state, counters.jobNumber);
+      if (!file) break;
+      if (taken == kJobNumbersTried) {
+        throw SettingsError("No free job number after " + std::to_string(kJobNumbersTried) +
+                                " numbers taken: the file " + *file + " exists already",
+                            *file);
+      }
+      counters = AdvanceCounters(state);
+    }
     job.jobNumber = counters.jobNumber;
     job.interchangeCounter = counters.interchangeCounter;
     // Before this job reads any source: what a killed job of the partner
@@ -74,6 +120,7 @@ void jobcounter(RunnerState& state) {
     job.jobLock.Release();
     throw;
   }
+  return true;
 }
 
 void ReturnUntakenJobNumbers(RunnerState& state) {

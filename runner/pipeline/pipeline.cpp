@@ -123,7 +123,8 @@ Move MoveIntoDirectory(const RunnerState& state, const std::string& file,
 
 // The moves of a job, recorded in the partner's job journal first: a kill
 // between two of them, or before the run logs, is finished by the next call.
-// A file that cannot be moved stays where it is, and the line says why.
+// A file that cannot be moved stays where it is, and the line says why; it
+// is an error of the job (E), so the run log shows it and NOTIER+ tells.
 void MakeMoves(RunnerState& state, const std::vector<Move>& moves) {
   if (moves.empty()) return;
   RecordJobMoves(state, moves);
@@ -133,6 +134,8 @@ void MakeMoves(RunnerState& state, const std::vector<Move>& moves) {
       base::MoveToNewFile(source, destination);
     } catch (const base::FileError& e) {
       WriteErrorLogLine(state, e.what());
+      TranslationValues& t = state.translation;
+      if (t.errorCount >= 0) ++t.errorCount;
     }
   }
 }
@@ -375,6 +378,14 @@ void sendfiles(RunnerState& state, const PipelineSeams& seams) {
     InsertTarget(state, seams.database);
   });
   FinishJob(state, seams.transports, !ended);
+}
+
+void FailJob(RunnerState& state, const PipelineSeams& seams, std::string_view cause) {
+  state.translation = TranslationValues{};
+  state.translation.resultString = std::string(kNoResult);
+  state.translation.errorLine = std::string(kFailureLine) + std::string(cause);
+  errorline(state);
+  FinishJob(state, seams.transports, true);
 }
 
 NotificationMail NotificationFor(const RunnerState& state) {

@@ -3,6 +3,7 @@
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
 #include "platform/settings/settings_store.h"
+#include "platform/text/line_reader.h"
 
 namespace schedule {
 
@@ -27,15 +28,13 @@ std::string FormatLine(const Row& row) {
   return line;
 }
 
+// The file is written by hand and by other tools too: its lines are cut as
+// every settings file's are (a lone CR ends one, a byte-order mark is
+// passed over).
 std::vector<std::string_view> Lines(std::string_view content) {
   std::vector<std::string_view> lines;
-  while (!content.empty()) {
-    size_t end = content.find('\n');
-    std::string_view line = content.substr(0, end);
-    if (!line.empty() && line.back() == '\r' && end != std::string_view::npos) line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    content.remove_prefix(end + 1);
+  for (const text::LineSpan& span : text::SettingsLineSpans(content)) {
+    lines.push_back(content.substr(span.start, span.end - span.start));
   }
   return lines;
 }
