@@ -311,7 +311,8 @@ int RunAll(const Options& o) {
     std::string all;
     for (const auto& v : runs[i]) {
       const auto it = v.find("seconds");
-      all += (all.empty() ? "" : " ") + (it == v.end() ? std::string("-") : it->second.substr(0, 6));
+      all +=
+          (all.empty() ? "" : " ") + (it == v.end() ? std::string("-") : it->second.substr(0, 6));
     }
     median["all_seconds"] = all;
     results.emplace_back(chosen[i], median);
@@ -336,7 +337,8 @@ int RunAll(const Options& o) {
   }
   std::printf("\nmedian of %d runs; every run's time, s:\n", o.runs);
   for (const auto& [c, v] : results) {
-    std::printf("  %-14s %s\n", c.name.c_str(), v.count("all_seconds") ? v.at("all_seconds").c_str() : "-");
+    std::printf("  %-14s %s\n", c.name.c_str(),
+                v.count("all_seconds") ? v.at("all_seconds").c_str() : "-");
   }
   std::printf("\nshare of each step (step clock of the runner library), %%\n");
   std::vector<std::string> steps = {"job: counter, error log",

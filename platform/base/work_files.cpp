@@ -50,8 +50,8 @@ std::vector<std::string> RemoveLeftWorkFiles(const std::vector<std::string>& dir
       const std::string_view name = entry->d_name;
       const long owner = WorkFileOwner(name);
       if (owner <= 0 || !ProcessGone(owner)) continue;
-      const std::string path =
-          directory.back() == '/' ? directory + std::string(name) : directory + "/" + std::string(name);
+      const std::string path = directory.back() == '/' ? directory + std::string(name)
+                                                       : directory + "/" + std::string(name);
       if (::unlink(path.c_str()) == 0) removed.push_back(path);
     }
     ::closedir(dir);

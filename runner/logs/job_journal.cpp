@@ -132,14 +132,14 @@ void Overwrite(const std::string& path, const std::string& text) {
   const base::Descriptor fd(
       base::OpenRetrying(path, O_WRONLY | O_CREAT, static_cast<mode_t>(0600)));
   const auto fail = [&](int err) {
-    throw base::FileError(
-        "Cannot write file " + path + ": " + std::generic_category().message(err), path);
+    throw base::FileError("Cannot write file " + path + ": " + std::generic_category().message(err),
+                          path);
   };
   if (fd.get() < 0) fail(errno);
   std::size_t done = 0;
   while (done < text.size()) {
-    const ssize_t n = ::pwrite(fd.get(), text.data() + done, text.size() - done,
-                               static_cast<off_t>(done));
+    const ssize_t n =
+        ::pwrite(fd.get(), text.data() + done, text.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail(errno);
     done += static_cast<std::size_t>(n);
@@ -164,7 +164,8 @@ std::optional<std::string> RecordBody(const std::string& text) {
     return std::nullopt;
   }
   try {
-    const std::size_t length = std::stoul(text.substr(kRecordLine.size(), plus - kRecordLine.size()));
+    const std::size_t length =
+        std::stoul(text.substr(kRecordLine.size(), plus - kRecordLine.size()));
     const uint64_t sum = std::stoull(text.substr(plus + 1, lineEnd - plus - 1));
     if (text.size() - lineEnd - 1 < length) return std::nullopt;
     std::string body = text.substr(lineEnd + 1, length);

@@ -40,7 +40,7 @@ namespace runner {
 struct JobJournal {
   std::string jobNumber;
   std::string reservedInterchange;
-  std::string target;       // the job's target file, or empty
+  std::string target;        // the job's target file, or empty
   bool movesTarget = false;  // PROCBX+ Target or Both
   // Recorded before the first move: the moves, each from and to, in order.
   std::vector<std::pair<std::string, std::string>> moves;

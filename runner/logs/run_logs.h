@@ -67,9 +67,9 @@ struct JobLogs {
   std::string jobNumber;
   std::string errorLogPath;
   std::string runLogPath;
-  std::string runLogLine;               // with its CR LF
-  std::vector<std::string> runLogRow;   // the Edi_Log values; none without a run database
-  std::string ackInputPath;             // none when the partner does not acknowledge
+  std::string runLogLine;              // with its CR LF
+  std::vector<std::string> runLogRow;  // the Edi_Log values; none without a run database
+  std::string ackInputPath;            // none when the partner does not acknowledge
 };
 JobLogs BuildJobLogs(RunnerState& state);
 // Writes the logs; again: a second try for a job that a kill ended, which

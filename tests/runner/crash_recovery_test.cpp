@@ -56,8 +56,8 @@ class CrashRecovery : public ::testing::Test {
  protected:
   void SetUp() override {
     // A directory of each test's own: ctest runs them side by side.
-    work_ = fs::path(CRASH_TEST_WORK) /
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    work_ =
+        fs::path(CRASH_TEST_WORK) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(work_);
     classes_ = (work_ / "classes").string();
     fs::remove(classes_);
@@ -225,9 +225,10 @@ std::string InterchangeOf(const fs::path& target) {
   return "";
 }
 
-void ExpectWholeHome(const fs::path& home, const Variant& v, const std::vector<std::string>& sources) {
-  const fs::path processed = v.processedDir.starts_with("/") ? fs::path(v.processedDir)
-                                                             : home / v.processedDir;
+void ExpectWholeHome(const fs::path& home, const Variant& v,
+                     const std::vector<std::string>& sources) {
+  const fs::path processed =
+      v.processedDir.starts_with("/") ? fs::path(v.processedDir) : home / v.processedDir;
   // No work file of any writer anywhere; the job journal emptied, the
   // counter marks kept.
   for (const fs::path& dir : {home, processed}) {

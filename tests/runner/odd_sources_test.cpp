@@ -52,13 +52,14 @@ TEST_F(OddSources, ALinkedSourceIsCleanedAndMovedAsTheLinkNeverThroughIt) {
     options.partnerLines = "CRLFFM+Y";
     WriteOrdersHome(home, options);
     const fs::path source = home / "sources" / SourceName(1);
-    const std::string linked = c.order ? ReadBytes(source)
-                                       : Crlf({"ELOG+logs", "PROC+processed", "JOBCNT+7"});
+    const std::string linked =
+        c.order ? ReadBytes(source) : Crlf({"ELOG+logs", "PROC+processed", "JOBCNT+7"});
     WriteBytes(home / c.linkedFile, linked);
     fs::remove(source);
     fs::create_symlink(fs::path("..") / c.linkedFile, source);
 
-    const ProcessEnd end = RunScenario(classes_, home, "scenarios/ORDERS.bat", {}, work_ / "run.out");
+    const ProcessEnd end =
+        RunScenario(classes_, home, "scenarios/ORDERS.bat", {}, work_ / "run.out");
     ASSERT_TRUE(end.exited && end.status == 0) << end.output;
     // The linked file as it was; the link's own entry cleaned and moved.
     EXPECT_EQ(ReadBytes(home / c.linkedFile), linked);

@@ -572,9 +572,12 @@ struct BadSettingsCase {
 
 TEST_F(DriverTest, UnreadableSettingsFailTheCallNamingTheFile) {
   const std::vector<BadSettingsCase> cases = {
-      {"configuration", "missing.ini", "S.bat", "P.ini", "@", "File not found: " + Path("missing.ini")},
-      {"scenario", "kalmora.ini", "missing.bat", "P.ini", "@", "File not found: " + Path("missing.bat")},
-      {"partner", "kalmora.ini", "S.bat", "missing.ini", "@", "File not found: " + Path("missing.ini")},
+      {"configuration", "missing.ini", "S.bat", "P.ini", "@",
+       "File not found: " + Path("missing.ini")},
+      {"scenario", "kalmora.ini", "missing.bat", "P.ini", "@",
+       "File not found: " + Path("missing.bat")},
+      {"partner", "kalmora.ini", "S.bat", "missing.ini", "@",
+       "File not found: " + Path("missing.ini")},
       {"source link", "kalmora.ini", "S.bat", "P.ini", "missing.lik",
        "File not found: " + Path("links/missing.lik")},
       {"configuration of random bytes", "junk.ini", "S.bat", "P.ini", "@",

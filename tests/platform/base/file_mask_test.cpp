@@ -2,9 +2,8 @@
 // file or miss a right one.
 #include "platform/base/file_mask.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <string_view>

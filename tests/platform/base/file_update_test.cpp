@@ -1,5 +1,4 @@
 #include "platform/base/file_update.h"
-#include "platform/base/work_files.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "platform/base/errors.h"
+#include "platform/base/work_files.h"
 
 namespace base {
 namespace {
