@@ -89,8 +89,11 @@ bool MovesTarget(const RunnerState& state) {
          (applyTo == kProcessedTarget || applyTo == kProcessedBoth);
 }
 
-// A target the job may leave as a file of its own: not a database field.
+// A target the job may leave as a file of its own: only a whole-scenario
+// run writes one (the source side alone writes none, and its target field
+// may name anybody's file), and not a database field.
 std::string TargetFileOf(const RunnerState& state) {
+  if (state.crosswalkSwitch != 1) return {};
   const std::string& target = state.scenario.DestFileEdit;
   if (target.empty() || target.find('|') != std::string::npos) return {};
   return AtHome(state.HomeDir, target);
