@@ -138,6 +138,11 @@ TEST_F(DriverTest, TheScanTakesRegularNonEmptyFilesOtherThanWorkFilesAndBackups)
         {"01_02_2023_a.txt", "x"}, {"a.txt", "x"}},
        {},
        {"01_02_2023_a.txt", "a.txt"}},
+      {"a rewrite or copy that a kill left never, however wide the mask", "*",
+       {{".~kalmora4242_0", "the cleaned order"}, {".~kalmora-job_BUYERCO.ini", "x"},
+        {"a.txt", "x"}},
+       {},
+       {"a.txt"}},
   };
   Partner();
   Scenario("a.txt");
