@@ -1,5 +1,7 @@
 #include "service/scheduler/schedule_file.h"
 
+#include <algorithm>
+
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
 #include "platform/settings/settings_store.h"
@@ -27,15 +29,23 @@ std::string FormatLine(const Row& row) {
   return line;
 }
 
+std::size_t PastLineEnd(std::string_view content, std::size_t at) {
+  if (at < content.size() && content[at] == '\r') ++at;
+  else if (at < content.size() && content[at] == '\n') return at + 1;
+  else return at;
+  if (at < content.size() && content[at] == '\n') ++at;
+  return at;
+}
+
 std::vector<std::string_view> Lines(std::string_view content) {
   std::vector<std::string_view> lines;
-  while (!content.empty()) {
-    size_t end = content.find('\n');
-    std::string_view line = content.substr(0, end);
-    if (!line.empty() && line.back() == '\r' && end != std::string_view::npos) line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    content.remove_prefix(end + 1);
+  // A byte-order mark that an editor put before the first line is no part
+  // of the first scenario's path.
+  std::size_t at = content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  while (at < content.size()) {
+    const std::size_t end = std::min(content.find_first_of("\r\n", at), content.size());
+    lines.push_back(content.substr(at, end - at));
+    at = PastLineEnd(content, end);
   }
   return lines;
 }
