@@ -30,9 +30,9 @@ std::string FormatLine(const Row& row) {
 }
 
 std::size_t PastLineEnd(std::string_view content, std::size_t at) {
-  if (at < content.size() && content[at] == '\r') ++at;
-  else if (at < content.size() && content[at] == '\n') return at + 1;
-  else return at;
+  if (at >= content.size()) return at;
+  if (content[at] == '\n') return at + 1;
+  ++at;  // a CR, alone or before an LF
   if (at < content.size() && content[at] == '\n') ++at;
   return at;
 }

@@ -66,17 +66,18 @@ TEST_P(LineEndTest, EndsLinesAndPassesOverTheMark) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LineEndTest,
-    ::testing::Values(LineEndCase{"lf", "a\t1\nb\t2\n", {"a", "b", ""}},
-                      LineEndCase{"cr_lf", "a\t1\r\nb\t2\r\n", {"a", "b", ""}},
-                      LineEndCase{"lone_cr", "a\t1\rb\t2\r", {"a", "b", ""}},
-                      LineEndCase{"lone_cr_last_line_unended", "a\t1\rb\t2", {"a", "b", ""}},
-                      LineEndCase{"mixed", "a\t1\rb\t2\r\nc\t3\nd\t4", {"a", "b", "c", "d", ""}},
-                      LineEndCase{"two_crs_make_an_empty_line", "a\t1\r\rb\t2\r", {"a", "", "b", ""}},
-                      LineEndCase{"lf_cr_is_two_line_ends", "a\t1\n\rb\t2", {"a", "", "b", ""}},
-                      LineEndCase{"byte_order_mark", "\xEF\xBB\xBF/h/a.bat\t1\r\n", {"/h/a.bat", ""}},
-                      LineEndCase{"byte_order_mark_alone", "\xEF\xBB\xBF", {""}},
-                      LineEndCase{"mark_inside_is_data", "a\t1\n\xEF\xBB\xBF" "b\t2\n",
-                                  {"a", "\xEF\xBB\xBF" "b", ""}}),
+    ::testing::Values(
+        LineEndCase{"lf", "a\t1\nb\t2\n", {"a", "b", ""}},
+        LineEndCase{"cr_lf", "a\t1\r\nb\t2\r\n", {"a", "b", ""}},
+        LineEndCase{"lone_cr", "a\t1\rb\t2\r", {"a", "b", ""}},
+        LineEndCase{"lone_cr_last_line_unended", "a\t1\rb\t2", {"a", "b", ""}},
+        LineEndCase{"mixed", "a\t1\rb\t2\r\nc\t3\nd\t4", {"a", "b", "c", "d", ""}},
+        LineEndCase{"two_crs_make_an_empty_line", "a\t1\r\rb\t2\r", {"a", "", "b", ""}},
+        LineEndCase{"lf_cr_is_two_line_ends", "a\t1\n\rb\t2", {"a", "", "b", ""}},
+        LineEndCase{"byte_order_mark", "\xEF\xBB\xBF/h/a.bat\t1\r\n", {"/h/a.bat", ""}},
+        LineEndCase{"byte_order_mark_alone", "\xEF\xBB\xBF", {""}},
+        LineEndCase{"mark_inside_is_data", "a\t1\n\xEF\xBB\xBF" "b\t2\n",
+                    {"a", "\xEF\xBB\xBF" "b", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScheduleFile, ServiceReadingOfLoneCrLinesWritesCrLf) {

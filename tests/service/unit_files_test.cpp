@@ -106,8 +106,9 @@ TEST_F(QuorvelProgram, OnceCreatesAMissingSchedulerFileEmpty) {
 // stderr. A row that is not due is no failure.
 TEST_F(QuorvelProgram, OnceExitsOneNamingTheRowsThatFailed) {
   const fs::path file = root_ / "scheduler.txt";
-  const std::string tomorrow = "\t01/01/2999\t08:00:00\t\t\t0:1:0:0\tY\t/h|Kalmora|kalmora.ini\t\r\n";
-  const std::string due = "\t01/01/2020\t08:00:00\t\t\t0:1:0:0\tY\t/h|Kalmora|kalmora.ini\t\r\n";
+  const std::string cells = "\t0:1:0:0\tY\t/h|Kalmora|kalmora.ini\t\r\n";
+  const std::string tomorrow = "\t01/01/2999\t08:00:00\t\t" + cells;
+  const std::string due = "\t01/01/2020\t08:00:00\t\t" + cells;
   std::ofstream(file, std::ios::binary) << "/h/later.bat" + tomorrow << "/h/first.bat" + due
                                         << "/h/second.bat" + due;
   const std::string command = "KALMORA_CLASSES=" + (root_ / "no-classes").string() + " " +
