@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -131,9 +132,14 @@ int main(int argc, char** argv) {
     if (arg == "--scheduler") {
       schedulerFile = value();
     } else if (arg == "--tick") {
-      tickSeconds = std::atoi(value().c_str());
-      if (tickSeconds <= 0) {
-        std::cerr << "quorvel: --tick needs a whole number of seconds\n";
+      // The whole text a number, so "1.5" or "30s" is refused rather than
+      // taken as 1 or 30.
+      const std::string text = value();
+      const char* last = text.data() + text.size();
+      const auto [end, error] = std::from_chars(text.data(), last, tickSeconds);
+      if (error != std::errc() || end != last || tickSeconds <= 0) {
+        std::cerr << "quorvel: --tick needs a whole number of seconds above 0, not \"" << text
+                  << "\"\n";
         return 2;
       }
     } else if (arg == "--root") {

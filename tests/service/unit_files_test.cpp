@@ -93,6 +93,15 @@ TEST(QuorvelCommandLine, UnknownArgumentIsRefused) {
   EXPECT_NE(run.output.find("unknown argument --deamon"), std::string::npos) << run.output;
 }
 
+TEST(QuorvelCommandLine, TickThatIsNoWholeNumberOfSecondsIsRefused) {
+  for (const char* tick : {"0", "-5", "1.5", "30s", "", "99999999999"}) {
+    auto run = RunCommand(std::string(QUORVEL_PROGRAM) + " --daemon --tick '" + tick + "'");
+    EXPECT_EQ(run.status, 2) << tick << ": " << run.output;
+    EXPECT_NE(run.output.find("--tick needs a whole number of seconds above 0"), std::string::npos)
+        << run.output;
+  }
+}
+
 TEST_F(QuorvelProgram, OnceCreatesAMissingSchedulerFileEmpty) {
   const fs::path file = root_ / "scheduler.txt";
   auto run = RunCommand(std::string(QUORVEL_PROGRAM) + " --once --scheduler " + file.string());
