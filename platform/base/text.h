@@ -70,6 +70,15 @@ constexpr std::string_view TrimSpacesAndTabs(std::string_view text) {
   return text;
 }
 
+// A value quoted in a message: a counter or a name read from a file may be
+// a megabyte of junk, and a message should still fit a line of a log or a
+// box, so anything past 200 bytes is cut and "..." says so.
+inline constexpr std::size_t kQuotedValueLimit = 200;
+inline std::string CutForMessage(std::string_view value) {
+  if (value.size() <= kQuotedValueLimit) return std::string(value);
+  return std::string(value.substr(0, kQuotedValueLimit)) + "...";
+}
+
 // 64-bit FNV-1a over the bytes; pass the hash of the bytes before to go on
 // over a text that comes in pieces.
 constexpr uint64_t kFnv1aStart = 14695981039346656037ull;

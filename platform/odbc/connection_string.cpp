@@ -261,13 +261,33 @@ std::vector<std::string> ConnectionPasswords(std::string_view connectionString) 
   return passwords;
 }
 
+namespace {
+
+// A byte that may be part of a word: a masked value ends where a word
+// would go on.
+bool IsWordByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= 'a' && byte <= 'z') || byte >= 0x80;
+}
+
+}  // namespace
+
 std::string MaskSecrets(std::string_view text, const std::vector<std::string>& secrets) {
+  constexpr std::string_view kMask = "***";
   std::string masked(text);
   for (const std::string& secret : secrets) {
     if (secret.empty()) continue;
-    for (size_t at = masked.find(secret); at != std::string::npos;
-         at = masked.find(secret, at + 3)) {
-      masked.replace(at, secret.size(), "***");
+    for (size_t at = masked.find(secret); at != std::string::npos;) {
+      const size_t end = at + secret.size();
+      const bool whole = (at == 0 || !IsWordByte(masked[at - 1])) &&
+                         (end == masked.size() || !IsWordByte(masked[end]));
+      if (!whole) {
+        at = masked.find(secret, at + 1);
+        continue;
+      }
+      masked.replace(at, secret.size(), kMask);
+      at = masked.find(secret, at + kMask.size());
     }
   }
   return masked;

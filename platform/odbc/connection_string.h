@@ -42,7 +42,11 @@ std::string MaskConnectionString(std::string_view connectionString);
 // them in text that a driver may have copied them into.
 std::vector<std::string> ConnectionPasswords(std::string_view connectionString);
 
-// text with every occurrence of a non-empty secret replaced by "***".
+// text with every whole occurrence of a non-empty secret replaced by "***",
+// the secrets tried in the order given (the longest first masks a secret
+// that holds another one whole). An occurrence is whole when no letter or
+// digit (nor a byte above 127) touches it on either side: a password "p"
+// is masked in "PWD=p;" or "user:p@host", never inside "response".
 std::string MaskSecrets(std::string_view text, const std::vector<std::string>& secrets);
 
 }  // namespace odbc

@@ -151,4 +151,30 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
   return lines;
 }
 
+std::vector<LineSpan> SettingsLineSpans(std::string_view bytes) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::vector<LineSpan> spans;
+  std::size_t start = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      spans.push_back({start, bytes.size(), bytes.size()});
+      break;
+    }
+    const bool crLf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    const std::size_t next = end + (crLf ? 2 : 1);
+    spans.push_back({start, end, next});
+    start = next;
+  }
+  return spans;
+}
+
+std::vector<std::string> SplitSettingsLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  for (const LineSpan& span : SettingsLineSpans(bytes)) {
+    lines.emplace_back(bytes.substr(span.start, span.end - span.start));
+  }
+  return lines;
+}
+
 }  // namespace text

@@ -14,6 +14,22 @@ namespace text {
 // The lines of text held in memory, cut as LineReader cuts a file's.
 std::vector<std::string> SplitLines(std::string_view bytes);
 
+// Where one line of a text lies: its content is [start, end), the next line
+// begins at next.
+struct LineSpan {
+  std::size_t start;
+  std::size_t end;
+  std::size_t next;
+};
+
+// The lines of a settings file (configuration, partner, scenario, data-link
+// and scheduler files). People and other tools write these too, so LF,
+// CR LF and a lone CR each end a line, and a UTF-8 byte-order mark at the
+// start is passed over. Definitions and documents keep SplitLines, where a
+// lone CR is data.
+std::vector<LineSpan> SettingsLineSpans(std::string_view bytes);
+std::vector<std::string> SplitSettingsLines(std::string_view bytes);
+
 class LineReader {
  public:
   LineReader() = default;

@@ -41,6 +41,14 @@ std::vector<std::string> SplitTaggedLines(std::string_view text) {
   return lines;
 }
 
+std::vector<std::string> SplitTaggedSettingsLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (const text::LineSpan& span : text::SettingsLineSpans(text)) {
+    TakeLine(text.substr(span.start, span.end - span.start), lines);
+  }
+  return lines;
+}
+
 TaggedFile TaggedFile::Load(const std::string& path) { return TaggedFile(ReadTaggedLines(path)); }
 
 std::optional<std::string> TaggedFile::Value(std::string_view tag) const {

@@ -26,6 +26,9 @@ namespace tagged {
 std::vector<std::string> ReadTaggedLines(const std::string& path);
 // Same rules over text already in memory.
 std::vector<std::string> SplitTaggedLines(std::string_view text);
+// Same rules over a settings file's text, whose lines text::SplitSettingsLines
+// cuts (a lone CR ends a line there, a byte-order mark is passed over).
+std::vector<std::string> SplitTaggedSettingsLines(std::string_view text);
 
 // tag includes its "+" ("PROC+"); true when line starts with it.
 inline bool HasTag(std::string_view line, std::string_view tag) {

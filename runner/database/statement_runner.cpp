@@ -169,7 +169,7 @@ void LinkStatements::InsertFile(RunnerState& state, const std::string& dataFile,
   std::string head = lines.front();
   WriteErrorLogLine(state, std::string(kInsertLog) + head.substr(0, head.find('(')) + ")");
 
-  const std::vector<std::string> records = ReadSettingsLines(dataFile);
+  const std::vector<std::string> records = ReadDataFileLines(dataFile);
   std::string sql;
   std::size_t line = 1;
   std::vector<std::string> continuation;

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/base/errors.h"
 #include "platform/base/file_mask.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
@@ -125,6 +126,24 @@ std::string AutomaticTarget(RunnerState& state, const std::string& target) {
   return std::string(kAutoTargetLine) + name;
 }
 
+// A target "AUTO" that the method leaves unbuilt (GetData translates the
+// source side only, PostData delivers what is there) is still a name that
+// the translator and the delivery open: like every relative name it lies in
+// HomeDir, never in the caller's working directory.
+void AnchorUnbuiltTarget(RunnerState& state) {
+  std::string& target = state.scenario.DestFileEdit;
+  if (target == kAutomatic) {
+    target = AtHome(state.HomeDir, target);
+    return;
+  }
+  if (!Holds(target, kTargetRows)) return;
+  const std::size_t fileStart = FilePartStart(target);
+  if (fileStart != std::string::npos && FilePart(target, fileStart) == kAutomatic) {
+    target = target.substr(0, fileStart) + AtHome(state.HomeDir, kAutomatic) +
+             target.substr(fileStart + kAutomatic.size());
+  }
+}
+
 // The steps `rundata` and `runbatch` share; wholeScenario marks the second.
 void RunScenarioFiles(RunnerState& state, const PipelineSeams& seams, bool wholeScenario) {
   loadall(state);
@@ -148,6 +167,7 @@ void RunScenarioFiles(RunnerState& state, const PipelineSeams& seams, bool whole
 
   bool automatic = false;
   state.targetPrefix.clear();
+  if (!wholeScenario) AnchorUnbuiltTarget(state);
   if (wholeScenario) {
     if (Holds(target, kTargetRows)) {
       const std::size_t fileStart = FilePartStart(target);
@@ -175,13 +195,22 @@ void RunScenarioFiles(RunnerState& state, const PipelineSeams& seams, bool whole
     base::WriteFileAtomic(mask, std::string(kDatabaseRowsPlaceholder));
   }
 
-  const std::vector<std::string> matches = SourceMatches(state, mask);
+  std::vector<std::string> matches;
+  try {
+    matches = SourceMatches(state, mask);
+  } catch (const base::FileError& e) {
+    // Nothing found because nothing could be looked at is no quiet run.
+    FailJob(state, seams, e.what());
+    return;
+  }
   base::StepPoint("files listed");
   for (std::size_t i = 0; i < matches.size(); ++i) {
     const std::string path = base::DirectoryPart(mask) + matches[i];
     s.FileEdit = SourceFileOf(state, mask, matches[i]);
     state.crosswalkSwitch = crosswalkSwitch;
-    if (i > 0) openlog(state);
+    // The first job was opened before the listing, under the job lock;
+    // each later one only for a source that is still there.
+    if (i > 0 && !OpenJobFor(state, path)) continue;
     if (!SourceStillThere(state, path)) continue;
     if (wholeScenario) {
       const std::string autoLine = automatic ? AutomaticTarget(state, target) : std::string();
@@ -274,6 +303,7 @@ void rungetdata(RunnerState& state, const PipelineSeams& seams) {
 
 void runpostdata(RunnerState& state, const PipelineSeams& seams) {
   loadall(state);
+  AnchorUnbuiltTarget(state);
   state.crosswalkSwitch = 1;
   openlog(state);
   sendfiles(state, seams);
@@ -329,9 +359,9 @@ std::vector<std::string> SourceMatches(const RunnerState& state, const std::stri
   const std::string pattern = base::FileNamePart(mask);
   const std::string stamp = BackupStamp(state);
   std::vector<std::string> names;
+  const std::string directory = base::DirectoryPart(mask);
   std::error_code error;
-  for (fs::directory_iterator it(base::DirectoryPart(mask), error), end; !error && it != end;
-       it.increment(error)) {
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (!base::MatchesFileMask(pattern, name) || IsEngineWorkFile(name) || IsBackupCopy(name, stamp)) {
       continue;
@@ -339,6 +369,10 @@ std::vector<std::string> SourceMatches(const RunnerState& state, const std::stri
     std::error_code fileError;
     if (!it->is_regular_file(fileError) || it->file_size(fileError) == 0 || fileError) continue;
     names.push_back(name);
+  }
+  if (error) {
+    throw base::FileError("Cannot read source directory " + directory + ": " + error.message(),
+                          directory);
   }
   std::sort(names.begin(), names.end());
   return names;

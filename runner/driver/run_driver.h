@@ -56,8 +56,10 @@ void runbatch(RunnerState& state, const PipelineSeams& seams);
 void receivefiles(RunnerState& state, const PipelineSeams& seams);
 
 // The names in the directory of mask (the path up to its last "/" or "\")
-// that a run takes as source files, in name order. A missing directory has
-// none.
+// that a run takes as source files, in name order. A directory that cannot
+// be read (missing, no permission) raises base::FileError "Cannot read
+// source directory <directory>: <cause>"; the run makes that its job's
+// failure (E = -1), never a quiet run that found nothing.
 std::vector<std::string> SourceMatches(const RunnerState& state, const std::string& mask);
 
 // The automation methods and their four inputs and four outputs.

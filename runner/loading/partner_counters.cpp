@@ -5,6 +5,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
+#include "platform/text/line_reader.h"
 #include "platform/text/tagged_line.h"
 #include "runner/settings/partner_file.h"
 #include "runner/settings/settings_io.h"
@@ -13,26 +14,17 @@ namespace runner {
 
 std::string WithCounterLine(std::string_view text, Key counter, std::string_view value) {
   const std::string_view tag = EntryOf(counter).tag;
-  // Where the value of the last line with the tag begins and ends.
+  // Where the value of the last line with the tag begins and ends, the
+  // lines cut as the readers cut them.
   std::size_t valueStart = std::string_view::npos;
   std::size_t valueEnd = std::string_view::npos;
-  std::size_t lineStart = 0;
-  while (lineStart < text.size()) {
-    const std::size_t lineFeed = text.find('\n', lineStart);
-    std::size_t contentEnd = lineFeed == std::string_view::npos ? text.size() : lineFeed;
-    // A CR just before the LF belongs to the line end, as readers see it.
-    if (lineFeed != std::string_view::npos && contentEnd > lineStart &&
-        text[contentEnd - 1] == '\r') {
-      --contentEnd;
-    }
-    std::size_t first = lineStart;
-    while (first < contentEnd && base::IsBlankOrControl(text[first])) ++first;
-    if (tagged::HasTag(text.substr(first, contentEnd - first), tag)) {
+  for (const text::LineSpan& line : text::SettingsLineSpans(text)) {
+    std::size_t first = line.start;
+    while (first < line.end && base::IsBlankOrControl(text[first])) ++first;
+    if (tagged::HasTag(text.substr(first, line.end - first), tag)) {
       valueStart = first + tag.size();
-      valueEnd = contentEnd;
+      valueEnd = line.end;
     }
-    if (lineFeed == std::string_view::npos) break;
-    lineStart = lineFeed + 1;
   }
 
   std::string result;
@@ -44,7 +36,7 @@ std::string WithCounterLine(std::string_view text, Key counter, std::string_view
     return result;
   }
   result = std::string(text);
-  if (!result.empty() && result.back() != '\n') result += "\r\n";
+  if (!result.empty() && result.back() != '\n' && result.back() != '\r') result += "\r\n";
   result.append(tag);
   result.append(value);
   result += "\r\n";
@@ -69,7 +61,9 @@ SettingsRecord UpdatePartnerCounter(
           // Under the lock an absent file reads as empty: a partner file
           // removed since loading must not come back as one counter line.
           if (!base::FileExists(file)) throw SettingsError("File not found: " + path, path);
-          read = ParsePartnerLines(tagged::SplitTaggedLines(current), projectCode);
+          const std::vector<std::string> lines = tagged::SplitTaggedSettingsLines(current);
+          RefuseWithoutSettings(lines, false, path);
+          read = ParsePartnerLines(lines, projectCode);
           return WithCounterLine(current, counter, next(*read));
         },
         kSettingsFileMode, base::Rewrite::KeepModeAndGroup);

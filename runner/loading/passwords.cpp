@@ -1,6 +1,7 @@
 #include "runner/loading/passwords.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/odbc/connection_string.h"
 
@@ -26,11 +27,40 @@ void AddFieldPasswords(std::string_view field, std::vector<std::string>& out) {
   }
 }
 
+constexpr std::string_view kSchemeEnd = "://";
+
+// The user part of the URL whose host part begins at start: its span, or
+// nothing when the URL has none.
+struct UserPart {
+  std::size_t passwordStart;
+  std::size_t passwordEnd;
+};
+std::optional<UserPart> UserPartAt(std::string_view text, std::size_t start) {
+  const std::size_t hostEnd = std::min(text.find_first_of("/?# \t\r\n\"'", start), text.size());
+  const std::size_t at = text.rfind('@', hostEnd);
+  if (at == std::string_view::npos || at < start) return std::nullopt;
+  const std::size_t colon = text.find(':', start);
+  if (colon == std::string_view::npos || colon + 1 >= at) return std::nullopt;
+  return UserPart{colon + 1, at};
+}
+
+void AddUrlPassword(std::string_view url, std::vector<std::string>& out) {
+  const std::size_t scheme = url.find(kSchemeEnd);
+  const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + kSchemeEnd.size();
+  if (const std::optional<UserPart> user = UserPartAt(url, start)) {
+    out.emplace_back(url.substr(user->passwordStart, user->passwordEnd - user->passwordStart));
+  }
+}
+
 void AddLinkPasswords(const std::optional<DataLink>& link, std::vector<std::string>& out) {
   if (!link) return;
   for (const LinkKey key : {LinkKey::Pop3Password, LinkKey::FtpPassword, LinkKey::HttpPassword,
                             LinkKey::SmtpPassword}) {
     out.push_back(link->Value(key));
+  }
+  for (const LinkKey key :
+       {LinkKey::HttpUrl, LinkKey::FtpHost, LinkKey::Pop3Host, LinkKey::SmtpHost}) {
+    AddUrlPassword(link->Value(key), out);
   }
   AddConnectionPasswords(link->database.connectionString, out);
 }
@@ -54,7 +84,22 @@ std::vector<std::string> Passwords(const RunnerState& state) {
 }
 
 std::string MaskPasswords(const RunnerState& state, std::string_view text) {
-  return odbc::MaskSecrets(text, Passwords(state));
+  return MaskUrlPasswords(odbc::MaskSecrets(text, Passwords(state)));
+}
+
+std::string MaskUrlPasswords(std::string_view text) {
+  constexpr std::string_view kMask = "***";
+  std::string masked(text);
+  for (std::size_t scheme = masked.find(kSchemeEnd); scheme != std::string::npos;
+       scheme = masked.find(kSchemeEnd, scheme + kSchemeEnd.size())) {
+    const std::optional<UserPart> user = UserPartAt(masked, scheme + kSchemeEnd.size());
+    if (!user ||
+        masked.compare(user->passwordStart, user->passwordEnd - user->passwordStart, kMask) == 0) {
+      continue;
+    }
+    masked.replace(user->passwordStart, user->passwordEnd - user->passwordStart, kMask);
+  }
+  return masked;
 }
 
 }  // namespace runner

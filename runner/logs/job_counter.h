@@ -6,6 +6,9 @@
 // number, and no interchange number is handed out twice.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "runner/loading/runner_state.h"
 
 namespace runner {
@@ -17,10 +20,27 @@ namespace runner {
 // run database's `EDI_Counters`. Sets the job number and the interchange
 // counter of the state's job.
 //
+// A job never replaces another job's files: while the number just taken
+// names a file that exists (TakenJobFile: two partners sharing one log or
+// acknowledgement directory, a counter set back by hand), the counter
+// advances again; after kJobNumbersTried numbers the call fails naming the
+// file. When source is given, it is looked for once the lock is held and
+// before the counter moves: a source that another runner took away
+// meanwhile opens no job (false, the lock released, nothing counted).
+//
 // A JOBCNT+ that is no whole number raises SettingsError "'<text>' is not a
-// valid integer value"; an empty one counts as 0. A failure releases the
-// job lock and leaves the job values as they were.
-void jobcounter(RunnerState& state);
+// valid integer value"; an empty one counts as 0; one that would pass
+// 2147483647 raises SettingsError naming the partner file before anything is
+// stored. A failure releases the job lock and leaves the job values as they
+// were.
+bool jobcounter(RunnerState& state, const std::string& source = "");
+
+inline constexpr int kJobNumbersTried = 1000;
+
+// The first file named by the job number that exists already (error log,
+// mapping files, acknowledgement input file of a partner that
+// acknowledges), or nothing.
+std::optional<std::string> TakenJobFile(const RunnerState& state, const std::string& job);
 
 // The job's pipeline has ended: its error log is closed and the partner's
 // job lock released.

@@ -22,6 +22,10 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
+// Fields 4 and 8 of a run-log line (from 1): the source and target file.
+constexpr std::size_t kRunLogSourceField = 3;
+constexpr std::size_t kRunLogTargetField = 7;
+
 struct AckShortForm {
   std::string_view marker;
   std::string_view shortForm;
@@ -102,20 +106,21 @@ std::vector<std::string> RunLogRowValues(const RunnerState& state, const std::st
                                          const std::string& lastReference) {
   const ScenarioHolder& s = state.scenario;
   const TranslationValues& t = state.translation;
+  // The job number, the time and the counts are the runner's own numbers,
+  // never masked.
   std::vector<std::string> values = {state.job.jobNumber, now};
   for (const std::string* field :
        {&s.BatchEdit, &s.DBedit, &s.FileEdit, &s.FormatEdit, &s.FIlterEdit, &s.destformatedit,
         &s.DestFileEdit, &s.DestDbEdit}) {
-    values.push_back(base::FileNamePart(*field));
+    values.push_back(MaskPasswords(state, base::FileNamePart(*field)));
   }
-  values.push_back(state.BusinessPartner);
+  values.push_back(MaskPasswords(state, state.BusinessPartner));
   for (const int count :
        {t.sourceRecordCount, t.sourceErrorCount, t.targetRecordCount, t.errorCount}) {
     values.push_back(std::to_string(count));
   }
-  values.push_back(sourceReference);
-  values.push_back(lastReference);
-  for (std::string& value : values) value = MaskPasswords(state, value);
+  values.push_back(MaskPasswords(state, sourceReference));
+  values.push_back(MaskPasswords(state, lastReference));
   return values;
 }
 
@@ -127,13 +132,15 @@ void WriteAckInputFile(const RunnerState& state, const std::string& errorLogPath
 
 }  // namespace
 
-void openlog(RunnerState& state) {
+void openlog(RunnerState& state) { OpenJobFor(state, ""); }
+
+bool OpenJobFor(RunnerState& state, const std::string& source) {
   EndJob(state);
   const std::string directory = ErrorLogDirectory(state);
   if (!IsDirectory(directory)) {
     throw SettingsError("Error log directory not found: " + directory, directory);
   }
-  jobcounter(state);
+  if (!jobcounter(state, source)) return false;
   JobValues& job = state.job;
   // A job whose error log cannot be made has no files: no later line goes
   // to a log it never had.
@@ -156,6 +163,7 @@ void openlog(RunnerState& state) {
     throw;
   }
   base::StepPoint("job opened");
+  return true;
 }
 
 void errorline(RunnerState& state) { WriteErrorLogLine(state, state.translation.errorLine); }
@@ -184,12 +192,20 @@ void writelogs(RunnerState& state) {
   const std::string lastReference = AckReference(t.ackMarkers);
 
   std::vector<std::string> fields = job.runLogFields;
+  // The job was opened before its own files were known (the first one
+  // while the source was still the mask, a later one while the target was
+  // still the previous job's): the line names the files the job took and
+  // wrote, as its run-database row does.
+  fields[kRunLogSourceField] = state.scenario.FileEdit;
+  fields[kRunLogTargetField] = state.scenario.DestFileEdit;
+  // The counts are the runner's own numbers: a short password must not
+  // mask a count that happens to equal it.
+  for (std::string& field : fields) field = MaskPasswords(state, field);
   for (const int count : {t.sourceRecordCount, t.targetRecordCount, t.errorCount}) {
     fields.push_back(std::to_string(count));
   }
-  fields.push_back(lastReference);
-  fields.push_back(errorLogPath);
-  for (std::string& field : fields) field = MaskPasswords(state, field);
+  fields.push_back(MaskPasswords(state, lastReference));
+  fields.push_back(MaskPasswords(state, errorLogPath));
   AppendRunLogLine(RunLogPath(state), RunLogLine(fields));
   base::StepPoint("run log written");
 

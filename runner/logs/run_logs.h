@@ -36,6 +36,11 @@ namespace runner {
 // found: <directory>" before the counter moves; any failure leaves no job
 // lock held and no file open.
 void openlog(RunnerState& state);
+// openlog for a job of one source file: once the partner's job lock is
+// held, and before a number is taken, the source is looked for; when
+// another runner has taken it away meanwhile, no job is opened and false
+// is returned.
+bool OpenJobFor(RunnerState& state, const std::string& source);
 
 // Writes the state's error line as one line to the job's error log.
 void errorline(RunnerState& state);
@@ -46,9 +51,10 @@ void WriteErrorLogLine(RunnerState& state, std::string_view text);
 void CloseErrorLog(RunnerState& state);
 void ReopenErrorLog(RunnerState& state);
 
-// The end of a job's logs: appends the job's run-log line (its last five
-// fields SR, TR, E, the acknowledgment reference of the last translation
-// and the error log path); with "DBSERV+" inserts its `Edi_Log` row; with
+// The end of a job's logs: appends the job's run-log line (its source and
+// target file as the scenario holder has them now, the files of this job;
+// its last five fields SR, TR, E, the acknowledgment reference of the last
+// translation and the error log path); with "DBSERV+" inserts its `Edi_Log` row; with
 // FACD+ and FADD+ both set writes FADD+/997_<job>.inp anew from the error
 // log's lines that begin with one of "EDI", "AK1", "AK2", "AK3", "AK4",
 // "AK5", "AK9", "TRA".

@@ -108,7 +108,8 @@ void TranslateWithLogClosed(RunnerState& state, int rowsSwitch, std::string_view
 }
 
 // Moves the file into the directory as its name, "." and the job number.
-// A file that cannot be moved stays where it is, and the line says why.
+// A file that cannot be moved stays where it is, and the line says why; it
+// is an error of the job (E), so the run log shows it and NOTIER+ tells.
 void MoveIntoDirectory(RunnerState& state, const std::string& file, const std::string& directory) {
   const std::string source = base::NormalizePath(file);
   const std::string destination = base::JoinPath(
@@ -118,6 +119,8 @@ void MoveIntoDirectory(RunnerState& state, const std::string& file, const std::s
     base::MoveToNewFile(source, destination);
   } catch (const base::FileError& e) {
     WriteErrorLogLine(state, e.what());
+    TranslationValues& t = state.translation;
+    if (t.errorCount >= 0) ++t.errorCount;
   }
 }
 
@@ -354,6 +357,14 @@ void sendfiles(RunnerState& state, const PipelineSeams& seams) {
     InsertTarget(state, seams.database);
   });
   FinishJob(state, seams.transports, !ended);
+}
+
+void FailJob(RunnerState& state, const PipelineSeams& seams, std::string_view cause) {
+  state.translation = TranslationValues{};
+  state.translation.resultString = std::string(kNoResult);
+  state.translation.errorLine = std::string(kFailureLine) + std::string(cause);
+  errorline(state);
+  FinishJob(state, seams.transports, true);
 }
 
 NotificationMail NotificationFor(const RunnerState& state) {

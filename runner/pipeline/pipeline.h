@@ -22,7 +22,8 @@
 // with the next file: the source stays where it is unless a stop or the
 // processed-file move put it elsewhere, and no count claims success. A file
 // that cannot be moved stays where it was, with a line naming it and the
-// cause; a move never replaces a file already there.
+// cause, and counts as an error of the job (E); a move never replaces a
+// file already there.
 //
 // Both routines run within a job that `openlog` opened, write to its error
 // log and end it: the log is closed and the partner's job lock released. A
@@ -49,6 +50,12 @@ void translatefile(RunnerState& state, const PipelineSeams& seams);
 // target link's database insert) and the final steps; nothing is
 // translated, checked or moved. E and SE are the call's: no translation.
 void sendfiles(RunnerState& state, const PipelineSeams& seams);
+
+// A job that failed before its file could be translated (its source
+// directory cannot be read): the "Error - " line with the cause, E = -1 and
+// the result "-1/-1/-1/-1", then the final steps as for a failed file (run
+// logs, NOTIER+ notification, the job ended).
+void FailJob(RunnerState& state, const PipelineSeams& seams, std::string_view cause);
 
 // The notification of the job, composed from the partner's settings and the
 // state; a port that is no whole number raises SettingsError.

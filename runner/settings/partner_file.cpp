@@ -1,5 +1,6 @@
 #include "runner/settings/partner_file.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/base/paths.h"
@@ -80,7 +81,29 @@ void Write(const std::string& path, const SettingsRecord& record, bool configura
   WriteSettingsFile(path, text);
 }
 
+bool IsKeyLine(const std::string& line, unsigned readBy) {
+  if (tagged::HasTag(line, kTableTag)) return true;
+  if (readBy == kReadByConfiguration &&
+      (tagged::HasTag(line, kProjectCodeTag) || tagged::HasTag(line, kWorkDirTag))) {
+    return true;
+  }
+  for (const KeyEntry& entry : kKeys) {
+    if ((entry.readBy & readBy) != 0 && tagged::HasTag(line, entry.tag)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void RefuseWithoutSettings(const std::vector<std::string>& lines, bool configuration,
+                           const std::string& path) {
+  const unsigned readBy = configuration ? kReadByConfiguration : kReadByPartner;
+  const auto isKey = [readBy](const std::string& line) { return IsKeyLine(line, readBy); };
+  if (lines.empty() || std::any_of(lines.begin(), lines.end(), isKey)) return;
+  throw SettingsError("File " + path + " holds none of the settings of a " +
+                          (configuration ? "configuration" : "partner") + " file",
+                      path);
+}
 
 std::string HomeConfigurationPath(std::string_view homeDir, std::string_view prodIni) {
   return base::JoinPath(homeDir, prodIni);
@@ -94,7 +117,9 @@ SettingsRecord ParseConfigurationLines(const std::vector<std::string>& lines,
 SettingsRecord ReadConfigurationFile(const std::string& path,
                                      std::string_view homeConfigurationPath) {
   const bool home = base::NormalizePath(path) == base::NormalizePath(homeConfigurationPath);
-  return ParseConfigurationLines(ReadSettingsLines(path), home);
+  const std::vector<std::string> lines = ReadSettingsLines(path);
+  RefuseWithoutSettings(lines, true, path);
+  return ParseConfigurationLines(lines, home);
 }
 
 SettingsRecord ParsePartnerLines(const std::vector<std::string>& lines,
@@ -103,7 +128,9 @@ SettingsRecord ParsePartnerLines(const std::vector<std::string>& lines,
 }
 
 SettingsRecord ReadPartnerFile(const std::string& path, std::string_view projectCode) {
-  return ParsePartnerLines(ReadSettingsLines(path), projectCode);
+  const std::vector<std::string> lines = ReadSettingsLines(path);
+  RefuseWithoutSettings(lines, false, path);
+  return ParsePartnerLines(lines, projectCode);
 }
 
 std::string ConfigurationText(const SettingsRecord& record) { return Compose(record, true); }

@@ -34,11 +34,21 @@ namespace runner {
 std::string HomeConfigurationPath(std::string_view homeDir, std::string_view prodIni);
 
 // "Require Login" counts only when the file read is homeConfigurationPath
-// itself (compared with either separator).
+// itself (compared with either separator). Both file readers refuse a file
+// holding none of their keys (RefuseWithoutSettings).
 SettingsRecord ReadConfigurationFile(const std::string& path,
                                      std::string_view homeConfigurationPath);
 SettingsRecord ParseConfigurationLines(const std::vector<std::string>& lines,
                                        bool isHomeConfiguration);
+
+// Lines that hold none of the keys of their kind of file (random bytes,
+// another program's file) would run on every default: job numbers would
+// start again at 1 and a counter line be added to the file. A file of such
+// lines is refused: SettingsError "File <path> holds none of the settings
+// of a configuration file" (or "of a partner file"). No lines at all are
+// an empty file, which reads as the defaults.
+void RefuseWithoutSettings(const std::vector<std::string>& lines, bool configuration,
+                           const std::string& path);
 
 // projectCode: the configuration's, for the dialog filters of the rows.
 SettingsRecord ReadPartnerFile(const std::string& path, std::string_view projectCode = "");

@@ -157,7 +157,16 @@ std::string ReplaceScenarioArgument(std::string_view line, ScenarioArgument argu
 
 ScenarioLine ReadScenarioFile(const std::string& path) {
   const std::vector<std::string> lines = ReadSettingsLines(path);
-  return lines.empty() ? ScenarioLine() : ParseScenarioLine(lines.back());
+  if (lines.empty()) return ScenarioLine();
+  ScenarioLine line = ParseScenarioLine(lines.back());
+  // The rest after argument 10 is argument 11 whole: further arguments
+  // would run together into one next-scenario name.
+  if (Holds(line[ScenarioArgument::NextScenario], kQuoteBlank)) {
+    throw SettingsError("The scenario line of " + path + " holds more than " +
+                            std::to_string(kScenarioArgumentCount) + " arguments",
+                        path);
+  }
+  return line;
 }
 
 ScenarioLine CompleteScenarioNames(const ScenarioLine& line, const Directories& directories,

@@ -61,7 +61,8 @@ struct ScenarioLine {
 ScenarioLine ParseScenarioLine(std::string_view line);
 // The file's last line (blank lines and leading blanks skipped); every
 // argument empty for a file without lines. SettingsError "File not found:
-// <path>" for a missing file.
+// <path>" for a missing file, and "The scenario line of <path> holds more
+// than 11 arguments" for a line that does.
 ScenarioLine ReadScenarioFile(const std::string& path);
 
 // Arguments 1 to 8 where the reader cuts them, argument 1 included (which

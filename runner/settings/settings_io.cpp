@@ -6,11 +6,14 @@
 #include "platform/base/errors.h"
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 #include "platform/text/tagged_line.h"
 
 namespace runner {
 
-std::vector<std::string> ReadSettingsLines(const std::string& path) {
+namespace {
+
+std::string FileText(const std::string& path) {
   std::optional<std::string> text;
   try {
     text = base::ReadWholeFileIfPresent(base::NormalizePath(path));
@@ -18,7 +21,17 @@ std::vector<std::string> ReadSettingsLines(const std::string& path) {
     throw SettingsError(e.what(), path);
   }
   if (!text) throw SettingsError("File not found: " + path, path);
-  return tagged::SplitTaggedLines(*text);
+  return std::move(*text);
+}
+
+}  // namespace
+
+std::vector<std::string> ReadSettingsLines(const std::string& path) {
+  return tagged::SplitTaggedSettingsLines(FileText(path));
+}
+
+std::vector<std::string> ReadDataFileLines(const std::string& path) {
+  return tagged::SplitTaggedLines(FileText(path));
 }
 
 void WriteSettingsFile(const std::string& path, const std::string& text) {
@@ -32,7 +45,7 @@ void WriteSettingsFile(const std::string& path, const std::string& text) {
 
 int32_t ReadInteger(std::string_view text, const std::string& path) {
   if (const std::optional<int32_t> value = norq::TryStrToInt(text)) return *value;
-  throw SettingsError("'" + std::string(text) + "' is not a valid integer value", path);
+  throw SettingsError("'" + base::CutForMessage(text) + "' is not a valid integer value", path);
 }
 
 }  // namespace runner

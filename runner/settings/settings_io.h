@@ -37,10 +37,15 @@ class SettingsError : public std::runtime_error {
 };
 
 // The file's lines under the tagged-line rules (bytes of code 32 or lower
-// skipped before each line, so blank lines vanish; LF or CR LF end a line).
-// A stored path may use "\" or "/". A missing file raises "File not found:
-// <path>"; any other failure raises the reason, naming the file.
+// skipped before each line, so blank lines vanish; LF, CR LF or a lone CR
+// end a line, and a leading UTF-8 byte-order mark is passed over, since
+// these files are also written by hand). A stored path may use "\" or "/".
+// A missing file raises "File not found: <path>"; any other failure raises
+// the reason, naming the file.
 std::vector<std::string> ReadSettingsLines(const std::string& path);
+// A document read the same way, except that only LF and CR LF end a line:
+// in a document a lone CR is data.
+std::vector<std::string> ReadDataFileLines(const std::string& path);
 
 // Replaces the file with text atomically, as said above.
 void WriteSettingsFile(const std::string& path, const std::string& text);
@@ -48,7 +53,7 @@ void WriteSettingsFile(const std::string& path, const std::string& text);
 // A whole number as the settings files write it: an optional sign and
 // decimal digits (or "$" and hexadecimal digits), nothing else, within 32
 // bits. Otherwise raises "'<text>' is not a valid integer value" naming the
-// file.
+// file, the text cut as base::CutForMessage cuts it.
 int32_t ReadInteger(std::string_view text, const std::string& path);
 
 }  // namespace runner

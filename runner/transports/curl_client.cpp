@@ -107,7 +107,7 @@ int CurlClient::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (type == CURLINFO_HEADER_IN && !line.empty()) client->lastAnswer_ = line;
     // Requests and answers of a login carry the password in some form.
-    client->headerLines_.push_back(MaskAuthorization(line));
+    client->headerLines_.push_back(MaskAuthorization(line, client->maskedHeaders_));
   }
   return 0;
 }

@@ -42,8 +42,10 @@ class CurlClient {
   std::string FtpEntryPath() const;
 
   // The header lines sent and received by the last request (redirects
-  // followed included), Authorization values masked.
+  // followed included), the values of Authorization and Cookie headers and
+  // of the headers named here masked (MaskAuthorization).
   const std::vector<std::string>& HeaderLines() const { return headerLines_; }
+  void MaskHeaders(std::vector<std::string> names) { maskedHeaders_ = std::move(names); }
 
   // Ends the session (QUIT, LOGOUT) and forgets the connection.
   void Close();
@@ -58,6 +60,7 @@ class CurlClient {
   std::string body_;
   std::string lastAnswer_;
   std::vector<std::string> headerLines_;
+  std::vector<std::string> maskedHeaders_;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 

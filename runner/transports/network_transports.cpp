@@ -395,7 +395,7 @@ void NetworkTransports::SendByHttp(RunnerState& state, const std::string& file) 
   const int method = link.Index(LinkKey::HttpMethod);
   if (method < 0 || method > 2) {
     throw TransportError("HTTP send to " + url + " failed: no method chosen (HTPMET+ " +
-                         link.Value(LinkKey::HttpMethod) + ")");
+                         base::CutForMessage(link.Value(LinkKey::HttpMethod)) + ")");
   }
   const bool ssl = link.Flag(LinkKey::HttpSsl);
   if (ssl) {
@@ -432,10 +432,16 @@ void NetworkTransports::SendByHttp(RunnerState& state, const std::string& file) 
   client.Set(CURLOPT_REDIR_PROTOCOLS_STR, ssl ? "https" : "http,https");
   StringList headers;
   headers.Add("Accept: text/html, */*");
+  std::vector<std::string> ownHeaders;
   for (LinkKey key : {LinkKey::HttpHeader1, LinkKey::HttpHeader2, LinkKey::HttpHeader3,
                       LinkKey::HttpHeader4, LinkKey::HttpHeader5}) {
-    if (!link.Value(key).empty()) headers.Add(link.Value(key));
+    if (link.Value(key).empty()) continue;
+    headers.Add(link.Value(key));
+    ownHeaders.push_back(HeaderName(link.Value(key)));
   }
+  // The link's own headers carry API keys and tokens: the traffic lines
+  // show their names only.
+  client.MaskHeaders(std::move(ownHeaders));
   if (!link.Value(LinkKey::HttpContentType).empty()) {
     headers.Add("Content-Type: " + link.Value(LinkKey::HttpContentType));
   }

@@ -154,7 +154,7 @@ int PortNumber(std::string_view setting, std::string_view text) {
   const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), port);
   if (error != std::errc() || end != trimmed.data() + trimmed.size() || trimmed.empty() ||
       port < 1 || port > 65535) {
-    throw TransportError(std::string(setting) + ": '" + std::string(text) +
+    throw TransportError(std::string(setting) + ": '" + base::CutForMessage(text) +
                          "' is not a valid port number");
   }
   return port;
@@ -187,11 +187,23 @@ int HttpPort(std::string_view url, std::string_view linkPort) {
   return port;
 }
 
-std::string MaskAuthorization(std::string_view headerLine) {
-  for (std::string_view name : {"Authorization:", "Proxy-Authorization:"}) {
+std::string MaskAuthorization(std::string_view headerLine,
+                              const std::vector<std::string>& secretHeaders) {
+  for (std::string_view name :
+       {"Authorization:", "Proxy-Authorization:", "Cookie:", "Set-Cookie:"}) {
     if (base::StartsWithNoCase(headerLine, name)) return std::string(name) + " ***";
   }
+  const std::string name = HeaderName(headerLine);
+  for (const std::string& secret : secretHeaders) {
+    if (!secret.empty() && base::EqualsNoCase(name, secret)) return name + ": ***";
+  }
   return std::string(headerLine);
+}
+
+std::string HeaderName(std::string_view headerRow) {
+  const std::size_t colon = headerRow.find(':');
+  if (colon == std::string_view::npos) return {};
+  return std::string(base::TrimSpacesAndTabs(headerRow.substr(0, colon)));
 }
 
 }  // namespace runner

@@ -66,7 +66,14 @@ int ProxyPort(std::string_view text);
 int HttpPort(std::string_view url, std::string_view linkPort);
 
 // A line of request or response headers as the error log may show it: the
-// value of an Authorization or Proxy-Authorization header masked.
-std::string MaskAuthorization(std::string_view headerLine);
+// value of an Authorization, Proxy-Authorization, Cookie or Set-Cookie
+// header, or of a header named in secretHeaders (a link's own headers,
+// which carry API keys and tokens), masked. Names compare without regard
+// to case.
+std::string MaskAuthorization(std::string_view headerLine,
+                              const std::vector<std::string>& secretHeaders = {});
+
+// The name of a header row "Name: value" (the text before its ":").
+std::string HeaderName(std::string_view headerRow);
 
 }  // namespace runner

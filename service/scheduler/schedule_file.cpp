@@ -1,10 +1,9 @@
 #include "service/scheduler/schedule_file.h"
 
-#include <algorithm>
-
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
 #include "platform/settings/settings_store.h"
+#include "platform/text/line_reader.h"
 
 namespace schedule {
 
@@ -29,23 +28,13 @@ std::string FormatLine(const Row& row) {
   return line;
 }
 
-std::size_t PastLineEnd(std::string_view content, std::size_t at) {
-  if (at >= content.size()) return at;
-  if (content[at] == '\n') return at + 1;
-  ++at;  // a CR, alone or before an LF
-  if (at < content.size() && content[at] == '\n') ++at;
-  return at;
-}
-
+// The file is written by hand and by other tools too: its lines are cut as
+// every settings file's are (a lone CR ends one, a byte-order mark is
+// passed over).
 std::vector<std::string_view> Lines(std::string_view content) {
   std::vector<std::string_view> lines;
-  // A byte-order mark that an editor put before the first line is no part
-  // of the first scenario's path.
-  std::size_t at = content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-  while (at < content.size()) {
-    const std::size_t end = std::min(content.find_first_of("\r\n", at), content.size());
-    lines.push_back(content.substr(at, end - at));
-    at = PastLineEnd(content, end);
+  for (const text::LineSpan& span : text::SettingsLineSpans(content)) {
+    lines.push_back(content.substr(span.start, span.end - span.start));
   }
   return lines;
 }

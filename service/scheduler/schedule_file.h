@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,11 +39,6 @@ std::string FormatLine(const Row& row);
 // leading UTF-8 byte-order mark is passed over. A last line without a line
 // end counts; the empty text after a final line end does not.
 std::vector<std::string_view> Lines(std::string_view content);
-// Where the line ending at `at` (a CR, an LF or the end of the content)
-// is followed by the next line.
-std::size_t PastLineEnd(std::string_view content, std::size_t at);
-
-inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The service's reading: one row per non-empty line, empty lines skipped.
 std::vector<Row> ReadForService(std::string_view content);

@@ -12,6 +12,7 @@
 #include "platform/base/file_lock.h"
 #include "platform/base/file_update.h"
 #include "platform/base/regional.h"
+#include "platform/text/line_reader.h"
 
 namespace schedule {
 
@@ -119,12 +120,13 @@ bool ReplaceRow(const std::string& path, const Row& before, const Row& after) {
   base::UpdateFileLocked(
       path,
       [&](const std::string& content) -> std::optional<std::string> {
-        for (auto line : Lines(content)) {
-          const size_t start = static_cast<size_t>(line.data() - content.data());
-          const size_t end = PastLineEnd(content, start + line.size());
+        // Cut as Lines cuts the file, a lone CR ending a line too.
+        for (const text::LineSpan& span : text::SettingsLineSpans(content)) {
+          const std::string_view line =
+              std::string_view(content).substr(span.start, span.end - span.start);
           if (!line.empty() && SplitLine(line) == before) {
             replaced = true;
-            return content.substr(0, start) + FormatLine(after) + content.substr(end);
+            return content.substr(0, span.start) + FormatLine(after) + content.substr(span.next);
           }
         }
         return std::nullopt;

@@ -7,12 +7,12 @@
 
 #include "fuzz_support.h"
 #include "platform/settings/settings_store.h"
-#include "platform/text/tagged_line.h"
 #include "runner/settings/data_link_file.h"
 #include "runner/settings/settings_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string file = fuzz::WorkPath("fuzzed.lik");
+  static const std::string writtenFile = fuzz::WorkPath("written.lik");
   static const store::SettingsStore store;
   fuzz::WriteFile(file, fuzz::AsText(data, size));
 
@@ -27,10 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string text;
       fuzz::Guarded<runner::SettingsError>([&] { text = runner::DataLinkText(link); });
       if (text.empty()) return;
-      const runner::DataLink written =
-          runner::ParseDataLinkLines(tagged::SplitTaggedLines(text), side, store);
+      fuzz::WriteFile(writtenFile, text);
+      const runner::DataLink written = runner::ReadDataLinkFile(writtenFile, side, store);
       const std::string again = runner::DataLinkText(written);
-      if (runner::ParseDataLinkLines(tagged::SplitTaggedLines(again), side, store) != written)
+      fuzz::WriteFile(writtenFile, again);
+      if (runner::ReadDataLinkFile(writtenFile, side, store) != written)
         fuzz::Fault("a written link reads back otherwise:\n" + again);
       if (again != text) fuzz::Fault("a link written twice differs:\n" + text + "\n---\n" + again);
     });

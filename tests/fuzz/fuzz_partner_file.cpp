@@ -7,20 +7,25 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/text/tagged_line.h"
 #include "runner/settings/partner_file.h"
 #include "runner/settings/settings_io.h"
 
 namespace {
 
-using Reader = runner::SettingsRecord (*)(const std::vector<std::string>&);
+// The project code a configuration gave: the same for both readings.
+constexpr std::string_view kProjectCode = "P1";
+
+using Reader = runner::SettingsRecord (*)(const std::string& path);
 using Writer = std::string (*)(const runner::SettingsRecord&);
 
+// Written to a file of its own and read back by the file's reader.
 void RoundTrip(const runner::SettingsRecord& record, Reader read, Writer write, const char* kind) {
+  static const std::string written = fuzz::WorkPath("written.ini");
   std::string text;
   fuzz::Guarded<runner::SettingsError>([&] { text = write(record); });
   if (text.empty()) return;
-  const runner::SettingsRecord again = read(tagged::SplitTaggedLines(text));
+  fuzz::WriteFile(written, text);
+  const runner::SettingsRecord again = read(written);
   // The directories a run takes from the file are those read before; a
   // row's dialog filter may differ (the writer puts the one "PROJ+" line
   // first, where a file may have had several), which nothing stores.
@@ -34,14 +39,11 @@ void RoundTrip(const runner::SettingsRecord& record, Reader read, Writer write, 
     fuzz::Fault(std::string(kind) + " written twice differs:\n" + text + "\n---\n" + twice);
 }
 
-// The project code a configuration gave: the same for both readings.
-constexpr std::string_view kProjectCode = "P1";
-
-runner::SettingsRecord ReadPartner(const std::vector<std::string>& lines) {
-  return runner::ParsePartnerLines(lines, kProjectCode);
+runner::SettingsRecord ReadPartner(const std::string& path) {
+  return runner::ReadPartnerFile(path, kProjectCode);
 }
-runner::SettingsRecord ReadHomeConfiguration(const std::vector<std::string>& lines) {
-  return runner::ParseConfigurationLines(lines, true);
+runner::SettingsRecord ReadHomeConfiguration(const std::string& path) {
+  return runner::ReadConfigurationFile(path, path);
 }
 
 }  // namespace

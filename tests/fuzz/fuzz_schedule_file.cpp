@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // scenario cell that begins with one further down keeps it, and written
   // first it would be passed over. No such path names a scenario.
   const auto readsBack = [](const std::string& content) {
-    return content.starts_with(schedule::kByteOrderMark) ||
+    return content.starts_with("\xEF\xBB\xBF") ||
            schedule::Format(schedule::ReadForService(content)) == content;
   };
   const std::string written = schedule::Format(rows);

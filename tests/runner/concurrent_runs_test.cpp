@@ -133,6 +133,15 @@ TEST_F(ConcurrentRuns, EachFileOnceAndEveryNumberOnce) {
     }
     const std::vector<std::string> logged = RunLogJobs(home / "logs/edilog.csv");
     EXPECT_EQ(std::set<std::string>(logged.begin(), logged.end()), jobs);
+
+    // No job opened for a source the other caller had taken: beside the
+    // translated files' jobs, only each call's first job, opened before
+    // its listing, may have found nothing.
+    std::size_t errorLogs = 0;
+    for (const std::string& name : NamesIn(home / "logs")) {
+      if (name.starts_with("error") && name.ends_with(".log")) ++errorLogs;
+    }
+    EXPECT_LE(errorLogs, jobs.size() + 2);
   }
 }
 

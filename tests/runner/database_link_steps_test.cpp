@@ -244,6 +244,8 @@ TEST_F(DatabaseLinkTest, TheTargetIsInsertedBeforeItMovesToTheProcessedDirectory
     odbc::Connection(Link()).ExecuteCommand("DELETE FROM t");
     fs::remove_all(Path("done"));
     MakeDirectory("done");
+    fs::remove_all(Path("logs"));
+    MakeDirectory("logs");
     auto state = LinkJob("", LinkText(Link(), {"INSERT INTO t (k) VALUES (", "A"}),
                          "PROC+done\r\nPROCBX+" + std::string(applyTo) + "\r\n");
     translatefile(*state, Seams());

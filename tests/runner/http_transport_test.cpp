@@ -61,8 +61,11 @@ TEST_F(HttpTransportTest, APostCarriesTheTargetByteForByteWithTheLinksHeaders) {
   const Lines lines = JobLines();
   EXPECT_EQ(LinesWith(lines, "received "),
             (Lines{"received " + std::to_string(target.size()) + " bytes"}));
-  // The debug lines follow, with the request's credentials masked.
+  // The debug lines follow, with the request's credentials and the values
+  // of the link's own headers masked.
   EXPECT_EQ(LinesWith(lines, "Authorization"), (Lines{"Authorization: ***"}));
+  EXPECT_EQ(LinesWith(lines, "X-Partner"), (Lines{"X-Partner: ***"}));
+  EXPECT_EQ(LinesWith(lines, "X-Batch"), (Lines{"X-Batch: ***"}));
   EXPECT_EQ(LinesWith(lines, "POST /orders").size(), 1u);
 }
 

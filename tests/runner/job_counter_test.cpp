@@ -99,6 +99,9 @@ TEST_F(JobCounterTest, EmptyOrMissingCountersCountAsZero) {
       {"empty counters", "ISACNT+\r\nJOBCNT+\r\n", "0"},
   };
   for (const Case& c : cases) {
+    // error1.log of the case before would make job 1 another job's.
+    std::filesystem::remove_all(Path("logs"));
+    MakeDirectory("logs");
     WritePartner("P.ini", c.lines);
     auto state = Loaded("P.ini");
     EXPECT_EQ(NextJob(*state), "1") << c.name;
@@ -116,6 +119,92 @@ TEST_F(JobCounterTest, AJobcntThatIsNoNumberEndsTheCallAndChangesNothing) {
   EXPECT_TRUE(LockIsFree(JobLockPath(*state)));
   EXPECT_FALSE(state->job.errorLog.IsOpen());
   EXPECT_TRUE(std::filesystem::is_empty(Path("logs")));
+}
+
+TEST_F(JobCounterTest, AJobCounterAtItsLimitFailsNamingThePartnerFileAndStoresNothing) {
+  WritePartner("P.ini", "JOBCNT+2147483646\r\n");
+  auto state = Loaded("P.ini");
+  EXPECT_EQ(NextJob(*state), "2147483647");
+  const std::string before = FileBytes(Path("P.ini"));
+  EXPECT_EQ(MessageOf([&] { openlog(*state); }),
+            "The job counter of " + Path("P.ini") + " cannot pass 2147483647");
+  EXPECT_EQ(FileBytes(Path("P.ini")), before);
+  EXPECT_TRUE(LockIsFree(JobLockPath(*state)));
+}
+
+TEST_F(JobCounterTest, AHugeCounterIsQuotedCutInItsMessage) {
+  WritePartner("P.ini", "JOBCNT+" + std::string(1 << 20, '9') + "\r\n");
+  auto state = Loaded("P.ini");
+  EXPECT_EQ(MessageOf([&] { openlog(*state); }),
+            "'" + std::string(200, '9') + "...' is not a valid integer value");
+}
+
+// A partner file of another system's line ends keeps counting where it
+// stands, its counter line changed in place.
+TEST_F(JobCounterTest, ACrOnlyPartnerFileCountsOnAndKeepsItsLines) {
+  PutFile(Path("P.ini"),
+          "\xEF\xBB\xBF"
+          "DESC+P\rELOG+" +
+              Path("logs") + "\rJOBCNT+41\rISACNT+7\r");
+  auto state = Loaded("P.ini");
+  EXPECT_EQ(NextJob(*state), "42");
+  EXPECT_EQ(FileBytes(Path("P.ini")),
+            "\xEF\xBB\xBF"
+            "DESC+P\rELOG+" +
+                Path("logs") + "\rJOBCNT+42\rISACNT+7\r");
+}
+
+TEST_F(JobCounterTest, APartnerFileTurnedToJunkIsRefusedAndNotWritten) {
+  WritePartner("P.ini", "JOBCNT+41\r\n");
+  auto state = Loaded("P.ini");
+  const std::string junk = "\x01\x02 binary \xFF\xFE junk";
+  PutFile(Path("P.ini"), junk);
+  EXPECT_EQ(MessageOf([&] { openlog(*state); }),
+            "File " + Path("P.ini") + " holds none of the settings of a partner file");
+  EXPECT_EQ(FileBytes(Path("P.ini")), junk);
+  EXPECT_TRUE(LockIsFree(JobLockPath(*state)));
+}
+
+// A number whose files exist belongs to another job (a partner sharing the
+// directory, a counter set back by hand): the job takes the next one.
+struct TakenFileCase {
+  const char* name;
+  std::string file;  // in logs/ or acks/
+};
+
+TEST_F(JobCounterTest, ANumberNamingAnExistingFileIsPassedOver) {
+  MakeDirectory("acks");
+  const std::vector<TakenFileCase> cases = {
+      {"error log", "logs/error42.log"},
+      {"source mapping file", "logs/Source_Mapping42.xls"},
+      {"destination mapping file", "logs/Destination_Mapping42.xls"},
+      {"acknowledgement input file", "acks/997_42.inp"},
+  };
+  for (const TakenFileCase& c : cases) {
+    std::filesystem::remove_all(Path("logs"));
+    MakeDirectory("logs");
+    std::filesystem::remove_all(Path("acks"));
+    MakeDirectory("acks");
+    WritePartner("P.ini", "JOBCNT+41\r\nFACD+ACK.bat\r\nFADD+" + Path("acks") + "\r\n");
+    PutFile(Path(c.file), "another job's");
+    auto state = Loaded("P.ini");
+    EXPECT_EQ(NextJob(*state), "43") << c.name;
+    EXPECT_EQ(FileBytes(Path(c.file)), "another job's") << c.name;
+    EXPECT_NE(FileBytes(Path("P.ini")).find("JOBCNT+43\r\n"), std::string::npos) << c.name;
+  }
+}
+
+TEST_F(JobCounterTest, AThousandTakenNumbersFailTheCallNamingTheFile) {
+  WritePartner("P.ini", "JOBCNT+0\r\n");
+  for (int job = 1; job <= 1000; ++job) {
+    PutFile(Path("logs/error" + std::to_string(job) + ".log"), "x");
+  }
+  auto state = Loaded("P.ini");
+  EXPECT_EQ(MessageOf([&] { openlog(*state); }),
+            "No free job number after 1000 numbers taken: the file " + Path("logs/error1000.log") +
+                " exists already");
+  EXPECT_TRUE(LockIsFree(JobLockPath(*state)));
+  EXPECT_FALSE(state->job.errorLog.IsOpen());
 }
 
 TEST_F(JobCounterTest, ALineEditedIntoThePartnerFileDuringAJobSurvivesTheCounterStore) {
@@ -170,8 +259,10 @@ TEST_F(JobCounterTest, TwoPartnersCountIndependently) {
     if (c.server.empty()) {
       EXPECT_EQ(a1 + " " + b1 + " " + a2, "42 8 43") << c.name;
     } else {
-      // The run database keeps its own counters: both partners start there.
-      EXPECT_EQ(a1 + " " + b1 + " " + a2, "1 1 2") << c.name;
+      // The run database keeps its own counters: both partners start there,
+      // and since they share one log directory, each passes over the
+      // numbers whose error logs the other one wrote.
+      EXPECT_EQ(a1 + " " + b1 + " " + a2, "1 2 3") << c.name;
     }
   }
 }

@@ -236,6 +236,88 @@ TEST_F(PartnerFileTest, TheConfigurationReaderTakesOnlyConfigurationKeys) {
   EXPECT_EQ(record, expected);
 }
 
+// The same partner and configuration whatever line ends an editor or
+// another system left.
+struct LineEndCase {
+  const char* name;
+  std::string lineEnd;
+  std::string start;
+};
+
+TEST_F(PartnerFileTest, EveryLineEndAndAByteOrderMarkReadAsTheSameFile) {
+  const std::vector<LineEndCase> cases = {
+      {"CR LF", "\r\n", ""},
+      {"LF", "\n", ""},
+      {"CR only", "\r", ""},
+      {"byte-order mark", "\r\n", "\xEF\xBB\xBF"},
+      {"byte-order mark and CR only", "\r", "\xEF\xBB\xBF"},
+  };
+  const auto text = [](const LineEndCase& c, const std::vector<std::string>& lines) {
+    std::string joined = c.start;
+    for (const std::string& line : lines) joined += line + c.lineEnd;
+    return joined;
+  };
+  const std::vector<std::string> partner = {"DESC+Acme", "JOBCNT+41", "ISACNT+7", "ERROGO+Y"};
+  const std::vector<std::string> configuration = {"PROJ+P1", "ELOG+/logs", "WEFM+Y"};
+  const SettingsRecord expectedPartner = Partner(text(cases[0], partner));
+  const SettingsRecord expectedConfiguration = Configuration(text(cases[0], configuration));
+  EXPECT_EQ(expectedPartner.Value(Key::JobCounter), "41");
+  for (const LineEndCase& c : cases) {
+    PutFile(Path("P.ini"), text(c, partner));
+    PutFile(Path("kalmora.ini"), text(c, configuration));
+    EXPECT_EQ(ReadPartnerFile(Path("P.ini")), expectedPartner) << c.name;
+    EXPECT_EQ(ReadConfigurationFile(Path("kalmora.ini"), Path("kalmora.ini")),
+              expectedConfiguration)
+        << c.name;
+  }
+}
+
+// A file that holds lines but none of its kind's keys would run on every
+// default; it is refused, naming the file. An empty file is the defaults.
+struct NoKeysCase {
+  const char* name;
+  std::string bytes;
+  bool refused;
+};
+
+template <typename F>
+std::string RefusalOf(F read) {
+  try {
+    read();
+  } catch (const SettingsError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST_F(PartnerFileTest, AFileHoldingNoneOfItsKeysIsRefusedNamingIt) {
+  std::string random;
+  for (int i = 0; i < 4096; ++i) random += static_cast<char>((i * 7919 + 13) % 251 + 1);
+  const std::vector<NoKeysCase> cases = {
+      {"random bytes", random, true},
+      {"another program's settings", "[main]\r\nkey=value\r\n", true},
+      {"keys in lower case", "desc+acme\r\n", true},
+      {"empty", "", false},
+      {"only blank lines", "\r\n  \r\n", false},
+      {"one key", "garbage\r\nELOG+/logs\r\n", false},
+  };
+  for (const NoKeysCase& c : cases) {
+    PutFile(Path("P.ini"), c.bytes);
+    PutFile(Path("kalmora.ini"), c.bytes);
+    const std::string partner = RefusalOf([&] { ReadPartnerFile(Path("P.ini")); });
+    const std::string configuration =
+        RefusalOf([&] { ReadConfigurationFile(Path("kalmora.ini"), Path("kalmora.ini")); });
+    EXPECT_EQ(
+        partner,
+        c.refused ? "File " + Path("P.ini") + " holds none of the settings of a partner file" : "")
+        << c.name;
+    EXPECT_EQ(configuration, c.refused ? "File " + Path("kalmora.ini") +
+                                             " holds none of the settings of a configuration file"
+                                       : "")
+        << c.name;
+  }
+}
+
 TEST_F(PartnerFileTest, RequireLoginCountsOnlyInTheHomeConfigurationFile) {
   const std::string text = "USRSEC+Y\r\n";
   const std::string home = HomeConfigurationPath(dir_.string(), "kalmora.ini");

@@ -159,6 +159,41 @@ TEST_F(PipelineTest, ATargetThatCannotBeMovedStaysWithALineNamingIt) {
   EXPECT_EQ(lines.back(), "PROCESSED FILE COPIED TO DIRECTORY : " + Path("done"));
 }
 
+// A processed-file or error-directory move that fails leaves its file in
+// place and is an error of the job: E counts it and NOTIER+ tells.
+struct FailedMoveCase {
+  const char* name;
+  std::string partner;
+  std::string source;
+  std::string counts;
+};
+
+TEST_F(PipelineTest, AMoveThatFailsIsAnErrorOfTheJobAndNotifies) {
+  const std::vector<FailedMoveCase> cases = {
+      {"processed target already there", "PROC+" + Path("done") + "\r\nPROCBX+Both\r\n",
+       kCleanOrder, "3,3,1"},
+      {"error directory missing", "ERRMGO+Y\r\nERSDIR+" + Path("missing") + "\r\n",
+       kOrderWithTwoErrors, "0,0,3"},
+  };
+  for (const FailedMoveCase& c : cases) {
+    fs::remove_all(Path("logs"));
+    fs::remove_all(Path("done"));
+    MakeDirectory("logs");
+    MakeDirectory("done");
+    PutFile(Path("done/b.txt.1"), "an earlier job's target");
+    PutFile(Path("in/a.txt"), c.source);
+    seams_.calls.clear();
+    auto state = Job("NOTIER+Y\r\n" + c.partner);
+    translatefile(*state, seams_.Seams());
+
+    EXPECT_TRUE(fs::exists(Path("in/a.txt")) || c.partner.starts_with("PROC+")) << c.name;
+    ASSERT_EQ(RunLogLines().size(), 1u) << c.name;
+    EXPECT_EQ(Counts(RunLogLines()[0]), c.counts) << c.name;
+    EXPECT_EQ(seams_.calls, Lines{"SendNotification"}) << c.name;
+    EXPECT_NE(ErrorLog().find("Cannot move file "), std::string::npos) << c.name;
+  }
+}
+
 TEST_F(PipelineTest, AnRnmTargetIsWrappedBeforeItsCheck) {
   ScenarioLine line = OrdersScenario();
   line[ScenarioArgument::TargetFile] = "b.rnm";
@@ -366,6 +401,8 @@ TEST_F(PipelineTest, AnInputOutputFailureGoesThroughTheUiHook) {
     boxes.push_back(box);
     return base::BoxAnswer::Ok;
   });
+  fs::remove_all(Path("logs"));
+  MakeDirectory("logs");
   state = Job("CRLFFM+Y\r\n", line);
   translatefile(*state, seams_.Seams());
   base::SetUiHook(nullptr);

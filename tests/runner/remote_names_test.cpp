@@ -100,10 +100,29 @@ TEST(RemoteNames, TheUrlsOwnPortWinsAnd443MeansTheSchemesOwnForHttp) {
   EXPECT_EQ(ProxyPort(""), 80);
 }
 
+TEST(RemoteNames, AWrongPortIsQuotedCutAfter200Characters) {
+  const auto message = [](const std::string& text) {
+    try {
+      PortNumber("SMTP port", text);
+    } catch (const TransportError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(message("25x"), "SMTP port: '25x' is not a valid port number");
+  EXPECT_EQ(message(std::string(1 << 20, '7')),
+            "SMTP port: '" + std::string(200, '7') + "...' is not a valid port number");
+}
+
 TEST(RemoteNames, AuthorizationValuesAreMasked) {
   EXPECT_EQ(MaskAuthorization("Authorization: Basic Ym9iOnB3"), "Authorization: ***");
   EXPECT_EQ(MaskAuthorization("proxy-authorization: Basic eA=="), "Proxy-Authorization: ***");
+  EXPECT_EQ(MaskAuthorization("Cookie: session=abc123"), "Cookie: ***");
+  EXPECT_EQ(MaskAuthorization("set-cookie: session=abc123; HttpOnly"), "Set-Cookie: ***");
   EXPECT_EQ(MaskAuthorization("Accept: text/html, */*"), "Accept: text/html, */*");
+  // A link's own headers by name.
+  EXPECT_EQ(MaskAuthorization("x-api-key:  k-123", {"X-Api-Key"}), "x-api-key: ***");
+  EXPECT_EQ(MaskAuthorization("X-Api-Keys: k-123", {"X-Api-Key"}), "X-Api-Keys: k-123");
 }
 
 }  // namespace

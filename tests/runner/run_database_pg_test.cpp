@@ -97,7 +97,10 @@ class PostgresRunDatabaseTest : public testing::RunnerHomeTest {
 
 TEST_F(PostgresRunDatabaseTest, PartnersWithoutARowStartAtJobOneAndCountIndependently) {
   auto a = Loaded("A.ini");
-  auto b = Loaded("B.ini");
+  // A log directory of its own: in a shared one B would pass over the
+  // numbers whose error logs A wrote.
+  MakeDirectory("logs-b");
+  auto b = Loaded("B.ini", "ELOG+" + Path("logs-b") + "\r\n");
   EXPECT_EQ(NextJob(*a), "1");
   EXPECT_EQ(a->job.interchangeCounter, "0");
   EXPECT_EQ(NextJob(*a), "2");

@@ -156,9 +156,10 @@ TEST_F(DriverTest, ThreeMatchesGiveThreeJobsAndTheOutputsDescribeTheThird) {
   Partner("AUTONO+Y\r\nAUTOXT+out\r\n");
   const RunOutputs outputs = Call(RunMethod::CrossWalk, Scenario("*.txt", "AUTO"));
 
-  // The first job was opened before the search, while the source was the
-  // mask; each later one for its own file.
-  EXPECT_EQ(RunLogField(4), (Lines{Path("in/*.txt"), Path("in/b.txt"), Path("in/c.txt")}));
+  // Each line names its own job's source and the target that job wrote,
+  // though the first job was opened while the source was still the mask.
+  EXPECT_EQ(RunLogField(4), (Lines{Path("in/a.txt"), Path("in/b.txt"), Path("in/c.txt")}));
+  EXPECT_EQ(RunLogField(8), (Lines{Path("out/1.out"), Path("out/2.out"), Path("out/3.out")}));
   for (const std::string job : {"1", "2", "3"}) {
     const std::string source = std::string(1, "abc"[job[0] - '1']) + ".txt";
     EXPECT_EQ(RunnerLines(ErrorLog(job)),
@@ -464,10 +465,81 @@ TEST_F(DriverTest, ASourceTakenMeanwhileIsNotTranslated) {
           RunInputs{"Kalmora", Scenario("*.txt"), "kalmora.ini", Home()}, seams.Seams(),
           testing::FixedClock());
 
+  // No job for it: no number spent, no error log, no run-log line.
   EXPECT_EQ(RunLogLines().size(), 1u);
-  EXPECT_EQ(LinesOf(ErrorLog("2")).back(),
-            "SOURCE FILE NO LONGER PRESENT - NOT TRANSLATED: " + Path("in/b.txt"));
+  EXPECT_FALSE(fs::exists(Path("logs/error2.log")));
+  EXPECT_NE(FileBytes(Path("P.ini")).find("JOBCNT+1\r\n"), std::string::npos);
   EXPECT_TRUE(JobLockFree());
+}
+
+// A source directory that cannot be listed is a failed job, never a quiet
+// run that found nothing.
+struct UnreadableCase {
+  const char* name;
+  std::string mask;
+  std::string cause;
+};
+
+TEST_F(DriverTest, ASourceDirectoryThatCannotBeReadIsAFailedJob) {
+  PutFile(Path("plain"), "a file, not a directory");
+  const std::vector<UnreadableCase> cases = {
+      {"missing", "missing/*.txt", "No such file or directory"},
+      {"a file", "plain/*.txt", "Not a directory"},
+  };
+  for (const UnreadableCase& c : cases) {
+    fs::remove_all(Path("logs"));
+    MakeDirectory("logs");
+    Partner("NOTIER+Y\r\n");
+    seams_.calls.clear();
+    const RunOutputs outputs = Call(RunMethod::GetData, Scenario(Path(c.mask)));
+
+    const std::string directory = Path(c.mask.substr(0, c.mask.find('/') + 1));
+    EXPECT_EQ(LinesOf(ErrorLog("1")).back(),
+              "Error - Cannot read source directory " + directory + ": " + c.cause)
+        << c.name;
+    EXPECT_EQ(RunLogField(13), Lines{"-1"}) << c.name;
+    EXPECT_EQ(outputs.Rslt, "-1/-1/-1/-1") << c.name;
+    EXPECT_EQ(seams_.calls, Lines{"SendNotification"}) << c.name;
+    EXPECT_TRUE(JobLockFree()) << c.name;
+  }
+}
+
+// A caller's working directory of its own, given back at the end.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& directory) : saved_(fs::current_path()) {
+    fs::current_path(directory);
+  }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+  ~InDirectory() { fs::current_path(saved_); }
+
+ private:
+  fs::path saved_;
+};
+
+// GetData and PostData leave an AUTO target unnamed: the name lies in the
+// home directory like every relative one, never in the caller's.
+TEST_F(DriverTest, AnUnnamedAutoTargetLiesInTheHomeNeverInTheWorkingDirectory) {
+  RecordTranslations();
+  PutFile(Path("links/out.lik"), "SDBLNK+N\r\nFTPUGO+Y\r\n");
+  PutFile(Path("in/a.txt"), kCleanOrder);
+  Partner();
+  MakeDirectory("caller");
+  ScenarioLine line = OrdersScenario();
+  line[ScenarioArgument::TargetFile] = "AUTO";
+  line[ScenarioArgument::TargetLink] = "out.lik";
+  WriteScenario("S.bat", line);
+  {
+    const InDirectory caller(Path("caller"));
+    Call(RunMethod::GetData, Path("S.bat"));
+    Call(RunMethod::PostData, Path("S.bat"));
+  }
+  EXPECT_EQ(Recorded("DestFile"), Lines{Path("AUTO")});
+  // Both methods deliver: GetData after its translation, PostData alone.
+  EXPECT_EQ(seams_.calls, (Lines{"UploadByFtp " + Path("AUTO"), "UploadByFtp " + Path("AUTO")}));
+  EXPECT_EQ(RunLogField(8), (Lines{Path("AUTO"), Path("AUTO")}));
+  EXPECT_TRUE(fs::is_empty(Path("caller")));
 }
 
 TEST_F(DriverTest, ACallMadeWhileAnotherRunsFailsAtOnce) {
@@ -505,7 +577,12 @@ TEST_F(DriverTest, UnreadableSettingsFailTheCallNamingTheFile) {
       {"partner", "kalmora.ini", "S.bat", "missing.ini", "@", "File not found: " + Path("missing.ini")},
       {"source link", "kalmora.ini", "S.bat", "P.ini", "missing.lik",
        "File not found: " + Path("links/missing.lik")},
+      {"configuration of random bytes", "junk.ini", "S.bat", "P.ini", "@",
+       "File " + Path("junk.ini") + " holds none of the settings of a configuration file"},
+      {"partner of random bytes", "kalmora.ini", "S.bat", "junk.ini", "@",
+       "File " + Path("junk.ini") + " holds none of the settings of a partner file"},
   };
+  PutFile(Path("junk.ini"), "\x01\x7F\xFE junk \xFF\x02");
   Partner();
   for (const BadSettingsCase& c : cases) {
     ScenarioLine line = OrdersScenario();
@@ -519,6 +596,7 @@ TEST_F(DriverTest, UnreadableSettingsFailTheCallNamingTheFile) {
     EXPECT_EQ(message, c.message) << c.name;
     EXPECT_TRUE(JobLockFree()) << c.name;
   }
+  EXPECT_EQ(FileBytes(Path("junk.ini")), "\x01\x7F\xFE junk \xFF\x02");
   EXPECT_TRUE(fs::is_empty(Path("logs")));
 }
 

@@ -213,6 +213,27 @@ TEST_F(RunLogsTest, NoLogLineShowsAPassword) {
             std::string::npos);
 }
 
+// Beyond the password fields: the password of a URL's user part, and whole
+// values only, so a one-letter password leaves the letters of other words
+// alone.
+TEST_F(RunLogsTest, UrlPasswordsAreMaskedAndPasswordsOnlyAsWholeValues) {
+  PutFile(Path("links/web.lik"),
+          "SDBLNK+N\r\nHTPURL+http://bob:s3cret@127.0.0.1/in\r\nFTPPAS+p\r\n");
+  ScenarioLine line = Scenario("P.ini");
+  line[ScenarioArgument::TargetLink] = "web.lik";
+  auto state = Loaded("", line);
+  openlog(*state);
+  state->translation.errorLine =
+      "Error - HTTP send to http://bob:s3cret@127.0.0.1/in failed (s3cret); "
+      "response p; proxy ftp://eve:other@host/x";
+  errorline(*state);
+  const std::string log = FileBytes(state->job.errorLogPath);
+  EXPECT_TRUE(
+      log.ends_with("\r\nError - HTTP send to http://bob:***@127.0.0.1/in failed (***); "
+                    "response ***; proxy ftp://eve:***@host/x\r\n"))
+      << log;
+}
+
 TEST_F(RunLogsTest, ErrorLinesAreOneLineEachAndFollowWhatTheTranslatorAppended) {
   auto state = Loaded("");
   openlog(*state);

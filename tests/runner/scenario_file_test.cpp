@@ -198,6 +198,29 @@ TEST_F(ScenarioFileTest, TheLastLineOfTheFileCounts) {
   EXPECT_EQ(ReadScenarioFile(Path("empty.bat")), ScenarioLine());
 }
 
+// Arguments past the eleventh would run together into one next-scenario
+// name: such a line is refused when it is loaded, naming the file.
+TEST_F(ScenarioFileTest, ALineOfMoreThanElevenArgumentsIsRefusedNamingTheFile) {
+  std::string eleven = "/edi/kalmora \"A.bat\" \"A.ini\"";
+  for (int i = 3; i <= 11; ++i) eleven += " \"\"";
+  PutFile(Path("eleven.bat"), eleven + "\r\n");
+  EXPECT_EQ(ReadScenarioFile(Path("eleven.bat"))[BusinessPartner], "A.ini");
+
+  std::string many = eleven;
+  for (int i = 12; i <= 2000; ++i) many += " \"next" + std::to_string(i) + ".bat\"";
+  for (const std::string& line : {eleven + " \"B.bat\"", many}) {
+    PutFile(Path("many.bat"), line + "\r\n");
+    try {
+      ReadScenarioFile(Path("many.bat"));
+      ADD_FAILURE() << "read";
+    } catch (const SettingsError& e) {
+      EXPECT_EQ(e.path(), Path("many.bat"));
+      EXPECT_EQ(std::string(e.what()),
+                "The scenario line of " + Path("many.bat") + " holds more than 11 arguments");
+    }
+  }
+}
+
 TEST_F(ScenarioFileTest, AScenarioWrittenAndReadGivesTheSameArguments) {
   const ScenarioLine line = Line({"", "/edi/P.ini", "/m/IN.for", "/m/OUT.for", "/in/*.txt",
                                   "/f/X.fil", "AUTO", "/l/Source_A.lik", "@", "A", "/b/B.bat"});

@@ -43,6 +43,16 @@ TEST(ScheduleFile, ServiceReadingSkipsEmptyLinesAndTakesCrLf) {
   EXPECT_EQ(rows[1][0], "b");
 }
 
+TEST(ScheduleFile, ALoneCrEndsARowAndAByteOrderMarkIsPassedOver) {
+  auto rows = schedule::ReadForService(
+      "\xEF\xBB\xBF"
+      "a\t1\t\rb\t2\t\r");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], "a");
+  EXPECT_EQ(rows[0][1], "1");
+  EXPECT_EQ(rows[1][0], "b");
+}
+
 struct LineEndCase {
   const char* name;
   std::string content;

@@ -145,7 +145,30 @@ TEST(ConnectionStringTest, MasksPasswordsCopiedIntoOtherText) {
   const std::vector<std::string> passwords = ConnectionPasswords(connection);
   EXPECT_EQ(passwords, (std::vector<std::string>{"p;w", "x2y"}));
   EXPECT_EQ(MaskSecrets("login p;w failed, also x2y and x2yx2y", passwords),
-            "login *** failed, also *** and ******");
+            "login *** failed, also *** and x2yx2y");
+}
+
+// Whole values are masked, never the letters of other words.
+struct MaskCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> secrets;
+  std::string masked;
+};
+
+TEST(ConnectionStringTest, MasksWholeValuesOnly) {
+  const std::vector<MaskCase> cases = {
+      {"a one-letter password inside words",
+       "response p (PWD=p;)",
+       {"p"},
+       "response *** (PWD=***;)"},
+      {"at the start and the end", "s3 and s3", {"s3"}, "*** and ***"},
+      {"a URL's user part", "http://bob:s3cr@host/x", {"s3cr"}, "http://bob:***@host/x"},
+      {"a longer word holding it", "as3cr s3cr_ s3cr9", {"s3cr"}, "as3cr ***_ s3cr9"},
+      {"letters above 127 are letters", "\xE9pw pw", {"pw"}, "\xE9pw ***"},
+      {"the longer secret first", "key=abcd abc", {"abcd", "abc"}, "key=*** ***"},
+  };
+  for (const MaskCase& c : cases) EXPECT_EQ(MaskSecrets(c.text, c.secrets), c.masked) << c.name;
 }
 
 struct Markers {

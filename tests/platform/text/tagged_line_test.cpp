@@ -61,6 +61,38 @@ TEST_F(TaggedFileTest, SplitSkipsEverythingUpToCode32BeforeEachLine) {
   }
 }
 
+// Settings files are written by hand and by other tools: every line end
+// counts, and a byte-order mark is no part of the first key.
+struct SettingsLinesCase {
+  const char* name;
+  std::string text;
+  Lines lines;
+};
+
+TEST_F(TaggedFileTest, SettingsFileLinesEndAtLfCrLfOrALoneCr) {
+  const std::vector<SettingsLinesCase> cases = {
+      {"CR only", "A+1\rB+2\r", {"A+1", "B+2"}},
+      {"CR LF is one line end", "A+1\r\nB+2", {"A+1", "B+2"}},
+      {"mixed", "A+1\nB+2\rC+3\r\nD+4", {"A+1", "B+2", "C+3", "D+4"}},
+      {"byte-order mark passed over",
+       "\xEF\xBB\xBF"
+       "A+1\r\n",
+       {"A+1"}},
+      {"a mark later is data",
+       "A+1\n\xEF\xBB\xBF"
+       "B+2",
+       {"A+1",
+        "\xEF\xBB\xBF"
+        "B+2"}},
+      {"blank lines vanish", "\r\r\n\n  A+1 \r", {"A+1 "}},
+  };
+  for (const SettingsLinesCase& c : cases) {
+    EXPECT_EQ(SplitTaggedSettingsLines(c.text), c.lines) << c.name;
+  }
+  // Definitions keep the general rule: a lone CR is data there.
+  EXPECT_EQ(SplitTaggedLines("A+1\rB+2"), Lines{"A+1\rB+2"});
+}
+
 TEST_F(TaggedFileTest, ReadingAFileGivesTheSameLines) {
   for (const SplitCase& c : kSplitCases) {
     std::string path = Path("p.ini");
