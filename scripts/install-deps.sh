@@ -11,6 +11,9 @@ PACKAGES=(
   postgresql iproute2 locales
   libcurl4-openssl-dev libssl-dev ca-certificates libgmime-3.0-dev
   qt6-base-dev
+  # The workbench's toolbar icons: the Breeze theme, drawn by the SVG icon
+  # engine (libqt6svg6 carries the plugin).
+  breeze-icon-theme libqt6svg6
   systemd faketime fonts-dejavu-core
   dovecot-core dovecot-pop3d python3 python3-aiosmtpd python3-pyftpdlib openssl
 )

@@ -1,6 +1,6 @@
-// The editor registry: a registered editor is made by its own factory, any
-// other class by the placeholder factory under its own class name, and only
-// the nodes that stand for an object open anything.
+// The editor registry: a registered editor is made by its own factory, a
+// class nobody registered makes no window, and only the nodes that stand
+// for an object open anything.
 #include "workbench/shell/model/editor_registry.h"
 
 #include <gtest/gtest.h>
@@ -12,38 +12,31 @@ namespace {
 
 struct FakeWindow {
   std::string className;
-  bool placeholder;
 };
 
-TEST(EditorRegistry, UnbuiltEditorsOpenAsPlaceholdersOfTheirClass) {
-  shell::EditorRegistry<FakeWindow> registry([](std::string_view name) {
-    return std::make_unique<FakeWindow>(FakeWindow{std::string(name), true});
-  });
+TEST(EditorRegistry, OnlyRegisteredEditorsOpen) {
+  shell::EditorRegistry<FakeWindow> registry;
   registry.Register("TFilters", [](std::string_view name) {
-    return std::make_unique<FakeWindow>(FakeWindow{std::string(name), false});
+    return std::make_unique<FakeWindow>(FakeWindow{std::string(name)});
   });
   const std::unique_ptr<FakeWindow> editor = registry.Create("TFilters");
+  ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->className, "TFilters");
-  EXPECT_FALSE(editor->placeholder);
-  const std::unique_ptr<FakeWindow> placeholder = registry.Create("TRuleForm");
-  EXPECT_EQ(placeholder->className, "TRuleForm");
-  EXPECT_TRUE(placeholder->placeholder);
+  EXPECT_EQ(registry.Create("TNoSuchForm"), nullptr);
 }
 
 TEST(EditorRegistry, OnlyAnEditorWithASaverSaves) {
-  shell::EditorRegistry<FakeWindow> registry([](std::string_view name) {
-    return std::make_unique<FakeWindow>(FakeWindow{std::string(name), true});
-  });
+  shell::EditorRegistry<FakeWindow> registry;
   std::string savedTo;
   registry.RegisterSaver("TFilters", [&savedTo](FakeWindow&, const std::string& path) {
     savedTo = path;
     return true;
   });
-  FakeWindow filters{"TFilters", false};
-  FakeWindow placeholder{"TRuleForm", true};
+  FakeWindow filters{"TFilters"};
+  FakeWindow rules{"TRuleForm"};
   EXPECT_TRUE(registry.Save("TFilters", filters, "/h/xw/A.fil"));
   EXPECT_EQ(savedTo, "/h/xw/A.fil");
-  EXPECT_FALSE(registry.Save("TRuleForm", placeholder, "/h/rules/B.rul"));
+  EXPECT_FALSE(registry.Save("TRuleForm", rules, "/h/rules/B.rul"));
 }
 
 TEST(EditorRegistry, RootsAndDeeperNodesOutsideTheScenarioTreeOpenNothing) {

@@ -86,6 +86,16 @@ TEST_F(Projects, OneProjectWithTwoFilesSavesAsTwoPlusTwelveLinesAndLoadsBack) {
   EXPECT_EQ(Body(organizer.files), files);
 }
 
+TEST_F(Projects, SaveStartsInTheHomeUntilAProjectFileIsOpen) {
+  organizer.SaveButtonClick();
+  home.MakeFolder("files/prj");
+  home.Write("files/prj/p.prj", "PRCODE+P1\r\nPRCODE1+Orders in\r\n");
+  ASSERT_TRUE(organizer.loadtrans(home / "files/prj/p.prj"));
+  organizer.SaveButtonClick();
+  EXPECT_EQ(prompt.startFolders,
+            (std::vector<std::string>{bench.state.HomeDir, home / "files/prj/"}));
+}
+
 struct LoadCase {
   const char* label;
   std::string bytes;

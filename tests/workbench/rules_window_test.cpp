@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QTimer>
 #include <string>
 
@@ -97,6 +98,24 @@ TEST_F(RulesWindows, TableEditorsShowTheirFiles) {
   EXPECT_EQ(table.Edit2()->text(), "Countries");
   EXPECT_EQ(table.grid()->item(0, 3)->text(), "Germany");
   EXPECT_TRUE(testing_support::SaveScreenshot(table, "TTrform-table"));
+}
+
+TEST_F(RulesWindows, TableGridsShowTheirTitlesWholeNarrowOrWide) {
+  editors::TStdcodes codes(prompt);
+  codes.OpenFile(home / "tables/codes.csv");
+  for (const int width : {300, 900}) {
+    codes.resize(width, 300);
+    codes.show();
+    testing_support::SettleWindows();
+    const QTableWidget* grid = codes.grid();
+    int total = 0;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+      EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c))
+          << width << " " << grid->horizontalHeaderItem(c)->text().toStdString();
+      total += grid->columnWidth(c);
+    }
+    EXPECT_GE(total, grid->viewport()->width()) << width;
+  }
 }
 
 TEST_F(RulesWindows, ATypedCharacterOutsideLatin1IsRefused) {

@@ -114,6 +114,15 @@ TEST_F(ScenarioRunWindow, RunScenarioShowsTheTargetViewOfTheSampleScenario) {
   EXPECT_EQ(grid->item(0, 3)->text(), "001");
   EXPECT_TRUE(grid->item(1, 0)->text().startsWith("#")) << grid->item(1, 0)->text().toStdString();
   EXPECT_FALSE(grid->item(1, 1)->text().isEmpty());
+  // Every value and title shows whole.
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    for (int c = 0; c < grid->columnCount(); ++c) {
+      const QTableWidgetItem* item = grid->item(r, c);
+      if (item == nullptr || item->text().isEmpty()) continue;
+      EXPECT_GT(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(item->text()))
+          << r << "," << c << " " << item->text().toStdString();
+    }
+  }
   auto* log = editor->findChild<QPlainTextEdit*>("MemoErrorT");
   ASSERT_NE(log, nullptr);
   EXPECT_TRUE(log->toPlainText().contains("ERRORS = ")) << log->toPlainText().toStdString();

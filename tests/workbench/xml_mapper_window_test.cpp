@@ -59,7 +59,8 @@ class XmlMapperWindow : public testing::Test {
 TEST_F(XmlMapperWindow, OpeningASampleLoadsItAtOnceIntoBothGrids) {
   editors::TXMLform form(hooks);
   form.show();
-  EXPECT_EQ(form.windowTitle(), " XML Mapper");
+  // The caption starts with its first word, as every other window's does.
+  EXPECT_EQ(form.windowTitle(), "XML Mapper");
   EXPECT_EQ(form.findChild<QLabel*>("Label2")->text(), "Use existing Kalmora Message");
   EXPECT_EQ(form.ComboBox1()->currentText(), "XML");
 
@@ -186,7 +187,7 @@ TEST_F(XmlMapperWindow, TheLauncherOpensTheMapperFreshlyEmptied) {
     }
   });
   wizard.Button("XMLButton")->click();
-  EXPECT_EQ(caption, " XML Mapper");
+  EXPECT_EQ(caption, "XML Mapper");
   EXPECT_EQ(edit, "");
 }
 

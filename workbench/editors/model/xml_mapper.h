@@ -14,7 +14,7 @@ namespace editors {
 
 using XmlGrid = std::vector<std::vector<std::string>>;
 
-inline constexpr std::string_view kXmlMapperCaption = " XML Mapper";
+inline constexpr std::string_view kXmlMapperCaption = "XML Mapper";
 inline constexpr std::string_view kXmlFileFilter = "XML Files|*.xml;*.xsd|All Files|*.*";
 inline constexpr std::string_view kXmlTypes[] = {"XML", "XMLXSD"};
 inline constexpr std::string_view kXmlLoading = "Loading...";

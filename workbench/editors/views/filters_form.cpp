@@ -10,6 +10,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "workbench/editors/views/grid_columns.h"
 #include "workbench/editors/views/latin1_text.h"
 
 namespace editors {
@@ -427,8 +428,11 @@ void TFilters::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
 void TFilters::PageControl1Resize() {
   editor_.grid1.ColWidths.assign(1, grid1_->columnWidth(0) > 0 ? grid1_->columnWidth(0) : 94);
   editor_.PageControl1Resize(grid1_->viewport()->width());
-  for (int c = 1; c < kCrosswalkCells; ++c) {
-    grid1_->setColumnWidth(c, std::max(editor_.grid1.ColWidths[static_cast<std::size_t>(c)], 40));
+  // The shares the model gives may cut a title or a formula: the grid's
+  // own fit keeps every column as wide as its text.
+  FitGridColumns(grid1_);
+  for (int c = 0; c < kCrosswalkCells; ++c) {
+    editor_.grid1.ColWidths[static_cast<std::size_t>(c)] = grid1_->columnWidth(c);
   }
 }
 

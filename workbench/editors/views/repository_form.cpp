@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "workbench/editors/views/grid_columns.h"
 #include "workbench/editors/views/latin1_text.h"
 
 namespace editors {
@@ -130,6 +131,9 @@ TRepository::TRepository(shell::Prompt& prompt, shell::FrameWork& frameWork, Mes
   connect(tree_, &QTreeWidget::itemDoubleClicked, this, &TRepository::TreeView1DblClick);
   grid2_->installEventFilter(this);
   grid3_->installEventFilter(this);
+  // Each grid fills its pane whenever the pane changes, from the first show.
+  KeepGridColumnsFitted(grid2_);
+  KeepGridColumnsFitted(grid3_);
   tree_->installEventFilter(this);
   editor_.gridinit();
   Draw();
@@ -231,14 +235,11 @@ void TRepository::DrawTree() {
 
 void TRepository::FitColumns() {
   for (auto [table, grid] : {std::pair{grid2_, &editor_.grid2}, {grid3_, &editor_.grid3}}) {
+    FitGridColumns(table);
+    // The model sees the widths shown.
     grid->ClientWidth = table->viewport()->width();
-    grid->ColWidths.assign(1, table->columnWidth(0) > 0 ? table->columnWidth(0) : 64);
-    shell::FrameWork fit;
-    fit.CurrentGrid = grid;
-    fit.fitcolumns();
-    for (int c = 0; c < table->columnCount() && c < static_cast<int>(grid->ColWidths.size()); ++c) {
-      table->setColumnWidth(c, std::max(grid->ColWidths[static_cast<std::size_t>(c)], 40));
-    }
+    grid->ColWidths.clear();
+    for (int c = 0; c < table->columnCount(); ++c) grid->ColWidths.push_back(table->columnWidth(c));
   }
 }
 

@@ -2,12 +2,12 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <filesystem>
 
 #include "platform/base/errors.h"
+#include "workbench/editors/views/grid_columns.h"
 #include "workbench/editors/views/latin1_text.h"
 
 namespace editors {
@@ -92,6 +92,9 @@ GridWindow::GridWindow(shell::Prompt& prompt, shell::Control& cells, QWidget* pa
     : QWidget(parent), prompt_(prompt), cells_(cells) {
   grid_ = new QTableWidget(this);
   connect(grid_, &QTableWidget::itemChanged, this, &GridWindow::CellEdited);
+  // The columns share the window's width, none narrower than its title or
+  // its cells.
+  KeepGridColumnsFitted(grid_);
 }
 
 void GridWindow::Draw() {
@@ -110,6 +113,7 @@ void GridWindow::Draw() {
     }
   }
   drawing_ = false;
+  FitGridColumns(grid_);
 }
 
 void GridWindow::CellEdited(QTableWidgetItem* item) {
@@ -125,12 +129,6 @@ void GridWindow::CellEdited(QTableWidgetItem* item) {
   }
   prompt_.Fail(NotLatin1Message(item->text()));
   Draw();
-}
-
-// The columns share the window's width (the grid's fitcolumns).
-void GridWindow::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 }
 
 TRuleForm::TRuleForm(shell::Prompt& prompt, TEvalForm* evaluator, QWidget* parent)

@@ -65,7 +65,6 @@ class GridWindow : public QWidget {
   void Draw();
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   shell::Prompt& prompt_;
   QTableWidget* grid_;
 

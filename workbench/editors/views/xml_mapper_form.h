@@ -1,4 +1,4 @@
-// The XML mapper's window " XML Mapper": a sample document or schema, an
+// The XML mapper's window "XML Mapper": a sample document or schema, an
 // optional existing message, the type, the tag and record grids and
 // "Create Message". It draws its model (workbench/editors/model/xml_mapper.h)
 // and passes clicks on.

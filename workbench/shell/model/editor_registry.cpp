@@ -1,8 +1,5 @@
 #include "workbench/shell/model/editor_registry.h"
 
-#include <array>
-#include <utility>
-
 namespace shell {
 
 std::vector<std::string_view> EditorClassesFor(char code, std::string_view level) {
@@ -30,23 +27,10 @@ std::vector<std::string_view> EditorClassesFor(char code, std::string_view level
   }
 }
 
-std::string_view PlaceholderCaption(std::string_view className) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kCaptions = {{
-      {"TScForm", "Scenario"},
-      {"TBpForm", "Business Partner"},
-      {"TFilters", "CrossWalk"},
-      {"TRepository", "Message"},
-      {"TStdcodes", "Validation Codes"},
-      {"TTrform", "Translation Table"},
-      {"TRuleForm", "Business Rules and Routines"},
-      {"TWizMsg", "Create Messages Wizard"},
-      {"TWizDB", "Manage SQL's and Stored Procedures"},
-      {"TWizText", "Create Message from Text Files"},
-  }};
-  for (const auto& [name, caption] : kCaptions) {
-    if (name == className) return caption;
-  }
-  return className;
+std::string_view MainEditorFor(char code, std::string_view level) {
+  const std::vector<std::string_view> classes = EditorClassesFor(code, level);
+  if (classes.empty()) return {};
+  return classes.front() == "TScForm" ? classes.front() : classes.back();
 }
 
 }  // namespace shell

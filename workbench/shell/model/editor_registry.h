@@ -1,9 +1,7 @@
 // Which editor windows open for which object, and the registry that makes
 // them. An object of a tree opens in the editor of its type code and node
 // level (a scenario also brings its partner form, a crosswalk its message
-// companion); the registry creates each window by class name, and a class
-// whose editor is not built yet gets a placeholder window of that name, so
-// the shell behaves the same whichever editors exist.
+// companion); the registry creates each window by class name.
 #pragma once
 
 #include <functional>
@@ -21,9 +19,9 @@ namespace shell {
 // node level; empty when the node opens nothing.
 std::vector<std::string_view> EditorClassesFor(char code, std::string_view level);
 
-// A window's caption before " - " and the object's name, for the editors and
-// wizards that exist only as placeholders; the class name for others.
-std::string_view PlaceholderCaption(std::string_view className);
+// The editor among them that the toolbar's buttons serve: the scenario
+// editor for a scenario, else the last one opened; empty when none opens.
+std::string_view MainEditorFor(char code, std::string_view level);
 
 // Window is the view's window type; the model never sees a widget.
 template <class Window>
@@ -31,17 +29,16 @@ class EditorRegistry {
  public:
   using Factory = std::function<std::unique_ptr<Window>(std::string_view className)>;
 
-  explicit EditorRegistry(Factory placeholder) : placeholder_(std::move(placeholder)) {}
-
   void Register(std::string className, Factory factory) {
     factories_[std::move(className)] = std::move(factory);
   }
   bool IsRegistered(std::string_view className) const {
     return factories_.find(std::string(className)) != factories_.end();
   }
+  // Null for a class nobody registered.
   std::unique_ptr<Window> Create(std::string_view className) const {
     const auto it = factories_.find(std::string(className));
-    return it == factories_.end() ? placeholder_(className) : it->second(className);
+    return it == factories_.end() ? nullptr : it->second(className);
   }
 
   // The save of an editor class to the file it shows (a crosswalk editor's
@@ -50,7 +47,7 @@ class EditorRegistry {
   void RegisterSaver(std::string className, Saver saver) {
     savers_[std::move(className)] = std::move(saver);
   }
-  // False, saving nothing, for a class without a saver (a placeholder).
+  // False, saving nothing, for a class without a saver.
   bool Save(std::string_view className, Window& window, const std::string& path) const {
     const auto it = savers_.find(std::string(className));
     return it != savers_.end() && it->second(window, path);
@@ -83,7 +80,6 @@ class EditorRegistry {
   }
 
  private:
-  Factory placeholder_;
   std::map<std::string, Factory> factories_;
   std::map<std::string, Saver> savers_;
   std::map<std::pair<std::string, std::string>, Command> commands_;

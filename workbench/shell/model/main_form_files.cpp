@@ -59,6 +59,13 @@ runner::Directories MainFormState::CurrentDirectories() const {
   return directories;
 }
 
+void MainFormState::HideEditorTools() {
+  for (std::string_view tool : kEditorTools) ToolVisible[std::string(tool)] = false;
+  TabExportEnabled = false;
+  RunButtonsVisible = false;
+  DataView = "X";
+}
+
 void MainFormState::ShowEditorTools() {
   for (std::string_view tool : kEditorTools) ToolVisible[std::string(tool)] = false;
   TabExportEnabled = false;

@@ -370,8 +370,7 @@ void MainFormState::FileOpen1Execute() {
   if (request.classes.empty()) return;
   // The companions come first, except that a scenario's partner form opens
   // behind its scenario editor.
-  request.mainEditor =
-      request.classes.front() == "TScForm" ? request.classes.front() : request.classes.back();
+  request.mainEditor = MainEditorFor(code, level);
   if (code == 'S' && level == "2") {
     ScenarioFilePath = base::JoinPath(TreeDirectory('S'), name);
     request.path = ScenarioFilePath;

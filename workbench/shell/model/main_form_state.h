@@ -111,6 +111,9 @@ class MainFormState {
   void showobject();
   void findnewcreated();
   void closechildren();
+  // The editor of the open object closed: its buttons, the run buttons
+  // and the Tab export and import go, and no data view is current.
+  void HideEditorTools();
   void activecolor();
   // A click on the node at this place in tree order.
   void TreeView1Click(std::size_t index);

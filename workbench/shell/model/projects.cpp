@@ -336,8 +336,12 @@ bool ProjectOrganizer::loadtrans(const std::string& path) {
 }
 
 void ProjectOrganizer::SaveButtonClick() {
+  // The folder of the project file open, else the home, where Open starts
+  // too; never wherever the last dialog of the program happened to be.
+  const std::string folder =
+      OpenFileName.empty() ? state_.HomeDir : base::DirectoryPart(OpenFileName);
   const std::optional<std::string> path =
-      prompt_.SaveFileName("Save", base::DirectoryPart(OpenFileName), std::string(kProjectFilter));
+      prompt_.SaveFileName("Save", folder, std::string(kProjectFilter));
   if (!path) return;
   if (!path->empty() && base::FileExists(*path) &&
       prompt_.Message(MessageKind::Confirmation, "OK to overwrite " + *path,

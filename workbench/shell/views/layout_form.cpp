@@ -73,6 +73,9 @@ QWidget* LayoutForm::BuildPage(const QString& path) {
   std::map<std::string_view, QGridLayout*> groups;
   std::map<QGridLayout*, int> groupRows;
   int row = 0;
+  // Grids and memos take the height the window gains; the fields stay as
+  // tall as they are.
+  bool grows = false;
   for (const ControlLayout& entry : layout.controls) {
     if (Text(entry.page) != path) continue;
     QGridLayout* target = grid;
@@ -112,6 +115,19 @@ QWidget* LayoutForm::BuildPage(const QString& path) {
       target->addWidget(widget, (*targetRow)++, 0, 1, 2);
     }
     if ((entry.flags & kHidden) != 0) widget->setVisible(false);
+    if (entry.kind == ControlKind::Grid || entry.kind == ControlKind::Memo) {
+      if (target != grid) {
+        // Its box's row in the page grows too.
+        for (int r = 0; r < grid->rowCount(); ++r) {
+          QLayoutItem* item = grid->itemAtPosition(r, 0);
+          if (item != nullptr && item->widget() != nullptr && item->widget()->layout() == target) {
+            grid->setRowStretch(r, 1);
+          }
+        }
+      }
+      target->setRowStretch(*targetRow - 1, entry.kind == ControlKind::Grid ? 3 : 1);
+      grows = true;
+    }
   }
   for (const PageControlSpec& control : layout.pageControls) {
     if (Text(control.page) != path) continue;
@@ -129,7 +145,11 @@ QWidget* LayoutForm::BuildPage(const QString& path) {
     pageControls_[path] = tabs;
     column->addWidget(tabs, 1);
   }
-  if (pageControls_.find(path) == pageControls_.end()) column->addStretch(1);
+  if (grows) {
+    column->setStretchFactor(grid, 1);
+  } else if (pageControls_.find(path) == pageControls_.end()) {
+    column->addStretch(1);
+  }
   return page;
 }
 

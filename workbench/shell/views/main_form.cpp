@@ -32,10 +32,10 @@
 #include "workbench/shell/model/product_identity.h"
 #include "workbench/shell/views/layout_form.h"
 #include "workbench/shell/views/odbc_dialog.h"
-#include "workbench/shell/views/placeholder_form.h"
 #include "workbench/shell/views/project_forms.h"
 #include "workbench/shell/views/workflow_form.h"
 #include "workbench/shell/views/schedule_windows.h"
+#include "workbench/shell/views/tool_icons.h"
 #include "workbench/shell/views/welcome_form.h"
 
 namespace shell {
@@ -153,12 +153,7 @@ QString PlainCaption(const char* caption) { return QString(caption).remove('&');
 }  // namespace
 
 TMainForm::TMainForm(Prompt& prompt, LoginStep* login, Clock clock, QWidget* parent)
-    : QMainWindow(parent),
-      state_(*this, prompt, login, clock),
-      editors_([](std::string_view className) -> std::unique_ptr<QWidget> {
-        return std::make_unique<PlaceholderForm>(className);
-      }),
-      prompt_(prompt) {
+    : QMainWindow(parent), state_(*this, prompt, login, clock), prompt_(prompt) {
   setObjectName("MainForm");
   resize(915, 680);
   // The scenario editor and the partner form show the state's models of
@@ -257,9 +252,9 @@ void TMainForm::BuildMenus() {
   connect(Action("WindowCascade1"), &QAction::triggered, this,
           [this] { clientArea_->cascadeSubWindows(); });
   connect(Action("WindowTileHorizontal1"), &QAction::triggered, this,
-          [this] { clientArea_->tileSubWindows(); });
+          [this] { TileWindows(Qt::Horizontal); });
   connect(Action("WindowTileVertical1"), &QAction::triggered, this,
-          [this] { clientArea_->tileSubWindows(); });
+          [this] { TileWindows(Qt::Vertical); });
   connect(Action("WindowArrangeAll1"), &QAction::triggered, this,
           [this] { clientArea_->cascadeSubWindows(); });
   connect(Action("WindowMinimizeAll1"), &QAction::triggered, this, [this] {
@@ -271,20 +266,15 @@ void TMainForm::BuildToolBar() {
   QToolBar* bar = addToolBar("ToolBar1");
   bar->setObjectName("ToolBar1");
   bar->setIconSize(QSize(16, 16));
+  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   bar->setMovable(false);
-  const QStyle* look = style();
-  const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
-      {"FileNew1", QStyle::SP_FileIcon},
-      {"FileOpen1", QStyle::SP_DialogOpenButton},
-      {"FileSave1", QStyle::SP_DialogSaveButton},
-      {"EditCut1", QStyle::SP_DialogDiscardButton},
-      {"EditCopy1", QStyle::SP_FileDialogContentsView},
-      {"EditPaste1", QStyle::SP_DialogApplyButton}};
-  for (const auto& [name, pixmap] : icons) Action(name)->setIcon(look->standardIcon(pixmap));
   for (const ToolItem& item : ToolBarItems()) {
     QAction* action = nullptr;
     if (*item.action != '\0') {
       action = Action(item.action);
+      // The shared File and Edit actions say on their button what the
+      // menu item says.
+      action->setToolTip(action->text().remove(QChar('&')));
       bar->addAction(action);
     } else {
       action = new QAction(item.hint, this);
@@ -294,11 +284,9 @@ void TMainForm::BuildToolBar() {
       bar->addAction(action);
       bar->widgetForAction(action)->setObjectName(item.name);
     }
+    action->setIcon(ToolIcon(action->objectName()));
     action->setVisible(item.visible);
     if (QWidget* button = bar->widgetForAction(action)) button->setFixedSize(25, 24);
-  }
-  for (const ToolItem& item : ToolBarItems()) {
-    if (*item.name != '\0') bar->widgetForAction(Action(item.name))->setMinimumWidth(25);
   }
 }
 
@@ -581,8 +569,6 @@ void TMainForm::ShowModalForm(std::string_view className) {
     evalForm_->exec();
     return;
   }
-  PlaceholderDialog form(className, this);
-  form.exec();
 }
 
 void TMainForm::ShowMessageWizard() {
@@ -645,22 +631,62 @@ void TMainForm::PopupTreeMenu(int x, int y) { popupMenu1_->popup(QPoint(x, y)); 
 int TMainForm::ChildCount() const { return static_cast<int>(clientArea_->subWindowList().size()); }
 
 void TMainForm::CloseChildren() {
+  // The object opened next brings its own buttons: the closing windows
+  // leave the toolbar alone.
+  closingChildren_ = true;
   QList<QMdiSubWindow*> windows = clientArea_->subWindowList(QMdiArea::CreationOrder);
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete *it;
+  closingChildren_ = false;
+}
+
+void TMainForm::EditorWindowClosed(QObject* gone) {
+  if (closingChildren_) return;
+  const std::string_view main = MainEditorFor(state_.objectType.code, state_.objectType.NodeLevel);
+  for (QMdiSubWindow* window : clientArea_->subWindowList()) {
+    if (window != gone && window->widget() != nullptr &&
+        window->widget()->objectName() == Text(main)) {
+      return;
+    }
+  }
+  // The editor the buttons served is gone: so are its buttons.
+  state_.HideEditorTools();
+  Refresh();
+}
+
+void TMainForm::TileWindows(Qt::Orientation bands) {
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* window : clientArea_->subWindowList(QMdiArea::CreationOrder)) {
+    if (!window->isMinimized()) windows << window;
+  }
+  if (windows.isEmpty()) return;
+  const QRect area = clientArea_->viewport()->rect();
+  const int count = static_cast<int>(windows.size());
+  for (int i = 0; i < count; ++i) {
+    QMdiSubWindow* window = windows[i];
+    window->showNormal();
+    // Horizontal bands lie one above the other, vertical ones side by side.
+    if (bands == Qt::Horizontal) {
+      const int top = area.height() * i / count;
+      window->setGeometry(0, top, area.width(), area.height() * (i + 1) / count - top);
+    } else {
+      const int left = area.width() * i / count;
+      window->setGeometry(left, 0, area.width() * (i + 1) / count - left, area.height());
+    }
+  }
 }
 
 void TMainForm::OpenEditors(const OpenRequest& request) {
   QMdiSubWindow* main = nullptr;
   for (std::string_view className : request.classes) {
     std::unique_ptr<QWidget> editor = editors_.Create(className);
-    if (auto* placeholder = dynamic_cast<PlaceholderForm*>(editor.get())) {
-      placeholder->SetObjectPath(Text(request.path));
-    }
+    if (editor == nullptr) continue;
     const auto named = request.captionNames.find(className);
     editor->setWindowTitle(
         editor->windowTitle() + " - " +
         Text(named == request.captionNames.end() ? request.NodeName : named->second));
     QMdiSubWindow* window = clientArea_->addSubWindow(editor.release());
+    connect(window, &QObject::destroyed, runsContext_.get(),
+            [this](QObject* gone) { EditorWindowClosed(gone); });
     window->show();
     if (className == request.mainEditor) main = window;
   }

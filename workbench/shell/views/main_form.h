@@ -118,6 +118,13 @@ class TMainForm : public QMainWindow, public MainFormHost {
   // The validation code list of the most recent codes editor still open.
   std::optional<editors::OpenCodeList> OpenCodes() const;
   void BuildToolBar();
+  // Window > Tile: horizontal bands one above the other, vertical ones
+  // side by side.
+  void TileWindows(Qt::Orientation bands);
+  // An editor window went: the toolbar keeps only the buttons of the
+  // editor still open.
+  void EditorWindowClosed(QObject* gone);
+  bool closingChildren_ = false;
   void BuildLeftPanel();
   // Draws the state: caption, tree, buttons, toolbar, menus, status bar.
   void Refresh();

@@ -78,23 +78,6 @@ void TMainForm::BuildObjectCommands(LoginStep* login) {
             [this, button] { commands_->EditorButtonClick(button); });
   }
 
-  // Tiling both ways: side by side, or one above the other.
-  QObject::disconnect(Action("WindowTileHorizontal1"), &QAction::triggered, this, nullptr);
-  QObject::disconnect(Action("WindowTileVertical1"), &QAction::triggered, this, nullptr);
-  const auto tile = [this](bool stacked) {
-    const QList<QMdiSubWindow*> windows = clientArea_->subWindowList();
-    if (windows.isEmpty()) return;
-    const QRect area = clientArea_->viewport()->rect();
-    const int n = static_cast<int>(windows.size());
-    for (int i = 0; i < n; ++i) {
-      windows[i]->showNormal();
-      const QRect cell = stacked ? QRect(0, area.height() * i / n, area.width(), area.height() / n)
-                                 : QRect(area.width() * i / n, 0, area.width() / n, area.height());
-      windows[i]->setGeometry(cell);
-    }
-  };
-  connect(Action("WindowTileHorizontal1"), &QAction::triggered, this, [tile] { tile(true); });
-  connect(Action("WindowTileVertical1"), &QAction::triggered, this, [tile] { tile(false); });
   if (QMenu* window = findChild<QMenu*>("Window1")) {
     connect(window, &QMenu::aboutToShow, this, &TMainForm::RefreshWindowList);
   }

@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "platform/base/ui_hook.h"
+#include "workbench/editors/views/grid_columns.h"
 #include "workbench/shell/model/form_layouts.h"
 #include "workbench/shell/model/scenario_editor.h"
 #include "workbench/shell/views/framework_form.h"
@@ -370,6 +371,8 @@ void TMainForm::ShowRuns() {
            ++c) {
         table->setColumnWidth(c, grid->ColWidths[static_cast<std::size_t>(c)]);
       }
+      // A value or title longer than its column's width shows whole.
+      editors::WidenToContents(table);
       SetFrozenColumns(table, grid->control().fixedColumns);
       if (grid->Row < table->rowCount() && grid->Col < table->columnCount()) {
         table->setCurrentCell(grid->Row, grid->Col);

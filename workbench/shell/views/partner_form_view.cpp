@@ -10,6 +10,7 @@
 #include <array>
 #include <utility>
 
+#include "workbench/editors/views/grid_columns.h"
 #include "workbench/shell/model/partner_form.h"
 
 namespace shell {
@@ -27,7 +28,8 @@ constexpr std::array<Chooser, 5> kChoosers = {{
     {"AckFolderButton", "Edit38"},
 }};
 
-// Both grids share the width left beside their first column.
+// Both grids share the width left beside their first column, each column
+// at least as wide as its text.
 class ResizeFilter : public QObject {
  public:
   explicit ResizeFilter(TBpForm* form) : QObject(form), form_(form) {}
@@ -39,6 +41,8 @@ class ResizeFilter : public QObject {
         const int width = ResizedColumnWidth(table->viewport()->width(), table->columnWidth(0),
                                              table->columnCount());
         for (int col = 1; col < table->columnCount(); ++col) table->setColumnWidth(col, width);
+        // A share narrower than a column's title or a directory would cut it.
+        editors::WidenToContents(table);
       }
     }
     return QObject::eventFilter(watched, event);
