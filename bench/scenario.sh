@@ -5,7 +5,7 @@
 # engine benchmark's 10,000 small X12 850 files through one runner scenario
 # in each case (see bench/README.md).
 #
-#   bash bench/scenario.sh [--files N] [--cases NAME,...]
+#   bash bench/scenario.sh [--files N] [--runs N] [--cases NAME,...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"

@@ -7,7 +7,7 @@
 // makes them). Every case runs in a process of its own.
 //
 //   bench_scenario --data DIR --defs DIR --sql DIR --work DIR
-//                  --norq LIB --runner LIB [--files N] [--cases NAME,...]
+//                  --norq LIB --runner LIB [--files N] [--runs N] [--cases NAME,...]
 //
 // The runner library is the one built for this benchmark, whose step clock
 // (step_timing.cpp) gives each step's share of the run.
@@ -41,6 +41,7 @@ struct Options {
   fs::path data, defs, sql, work;
   std::string norq, runner;
   int files = 10000;
+  int runs = 3;
   std::string onlyCases;
   std::string child;  // the case this process runs, for a child
 };
@@ -51,6 +52,10 @@ struct Case {
   bool runner;
   bool databaseCounters;
   bool noCheck;
+  // The sample partner's settings (examples/home/partners/BUYERCO.ini): line
+  // breaks of the source cleaned, the target checked, the interchange
+  // counter, acknowledgement input files, source and target moved.
+  bool sample = false;
 };
 
 const std::vector<Case> kCases = {
@@ -59,6 +64,7 @@ const std::vector<Case> kCases = {
     {"file-check", "runner, counters in partner file, check", true, false, false},
     {"sqlite-noerde", "runner, counters in SQLite, NOERDE+Y", true, true, true},
     {"sqlite-check", "runner, counters in SQLite, check", true, true, false},
+    {"sample", "runner, the sample partner's settings", true, false, false, true},
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -120,6 +126,14 @@ fs::path MakeHome(const Options& o, const Case& c) {
                                       "AUTOX1+@SFNAME", "AUTOXT+txt",     "AUTONO+Y",
                                       "SAVMAP+N",       "ISACNT+100",     "JOBCNT+0"};
   if (c.noCheck) partner.push_back("NOERDE+Y");
+  if (c.sample) {
+    for (const char* line : {"AUTOX2+_flat", "FACD+ACK997", "FADD+acks", "FASD+Source", "ERRMGO+Y",
+                             "ERSDIR+errors", "ERTDIR+errors", "CRLFFM+Y"}) {
+      partner.push_back(line);
+    }
+    fs::create_directories(home / "acks");
+    fs::create_directories(home / "errors");
+  }
   if (c.databaseCounters) {
     const fs::path db = home / "run.db";
     const std::string create =
@@ -263,15 +277,45 @@ double Number(const std::map<std::string, std::string>& values, const std::strin
 int RunAll(const Options& o) {
   automation::RegisterLibrary(o.norq);
   automation::RegisterLibrary(o.runner);
-  std::vector<std::pair<Case, std::map<std::string, std::string>>> results;
+  // Every case runs o.runs times, the cases in turn within each round, so a
+  // slower spell of a shared machine falls on all of them; a case keeps the
+  // run of its median time.
+  std::vector<Case> chosen;
   for (const Case& c : kCases) {
     if (!o.onlyCases.empty() &&
         ("," + o.onlyCases + ",").find("," + c.name + ",") == std::string::npos &&
         c.name != "engine") {
       continue;
     }
-    std::fprintf(stderr, "bench_scenario: %s ...\n", c.title.c_str());
-    results.emplace_back(c, RunChild(o, c));
+    chosen.push_back(c);
+  }
+  std::vector<std::vector<std::map<std::string, std::string>>> runs(chosen.size());
+  for (int round = 0; round < o.runs; ++round) {
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+      std::fprintf(stderr, "bench_scenario: %s (run %d of %d) ...\n", chosen[i].title.c_str(),
+                   round + 1, o.runs);
+      runs[i].push_back(RunChild(o, chosen[i]));
+    }
+  }
+  std::vector<std::pair<Case, std::map<std::string, std::string>>> results;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    std::vector<std::map<std::string, std::string>>& r = runs[i];
+    std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) {
+      const auto seconds = [](const std::map<std::string, std::string>& v) {
+        const auto it = v.find("seconds");
+        return it == v.end() || v.count("failed") ? 1e300 : std::stod(it->second);
+      };
+      return seconds(a) < seconds(b);
+    });
+    std::map<std::string, std::string> median = r[r.size() / 2];
+    std::string all;
+    for (const auto& v : runs[i]) {
+      const auto it = v.find("seconds");
+      all +=
+          (all.empty() ? "" : " ") + (it == v.end() ? std::string("-") : it->second.substr(0, 6));
+    }
+    median["all_seconds"] = all;
+    results.emplace_back(chosen[i], median);
   }
   double engineRate = 0;
   for (const auto& [c, v] : results) {
@@ -290,6 +334,11 @@ int RunAll(const Options& o) {
     std::printf("%-46s %8.2f %9.0f %9.3f %14.1f %15.1f\n", c.title.c_str(), seconds, rate,
                 engineRate > 0 ? rate / engineRate : 0, Number(v, "rss_after_1000") / 1024,
                 Number(v, "rss_end") / 1024);
+  }
+  std::printf("\nmedian of %d runs; every run's time, s:\n", o.runs);
+  for (const auto& [c, v] : results) {
+    std::printf("  %-14s %s\n", c.name.c_str(),
+                v.count("all_seconds") ? v.at("all_seconds").c_str() : "-");
   }
   std::printf("\nshare of each step (step clock of the runner library), %%\n");
   std::vector<std::string> steps = {"job: counter, error log",
@@ -350,6 +399,8 @@ Options Parse(int argc, char** argv) {
       o.runner = value;
     else if (arg == "--files")
       o.files = std::stoi(value);
+    else if (arg == "--runs")
+      o.runs = std::max(1, std::stoi(value));
     else if (arg == "--cases")
       o.onlyCases = value;
     else if (arg == "--child")
@@ -361,7 +412,7 @@ Options Parse(int argc, char** argv) {
       o.runner.empty()) {
     Fail(
         "usage: bench_scenario --data DIR --defs DIR --sql DIR --work DIR --norq LIB "
-        "--runner LIB [--files N] [--cases NAME,...]");
+        "--runner LIB [--files N] [--runs N] [--cases NAME,...]");
   }
   // The runner never depends on the working directory; neither do the homes.
   for (fs::path* path : {&o.data, &o.defs, &o.sql, &o.work}) *path = fs::absolute(*path);

@@ -6,6 +6,8 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +21,7 @@
 
 #include "service/scheduler/schedule_file.h"
 #include "service/scheduler/tick.h"
+#include "service/scheduler/tick_loop.h"
 #include "service/scheduler/unit_files.h"
 #ifdef QUORVEL_TRAY
 #include "service/tray/tray.h"
@@ -36,14 +39,15 @@ const char* kUsage =
     "Usage: quorvel MODE [OPTIONS]\n"
     "Modes:\n"
     "  --daemon         run the schedule every tick in the foreground (the service's process)\n"
-    "  --once           run one tick and exit\n"
+    "  --once           run one tick and exit: 1 when the tick or a row failed, else 0\n"
     "  --tray           the desktop companion: the notification icon and its menu\n"
     "  install          write the systemd unit norq_scheduler.service and its polkit rule\n"
     "  uninstall        remove them\n"
     "  --help           this text\n"
     "Options:\n"
     "  --scheduler FILE the scheduler file (default: the SchedulerFile setting)\n"
-    "  --tick SECONDS   the tick length of --daemon (default 30)\n"
+    "  --tick SECONDS   --daemon starts a tick this often, counted from the start of\n"
+    "                   the one before (default 30)\n"
     "  --root DIR       install or uninstall under DIR instead of /\n";
 
 bool SystemdRuns() { return std::filesystem::is_directory("/run/systemd/system"); }
@@ -63,6 +67,26 @@ int Systemctl(std::vector<std::string> args) {
 
 void Log(int priority, const std::string& line) { syslog(priority, "%s", line.c_str()); }
 
+// One tick; what failed is logged, and returned for --once to report.
+std::vector<std::string> TickOnce(const std::string& path, const schedule::TickSeams& seams) {
+  try {
+    return schedule::RunTick(path, seams).failures;
+  } catch (const std::exception& e) {
+    const std::string line = std::string("tick failed: ") + e.what();
+    Log(LOG_ERR, line);
+    return {line};
+  }
+}
+
+// --once exits 1 when the tick or any row failed, naming each failure on
+// stderr after the tick's own lines, so a caller that only looks at the
+// exit status or the last lines still sees it.
+int RunOnce(const std::string& path, const schedule::TickSeams& seams) {
+  const std::vector<std::string> failures = TickOnce(path, seams);
+  for (const std::string& failure : failures) std::cerr << "quorvel: failed: " << failure << "\n";
+  return failures.empty() ? 0 : 1;
+}
+
 int RunDaemon(const std::string& path, int tickSeconds, bool once) {
   struct sigaction action {};
   action.sa_handler = OnStop;
@@ -76,18 +100,18 @@ int RunDaemon(const std::string& path, int tickSeconds, bool once) {
   seams.log = Log;
   seams.stopRequested = [] { return stopRequested != 0; };
   Log(LOG_INFO, "scheduler file " + path);
-  while (!stopRequested) {
-    try {
-      schedule::RunTick(path, seams);
-    } catch (const std::exception& e) {
-      Log(LOG_ERR, std::string("tick failed: ") + e.what());
-    }
-    if (once) break;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(tickSeconds);
-    while (!stopRequested && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (stopRequested) Log(LOG_INFO, "stopped");
+  if (once) return RunOnce(path, seams);
+
+  schedule::TickLoopSeams loop;
+  loop.stopRequested = seams.stopRequested;
+  loop.tick = [&] { TickOnce(path, seams); };
+  loop.waitUntil = [](schedule::TickClock::time_point moment) {
+    while (!stopRequested && schedule::TickClock::now() < moment)
+      std::this_thread::sleep_for(std::min<schedule::TickClock::duration>(
+          std::chrono::milliseconds(100), moment - schedule::TickClock::now()));
+  };
+  schedule::RunTickLoop(std::chrono::seconds(tickSeconds), loop);
+  Log(LOG_INFO, "stopped");
   return 0;
 }
 
@@ -108,9 +132,14 @@ int main(int argc, char** argv) {
     if (arg == "--scheduler") {
       schedulerFile = value();
     } else if (arg == "--tick") {
-      tickSeconds = std::atoi(value().c_str());
-      if (tickSeconds <= 0) {
-        std::cerr << "quorvel: --tick needs a whole number of seconds\n";
+      // The whole text a number, so "1.5" or "30s" is refused rather than
+      // taken as 1 or 30.
+      const std::string text = value();
+      const char* last = text.data() + text.size();
+      const auto [end, error] = std::from_chars(text.data(), last, tickSeconds);
+      if (error != std::errc() || end != last || tickSeconds <= 0) {
+        std::cerr << "quorvel: --tick needs a whole number of seconds above 0, not \"" << text
+                  << "\"\n";
         return 2;
       }
     } else if (arg == "--root") {

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "platform/base/text.h"
+#include "platform/base/work_files.h"
 
 namespace base {
 
@@ -34,6 +35,8 @@ bool MatchFrom(std::string_view mask, std::string_view name) {
 }  // namespace
 
 bool MatchesFileMask(std::string_view mask, std::string_view name) {
+  // A file on its way to another name is nobody's data yet.
+  if (IsWorkFileName(name)) return false;
   if (mask == "*.*") return !name.empty();
   return MatchFrom(mask, name);
 }

@@ -3,7 +3,9 @@
 // one, letters match without regard to case, and "*.*" matches every name,
 // also one without a dot. The runner's source scan and every listing of the
 // workbench match through this one function, so a mask that finds a file in
-// one finds it in the other.
+// one finds it in the other. No mask matches the reserved names of work
+// files (platform/base/work_files.h): a rewrite or copy in progress, or one
+// a kill left behind, is never taken for a file.
 #pragma once
 
 #include <string_view>

@@ -12,6 +12,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/paths.h"
 #include "platform/base/step_point.h"
+#include "platform/base/work_files.h"
 
 namespace base {
 
@@ -32,12 +33,10 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
-// A name beside destination for the copy in progress: the destination's
-// name never holds part of a file, even when the process is killed during
-// the copy.
-std::string CopyInProgress(const std::string& destination) {
-  return destination + ".part" + std::to_string(::getpid());
-}
+// A work-file name beside destination for the copy in progress: the
+// destination's name never holds part of a file, even when the process is
+// killed during the copy, and no mask takes the part for a file.
+std::string CopyInProgress(const std::string& destination) { return WorkFileFor(destination); }
 
 // Puts the finished copy under its name, never over a file there: a link
 // (EEXIST when the name is taken), or on a file system without links a
@@ -58,15 +57,18 @@ int PublishCopy(const std::string& temporary, const std::string& destination) {
 // exists, or the errno of the failure; a failure leaves no destination and
 // no copy in progress behind.
 int CopyNew(const std::string& source, const std::string& destination) {
-  const Descriptor in(OpenRetrying(source, O_RDONLY));
+  // Opened without waiting: a fifo or device put where a file was would
+  // otherwise hold the copy (and its caller's locks) until a writer comes.
+  const Descriptor in(OpenRetrying(source, O_RDONLY | O_NONBLOCK));
   if (in.get() < 0) return errno;
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  if (::fcntl(in.get(), F_SETFL, O_RDONLY) != 0) return errno;
   struct stat taken {};
   if (::lstat(destination.c_str(), &taken) == 0) return EEXIST;
   const std::string temporary = CopyInProgress(destination);
-  ::unlink(temporary.c_str());  // left by a killed copy of this process id
   Descriptor out(OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777));
   if (out.get() < 0) return errno;
   if (StepHandlerInstalled()) StepPoint("copying " + FileNamePart(source));
@@ -103,6 +105,21 @@ bool CopyToNewFile(const std::string& source, const std::string& destination) {
                     source);
   }
   return true;
+}
+
+bool KeepAsNewFile(const std::string& source, const std::string& destination) {
+  // linkat without AT_SYMLINK_FOLLOW links the entry itself.
+  if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), 0) == 0) {
+    if (StepHandlerInstalled()) StepPoint("kept " + FileNamePart(source));
+    return true;
+  }
+  const int err = errno;
+  if (err == EEXIST) return false;
+  if (err != EXDEV && err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != EMLINK) {
+    throw FileError("Cannot copy file " + source + " to " + destination + ": " + Reason(err),
+                    source);
+  }
+  return CopyToNewFile(source, destination);
 }
 
 void MoveToNewFile(const std::string& source, const std::string& destination) {

@@ -18,11 +18,20 @@ namespace base {
 
 // Copies source into the new file destination, with the source's
 // permission bits, flushed to disk. Returns false, and changes nothing,
-// when destination exists already. The copy is written as
-// "<destination>.part<process id>" and takes its name only when whole: a copy
-// that fails part way leaves nothing behind, and one whose process is killed
-// leaves at most that ".part" file, never a short file under the name.
+// when destination exists already. The copy is written under a work-file
+// name beside destination (platform/base/work_files.h) and takes its name
+// only when whole: a copy that fails part way leaves nothing behind, and one
+// whose process is killed leaves at most that work file, which no mask
+// matches, never a short file under the name.
 bool CopyToNewFile(const std::string& source, const std::string& destination);
+
+// Keeps the file that source names now under the new name destination, as
+// CopyToNewFile does, but as a second hard link of source's own directory
+// entry where the file system allows it (no byte copied, a symbolic link
+// kept as the link it is, never followed); else a copy. Only for a file that
+// is then replaced by a rename and never written in place, so that the new
+// name keeps the old content. Returns false when destination exists.
+bool KeepAsNewFile(const std::string& source, const std::string& destination);
 
 // Moves source to destination, which must not exist ("File exists"
 // otherwise). A failure leaves source where it was.

@@ -14,6 +14,7 @@
 #include "platform/base/file_lock.h"
 #include "platform/base/paths.h"
 #include "platform/base/step_point.h"
+#include "platform/base/work_files.h"
 
 namespace base {
 
@@ -102,6 +103,18 @@ std::string RewriteTarget(const std::string& path) {
   }
 }
 
+// The entry a rewrite replacing links itself replaces: path, when it is
+// missing, a regular file or a symbolic link.
+std::string OwnEntry(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return path;
+    ThrowWrite(path, errno);
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) ThrowWrite(path, "Not a regular file");
+  return path;
+}
+
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -115,11 +128,11 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// A name beside the target that no other writer (thread or process) picks.
+// A work-file name beside the target that no other writer (thread or
+// process) picks and no file mask matches.
 int CreateTemp(const std::string& path, unsigned mode, std::string& tempPath) {
-  static std::atomic<unsigned long> serial{0};
   for (;;) {
-    tempPath = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
+    tempPath = WorkFileFor(path);
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                     static_cast<mode_t>(mode));
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -158,16 +171,32 @@ std::optional<std::string> ReadWholeFileIfPresent(const std::string& path) {
   return ReadFile(path, true);
 }
 
+void FlushFileSystemOf(const std::string& path) {
+  const int fd = OpenRetrying(path.empty() ? std::string(".") : path, O_RDONLY);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
 void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode,
-                     Rewrite rewrite) {
-  const std::string target = RewriteTarget(path);
+                     Rewrite rewrite, Links links, Flush flush) {
+  const std::string target = links == Links::WriteThrough ? RewriteTarget(path) : OwnEntry(path);
   struct stat old {};
   const bool keep = rewrite == Rewrite::KeepModeAndGroup && ::stat(target.c_str(), &old) == 0;
   std::string tempPath;
   Descriptor fd(CreateTemp(target, mode, tempPath));
   if (fd.get() < 0) ThrowWrite(path, errno);
+  // An empty temporary file is all there is so far.
+  if (StepHandlerInstalled()) StepPoint("temporary " + FileNamePart(target));
   int err = keep ? TakeModeAndGroup(fd.get(), old) : 0;
-  if (err == 0 && (!WriteAll(fd.get(), content.data(), content.size()) || ::fsync(fd.get()) != 0)) {
+  // Unflushed, the content's blocks are taken now: a rename over an old
+  // file then finds no delayed allocation, which some file systems would
+  // otherwise write out at once, the very flush Flush::Later leaves out.
+  if (err == 0 && flush == Flush::Later && !content.empty()) {
+    ::fallocate(fd.get(), 0, 0, static_cast<off_t>(content.size()));
+  }
+  if (err == 0 && (!WriteAll(fd.get(), content.data(), content.size()) ||
+                   (flush == Flush::Now && ::fsync(fd.get()) != 0))) {
     err = errno;
   }
   if (::close(fd.release()) != 0 && err == 0) err = errno;
@@ -178,12 +207,12 @@ void WriteFileAtomic(const std::string& path, const std::string& content, unsign
     ::unlink(tempPath.c_str());
     ThrowWrite(path, err);
   }
-  SyncDirectory(target);
+  if (flush == Flush::Now) SyncDirectory(target);
 }
 
 void UpdateFileLocked(const std::string& path,
                       const std::function<std::optional<std::string>(const std::string&)>& update,
-                      unsigned mode, Rewrite rewrite) {
+                      unsigned mode, Rewrite rewrite, Flush flush) {
   // Every name of the file shares one lock, and a path that is no regular
   // file fails before a lock file is made beside it.
   const std::string target = RewriteTarget(path);
@@ -192,7 +221,7 @@ void UpdateFileLocked(const std::string& path,
   const FileLock lock(target + ".lock", path);
   const std::optional<std::string> current = ReadWholeFileIfPresent(path);
   const std::optional<std::string> updated = update(current.value_or(std::string()));
-  if (updated) WriteFileAtomic(path, *updated, mode, rewrite);
+  if (updated) WriteFileAtomic(path, *updated, mode, rewrite, Links::WriteThrough, flush);
 }
 
 }  // namespace base

@@ -32,6 +32,30 @@ enum class Rewrite {
   KeepModeAndGroup,
 };
 
+// What a rewrite of a path that is a symbolic link replaces.
+enum class Links {
+  // The file at the end of the link's chain; the link stays (settings files).
+  WriteThrough,
+  // The link's own directory entry, which becomes a plain file; the file it
+  // named is never written (a source handed in as a link to another file).
+  ReplaceLink,
+};
+
+// When a rewrite's content is flushed to disk.
+enum class Flush {
+  // Before the rename: the file is on disk, whole, once the call returns.
+  Now,
+  // Left to the caller, who flushes everything it wrote in one go later
+  // (FlushFileSystemOf); a kill still leaves the old file or the new one,
+  // only a power cut before that flush may lose the new content.
+  Later,
+};
+
+// Flushes everything written to the file system that holds path (syncfs):
+// one flush for a batch of rewrites made with Flush::Later. Failures are
+// ignored: the writes have happened, only their durability is at stake.
+void FlushFileSystemOf(const std::string& path);
+
 // Writes content to path atomically (temporary file beside the target, fsync,
 // rename over it). mode is the permission of the written file, less the umask
 // (0600 for files holding secrets); with Rewrite::KeepModeAndGroup only a new
@@ -43,8 +67,12 @@ enum class Rewrite {
 // (a directory, a device such as /dev/null, a fifo, a socket) is refused
 // ("Cannot write file <path>: Not a regular file") and left alone. A failure
 // leaves the old file as it was and no temporary file behind.
+//
+// With Links::ReplaceLink a symbolic link at path is itself replaced by the
+// new file, and the file it names stays as it was.
 void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode = 0644,
-                     Rewrite rewrite = Rewrite::UseMode);
+                     Rewrite rewrite = Rewrite::UseMode, Links links = Links::WriteThrough,
+                     Flush flush = Flush::Now);
 
 // Holds an exclusive lock on the side file "<file>.lock" (created when
 // missing) while update runs on the file's current content (empty when the
@@ -55,6 +83,7 @@ void WriteFileAtomic(const std::string& path, const std::string& content, unsign
 // exception from update leaves the file unchanged and releases the lock.
 void UpdateFileLocked(const std::string& path,
                       const std::function<std::optional<std::string>(const std::string&)>& update,
-                      unsigned mode = 0644, Rewrite rewrite = Rewrite::UseMode);
+                      unsigned mode = 0644, Rewrite rewrite = Rewrite::UseMode,
+                      Flush flush = Flush::Now);
 
 }  // namespace base

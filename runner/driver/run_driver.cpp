@@ -1,9 +1,14 @@
 #include "runner/driver/run_driver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <set>
@@ -38,6 +43,7 @@ constexpr std::string_view kAutomatic = "AUTO";
 constexpr std::string_view kSourceFileLine = "SOURCE FILE             : ";
 constexpr std::string_view kAutoTargetLine = "AUTO - TARGET FILE             : ";
 constexpr std::string_view kSourceGoneLine = "SOURCE FILE NO LONGER PRESENT - NOT TRANSLATED: ";
+constexpr std::string_view kNoFileLine = "SOURCE IS NO REGULAR FILE - NOT TRANSLATED: ";
 constexpr std::string_view kChainStoppedLine =
     "SCENARIO ALREADY RUN IN THIS CALL - CHAIN STOPPED: ";
 
@@ -105,11 +111,28 @@ std::string SourceFileOf(const RunnerState& state, const std::string& mask,
   return state.sourcePrefix.empty() ? path : state.sourcePrefix + path + "|";
 }
 
+// What the name of a listed source holds when its job opens.
+enum class SourceNow { File, Gone, NoFile };
+
+// Opened without waiting, as anything put under the name since the listing
+// (a fifo, a device) would hold the call, and the partner's job lock with it.
+SourceNow LookAtSource(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno == ENOENT ? SourceNow::Gone : SourceNow::NoFile;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular ? SourceNow::File : SourceNow::NoFile;
+}
+
 // The partner's job lock is held from here on: a file that another runner
-// took meanwhile is not translated again.
+// took meanwhile is not translated again, nor is a name that no longer
+// holds a regular file.
 bool SourceStillThere(RunnerState& state, const std::string& path) {
-  if (base::FileExists(path)) return true;
-  WriteErrorLogLine(state, std::string(kSourceGoneLine) + path);
+  const SourceNow now = LookAtSource(path);
+  if (now == SourceNow::File) return true;
+  WriteErrorLogLine(state,
+                    std::string(now == SourceNow::Gone ? kSourceGoneLine : kNoFileLine) + path);
   EndJob(state);
   return false;
 }
@@ -284,6 +307,12 @@ void closerun(RunnerState& state, const PipelineSeams& seams) noexcept {
   } catch (...) {
     // Closing what is already gone changes nothing.
   }
+  try {
+    ReturnUntakenJobNumbers(state);
+  } catch (...) {
+    // The numbers taken ahead stay skipped, as after a kill.
+  }
+  FlushDeferredWrites(state);
   state.Release();
   state.StartScenario();
 }

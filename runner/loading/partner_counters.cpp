@@ -48,10 +48,10 @@ int64_t CounterValue(const std::string& text, const std::string& path) {
   return ReadInteger(text, path);
 }
 
-SettingsRecord UpdatePartnerCounter(
+SettingsRecord MaybeUpdatePartnerCounter(
     const std::string& path, Key counter,
-    const std::function<std::string(const SettingsRecord& current)>& next,
-    std::string_view projectCode) {
+    const std::function<std::optional<std::string>(const SettingsRecord& current)>& next,
+    std::string_view projectCode, base::Flush flush) {
   const std::string file = base::NormalizePath(path);
   std::optional<SettingsRecord> read;
   try {
@@ -64,13 +64,25 @@ SettingsRecord UpdatePartnerCounter(
           const std::vector<std::string> lines = tagged::SplitTaggedSettingsLines(current);
           RefuseWithoutSettings(lines, false, path);
           read = ParsePartnerLines(lines, projectCode);
-          return WithCounterLine(current, counter, next(*read));
+          const std::optional<std::string> value = next(*read);
+          if (!value) return std::nullopt;
+          return WithCounterLine(current, counter, *value);
         },
-        kSettingsFileMode, base::Rewrite::KeepModeAndGroup);
+        kSettingsFileMode, base::Rewrite::KeepModeAndGroup, flush);
   } catch (const base::FileError& e) {
     throw SettingsError(e.what(), path);
   }
   return *read;
+}
+
+SettingsRecord UpdatePartnerCounter(
+    const std::string& path, Key counter,
+    const std::function<std::string(const SettingsRecord& current)>& next,
+    std::string_view projectCode, base::Flush flush) {
+  return MaybeUpdatePartnerCounter(
+      path, counter,
+      [&](const SettingsRecord& current) -> std::optional<std::string> { return next(current); },
+      projectCode, flush);
 }
 
 }  // namespace runner

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/base/file_update.h"
 #include "runner/settings/settings_keys.h"
 
 namespace runner {
@@ -27,6 +29,15 @@ std::string WithCounterLine(std::string_view text, Key counter, std::string_view
 int64_t CounterValue(const std::string& text, const std::string& path);
 
 // Holding the partner file's lock: reads the file as it is now (a file that
+// is gone raises SettingsError "File not found: <path>") and returns its
+// settings, or rewrites its counter line when next returns a value for it
+// (nothing otherwise); the file stays as it is when next returns nothing.
+SettingsRecord MaybeUpdatePartnerCounter(
+    const std::string& path, Key counter,
+    const std::function<std::optional<std::string>(const SettingsRecord& current)>& next,
+    std::string_view projectCode, base::Flush flush = base::Flush::Now);
+
+// Holding the partner file's lock: reads the file as it is now (a file that
 // is gone raises SettingsError "File not found: <path>"), asks next for the
 // counter's new value from the settings read, and rewrites the file with
 // only that line changed, keeping its mode and group. Returns the settings
@@ -34,6 +45,6 @@ int64_t CounterValue(const std::string& text, const std::string& path);
 SettingsRecord UpdatePartnerCounter(
     const std::string& path, Key counter,
     const std::function<std::string(const SettingsRecord& current)>& next,
-    std::string_view projectCode = "");
+    std::string_view projectCode = "", base::Flush flush = base::Flush::Now);
 
 }  // namespace runner

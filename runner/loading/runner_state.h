@@ -17,10 +17,12 @@
 // regional settings block, so that tests pin both.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +76,7 @@ struct JobValues {
   std::vector<std::string> runLogFields;
   base::AppendFile errorLog;  // open between the job's steps
   base::FileLock jobLock;     // the partner's job lock, held until the job ends
+  bool jobRecorded = false;   // the partner's job journal holds this job
 };
 
 // The values of the last translation and of the file being processed. They
@@ -153,6 +156,23 @@ struct RunnerState {
 
   JobValues job;
   TranslationValues translation;
+  // Directories this call has cleared of the work files of killed writers.
+  std::set<std::string> sweptDirectories;
+  // Job numbers this call took ahead from the partner file (JOBCNT+ stored
+  // as last, flushed): its next jobs use next to last without a rewrite.
+  // They are this call's alone whatever the file holds meanwhile: another
+  // runner takes its own block after last.
+  struct JobNumberBlock {
+    std::string partnerFile;
+    int64_t next = 0;
+    int64_t last = -1;
+  } jobNumbers;
+  // Directories of files rewritten without a flush of their own (counters,
+  // cleaned sources and targets, acknowledgement input files, the job
+  // journal): their file systems are flushed in one go when the scenario
+  // ends (FlushDeferredWrites); the partner's counter marks cover a power
+  // cut before that (runner/logs/counter_marks.h).
+  std::set<std::string> unflushed;
 
   std::string databaseMode;  // "SOURCE", "DEST" or empty
   std::string scratchFile;

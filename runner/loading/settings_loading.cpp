@@ -145,13 +145,14 @@ void loadlink(RunnerState& state) { LoadLink(state, LinkSide::Source); }
 
 void loadlink_dest(RunnerState& state) { LoadLink(state, LinkSide::Target); }
 
-void savetrans(RunnerState& state, Key counter) {
+void savetrans(RunnerState& state, Key counter, base::Flush flush) {
   if (counter != Key::JobCounter && counter != Key::InterchangeCounter) {
     throw std::logic_error("savetrans stores the job or the interchange counter only");
   }
   const std::string value = state.partner.Value(counter);
   UpdatePartnerCounter(
-      state.partnerFile, counter, [&](const SettingsRecord&) { return value; }, state.ProjectCode);
+      state.partnerFile, counter, [&](const SettingsRecord&) { return value; }, state.ProjectCode,
+      flush);
 }
 
 std::string PartnerNameOf(std::string_view path) {

@@ -19,6 +19,7 @@
 
 #include <string>
 
+#include "platform/base/file_update.h"
 #include "runner/loading/runner_state.h"
 #include "runner/settings/settings_io.h"
 
@@ -62,7 +63,7 @@ void loadlink_dest(RunnerState& state);
 // line changes, so whatever else the file holds now stays. Only for a
 // partner without "DBSERV+"; SettingsError names a file that is gone or
 // cannot be written.
-void savetrans(RunnerState& state, Key counter);
+void savetrans(RunnerState& state, Key counter, base::Flush flush = base::Flush::Now);
 
 // The partner's name: the file name of path, cut before its first ".ini".
 std::string PartnerNameOf(std::string_view path);

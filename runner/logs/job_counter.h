@@ -16,7 +16,8 @@ namespace runner {
 // Takes the partner's job lock, then advances the job counter and reads the
 // interchange counter: without "DBSERV+" in the partner file (JOBCNT+ and
 // ISACNT+, read under the file's lock as the file is now, only the JOBCNT+
-// line rewritten; the partner holder takes both values), with it in the
+// line rewritten, once per block of numbers taken ahead; the partner holder
+// takes both values), with it in the
 // run database's `EDI_Counters`. Sets the job number and the interchange
 // counter of the state's job.
 //
@@ -41,6 +42,14 @@ inline constexpr int kJobNumbersTried = 1000;
 // mapping files, acknowledgement input file of a partner that
 // acknowledges), or nothing.
 std::optional<std::string> TakenJobFile(const RunnerState& state, const std::string& job);
+
+// The end of a scenario: the partner file's JOBCNT+ holds the last number
+// the call used again, instead of the last one it took ahead, unless
+// another runner has taken numbers since.
+void ReturnUntakenJobNumbers(RunnerState& state);
+
+// Flushes the file systems of the rewrites the call's jobs left unflushed.
+void FlushDeferredWrites(RunnerState& state) noexcept;
 
 // The job's pipeline has ended: its error log is closed and the partner's
 // job lock released.

@@ -4,7 +4,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/base/paths.h"
+#include "runner/loading/partner_counters.h"
 #include "runner/loading/settings_loading.h"
+#include "runner/logs/counter_marks.h"
 
 namespace runner {
 
@@ -25,6 +28,8 @@ constexpr std::string_view kInsertRunLog =
     "SourceRecords, SourceErrors, TargetRecords, TargetErrors, ACKRefsource, ACKRefTarget) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr std::size_t kRunLogColumns = 17;
+constexpr std::string_view kFindRunLog =
+    "SELECT COUNT(*) FROM Edi_Log WHERE TransactionID = ? AND BusinessPartner = ?";
 constexpr std::string_view kInsertKeyword =
     "INSERT INTO EDI_Keywords (BusinessPartner, TransactionID, ST, KeywordValue) "
     "VALUES (?, ?, ?, ?)";
@@ -116,8 +121,12 @@ void StoreInterchangeCounter(RunnerState& state, const std::string& counter) {
     OpenRunDatabase(state).ExecuteCommand(kStoreInterchange, {counter, state.BusinessPartner});
     return;
   }
+  // Covered by the marks first: the rewrite itself is flushed with the
+  // job's other files.
+  CoverInterchangeNumber(state, CounterValue(counter, state.partnerFile));
   state.partner.SetValue(Key::InterchangeCounter, counter);
-  savetrans(state, Key::InterchangeCounter);
+  savetrans(state, Key::InterchangeCounter, base::Flush::Later);
+  state.unflushed.insert(base::DirectoryPart(AtHome(state.HomeDir, state.partnerFile)));
 }
 
 void InsertRunLogRow(odbc::Connection& database, const std::vector<std::string>& values) {
@@ -125,6 +134,13 @@ void InsertRunLogRow(odbc::Connection& database, const std::vector<std::string>&
     throw std::logic_error("An Edi_Log row has " + std::to_string(kRunLogColumns) + " values");
   }
   database.ExecuteCommand(kInsertRunLog, std::vector<odbc::Value>(values.begin(), values.end()));
+}
+
+bool HasRunLogRow(odbc::Connection& database, const std::string& jobNumber,
+                  const std::string& partner) {
+  const std::optional<odbc::ResultSet> read = database.Execute(kFindRunLog, {jobNumber, partner});
+  return read && !read->rows.empty() && !read->rows.front().empty() &&
+         CounterText(read->rows.front()[0]) != "0";
 }
 
 std::vector<std::string> KeywordItems(std::string_view keywordValues) {

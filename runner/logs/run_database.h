@@ -40,6 +40,11 @@ void StoreInterchangeCounter(RunnerState& state, const std::string& counter);
 // One `Edi_Log` row, its 17 values in column order.
 void InsertRunLogRow(odbc::Connection& database, const std::vector<std::string>& values);
 
+// Whether the partner's job already has its `Edi_Log` row (a job finished
+// after a kill must not get a second one).
+bool HasRunLogRow(odbc::Connection& database, const std::string& jobNumber,
+                  const std::string& partner);
+
 // The keyword values of a translation: each item up to a "|", ending at the
 // first empty one ("A|B||C|" gives A and B).
 std::vector<std::string> KeywordItems(std::string_view keywordValues);

@@ -124,10 +124,24 @@ std::vector<std::string> RunLogRowValues(const RunnerState& state, const std::st
   return values;
 }
 
-void WriteAckInputFile(const RunnerState& state, const std::string& errorLogPath) {
+// Flushed with the job's other rewrites (FlushDeferredWrites): a kill
+// before that leaves it whole or absent, and the job journal makes it again.
+void WriteAckInputFile(RunnerState& state, const std::string& ackInputPath,
+                       const std::string& errorLogPath) {
   const std::optional<std::string> errorLog = base::ReadWholeFileIfPresent(errorLogPath);
-  base::WriteFileAtomic(AckInputPath(state, state.job.jobNumber),
-                        AckInputText(errorLog.value_or(std::string())));
+  base::WriteFileAtomic(ackInputPath, AckInputText(errorLog.value_or(std::string())), 0644,
+                        base::Rewrite::UseMode, base::Links::WriteThrough, base::Flush::Later);
+  state.unflushed.insert(base::DirectoryPart(ackInputPath));
+}
+
+// Whether the run log holds the line already (its last field, the job's
+// error log, is the job's own).
+bool RunLogHolds(const std::string& runLogPath, const std::string& line) {
+  const base::FileLock lock(runLogPath + ".lock", runLogPath);
+  const std::optional<std::string> runLog = base::ReadWholeFileIfPresent(runLogPath);
+  if (!runLog) return false;
+  const std::size_t at = runLog->find(line);
+  return at != std::string::npos && (at == 0 || (*runLog)[at - 1] == '\n');
 }
 
 }  // namespace
@@ -183,11 +197,13 @@ void ReopenErrorLog(RunnerState& state) {
   if (!job.errorLog.IsOpen()) job.errorLog.Open(job.errorLogPath, base::AppendFile::Start::AtEnd);
 }
 
-void writelogs(RunnerState& state) {
+JobLogs BuildJobLogs(RunnerState& state) {
   const JobValues& job = state.job;
   if (job.runLogFields.empty()) throw std::logic_error("No job to write the run logs of");
   const TranslationValues& t = state.translation;
-  const std::string errorLogPath = ErrorLogPath(state, job.jobNumber);
+  JobLogs logs;
+  logs.jobNumber = job.jobNumber;
+  logs.errorLogPath = ErrorLogPath(state, job.jobNumber);
   const std::string sourceReference = AckReference(t.sourceAckMarkers);
   const std::string lastReference = AckReference(t.ackMarkers);
 
@@ -205,28 +221,48 @@ void writelogs(RunnerState& state) {
     fields.push_back(std::to_string(count));
   }
   fields.push_back(MaskPasswords(state, lastReference));
-  fields.push_back(MaskPasswords(state, errorLogPath));
-  AppendRunLogLine(RunLogPath(state), RunLogLine(fields));
+  fields.push_back(MaskPasswords(state, logs.errorLogPath));
+  logs.runLogPath = RunLogPath(state);
+  logs.runLogLine = RunLogLine(fields);
+  if (!state.partner.Value(Key::ServerConnection).empty()) {
+    logs.runLogRow = RunLogRowValues(state, state.NowText(), sourceReference, lastReference);
+  }
+  if (!state.partner.Value(Key::AckScenario).empty() &&
+      !state.partner.Value(Key::AckDataDir).empty()) {
+    logs.ackInputPath = AckInputPath(state, job.jobNumber);
+  }
+  return logs;
+}
+
+void WriteJobLogs(RunnerState& state, const JobLogs& logs, bool again) {
+  // A job finished after a kill may have written some of its logs already:
+  // each is written once.
+  if (!again || !RunLogHolds(logs.runLogPath, logs.runLogLine)) {
+    AppendRunLogLine(logs.runLogPath, logs.runLogLine);
+  }
   base::StepPoint("run log written");
 
-  if (!state.partner.Value(Key::ServerConnection).empty()) {
+  if (!logs.runLogRow.empty()) {
     // The driver's message alone ("the connection lost") would not say which
     // database or what was lost with it.
     try {
-      InsertRunLogRow(OpenRunDatabase(state),
-                      RunLogRowValues(state, state.NowText(), sourceReference, lastReference));
+      odbc::Connection& database = OpenRunDatabase(state);
+      if (!again || !HasRunLogRow(database, logs.jobNumber, state.BusinessPartner)) {
+        InsertRunLogRow(database, logs.runLogRow);
+      }
     } catch (const odbc::DbError& e) {
       throw odbc::DbError("The run database of " + state.BusinessPartner +
-                              " did not take the run log row of job " + job.jobNumber + ": " +
+                              " did not take the run log row of job " + logs.jobNumber + ": " +
                               e.what(),
                           e.diagnostics());
     }
   }
-  if (!state.partner.Value(Key::AckScenario).empty() &&
-      !state.partner.Value(Key::AckDataDir).empty()) {
-    WriteAckInputFile(state, errorLogPath);
+  if (!logs.ackInputPath.empty() && (!again || !base::FileExists(logs.ackInputPath))) {
+    WriteAckInputFile(state, logs.ackInputPath, logs.errorLogPath);
   }
 }
+
+void writelogs(RunnerState& state) { WriteJobLogs(state, BuildJobLogs(state), false); }
 
 std::string AckReference(std::string_view markers) {
   const std::size_t bar = markers.find('_');

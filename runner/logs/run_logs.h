@@ -60,6 +60,22 @@ void ReopenErrorLog(RunnerState& state);
 // "AK5", "AK9", "TRA".
 void writelogs(RunnerState& state);
 
+// What writelogs writes for the job, built from the state as it stands: a
+// job's journal carries it while the job's files move, so that the next call
+// can write it for a job that a kill ended there.
+struct JobLogs {
+  std::string jobNumber;
+  std::string errorLogPath;
+  std::string runLogPath;
+  std::string runLogLine;              // with its CR LF
+  std::vector<std::string> runLogRow;  // the Edi_Log values; none without a run database
+  std::string ackInputPath;            // none when the partner does not acknowledge
+};
+JobLogs BuildJobLogs(RunnerState& state);
+// Writes the logs; again: a second try for a job that a kill ended, which
+// writes only what is not there yet.
+void WriteJobLogs(RunnerState& state, const JobLogs& logs, bool again);
+
 // The acknowledgment reference of a translation's markers "<marker>_<value>":
 // the value, a blank and the marker's short form ("SENTACK_123" gives
 // "123 (O/A)"); a marker of no short form stays as it is, and no markers

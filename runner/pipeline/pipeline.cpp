@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/base/file_move.h"
@@ -14,6 +16,7 @@
 #include "platform/base/ui_hook.h"
 #include "runner/logs/job_counter.h"
 #include "runner/logs/job_files.h"
+#include "runner/logs/job_journal.h"
 #include "runner/logs/run_database.h"
 #include "runner/logs/run_logs.h"
 #include "runner/settings/settings_io.h"
@@ -107,20 +110,33 @@ void TranslateWithLogClosed(RunnerState& state, int rowsSwitch, std::string_view
   base::StepPoint(side == kSourceSide ? "source stored" : "target check stored");
 }
 
-// Moves the file into the directory as its name, "." and the job number.
+using Move = std::pair<std::string, std::string>;  // from, to
+
+// The move of the file into the directory as its name, "." and the job
+// number.
+Move MoveIntoDirectory(const RunnerState& state, const std::string& file,
+                       const std::string& directory) {
+  const std::string source = base::NormalizePath(file);
+  return {source, base::JoinPath(AtHome(state.HomeDir, directory),
+                                 base::FileNamePart(source) + "." + state.job.jobNumber)};
+}
+
+// The moves of a job, recorded in the partner's job journal first: a kill
+// between two of them, or before the run logs, is finished by the next call.
 // A file that cannot be moved stays where it is, and the line says why; it
 // is an error of the job (E), so the run log shows it and NOTIER+ tells.
-void MoveIntoDirectory(RunnerState& state, const std::string& file, const std::string& directory) {
-  const std::string source = base::NormalizePath(file);
-  const std::string destination = base::JoinPath(
-      AtHome(state.HomeDir, directory), base::FileNamePart(source) + "." + state.job.jobNumber);
-  if (base::StepHandlerInstalled()) base::StepPoint("move " + base::FileNamePart(source));
-  try {
-    base::MoveToNewFile(source, destination);
-  } catch (const base::FileError& e) {
-    WriteErrorLogLine(state, e.what());
-    TranslationValues& t = state.translation;
-    if (t.errorCount >= 0) ++t.errorCount;
+void MakeMoves(RunnerState& state, const std::vector<Move>& moves) {
+  if (moves.empty()) return;
+  RecordJobMoves(state, moves);
+  for (const auto& [source, destination] : moves) {
+    if (base::StepHandlerInstalled()) base::StepPoint("move " + base::FileNamePart(source));
+    try {
+      base::MoveToNewFile(source, destination);
+    } catch (const base::FileError& e) {
+      WriteErrorLogLine(state, e.what());
+      TranslationValues& t = state.translation;
+      if (t.errorCount >= 0) ++t.errorCount;
+    }
   }
 }
 
@@ -130,7 +146,7 @@ void Stop(RunnerState& state, std::string_view line, const std::string& file, Ke
   state.translation.errorLine = std::string(line) + state.NowText();
   errorline(state);
   const std::string& into = state.partner.Value(directory);
-  if (!into.empty()) MoveIntoDirectory(state, file, into);
+  if (!into.empty()) MakeMoves(state, {MoveIntoDirectory(state, file, into)});
 }
 
 // The target check translates the target as a source of the target
@@ -203,12 +219,14 @@ void MoveProcessedFiles(RunnerState& state) {
   // The paths as they stand now: the moves of a stop have not happened.
   const std::string source = state.scenario.FileEdit;
   const std::string target = state.scenario.DestFileEdit;
+  std::vector<Move> moves;
   if (applyTo == kProcessedSource || applyTo == kProcessedBoth) {
-    MoveIntoDirectory(state, source, processed);
+    moves.push_back(MoveIntoDirectory(state, source, processed));
   }
   if (applyTo == kProcessedTarget || applyTo == kProcessedBoth) {
-    MoveIntoDirectory(state, target, processed);
+    moves.push_back(MoveIntoDirectory(state, target, processed));
   }
+  MakeMoves(state, moves);
   WriteLine(state, kProcessedCopied, processed);
 }
 
@@ -242,6 +260,8 @@ void TranslateAndDeliver(RunnerState& state, const PipelineSeams& seams) {
   const SettingsRecord& partner = state.partner;
   TranslationValues& t = state.translation;
 
+  // Before any target can carry the job's interchange number.
+  RecordJobStart(state);
   if (IsDatabaseLink(s.sourceLink)) {
     state.databaseMode = kSourceMode;
     seams.database.RunStatements(state);
@@ -334,6 +354,7 @@ void FinishJob(RunnerState& state, Transports& transports, bool failed) {
 
   CloseErrorLog(state);
   writelogs(state);
+  ClearJobRecord(state);
   if (!NotificationDue(state, failed)) return;
   try {
     transports.SendNotification(state, NotificationFor(state));

@@ -27,9 +27,15 @@ std::string TwoDigits(int a, int b, int c) {
   return text;
 }
 
-// Replaces the file's content, keeping its mode and group.
-void Rewrite(const std::string& file, const std::string& content) {
-  base::WriteFileAtomic(file, content, 0644, base::Rewrite::KeepModeAndGroup);
+// Replaces the file's content, keeping its mode and group. A source or
+// target handed in as a symbolic link is replaced as the link's own entry:
+// the file it names may be anything (a partner file) and is never written.
+// The old content stays on disk under its backup; the new one is flushed
+// with the job's other rewrites (FlushDeferredWrites).
+void Rewrite(RunnerState& state, const std::string& file, const std::string& content) {
+  base::WriteFileAtomic(file, content, 0644, base::Rewrite::KeepModeAndGroup,
+                        base::Links::ReplaceLink, base::Flush::Later);
+  state.unflushed.insert(base::DirectoryPart(file));
 }
 
 }  // namespace
@@ -81,7 +87,7 @@ void cleancrlf(RunnerState& state) {
   const std::string file =
       base::NormalizePath(source ? state.scenario.FileEdit : state.scenario.DestFileEdit);
   if (!MakeBackup(state, file, source ? DirectoryKind::Source : DirectoryKind::Target)) return;
-  Rewrite(file, WithoutLineBreaks(base::ReadWholeFile(file), partner.Flag(Key::Wrap80)));
+  Rewrite(state, file, WithoutLineBreaks(base::ReadWholeFile(file), partner.Flag(Key::Wrap80)));
 }
 
 std::string RnmEnvelope(std::string_view content) {
@@ -99,7 +105,7 @@ std::string RnmEnvelope(std::string_view content) {
 void writernm(RunnerState& state) {
   const std::string file = base::NormalizePath(state.scenario.DestFileEdit);
   if (!MakeBackup(state, file, DirectoryKind::Target)) return;
-  Rewrite(file, RnmEnvelope(base::ReadWholeFile(file)));
+  Rewrite(state, file, RnmEnvelope(base::ReadWholeFile(file)));
 }
 
 std::string BackupStamp(const RunnerState& state) {
@@ -120,7 +126,9 @@ std::optional<std::string> MakeBackup(RunnerState& state, const std::string& fil
       const std::string backup = base::JoinPath(
           directory,
           number == 1 ? stamp + "_" + name : stamp + "_" + std::to_string(number) + "_" + name);
-      if (base::CopyToNewFile(file, backup)) return backup;
+      // The file is then replaced by a rename, so a second link keeps its
+      // content as it was without a byte copied.
+      if (base::KeepAsNewFile(file, backup)) return backup;
     }
   } catch (const base::FileError& e) {
     WriteErrorLogLine(state, std::string(kBackupFailed) + e.what());

@@ -52,7 +52,8 @@ void writernm(RunnerState& state);
 // The backup stamp: the state's date and time as files write them, with
 // every "/", ":" and blank made "_".
 std::string BackupStamp(const RunnerState& state);
-// Copies file into the directory of kind (the source or target directory)
+// Keeps file (as a second link, else a copy: the caller then replaces it by
+// a rename) in the directory of kind (the source or target directory)
 // as "<stamp>_<name>", or "<stamp>_<n>_<name>" with the first free n from 2
 // when that is taken. Returns the backup's path; when no backup could be
 // made, writes a line naming the cause to the job's error log and returns

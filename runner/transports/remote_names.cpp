@@ -55,6 +55,46 @@ void CheckBareName(std::string_view what, std::string_view name) {
   }
 }
 
+// The lines of a text, CR LF or LF ended; a last line without an end too.
+std::vector<std::string> TextLines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  return lines;
+}
+
+// The plain files of an MLSD answer ("type=file;size=3; a.txt").
+std::vector<std::string> PlainFilesOfMlsd(std::string_view answer) {
+  std::vector<std::string> names;
+  for (const std::string& line : TextLines(answer)) {
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos) continue;
+    const std::string facts = base::ToLowerAscii(line.substr(0, blank));
+    if ((";" + facts).find(";type=file;") == std::string::npos) continue;
+    names.push_back(line.substr(blank + 1));
+  }
+  return names;
+}
+
+// The plain files of a Unix-style LIST answer, for servers without MLSD.
+std::vector<std::string> PlainFilesOfList(std::string_view answer) {
+  std::vector<std::string> names;
+  for (const std::string& line : TextLines(answer)) {
+    if (line.empty() || line.front() != '-') continue;
+    std::size_t at = 0;
+    for (int field = 0; field < 8 && at != std::string::npos; ++field) {
+      at = line.find_first_not_of(' ', line.find(' ', at));
+    }
+    if (at != std::string::npos) names.push_back(line.substr(at));
+  }
+  return names;
+}
+
 std::string RemotePath(std::string_view stored) {
   std::string path(stored);
   for (char& c : path) {

@@ -26,6 +26,15 @@ std::string RefusedNameCause(std::string_view name);
 // name; control characters are shown as "?".
 void CheckBareName(std::string_view what, std::string_view name);
 
+// The lines of a server's answer, CR LF or LF ended; a last line without
+// an end too.
+std::vector<std::string> TextLines(std::string_view text);
+// The names of the plain files in a listing, as the server gives them: an
+// MLSD answer ("type=file;size=3; a.txt"), or a Unix-style LIST answer for
+// servers without MLSD. Each still needs CheckBareName before it is used.
+std::vector<std::string> PlainFilesOfMlsd(std::string_view answer);
+std::vector<std::string> PlainFilesOfList(std::string_view answer);
+
 // A remote path as the server gets it: its parts split at "/" or "\" and
 // joined with "/".
 std::string RemotePath(std::string_view stored);

@@ -34,8 +34,10 @@ Row SplitLine(std::string_view line);
 // The eight cells each followed by a TAB, then CR LF.
 std::string FormatLine(const Row& row);
 
-// The lines of a file, without their line ends (LF or CR LF). A last line
-// without a line end counts; the empty text after a final line end does not.
+// The lines of a file, without their line ends: CR LF, LF and a lone CR
+// each end a line, since editors on every system have written the file. A
+// leading UTF-8 byte-order mark is passed over. A last line without a line
+// end counts; the empty text after a final line end does not.
 std::vector<std::string_view> Lines(std::string_view content);
 
 // The service's reading: one row per non-empty line, empty lines skipped.

@@ -12,6 +12,7 @@
 #include "platform/base/file_lock.h"
 #include "platform/base/file_update.h"
 #include "platform/base/regional.h"
+#include "platform/text/line_reader.h"
 
 namespace schedule {
 
@@ -119,13 +120,13 @@ bool ReplaceRow(const std::string& path, const Row& before, const Row& after) {
   base::UpdateFileLocked(
       path,
       [&](const std::string& content) -> std::optional<std::string> {
-        for (auto line : Lines(content)) {
-          size_t start = static_cast<size_t>(line.data() - content.data());
-          size_t end = content.find('\n', start);
-          end = end == std::string::npos ? content.size() : end + 1;
+        // Cut as Lines cuts the file, a lone CR ending a line too.
+        for (const text::LineSpan& span : text::SettingsLineSpans(content)) {
+          const std::string_view line =
+              std::string_view(content).substr(span.start, span.end - span.start);
           if (!line.empty() && SplitLine(line) == before) {
             replaced = true;
-            return content.substr(0, start) + FormatLine(after) + content.substr(end);
+            return content.substr(0, span.start) + FormatLine(after) + content.substr(span.next);
           }
         }
         return std::nullopt;
@@ -187,15 +188,20 @@ void RunRow(const Row& row, const RunnerFactory& makeRunner) {
   runner->CrossWalk();
 }
 
-void RunTick(const std::string& path, const TickSeams& seams) {
+TickOutcome RunTick(const std::string& path, const TickSeams& seams) {
+  TickOutcome outcome;
+  const auto fail = [&](const std::string& line) {
+    seams.log(LOG_ERR, line);
+    outcome.failures.push_back(line);
+  };
   // Ticks of two processes (a daemon and a --once) never overlap.
   base::FileLock tickLock = LockTicks(path);
   std::vector<Row> rows;
   try {
     rows = LoadForService(path);
   } catch (const std::exception& e) {
-    seams.log(LOG_ERR, std::string("scheduler file not read, nothing runs: ") + e.what());
-    return;
+    fail(std::string("scheduler file not read, nothing runs: ") + e.what());
+    return outcome;
   }
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& loaded = rows[i];
@@ -216,7 +222,7 @@ void RunTick(const std::string& path, const TickSeams& seams) {
       RunRow(moved, seams.makeRunner);
       seams.log(LOG_INFO, RowName(i, loaded) + " ended");
     } catch (const std::exception& e) {
-      seams.log(LOG_ERR, RowName(i, loaded) + ": " + e.what());
+      fail(RowName(i, loaded) + ": " + e.what());
     }
   }
   // The file as it now stands, empty-scenario lines dropped; created when
@@ -231,8 +237,9 @@ void RunTick(const std::string& path, const TickSeams& seams) {
         },
         kFileMode, base::Rewrite::KeepModeAndGroup);
   } catch (const std::exception& e) {
-    seams.log(LOG_ERR, std::string("scheduler file not written: ") + e.what());
+    fail(std::string("scheduler file not written: ") + e.what());
   }
+  return outcome;
 }
 
 }  // namespace schedule

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "service/scheduler/schedule_file.h"
 
@@ -51,7 +52,15 @@ bool TakeIfDue(Row& row, const std::tm& now);
 // product word and configuration file, the four properties put, CrossWalk.
 void RunRow(const Row& row, const RunnerFactory& makeRunner);
 
+// What failed in one tick, each as the line logged for it: the scheduler
+// file not read or not written, a row that could not be read or whose run
+// raised. A row left to the next tick or held back by a stop is no failure.
+struct TickOutcome {
+  std::vector<std::string> failures;
+  bool Failed() const { return !failures.empty(); }
+};
+
 // One tick on the scheduler file at path.
-void RunTick(const std::string& path, const TickSeams& seams);
+TickOutcome RunTick(const std::string& path, const TickSeams& seams);
 
 }  // namespace schedule

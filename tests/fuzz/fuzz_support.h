@@ -97,11 +97,32 @@ inline bool ReachesOutside(std::string_view text) {
   return false;
 }
 
-// Runs one call into the engine and sorts what it throws.
-template <typename Call>
+// True when the exception being handled is an Expected, which then ends the
+// call as intended.
+template <typename Expected>
+bool HandlingA() {
+  try {
+    throw;
+  } catch (const Expected& e) {
+    if (Verbose()) std::fprintf(stderr, "failed: %s\n", e.what());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Runs one call into the engine and sorts what it throws. The runner's and
+// the service's harnesses name the error types their readers raise on
+// purpose (runner::SettingsError, runner::TransportError) as Expected.
+template <typename... Expected, typename Call>
 void Guarded(Call&& call) {
   try {
-    call();
+    try {
+      call();
+    } catch (...) {
+      if ((HandlingA<Expected>() || ...)) return;
+      throw;
+    }
   } catch (const norq::EngineError& e) {
     if (Verbose()) std::fprintf(stderr, "failed: %s\n", e.what());
   } catch (const base::FileError& e) {
@@ -125,6 +146,13 @@ void Guarded(Call&& call) {
     std::fprintf(stderr, "unexpected exception of unknown type\n");
     std::abort();
   }
+}
+
+// Stops the run as a fault the input found: the harness's own check of what
+// a reader gave failed.
+[[noreturn]] inline void Fault(const std::string& what) {
+  std::fprintf(stderr, "fault: %s\n", what.c_str());
+  std::abort();
 }
 
 // One row of a definition or crosswalk file: its cells in column order.

@@ -30,6 +30,8 @@ all_harnesses=(
   fuzz_translate_x12 fuzz_translate_edifact fuzz_translate_fixed fuzz_translate_tab
   fuzz_translate_xml
   fuzz_formula fuzz_calc fuzz_eval fuzz_xml_flattener
+  fuzz_scenario_line fuzz_partner_file fuzz_data_link fuzz_schedule_file
+  fuzz_mail_message fuzz_ftp_listing
 )
 if [[ $# -gt 0 ]]; then harnesses=("$@"); else harnesses=("${all_harnesses[@]}"); fi
 
@@ -43,6 +45,12 @@ dictionary_for() {
     fuzz_formula) echo formula.dict ;;
     fuzz_calc) echo calc.dict ;;
     fuzz_eval) echo eval.dict ;;
+    fuzz_scenario_line) echo scenario.dict ;;
+    fuzz_partner_file) echo partner.dict ;;
+    fuzz_data_link) echo data_link.dict ;;
+    fuzz_schedule_file) echo schedule.dict ;;
+    fuzz_mail_message) echo mail.dict ;;
+    fuzz_ftp_listing) echo ftp_listing.dict ;;
     *) echo "" ;;
   esac
 }

@@ -5,10 +5,12 @@
 // KALMORA_PAUSE_AT names a step where the process instead creates the file
 // "paused" in the directory KALMORA_PAUSE_DIR and waits until the test
 // creates "go" there, so that a test can take something away mid-run.
+// KALMORA_STEP_LOG lists the steps a run reaches.
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,8 +38,22 @@ void StopAt(std::string_view step) {
   }
 }
 
+// KALMORA_STEP_LOG names a file that gets every step reached, a line each,
+// so that a test can list the steps of a run and then kill at each.
+std::FILE* stepLog = nullptr;
+
+void LogAndStopAt(std::string_view step) {
+  std::fprintf(stepLog, "%.*s\n", static_cast<int>(step.size()), step.data());
+  std::fflush(stepLog);
+  if (!armedStep.empty()) StopAt(step);
+}
+
 struct Arming {
   Arming() {
+    if (const char* log = std::getenv("KALMORA_STEP_LOG"); log != nullptr && *log != '\0') {
+      stepLog = std::fopen(log, "a");
+      if (stepLog != nullptr) base::SetStepHandler(&LogAndStopAt);
+    }
     const char* at = std::getenv("KALMORA_CRASH_AT");
     const char* pauseAt = std::getenv("KALMORA_PAUSE_AT");
     const char* dir = std::getenv("KALMORA_PAUSE_DIR");
@@ -53,7 +69,7 @@ struct Arming {
       armedTime = std::atoi(armedStep.c_str() + hash + 1);
       armedStep.erase(hash);
     }
-    base::SetStepHandler(&StopAt);
+    if (stepLog == nullptr) base::SetStepHandler(&StopAt);
   }
 } arming;
 

@@ -6,7 +6,11 @@
 // whose crash points KALMORA_CRASH_AT arms.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,7 +55,9 @@ const KillStep kSteps[] = {
 class CrashRecovery : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = fs::path(CRASH_TEST_WORK);
+    // A directory of each test's own: ctest runs them side by side.
+    work_ =
+        fs::path(CRASH_TEST_WORK) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(work_);
     classes_ = (work_ / "classes").string();
     fs::remove(classes_);
@@ -137,14 +143,13 @@ TEST_F(CrashRecovery, ASecondRunRecoversFromAKillAtEveryStep) {
     EXPECT_GE(Counter(home, s, "ISACNT+"), interchangeAfterKill);
 
     // Job numbers: each run-log line its own; a source the kill left is
-    // translated again under a job number of its own.
+    // translated again under a job number of its own, or
     const std::vector<std::string> jobs = RunLogJobs(home / "logs/edilog.csv");
     EXPECT_EQ(std::set<std::string>(jobs.begin(), jobs.end()).size(), jobs.size())
         << ::testing::PrintToString(jobs);
-    if (sourceLeft) {
-      ASSERT_FALSE(jobs.empty());
-      EXPECT_GT(std::stol(jobs.back()), jobAfterKill);
-    }
+    // a job whose moves were recorded before the kill is finished under its
+    // own number.
+    if (sourceLeft) ASSERT_FALSE(jobs.empty());
 
     // Delivered once, or twice inside the window, never under one
     // interchange number twice.
@@ -156,6 +161,168 @@ TEST_F(CrashRecovery, ASecondRunRecoversFromAKillAtEveryStep) {
         << ::testing::PrintToString(interchanges);
     EXPECT_LE(interchanges.size(), s.deliveryMayRepeat ? 2u : 1u);
     if (options.processedDir.starts_with("/")) fs::remove_all(options.processedDir);
+  }
+}
+
+// A home for the every-step kills: the sample partner's settings (line
+// breaks of the source cleaned, an acknowledgement input file, source and
+// target moved) with two sources, so that a kill in the first job also
+// shows the second one going on.
+struct Variant {
+  const char* name;
+  std::string processedDir = "processed";
+  bool countersInDatabase = false;
+};
+
+class EveryStep : public CrashRecovery {
+ protected:
+  fs::path Home() const { return work_ / "every-step"; }
+
+  void Prepare(const Variant& v) {
+    OrdersHomeOptions options;
+    options.processedDir = v.processedDir;
+    options.partnerLines = "CRLFFM+Y";
+    options.sources = 2;
+    if (v.countersInDatabase) options.runDatabase = (Home() / "run.db").string();
+    if (v.processedDir.starts_with("/")) fs::remove_all(v.processedDir);
+    WriteOrdersHome(Home(), options);
+  }
+
+  // Every step a whole run reaches, as "step#n" for its n-th time.
+  std::vector<std::string> Steps(const Variant& v) {
+    Prepare(v);
+    const fs::path log = work_ / "steps.log";
+    fs::remove(log);
+    const ProcessEnd end = RunScenario(classes_, Home(), "scenarios/ORDERS.bat",
+                                       {"KALMORA_STEP_LOG=" + log.string()}, work_ / "steps.out");
+    EXPECT_TRUE(end.exited && end.status == 0) << end.output;
+    std::map<std::string, int> times;
+    std::vector<std::string> steps;
+    for (const std::string& step : TextLines(ReadBytes(log))) {
+      steps.push_back(step + "#" + std::to_string(++times[step]));
+    }
+    return steps;
+  }
+};
+
+// The source as the processed directory keeps it: its line breaks cleaned.
+std::string Cleaned(const std::string& text) {
+  std::string cleaned;
+  for (const char c : text) {
+    if (c != '\r' && c != '\n') cleaned += c;
+  }
+  return cleaned;
+}
+
+// The interchange number a target file carries (the last field of its
+// purchase-order header line), or "" when it holds none yet.
+std::string InterchangeOf(const fs::path& target) {
+  static const std::regex header(R"(^PH(\S+)\s.*\s(\S+)\s*$)");
+  for (const std::string& line : TextLines(ReadBytes(target))) {
+    std::smatch m;
+    if (std::regex_search(line, m, header)) return m[2].str();
+  }
+  return "";
+}
+
+void ExpectWholeHome(const fs::path& home, const Variant& v,
+                     const std::vector<std::string>& sources) {
+  const fs::path processed =
+      v.processedDir.starts_with("/") ? fs::path(v.processedDir) : home / v.processedDir;
+  // No work file of any writer anywhere; the job journal emptied, the
+  // counter marks kept.
+  for (const fs::path& dir : {home, processed}) {
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (name == ".~kalmora-job_BUYERCO.ini") {
+        EXPECT_TRUE(ReadBytes(entry.path()).starts_with("EMPTY+")) << ReadBytes(entry.path());
+        continue;
+      }
+      if (name == ".~kalmora-marks_BUYERCO.ini") continue;  // the counter marks
+      EXPECT_FALSE(name.starts_with(".~kalmora")) << entry.path();
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << entry.path();
+      EXPECT_EQ(name.find(".part"), std::string::npos) << entry.path();
+    }
+  }
+  // Each source in the processed directory exactly once, whole, and gone
+  // from the source directory; its job has its run-log line and its
+  // acknowledgement input file.
+  const std::vector<std::string> jobs = RunLogJobs(home / "logs/edilog.csv");
+  EXPECT_EQ(std::set<std::string>(jobs.begin(), jobs.end()).size(), jobs.size())
+      << ::testing::PrintToString(jobs);
+  const std::set<std::string> left = NamesIn(home / "sources");
+  for (std::size_t n = 0; n < sources.size(); ++n) {
+    const std::string name = SourceName(static_cast<int>(n + 1));
+    EXPECT_FALSE(left.contains(name)) << name;
+    int copies = 0;
+    for (const std::string& moved : NamesIn(processed)) {
+      if (!moved.starts_with(name + ".")) continue;
+      ++copies;
+      EXPECT_EQ(Cleaned(ReadBytes(processed / moved)), Cleaned(sources[n])) << moved;
+      const std::string job = moved.substr(name.size() + 1);
+      EXPECT_NE(std::find(jobs.begin(), jobs.end(), job), jobs.end())
+          << moved << " has no run-log line";
+      EXPECT_TRUE(fs::exists(home / "acks" / ("997_" + job + ".inp")))
+          << moved << " has no acknowledgement input file";
+    }
+    EXPECT_EQ(copies, 1) << name << ": " << ::testing::PrintToString(NamesIn(processed));
+  }
+  // No target left in the target directory (PROCBX+Both), and no
+  // interchange number in two target files or two deliveries.
+  for (const std::string& name : NamesIn(home / "out")) {
+    EXPECT_FALSE(fs::is_regular_file(home / "out" / name)) << name;
+  }
+  std::set<std::string> interchanges;
+  long highest = 0;
+  for (const fs::path& dir : {processed, home / "out"}) {
+    for (const std::string& name : NamesIn(dir)) {
+      if (!name.starts_with("order850_") || name.find("_flat") == std::string::npos) continue;
+      const std::string interchange = InterchangeOf(dir / name);
+      if (interchange.empty()) continue;
+      EXPECT_TRUE(interchanges.insert(interchange).second) << interchange << " twice, in " << name;
+      highest = std::max(highest, std::stol(interchange));
+    }
+  }
+  std::set<std::string> delivered;
+  for (const auto& [order, numbers] : Deliveries(home)) {
+    for (const std::string& number : numbers) {
+      EXPECT_TRUE(delivered.insert(number).second) << number << " delivered twice";
+      highest = std::max(highest, std::stol(number));
+    }
+  }
+  EXPECT_EQ(Deliveries(home).size(), sources.size());
+  // The stored counter never below a number a target carries.
+  KillStep counters{"", "", false};
+  counters.countersInDatabase = v.countersInDatabase;
+  EXPECT_GE(Counter(home, counters, "ISACNT+"), highest);
+}
+
+TEST_F(EveryStep, AKillAtAnyStepOfTheJobsIsFinishedOrUndoneByTheNextCall) {
+  const Variant variants[] = {
+      {"counters in the partner file"},
+      {"counters in the run database", "processed", true},
+      {"processed files on another file system",
+       "/dev/shm/kalmora-every-step-" + std::to_string(::getpid()) + "/processed"},
+  };
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    const std::vector<std::string> steps = Steps(v);
+    ASSERT_GT(steps.size(), 10u);
+    for (const std::string& step : steps) {
+      SCOPED_TRACE("killed at " + step);
+      Prepare(v);
+      std::vector<std::string> sources;
+      for (int n = 1; n <= 2; ++n) sources.push_back(ReadBytes(Home() / "sources" / SourceName(n)));
+      const ProcessEnd killed = RunScenario(classes_, Home(), "scenarios/ORDERS.bat",
+                                            {"KALMORA_CRASH_AT=" + step}, work_ / "killed.out");
+      ASSERT_FALSE(killed.exited) << "the step was never reached: " << killed.output;
+      const ProcessEnd again =
+          RunScenario(classes_, Home(), "scenarios/ORDERS.bat", {}, work_ / "again.out");
+      ASSERT_TRUE(again.exited && again.status == 0) << again.output;
+      ExpectWholeHome(Home(), v, sources);
+      if (::testing::Test::HasFailure()) return;
+    }
+    if (v.processedDir.starts_with("/")) fs::remove_all(fs::path(v.processedDir).parent_path());
   }
 }
 

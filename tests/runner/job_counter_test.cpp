@@ -82,10 +82,51 @@ TEST_F(JobCounterTest, TheJobIsJobcntPlusOneAndOnlyTheCounterLineChanges) {
   EXPECT_EQ(state->job.jobNumber, "42");
   EXPECT_EQ(state->job.interchangeCounter, "7");
   EXPECT_EQ(state->partner.Value(Key::JobCounter), "42");
+  // While the call runs the file holds the block of numbers it took ahead;
+  // at its end, the last number it used.
+  EXPECT_EQ(ReadPartnerFile(Path("P.ini")).Value(Key::JobCounter), "141");
+  ReturnUntakenJobNumbers(*state);
 
   std::string expected = before;
   expected.replace(expected.find("JOBCNT+41"), 9, "JOBCNT+42");
   EXPECT_EQ(FileBytes(Path("P.ini")), expected);
+}
+
+// The counter rewrites of a job are flushed with its other files at the end
+// of the scenario; the counter marks, flushed ahead of them, are what a power
+// cut cannot take back. After a restart (marks of another boot) the
+// counters go on from the marks when the partner file lags behind them.
+TEST_F(JobCounterTest, AfterARestartTheCountersGoOnFromTheirMarks) {
+  struct Case {
+    const char* name;
+    const char* marks;
+    const char* job;
+    const char* interchange;
+  };
+  const Case cases[] = {
+      {"marks of an earlier boot ahead of the file", "JOB+500\nISA+900\nBOOT+an-earlier-boot\n",
+       "501", "900"},
+      {"marks of an earlier boot behind the file", "JOB+5\nISA+3\nBOOT+an-earlier-boot\n", "42",
+       "7"},
+      {"no marks yet", nullptr, "42", "7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WritePartner("P.ini", "ISACNT+7\r\nJOBCNT+41\r\n");
+    std::filesystem::remove_all(Path("logs"));  // the jobs of the case before
+    MakeDirectory("logs");
+    std::filesystem::remove(Path(".~kalmora-marks_P.ini"));
+    if (c.marks != nullptr) PutFile(Path(".~kalmora-marks_P.ini"), c.marks);
+    auto state = Loaded("P.ini");
+    EXPECT_EQ(NextJob(*state), c.job);
+    EXPECT_EQ(state->job.interchangeCounter, c.interchange);
+    // The marks now cover this boot's next numbers.
+    const std::string marks = FileBytes(Path(".~kalmora-marks_P.ini"));
+    EXPECT_EQ(marks.find("an-earlier-boot"), std::string::npos) << marks;
+    EXPECT_GT(std::stol(marks.substr(marks.find("JOB+") + 4)), std::stol(c.job)) << marks;
+    // Within the same boot the file is exact: the next job follows it.
+    EXPECT_EQ(NextJob(*state), std::to_string(std::stol(c.job) + 1));
+  }
 }
 
 TEST_F(JobCounterTest, EmptyOrMissingCountersCountAsZero) {
@@ -106,6 +147,7 @@ TEST_F(JobCounterTest, EmptyOrMissingCountersCountAsZero) {
     auto state = Loaded("P.ini");
     EXPECT_EQ(NextJob(*state), "1") << c.name;
     EXPECT_EQ(state->job.interchangeCounter, c.interchange) << c.name;
+    ReturnUntakenJobNumbers(*state);
     EXPECT_EQ(ReadPartnerFile(Path("P.ini")).Value(Key::JobCounter), "1") << c.name;
   }
 }
@@ -148,6 +190,7 @@ TEST_F(JobCounterTest, ACrOnlyPartnerFileCountsOnAndKeepsItsLines) {
               Path("logs") + "\rJOBCNT+41\rISACNT+7\r");
   auto state = Loaded("P.ini");
   EXPECT_EQ(NextJob(*state), "42");
+  ReturnUntakenJobNumbers(*state);  // as the end of the scenario does
   EXPECT_EQ(FileBytes(Path("P.ini")),
             "\xEF\xBB\xBF"
             "DESC+P\rELOG+" +
@@ -190,6 +233,7 @@ TEST_F(JobCounterTest, ANumberNamingAnExistingFileIsPassedOver) {
     auto state = Loaded("P.ini");
     EXPECT_EQ(NextJob(*state), "43") << c.name;
     EXPECT_EQ(FileBytes(Path(c.file)), "another job's") << c.name;
+    ReturnUntakenJobNumbers(*state);  // as the end of the scenario does
     EXPECT_NE(FileBytes(Path("P.ini")).find("JOBCNT+43\r\n"), std::string::npos) << c.name;
   }
 }
@@ -218,8 +262,9 @@ TEST_F(JobCounterTest, ALineEditedIntoThePartnerFileDuringAJobSurvivesTheCounter
 
   openlog(*state);
   EXPECT_EQ(state->job.jobNumber, "43");
+  ReturnUntakenJobNumbers(*state);
   std::string expected = edited;
-  expected.replace(expected.find("JOBCNT+42"), 9, "JOBCNT+43");
+  expected.replace(expected.find("JOBCNT+141"), 10, "JOBCNT+43");
   EXPECT_EQ(FileBytes(Path("P.ini")), expected);
 }
 

@@ -384,13 +384,13 @@ TEST_F(PipelineTest, AFailingSourceQueryTranslatesNothing) {
 }
 
 TEST_F(PipelineTest, AnInputOutputFailureGoesThroughTheUiHook) {
-  // The source is a link to a device: its backup is made, its rewrite
-  // refused.
-  fs::create_symlink("/dev/null", Path("in/dev.txt"));
+  // The source is a link to a file that is gone: its backup (the link
+  // itself) is made, its reading fails.
+  fs::create_symlink(Path("in/gone.txt"), Path("in/dev.txt"));
   ScenarioLine line = OrdersScenario();
   line[ScenarioArgument::SourceFile] = "dev.txt";
   const std::string refused =
-      "Error - Cannot write file " + Path("in/dev.txt") + ": /dev/null is not a regular file";
+      "Error - Cannot open file " + Path("in/dev.txt") + ": No such file or directory";
 
   auto state = Job("CRLFFM+Y\r\n", line);
   translatefile(*state, seams_.Seams());

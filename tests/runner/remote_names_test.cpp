@@ -40,6 +40,23 @@ struct UploadCase {
   const char* remote;
 };
 
+// Only plain files are taken from a listing, their names as the server
+// gives them (blanks inside kept); the bare-name check comes after.
+TEST(RemoteNames, ListingsGiveThePlainFilesNames) {
+  EXPECT_EQ(PlainFilesOfMlsd("type=cdir; .\r\ntype=pdir; ..\r\ntype=dir; sub\r\n"
+                             "type=file;size=3; a.edi\r\nSize=5;Type=File; b c.x12\r\n"
+                             "type=file;\r\ntype=OS.unix=slink:/x; l\n"),
+            (std::vector<std::string>{"a.edi", "b c.x12"}));
+  EXPECT_EQ(PlainFilesOfList("-rw-r--r-- 1 ftp ftp 120 Nov 14 10:15 order1.x12\r\n"
+                             "drwxr-xr-x 2 ftp ftp 4096 Nov 14 10:15 archive\r\n"
+                             "-rw-r--r--   1 ftp   ftp     7 Jan  1  2026 two  blanks.txt\r\n"
+                             "lrwxrwxrwx 1 ftp ftp 7 Nov 14 10:15 l -> /etc/passwd\r\n"
+                             "-rw-r--r-- 1 ftp ftp 7 Nov 14\r\n"
+                             "total 3\n-rw-r--r-- 1 ftp ftp 1 Nov 14 10:15 ../up"),
+            (std::vector<std::string>{"order1.x12", "two  blanks.txt", "../up"}));
+  EXPECT_FALSE(RefusedNameCause("../up").empty());
+}
+
 TEST(RemoteNames, UploadNamesJoinTheDirectoryPartWithSlash) {
   const std::vector<UploadCase> cases = {
       {"relative directory with backslash", "out\\*.*", "/home/OUT/a.edi", "out/a.edi"},

@@ -138,6 +138,11 @@ TEST_F(DriverTest, TheScanTakesRegularNonEmptyFilesOtherThanWorkFilesAndBackups)
         {"01_02_2023_a.txt", "x"}, {"a.txt", "x"}},
        {},
        {"01_02_2023_a.txt", "a.txt"}},
+      {"a rewrite or copy that a kill left never, however wide the mask", "*",
+       {{".~kalmora4242_0", "the cleaned order"}, {".~kalmora-job_BUYERCO.ini", "x"},
+        {"a.txt", "x"}},
+       {},
+       {"a.txt"}},
   };
   Partner();
   Scenario("a.txt");
@@ -572,9 +577,12 @@ struct BadSettingsCase {
 
 TEST_F(DriverTest, UnreadableSettingsFailTheCallNamingTheFile) {
   const std::vector<BadSettingsCase> cases = {
-      {"configuration", "missing.ini", "S.bat", "P.ini", "@", "File not found: " + Path("missing.ini")},
-      {"scenario", "kalmora.ini", "missing.bat", "P.ini", "@", "File not found: " + Path("missing.bat")},
-      {"partner", "kalmora.ini", "S.bat", "missing.ini", "@", "File not found: " + Path("missing.ini")},
+      {"configuration", "missing.ini", "S.bat", "P.ini", "@",
+       "File not found: " + Path("missing.ini")},
+      {"scenario", "kalmora.ini", "missing.bat", "P.ini", "@",
+       "File not found: " + Path("missing.bat")},
+      {"partner", "kalmora.ini", "S.bat", "missing.ini", "@",
+       "File not found: " + Path("missing.ini")},
       {"source link", "kalmora.ini", "S.bat", "P.ini", "missing.lik",
        "File not found: " + Path("links/missing.lik")},
       {"configuration of random bytes", "junk.ini", "S.bat", "P.ini", "@",

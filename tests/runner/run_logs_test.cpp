@@ -369,6 +369,7 @@ TEST_F(RunDatabaseLogsTest, TheInterchangeCounterIsStoredWhereTheJobCounterIs) {
   auto file = Loaded("ISACNT+3\r\nJOBCNT+41\r\n");
   openlog(*file);
   StoreInterchangeCounter(*file, "4");
+  ReturnUntakenJobNumbers(*file);  // as the end of the scenario does
   const SettingsRecord stored = ReadPartnerFile(Path("P.ini"));
   EXPECT_EQ(stored.Value(Key::InterchangeCounter), "4");
   EXPECT_EQ(stored.Value(Key::JobCounter), "42");

@@ -227,8 +227,10 @@ TEST_F(RunnerFaults, AFaultDelaysTheSourceAndNamesItsCause) {
     // Nothing half-written; the source kept as it was.
     EXPECT_EQ(WithoutLine(WithoutLine(ReadBytes(partner), "JOBCNT+"), "ISACNT+"),
               WithoutLine(WithoutLine(partnerBefore, "JOBCNT+"), "ISACNT+"));
+    // The partner's job journal and counter marks stay.
     for (const std::string& name : NamesIn(f.home / "partners")) {
-      EXPECT_TRUE(name == "BUYERCO.ini" || name.ends_with(".lock") || name.starts_with("filler"))
+      EXPECT_TRUE(name == "BUYERCO.ini" || name.ends_with(".lock") || name.starts_with("filler") ||
+                  name == ".~kalmora-job_BUYERCO.ini" || name == ".~kalmora-marks_BUYERCO.ini")
           << name;
     }
     ExpectWholeRunLog(f.home / "logs/edilog.csv");

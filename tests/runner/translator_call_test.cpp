@@ -103,6 +103,7 @@ TEST_F(TranslatorCallTest, TheCounterStepStoresTheJobsCounterPlusOne) {
 TEST_F(TranslatorCallTest, ARaisedInterchangeNumberIsStoredInThePartnerFile) {
   auto state = Job("ISACNT+41\r\nJOBCNT+3\r\n");
   translatefile(*state, seams_.Seams());
+  ReturnUntakenJobNumbers(*state);  // as the end of the scenario does
   const SettingsRecord partner = ReadPartnerFile(Path("P.ini"));
   EXPECT_EQ(partner.Value(Key::InterchangeCounter), "42");
   EXPECT_EQ(partner.Value(Key::JobCounter), "4");

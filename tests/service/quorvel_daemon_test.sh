@@ -2,7 +2,7 @@
 # quorvel as the service runs it: --daemon with a one-second tick on a
 # scheduler file of the test's own, first with the real runner on a copy of
 # the sample home, then with a stand-in runner that holds its run open while
-# the daemon gets SIGTERM.
+# the daemon gets SIGTERM, and past the time of the next tick.
 # Usage: quorvel_daemon_test.sh QUORVEL AUTOCALL LIBNORQ LIBEXECUTE_NORQ LIBWAITING_RUNNER WORKDIR SAMPLE_HOME_SCRIPT
 set -u
 quorvel=$1 autocall=$2 norq=$3 runner=$4 waiting=$5 work=$6 sample_home=$7
@@ -72,6 +72,28 @@ status=$?
 [ ! -e "$work/second.bat.started" ] || fail "the second row started after SIGTERM"
 [ "$(cut -f4 "$sched" | head -1)" != "" ] || fail "the first row was not moved"
 [ "$(cut -f4 "$sched" | tail -1)" == "" ] || fail "the second row was moved"
+
+# --- a tick whose time comes during a run starts as soon as the run ends,
+# not a whole tick after it: a row due every second, a two-second tick and a
+# run held open past the next tick's time.
+sched=$work/scheduler-held.txt
+printf '%s\t%s\t08:00:00\t\t\t0:0:0:1\tY\t%s|Kalmora|kalmora.ini\t\r\n' \
+  "$work/held.bat" "$yesterday" "$work" > "$sched"
+"$quorvel" --daemon --tick 2 --scheduler "$sched" 2>"$work/daemon-held.err" &
+pid=$!
+wait_for test -e "$work/held.bat.started" || fail "the held row did not start"
+sleep 3
+rm -f "$work/held.bat.started"
+released=$(date +%s%N)
+touch "$work/held.bat.go"
+wait_for test -e "$work/held.bat.started" || fail "the held row did not run again"
+restarted=$(date +%s%N)
+kill -TERM $pid
+wait $pid
+# The old rhythm waited the whole tick (2 s) after the run; now the next
+# tick follows at once (the margin is for a loaded machine).
+gap_ms=$(( (restarted - released) / 1000000 ))
+[ $gap_ms -lt 1500 ] || fail "the next tick came ${gap_ms} ms after the held run ended"
 
 [ $failures -eq 0 ] && echo "all checks passed"
 exit $failures

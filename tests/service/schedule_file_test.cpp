@@ -1,6 +1,8 @@
 #include "service/scheduler/schedule_file.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <unistd.h>
 
 #include <filesystem>
@@ -49,6 +51,48 @@ TEST(ScheduleFile, ALoneCrEndsARowAndAByteOrderMarkIsPassedOver) {
   EXPECT_EQ(rows[0][0], "a");
   EXPECT_EQ(rows[0][1], "1");
   EXPECT_EQ(rows[1][0], "b");
+}
+
+struct LineEndCase {
+  const char* name;
+  std::string content;
+  std::vector<std::string> scenarios;  // cell 1 of each grid row, the last empty one included
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
+
+class LineEndTest : public ::testing::TestWithParam<LineEndCase> {};
+
+// A lone CR ends a line as LF and CR LF do; a leading UTF-8 byte-order mark
+// is passed over; no CR is left in a cell.
+TEST_P(LineEndTest, EndsLinesAndPassesOverTheMark) {
+  std::vector<std::string> scenarios;
+  for (const Row& row : schedule::ReadForGrid(GetParam().content)) {
+    scenarios.push_back(row[schedule::kScenario]);
+    EXPECT_EQ(row[schedule::kNextRunDate].find('\r'), std::string::npos) << GetParam().name;
+  }
+  EXPECT_EQ(scenarios, GetParam().scenarios);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineEndTest,
+    ::testing::Values(
+        LineEndCase{"lf", "a\t1\nb\t2\n", {"a", "b", ""}},
+        LineEndCase{"cr_lf", "a\t1\r\nb\t2\r\n", {"a", "b", ""}},
+        LineEndCase{"lone_cr", "a\t1\rb\t2\r", {"a", "b", ""}},
+        LineEndCase{"lone_cr_last_line_unended", "a\t1\rb\t2", {"a", "b", ""}},
+        LineEndCase{"mixed", "a\t1\rb\t2\r\nc\t3\nd\t4", {"a", "b", "c", "d", ""}},
+        LineEndCase{"two_crs_make_an_empty_line", "a\t1\r\rb\t2\r", {"a", "", "b", ""}},
+        LineEndCase{"lf_cr_is_two_line_ends", "a\t1\n\rb\t2", {"a", "", "b", ""}},
+        LineEndCase{"byte_order_mark", "\xEF\xBB\xBF/h/a.bat\t1\r\n", {"/h/a.bat", ""}},
+        LineEndCase{"byte_order_mark_alone", "\xEF\xBB\xBF", {""}},
+        LineEndCase{"mark_inside_is_data", "a\t1\n\xEF\xBB\xBF" "b\t2\n",
+                    {"a", "\xEF\xBB\xBF" "b", ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScheduleFile, ServiceReadingOfLoneCrLinesWritesCrLf) {
+  EXPECT_EQ(schedule::Format(schedule::ReadForService("\xEF\xBB\xBF" "a\t1\t\r\rb\t2\t\r")),
+            "a\t1\t\t\t\t\t\t\t\r\nb\t2\t\t\t\t\t\t\t\r\n");
 }
 
 TEST(ScheduleFile, GridReadingKeepsLinePlacesAndAddsOneEmptyRow) {

@@ -89,7 +89,8 @@ class TickTest : public ::testing::Test {
   }
 
   // One tick; the clock gives the times in turn, the last one again.
-  void Tick(std::vector<std::tm> times, std::function<bool()> stop = [] { return false; }) {
+  schedule::TickOutcome Tick(std::vector<std::tm> times,
+                             std::function<bool()> stop = [] { return false; }) {
     size_t read = 0;
     schedule::TickSeams seams;
     seams.now = [&] { return times[std::min(read++, times.size() - 1)]; };
@@ -101,7 +102,7 @@ class TickTest : public ::testing::Test {
       if (priority == LOG_ERR) errors_.push_back(line);
     };
     seams.stopRequested = std::move(stop);
-    schedule::RunTick(path_, seams);
+    return schedule::RunTick(path_, seams);
   }
 
   fs::path dir_;
@@ -122,7 +123,7 @@ class TickTable : public TickTest, public ::testing::WithParamInterface<TickCase
 
 TEST_P(TickTable, MovesAndRuns) {
   Write(GetParam().before);
-  for (const auto& times : GetParam().ticks) Tick(times);
+  for (const auto& times : GetParam().ticks) EXPECT_FALSE(Tick(times).Failed());
   EXPECT_EQ(Read(), GetParam().after);
   EXPECT_EQ(recorder_.runs, GetParam().runs);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
@@ -205,10 +206,12 @@ TEST_F(TickTest, FailingRowIsLoggedMovedAndTheNextRowRuns) {
   Write(Line("bad.bat", "12/11/2026 08:00:00", "", "0:1:0:0") +
         Line("good.bat", "12/11/2026 08:00:00", "", "0:1:0:0"));
   recorder_.failing = "bad.bat";
-  Tick({At(12, 11, 2026, 10, 0, 0)});
+  const schedule::TickOutcome outcome = Tick({At(12, 11, 2026, 10, 0, 0)});
   EXPECT_EQ(recorder_.runs, std::vector<std::string>{"good.bat"});
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_NE(errors_[0].find("row 1 (bad.bat)"), std::string::npos) << errors_[0];
+  // The tick reports the row that failed, for --once's exit status.
+  EXPECT_EQ(outcome.failures, errors_);
   // Not retried: moved before the run.
   EXPECT_EQ(Read(), Line("bad.bat", "12/11/2026 11:00:00", "12/11/2026 10:00:00", "0:1:0:0") +
                         Line("good.bat", "12/11/2026 11:00:00", "12/11/2026 10:00:00", "0:1:0:0"));
@@ -218,7 +221,8 @@ TEST_F(TickTest, UnreadableRowsLogTheirOwnLineAndTheOthersRun) {
   const std::string badInterval = Line("a.bat", "12/11/2026 08:00:00", "", "1:2:x");
   const std::string badDate = Line("b.bat", "32/11/2026 08:00:00", "", "0:1:0:0");
   Write(badInterval + badDate + Line("c.bat", "12/11/2026 08:00:00", "", "0:1:0:0"));
-  Tick({At(12, 11, 2026, 10, 0, 0)});
+  const schedule::TickOutcome outcome = Tick({At(12, 11, 2026, 10, 0, 0)});
+  EXPECT_EQ(outcome.failures, errors_);
   EXPECT_EQ(recorder_.runs, std::vector<std::string>{"c.bat"});
   ASSERT_EQ(errors_.size(), 2u);
   EXPECT_NE(errors_[0].find("row 1 (a.bat)"), std::string::npos) << errors_[0];
@@ -269,8 +273,43 @@ TEST_F(TickTest, StopRequestedDuringARunStartsNoOtherRow) {
                         Line("b.bat", "12/11/2026 08:00:00", "", "0:1:0:0"));
 }
 
+TEST_F(TickTest, RowsHeldBackByAStopOrAnEditAreNoFailure) {
+  Write(Line("a.bat", "12/11/2026 08:00:00", "", "0:1:0:0") +
+        Line("b.bat", "12/11/2026 08:00:00", "", "0:1:0:0"));
+  bool stop = false;
+  recorder_.during = [&](const std::string&) { stop = true; };
+  EXPECT_FALSE(Tick({At(12, 11, 2026, 10, 0, 0)}, [&] { return stop; }).Failed());
+}
+
+// Editors on every system have written the file: a lone CR ends a line as
+// LF and CR LF do, and a byte-order mark before the first line is no part of
+// its scenario. The due row's line is replaced in place, every other line
+// kept as it stands, and the tidy rewrite gives CR LF lines.
+TEST_F(TickTest, LoneCrLinesAndAByteOrderMarkAreReadAndRewritten) {
+  auto crOnly = [](std::string line) {
+    line.erase(line.size() - 2);
+    return line + "\r";
+  };
+  const std::string later = Line("b.bat", "13/11/2026 08:00:00", "", "0:1:0:0");
+  Write("\xEF\xBB\xBF" + crOnly(Line("a.bat", "12/11/2026 08:00:00", "", "0:1:0:0")) +
+        crOnly(later) + "\r" + Line("c.bat", "12/11/2026 09:00:00", "", "0:1:0:0"));
+  recorder_.during = [&](const std::string& scenario) {
+    if (scenario != "a.bat") return;
+    // Stored before the run: the lines after it untouched.
+    EXPECT_EQ(Read(), "\xEF\xBB\xBF" +
+                          Line("a.bat", "12/11/2026 11:00:00", "12/11/2026 10:00:00", "0:1:0:0") +
+                          crOnly(later) + "\r" +
+                          Line("c.bat", "12/11/2026 09:00:00", "", "0:1:0:0"));
+  };
+  EXPECT_FALSE(Tick({At(12, 11, 2026, 10, 0, 0)}).Failed());
+  EXPECT_EQ(recorder_.runs, (std::vector<std::string>{"a.bat", "c.bat"}));
+  EXPECT_EQ(Read(), Line("a.bat", "12/11/2026 11:00:00", "12/11/2026 10:00:00", "0:1:0:0") +
+                        later +
+                        Line("c.bat", "12/11/2026 11:00:00", "12/11/2026 10:00:00", "0:1:0:0"));
+}
+
 TEST_F(TickTest, MissingFileRunsNothingAndIsCreatedEmpty) {
-  Tick({At(12, 11, 2026, 10, 0, 0)});
+  EXPECT_FALSE(Tick({At(12, 11, 2026, 10, 0, 0)}).Failed());
   EXPECT_TRUE(recorder_.runs.empty());
   EXPECT_TRUE(fs::exists(path_));
   EXPECT_EQ(Read(), "");
@@ -278,7 +317,8 @@ TEST_F(TickTest, MissingFileRunsNothingAndIsCreatedEmpty) {
 
 TEST_F(TickTest, UnreadableFileRunsNothingWritesNothingAndSaysWhy) {
   fs::create_directories(path_);
-  Tick({At(12, 11, 2026, 10, 0, 0)});
+  const schedule::TickOutcome outcome = Tick({At(12, 11, 2026, 10, 0, 0)});
+  EXPECT_EQ(outcome.failures, errors_);
   EXPECT_TRUE(recorder_.runs.empty());
   EXPECT_TRUE(fs::is_directory(path_));
   ASSERT_EQ(errors_.size(), 1u);

@@ -93,12 +93,55 @@ TEST(QuorvelCommandLine, UnknownArgumentIsRefused) {
   EXPECT_NE(run.output.find("unknown argument --deamon"), std::string::npos) << run.output;
 }
 
+TEST(QuorvelCommandLine, TickThatIsNoWholeNumberOfSecondsIsRefused) {
+  for (const char* tick : {"0", "-5", "1.5", "30s", "", "99999999999"}) {
+    auto run = RunCommand(std::string(QUORVEL_PROGRAM) + " --daemon --tick '" + tick + "'");
+    EXPECT_EQ(run.status, 2) << tick << ": " << run.output;
+    EXPECT_NE(run.output.find("--tick needs a whole number of seconds above 0"), std::string::npos)
+        << run.output;
+  }
+}
+
 TEST_F(QuorvelProgram, OnceCreatesAMissingSchedulerFileEmpty) {
   const fs::path file = root_ / "scheduler.txt";
   auto run = RunCommand(std::string(QUORVEL_PROGRAM) + " --once --scheduler " + file.string());
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(fs::exists(file));
   EXPECT_EQ(Read(file), "");
+}
+
+// A row whose runner cannot be created (no class registry here) fails: the
+// tick goes on to the next row, and --once exits 1 naming the row on
+// stderr. A row that is not due is no failure.
+TEST_F(QuorvelProgram, OnceExitsOneNamingTheRowsThatFailed) {
+  const fs::path file = root_ / "scheduler.txt";
+  const std::string cells = "\t0:1:0:0\tY\t/h|Kalmora|kalmora.ini\t\r\n";
+  const std::string tomorrow = "\t01/01/2999\t08:00:00\t\t" + cells;
+  const std::string due = "\t01/01/2020\t08:00:00\t\t" + cells;
+  std::ofstream(file, std::ios::binary) << "/h/later.bat" + tomorrow << "/h/first.bat" + due
+                                        << "/h/second.bat" + due;
+  const std::string command = "KALMORA_CLASSES=" + (root_ / "no-classes").string() + " " +
+                              QUORVEL_PROGRAM + " --once --scheduler " + file.string();
+  auto run = RunCommand(command);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("quorvel: failed: row 2 (/h/first.bat)"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("quorvel: failed: row 3 (/h/second.bat)"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("failed: row 1"), std::string::npos) << run.output;
+
+  // Both rows were moved before their runs: the next --once has nothing due.
+  auto again = RunCommand(command);
+  EXPECT_EQ(again.status, 0) << again.output;
+}
+
+TEST_F(QuorvelProgram, OnceExitsOneWhenTheSchedulerFileCannotBeRead) {
+  const fs::path file = root_ / "scheduler.txt";
+  fs::create_directories(file);  // a directory in the file's place
+  auto run = RunCommand(std::string(QUORVEL_PROGRAM) + " --once --scheduler " + file.string());
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("quorvel: failed: scheduler file not read"), std::string::npos)
+      << run.output;
 }
 
 }  // namespace

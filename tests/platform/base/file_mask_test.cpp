@@ -3,8 +3,12 @@
 #include "platform/base/file_mask.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <string>
 #include <string_view>
+
+#include "platform/base/work_files.h"
 
 namespace {
 
@@ -31,6 +35,22 @@ TEST(FileMask, MatchesAsTheAnalystsPlatformDoes) {
   for (const MaskCase& c : kMaskCases) {
     EXPECT_EQ(base::MatchesFileMask(c.mask, c.file), c.matches) << c.name;
   }
+}
+
+// What a writer leaves while it writes, and a kill leaves for good: the
+// temporary file of a rewrite, the copy in progress of a move. No mask of a
+// scenario or a tree reaches it, however wide.
+TEST(FileMask, NoMaskMatchesAWorkFileLeftBehind) {
+  const std::string path = base::WorkFileFor("/in/order.x12");
+  ASSERT_TRUE(path.starts_with("/in/")) << path;
+  const std::string left = path.substr(4);
+  ASSERT_TRUE(base::IsWorkFileName(left));
+  for (const std::string_view mask : {"*", "*.*", "?*", ".*", ".~*", "*x12*", "*.x12", "order*"}) {
+    EXPECT_FALSE(base::MatchesFileMask(mask, left)) << mask << " takes " << left;
+  }
+  EXPECT_EQ(base::WorkFileOwner(left), static_cast<long>(::getpid()));
+  EXPECT_EQ(base::WorkFileOwner(".~kalmora-job_BUYERCO.ini"), 0);
+  EXPECT_TRUE(base::MatchesFileMask("*", "order.x12"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/base/errors.h"
+#include "platform/base/work_files.h"
 
 namespace base {
 namespace {
@@ -255,7 +256,7 @@ TEST_F(FileUpdateTest, ARewriteThroughLinksReplacesTheFileTheyNameAndKeepsTheLin
   }
   for (const fs::path& dir : {dir_, dir_ / "real"}) {
     for (const auto& entry : fs::directory_iterator(dir)) {
-      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+      EXPECT_FALSE(IsWorkFileName(entry.path().filename().string())) << entry.path();
     }
   }
 }
@@ -298,7 +299,7 @@ TEST_F(FileUpdateTest, TargetsThatAreNoRegularFileAreRefusedByNameAndLeftAlone) 
   EXPECT_EQ(after.st_rdev, null.st_rdev);
   EXPECT_FALSE(fs::exists("/dev/null.lock"));
   for (const auto& entry : fs::directory_iterator("/dev")) {
-    EXPECT_FALSE(entry.path().filename().string().starts_with("null.tmp")) << entry.path();
+    EXPECT_FALSE(IsWorkFileName(entry.path().filename().string())) << entry.path();
   }
   EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
   EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
@@ -306,19 +307,14 @@ TEST_F(FileUpdateTest, TargetsThatAreNoRegularFileAreRefusedByNameAndLeftAlone) 
   EXPECT_TRUE(Others({"fifo", "folder", "null-link"}).empty());
 }
 
-TEST_F(FileUpdateTest, ATemporaryNameTooLongFailsAndKeepsTheOldFile) {
-  // The longest name the directory takes: the temporary beside it, which
-  // adds to the name, cannot be made, whoever runs the test.
+TEST_F(FileUpdateTest, TheLongestNameIsRewrittenSinceTheTemporaryNameDoesNotGrowWithIt) {
+  // The longest name the directory takes: the temporary beside it has a
+  // short reserved name of its own, so the rewrite is made.
   const std::string name(NAME_MAX, 'n');
   const std::string path = (dir_ / name).string();
   PutFile(path, "old content");
-  try {
-    WriteFileAtomic(path, "new content");
-    ADD_FAILURE() << "written";
-  } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot write file " + path + ": File name too long");
-  }
-  EXPECT_EQ(ReadWholeFile(path), "old content");
+  WriteFileAtomic(path, "new content");
+  EXPECT_EQ(ReadWholeFile(path), "new content");
   EXPECT_TRUE(Others({name}).empty());
 }
 

@@ -1,0 +1,1 @@
+kalmora "ORDERS850.bat" "partners/BUYERCO.ini" "X12_850.for" "FLAT_PO.for" "*.x12" "X12_850_FLAT.fil" "AUTO" "@" "@" "X12 850 orders of BUYERCO into flat purchase-order files" "scenarios/LINESDB.bat"

@@ -1,0 +1,1 @@
+﻿kalmora "A.bat" "P.ini" "a b.for" "" "" "" "" "@" "@" "" ""

@@ -1,0 +1,1 @@
+kalmora "first.bat" "P.ini" "a.for" "b.for" "*.*" "" "out.txt" "@" "@" "one" "second.bat"kalmora "second.bat" "P.ini" "b.for" "c.for" "x.txt" "" "AUTO" "@" "@" "two" ""
