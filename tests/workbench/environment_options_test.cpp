@@ -256,6 +256,22 @@ TEST(Purge, DropsOldRunsAndOldFilesOnlyAndASecondPurgeChangesNothing) {
                                                               "error2.log", "recent.txt", "sub"}));
 }
 
+// A partner's job journal and counter marks, and a rewrite in progress, are
+// the runner's own however old they are: a purge of their folder keeps them.
+TEST(Purge, KeepsTheRunnersJournalsMarksAndWorkFiles) {
+  Home home;
+  PurgeHome p(home);
+  const std::vector<std::string> kept = {".~kalmora-job_P.ini", ".~kalmora-marks_P.ini",
+                                         ".~kalmora1_1"};
+  for (const std::string& name : kept) {
+    home.Write("logs/" + name, "x");
+    AgeDays(home / ("logs/" + name), 30);
+  }
+  p.o.options.Purge();
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(home / ("logs/" + name))) << name;
+  EXPECT_FALSE(fs::exists(home / "logs/old.txt"));
+}
+
 TEST(Purge, BadInputIsNamedAndDeletesNothingThere) {
   struct Case {
     const char* name;

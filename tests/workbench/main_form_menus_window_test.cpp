@@ -18,8 +18,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/base/file_update.h"
 #include "tests/support/screenshots.h"
 #include "tests/workbench/shell_fakes.h"
+#include "workbench/editors/views/repository_form.h"
 #include "workbench/shell/views/help_window.h"
 #include "workbench/shell/views/main_form.h"
 
@@ -122,6 +124,49 @@ TEST_F(MainFormMenus, NewScenarioRenameAndDeleteFromThePopupShowInTheTree) {
   EXPECT_FALSE(fs::exists(home / "scenarios/Weekly.bat"));
   EXPECT_FALSE(TreeTexts(form.TreeView1()).contains("Weekly.bat"));
   EXPECT_TRUE(TreeTexts(form.TreeView1()).contains("ORDERS850.bat"));
+}
+
+// A right click and Rename on the message open in its editor renames its
+// file and leaves the editor open, its unsaved edit kept, on the new name:
+// nothing is read again from the file and nothing is written over it.
+TEST_F(MainFormMenus, RenamingTheOpenMessageKeepsItsUnsavedEdit) {
+  form.MessageButtonClick();
+  Click("FLAT_PO.for");
+  QMdiSubWindow* window = form.ClientArea()->activeSubWindow();
+  ASSERT_NE(window, nullptr);
+  auto* editor = qobject_cast<editors::TRepository*>(window->widget());
+  ASSERT_NE(editor, nullptr);
+  editor->editor().grid2.SetCell(1, 1, "EDITED");
+  const std::string bytes = base::ReadWholeFile(home / "messages/FLAT_PO.for");
+
+  // The right click selects the node; the editor stays as it is.
+  QTreeWidgetItem* item = ItemNamed(form.TreeView1(), "FLAT_PO.for");
+  ASSERT_NE(item, nullptr);
+  emit form.TreeView1()->customContextMenuRequested(
+      form.TreeView1()->visualItemRect(item).center());
+  form.PopupMenu1()->hide();
+  QApplication::processEvents();
+  Popup("Rename1");
+  QLineEdit* name = nullptr;
+  for (QLineEdit* edit : form.TreeView1()->findChildren<QLineEdit*>()) {
+    if (edit->isVisible()) name = edit;
+  }
+  ASSERT_NE(name, nullptr);
+  name->setText("FLAT_PO2");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(name, &enter);
+  QApplication::processEvents();
+  QApplication::processEvents();
+
+  EXPECT_TRUE(prompt.shown.empty()) << prompt.shown.front();
+  EXPECT_FALSE(fs::exists(home / "messages/FLAT_PO.for"));
+  EXPECT_EQ(base::ReadWholeFile(home / "messages/FLAT_PO2.for"), bytes);
+  ASSERT_EQ(form.ClientArea()->activeSubWindow(), window);
+  EXPECT_EQ(editor->editor().grid2.Cell(1, 1), "EDITED");
+  EXPECT_EQ(editor->editor().FileName, home / "messages/FLAT_PO2.for");
+  EXPECT_TRUE(editor->windowTitle().endsWith(" - FLAT_PO2.for"))
+      << editor->windowTitle().toStdString();
+  EXPECT_EQ(form.TreeView1()->currentItem()->text(0), "FLAT_PO2.for");
 }
 
 TEST_F(MainFormMenus, AToolsItemOpensItsWindow) {

@@ -176,6 +176,31 @@ struct PartnerCase {
   std::string nodeText;  // with "<home>" for the home directory
 };
 
+// A scenario file of one argument names no partner: the home folder must
+// not become a partner node that opens as a file. Both trees leave the
+// scenario out and the status bar names it and what is wrong with it.
+TEST(ObjectTrees, AScenarioNamingNoPartnerIsNamedNotOpened) {
+  for (const char kind : {'S', 'F'}) {
+    Home home;
+    home.Write("kalmora.ini", kConfiguration);
+    home.Write("scen/A.bat", "kalmora \"A.bat\"\r\n");
+    home.Write("scen/B.bat", ScenarioNaming("scen/P.ini"));
+    Workbench bench;
+    bench.Start(home);
+    bench.state.ShowKind(kind);
+    const Lines expected = kind == 'S' ? Lines{"Scenarios", "  P.ini", "    B.bat"}
+                                       : Lines{"Business Partners", "  P.ini"};
+    EXPECT_EQ(bench.TreeLines(), expected) << kind;
+    EXPECT_EQ(bench.state.StatusText,
+              "Scenario file " + (home / "scen/A.bat") + " names no Business Partner file")
+        << kind;
+    for (std::size_t i = 0; i < bench.state.tree.size(); ++i) bench.state.TreeView1Click(i);
+    for (const std::string& shown : bench.prompt.shown) {
+      EXPECT_EQ(shown.find("Is a directory"), std::string::npos) << kind << ": " << shown;
+    }
+  }
+}
+
 TEST(ObjectTrees, PartnerNodesAreBareOnlyInsideTheScenarioFolder) {
   const PartnerCase cases[] = {
       {"relative path into the scenario folder", "scen/P.ini", "P.ini"},

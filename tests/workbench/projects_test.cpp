@@ -182,6 +182,9 @@ TEST_F(Projects, ExportListsTheProjectsFilesAndCopiesWithoutOverwriting) {
   home.Write("files/B.for", "b");
   home.Write("temp/old.txt", "stale");
   home.Write("temp/A.bat", "");
+  // A runner's rewrite in progress in the temporary folder is not the
+  // export's to delete.
+  home.Write("temp/.~kalmora42_1", "w");
   SetBody(organizer.projects, {{"P1", ""}});
   SetBody(organizer.files, {{"P1", "Scenario File", "A.bat", "files", "", ""},
                             {"P1", "Source Data Link File", "@", "", "", ""},
@@ -196,6 +199,7 @@ TEST_F(Projects, ExportListsTheProjectsFilesAndCopiesWithoutOverwriting) {
   prompt.answers = {Answer::Yes};
   transfer.BitBtn1Click();
   EXPECT_FALSE(fs::exists(home / "temp/old.txt"));
+  EXPECT_EQ(home.Read("temp/.~kalmora42_1"), "w");
   // An empty file stays, and a copy never overwrites: A.bat is skipped.
   EXPECT_EQ(home.Read("temp/A.bat"), "");
   EXPECT_EQ(home.Read("temp/B.for"), "b");
@@ -237,6 +241,7 @@ TEST_F(Projects, ImportKeepsABackupOfTheFileItReplaces) {
   home.Write("import/ORDERS.bat", "new");
   home.Write("import/X.FOR", "x");
   home.Write("import/empty.fil", "");
+  home.Write("import/.~kalmora-job_P.ini", "journal");
   home.Write("scen/ORDERS.bat", "old");
   SetBody(organizer.projects, {{"P1", ""}});
   prompt.folders = {home / "import"};

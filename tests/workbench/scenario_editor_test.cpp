@@ -68,6 +68,11 @@ TEST(ScenarioEditor, EnteringEitherMessageListRefillsBothWithNonEmptyFiles) {
   home.Write("Orders.for", "x");
   home.Write("orders.for", "x");
   home.Write("empty.for", "");
+  // The runner's journal, counter marks and rewrites in progress are no
+  // messages, whatever folder they share.
+  home.Write(".~kalmora-job_P.ini", "x");
+  home.Write(".~kalmora-marks_P.ini", "x");
+  home.Write(".~kalmora42_1", "x");
   FormModel form(shell::kScFormLayout);
   form.SetText("FormatEdit", "typed");
   shell::FormatEditEnter(form, home.path());

@@ -451,6 +451,9 @@ void RegisterCrosswalkEditor(shell::EditorRegistry<QWidget>& registry,
   registry.RegisterSaver("TFilters", [](QWidget& window, const std::string&) {
     return static_cast<TFilters&>(window).savefilter();
   });
+  registry.RegisterRelocator("TFilters", [](QWidget& window, const std::string& path) {
+    static_cast<TFilters&>(window).editor().FileName = path;
+  });
   registry.RegisterMemberCommands<TFilters>(
       "TFilters", {
                       {"tv1", &TFilters::tv1},

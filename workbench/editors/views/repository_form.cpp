@@ -311,6 +311,9 @@ void RegisterMessageEditor(shell::EditorRegistry<QWidget>& registry, MessageEdit
   registry.RegisterSaver("TRepository", [](QWidget& window, const std::string&) {
     return static_cast<TRepository&>(window).savemessage();
   });
+  registry.RegisterRelocator("TRepository", [](QWidget& window, const std::string& path) {
+    static_cast<TRepository&>(window).editor().FileName = path;
+  });
   registry.RegisterMemberCommands<TRepository>(
       "TRepository", {
                          {"buildtree", &TRepository::buildtree},

@@ -246,6 +246,15 @@ void RegisterTableEditors(shell::EditorRegistry<QWidget>& registry, TableEditors
   registry.RegisterSaver("TTrform", [](QWidget& window, const std::string&) {
     return static_cast<TTrform&>(window).SaveTrans();
   });
+  registry.RegisterRelocator("TRuleForm", [](QWidget& window, const std::string& path) {
+    static_cast<TRuleForm&>(window).editor().fileName = path;
+  });
+  registry.RegisterRelocator("TStdcodes", [](QWidget& window, const std::string& path) {
+    static_cast<TStdcodes&>(window).editor().fileName = path;
+  });
+  registry.RegisterRelocator("TTrform", [](QWidget& window, const std::string& path) {
+    static_cast<TTrform&>(window).editor().fileName = path;
+  });
 }
 
 }  // namespace editors

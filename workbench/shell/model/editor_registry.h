@@ -53,6 +53,21 @@ class EditorRegistry {
     return it != savers_.end() && it->second(window, path);
   }
 
+  // Tells an editor of the class that the file it shows now has another
+  // name (the tree renamed it): what it holds, saved or not, stays and its
+  // next save goes to the new name.
+  using Relocator = std::function<void(Window& window, const std::string& path)>;
+  void RegisterRelocator(std::string className, Relocator relocate) {
+    relocators_[std::move(className)] = std::move(relocate);
+  }
+  // False, changing nothing, for a class without one.
+  bool Relocate(std::string_view className, Window& window, const std::string& path) const {
+    const auto it = relocators_.find(std::string(className));
+    if (it == relocators_.end()) return false;
+    it->second(window, path);
+    return true;
+  }
+
   // A command of an editor class that the toolbar runs in the open editor
   // ("CheckSyntax" of the message editor).
   using Command = std::function<void(Window& window)>;
@@ -82,6 +97,7 @@ class EditorRegistry {
  private:
   std::map<std::string, Factory> factories_;
   std::map<std::string, Saver> savers_;
+  std::map<std::string, Relocator> relocators_;
   std::map<std::pair<std::string, std::string>, Command> commands_;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/base/file_update.h"
 #include "platform/base/paths.h"
 #include "platform/base/regional.h"
+#include "platform/base/work_files.h"
 #include "platform/text/line_reader.h"
 #include "runner/settings/directory_table.h"
 #include "runner/settings/partner_file.h"
@@ -402,8 +403,11 @@ void EnvironmentOptions::delete_all_remaining(const std::string& dir, int days) 
   for (const fs::directory_entry& entry : fs::directory_iterator(dir, error)) {
     std::error_code ignored;
     if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored)) continue;
-    // The lock file stays: a runner may be waiting on it.
+    // The lock file stays: a runner may be waiting on it. So do the runner's
+    // job journals and counter marks, however old: they are what a killed
+    // job is taken back and numbered by.
     if (entry.path().filename() == lockName) continue;
+    if (base::IsWorkFileName(entry.path().filename().string())) continue;
     struct stat info {};
     if (::stat(entry.path().c_str(), &info) != 0) continue;
     if (std::chrono::system_clock::from_time_t(info.st_mtime) >= cutoff) continue;

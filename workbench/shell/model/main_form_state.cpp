@@ -238,16 +238,19 @@ void MainFormState::SelectInTree(std::size_t index) {
   objectType.NodeName = tree.NodeAt(tree.selected).text;
 }
 
-std::vector<std::pair<std::string, std::string>> MainFormState::ScenarioPartners() const {
+std::vector<std::pair<std::string, std::string>> MainFormState::ScenarioPartners(
+    std::string* problems) const {
   std::vector<std::pair<std::string, std::string>> listed;
   const std::string dir = TreeDirectory('S');
   for (const std::string& name : ListFiles(dir, KindOf('S').pattern)) {
     try {
       listed.emplace_back(name, PartnerNodeText(base::JoinPath(dir, name), HomeDir,
                                                 Directory(DirectoryKind::Scenario)));
-    } catch (const std::exception&) {
-      // A scenario file that cannot be read names no partner; it stays out
-      // of the trees rather than stop the listing of the others.
+    } catch (const std::exception& e) {
+      // A scenario file that cannot be read, or names no partner, has no
+      // partner node to hang under; it stays out of the trees rather than
+      // stop the listing of the others, and the status bar says why.
+      if (problems != nullptr) *problems += (problems->empty() ? "" : "; ") + std::string(e.what());
     }
   }
   return listed;
@@ -255,7 +258,8 @@ std::vector<std::pair<std::string, std::string>> MainFormState::ScenarioPartners
 
 void MainFormState::ScenarioButtonClick() {
   tree.Clear("Scenarios");
-  for (const auto& [name, partner] : ScenarioPartners()) {
+  std::string problems;
+  for (const auto& [name, partner] : ScenarioPartners(&problems)) {
     TreeNode* parent = tree.Find(partner);
     if (parent == nullptr) {
       tree.root().children.push_back(TreeNode{partner, {}, false});
@@ -270,17 +274,18 @@ void MainFormState::ScenarioButtonClick() {
   SelectInTree(tree.size() >= 3 ? 2 : 0);
   FileOpen1Execute();
   ActiveButton = 'S';
-  StatusText.clear();
+  StatusText = problems;
   if (!LastScenario.empty()) OpenRemembered(LastScenario);
 }
 
 void MainFormState::MapperButtonClick() {
   tree.Clear("Business Partners");
-  for (const auto& [name, partner] : ScenarioPartners()) {
+  std::string problems;
+  for (const auto& [name, partner] : ScenarioPartners(&problems)) {
     if (tree.Find(partner) == nullptr) tree.root().children.push_back(TreeNode{partner, {}, false});
   }
   objectType.code = 'F';
-  StatusText.clear();
+  StatusText = problems;
   showobject();
   ActiveButton = 'F';
   if (!LastPartner.empty()) OpenRemembered(LastPartner);
@@ -362,6 +367,11 @@ void MainFormState::TreeView1Click(std::size_t index) {
   // Renaming comes with the object commands; a pending rename ends here.
   PendingRename = false;
   FileOpen1Execute();
+}
+
+bool MainFormState::OpenFileRenamed(const std::string& newPath) {
+  const std::string_view editor = MainEditorFor(objectType.code, objectType.NodeLevel);
+  return !editor.empty() && host_.EditorFileRenamed(editor, newPath);
 }
 
 void MainFormState::TreeView1Select(std::size_t index) {

@@ -64,6 +64,14 @@ class MainFormHost {
     (void)path;
     return false;
   }
+  // The file of the open editor of this class was renamed to path: the
+  // editor keeps its content, unsaved edits too, and shows the new name.
+  // False when the editor cannot follow (it must then be opened afresh).
+  virtual bool EditorFileRenamed(std::string_view className, const std::string& path) {
+    (void)className;
+    (void)path;
+    return false;
+  }
   // Ends the program once control returns to the event loop.
   virtual void Terminate() = 0;
   // A command of the open editor of this class (a toolbar button's);
@@ -123,6 +131,10 @@ class MainFormState {
   void TreeView1Exit();
   // Opens the selected object in its editors (one open object at a time).
   void FileOpen1Execute();
+  // The open object's file was renamed to newPath: its editor follows the
+  // file with what it holds. False when it cannot; the object must then be
+  // opened afresh.
+  bool OpenFileRenamed(const std::string& newPath);
   // Saves the open object.
   void ToolButton2Click();
 
@@ -217,8 +229,11 @@ class MainFormState {
   void FirstRunSetup();
   void StartViewOnce();
   void ListKind(char code);
-  // Each listed scenario file of the scenario folder with its partner node text.
-  std::vector<std::pair<std::string, std::string>> ScenarioPartners() const;
+  // Each listed scenario file of the scenario folder with its partner node
+  // text. Scenario files that name no readable partner are left out; why,
+  // for each, is added to problems ("; " between them) when given.
+  std::vector<std::pair<std::string, std::string>> ScenarioPartners(
+      std::string* problems = nullptr) const;
   void SelectInTree(std::size_t index);
   void OpenRemembered(const std::string& remembered);
   void ShowEditorTools();

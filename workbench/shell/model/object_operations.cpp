@@ -441,6 +441,9 @@ void ObjectOperations::RenameCommitted(const std::string& text) {
     }
   }
   if (!openObject) return;
+  // The open editor follows its file to the new name with what it holds:
+  // opening the renamed file afresh would drop whatever was not saved yet.
+  if (object == RenamedObject::Other && state_.OpenFileRenamed(newPath)) return;
   if (object == RenamedObject::Partner) state_.objectType.NodeName = base::NormalizePath(newPath);
   state_.FileOpen1Execute();
 }

@@ -11,6 +11,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/regional.h"
 #include "platform/base/text.h"
+#include "platform/base/work_files.h"
 #include "platform/text/tagged_line.h"
 #include "workbench/shell/model/object_tree.h"
 
@@ -184,7 +185,9 @@ void ProjectTransfer::Export() {
   if (fs::is_directory(temp, error)) {
     for (fs::directory_iterator it(temp, error), end; !error && it != end; it.increment(error)) {
       std::error_code fileError;
-      // Only plain files go: a link or a folder there is not the export's.
+      // Only plain files go: a link or a folder there is not the export's,
+      // nor a journal or a rewrite in progress of the runner.
+      if (base::IsWorkFileName(it->path().filename().string())) continue;
       if (!fs::is_regular_file(it->symlink_status(fileError)) || fileError) continue;
       if (it->file_size(fileError) == 0 || fileError) continue;
       fs::remove(it->path(), fileError);

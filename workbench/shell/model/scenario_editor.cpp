@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/base/text.h"
+#include "platform/base/work_files.h"
 #include "workbench/shell/model/object_tree.h"
 
 namespace shell {
@@ -21,9 +22,13 @@ std::vector<std::string> NonEmptyFiles(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    // The runner's journals, counter marks and rewrites in progress are no
+    // files to pick.
+    const std::string name = entry.path().filename().string();
+    if (base::IsWorkFileName(name)) continue;
     std::error_code sizeError;
     if (entry.is_regular_file(sizeError) && entry.file_size(sizeError) > 0 && !sizeError) {
-      names.push_back(entry.path().filename().string());
+      names.push_back(name);
     }
   }
   std::sort(names.begin(), names.end(), ListsBefore);

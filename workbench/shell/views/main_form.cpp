@@ -528,6 +528,18 @@ bool TMainForm::SaveEditor(std::string_view className, const std::string& path) 
   return false;
 }
 
+bool TMainForm::EditorFileRenamed(std::string_view className, const std::string& path) {
+  for (QMdiSubWindow* window : clientArea_->subWindowList()) {
+    QWidget* editor = window->widget();
+    if (editor->objectName() != Text(className)) continue;
+    if (!editors_.Relocate(className, *editor, path)) return false;
+    editor->setWindowTitle(editor->windowTitle().section(" - ", 0, 0) + " - " +
+                           Text(base::FileNamePart(path)));
+    return true;
+  }
+  return false;
+}
+
 void TMainForm::FileExit1Execute() { close(); }
 
 void TMainForm::activecolor() {

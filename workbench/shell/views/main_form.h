@@ -65,6 +65,7 @@ class TMainForm : public QMainWindow, public MainFormHost {
   void CloseChildren() override;
   void OpenEditors(const OpenRequest& request) override;
   bool SaveEditor(std::string_view className, const std::string& path) override;
+  bool EditorFileRenamed(std::string_view className, const std::string& path) override;
   void Terminate() override;
 
  public slots:
