@@ -177,27 +177,32 @@ struct PartnerCase {
 };
 
 // A scenario file of one argument names no partner: the home folder must
-// not become a partner node that opens as a file. Both trees leave the
-// scenario out and the status bar names it and what is wrong with it.
+// not become a partner node that opens as a file. The scenarios without a
+// partner hang, last, under a node that says so; a click on it names them
+// and opens nothing.
 TEST(ObjectTrees, AScenarioNamingNoPartnerIsNamedNotOpened) {
+  const std::string none(shell::kNoPartnerNode);
   for (const char kind : {'S', 'F'}) {
     Home home;
     home.Write("kalmora.ini", kConfiguration);
     home.Write("scen/A.bat", "kalmora \"A.bat\"\r\n");
+    home.Write("scen/C.bat", "kalmora \"C.bat\" \"\"\r\n");
     home.Write("scen/B.bat", ScenarioNaming("scen/P.ini"));
     Workbench bench;
     bench.Start(home);
     bench.state.ShowKind(kind);
-    const Lines expected = kind == 'S' ? Lines{"Scenarios", "  P.ini", "    B.bat"}
-                                       : Lines{"Business Partners", "  P.ini"};
+    const Lines expected = kind == 'S' ? Lines{"Scenarios", "  P.ini",   "    B.bat",
+                                               "  " + none, "    A.bat", "    C.bat"}
+                                       : Lines{"Business Partners", "  P.ini", "  " + none};
     EXPECT_EQ(bench.TreeLines(), expected) << kind;
-    EXPECT_EQ(bench.state.StatusText,
-              "Scenario file " + (home / "scen/A.bat") + " names no Business Partner file")
+    bench.prompt.shown.clear();
+    const std::size_t opened = bench.host.opened.size();
+    ASSERT_TRUE(bench.Open(none)) << kind;
+    EXPECT_EQ(bench.state.StatusText, "Scenario files " + (home / "scen/A.bat") + ", " +
+                                          (home / "scen/C.bat") + " name no Business Partner file")
         << kind;
-    for (std::size_t i = 0; i < bench.state.tree.size(); ++i) bench.state.TreeView1Click(i);
-    for (const std::string& shown : bench.prompt.shown) {
-      EXPECT_EQ(shown.find("Is a directory"), std::string::npos) << kind << ": " << shown;
-    }
+    EXPECT_EQ(bench.host.opened.size(), opened) << kind;
+    EXPECT_TRUE(bench.prompt.shown.empty()) << kind;
   }
 }
 

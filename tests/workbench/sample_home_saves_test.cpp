@@ -3,7 +3,7 @@
 // chain, and renaming the chained scenario keeps the chain that runs it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -21,65 +21,51 @@ using shell_test::Workbench;
 class SampleHomeSaves : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy(SAMPLE_HOME, home.path(), fs::copy_options::recursive);
+    // The copy a user makes: its scenario lines name its own folder.
+    ASSERT_EQ(std::system(("bash " SAMPLE_HOME_SCRIPT " '" + home.path() + "' >/dev/null").c_str()),
+              0);
     bench.Start(home);
   }
   std::string Argument(const std::string& file, ScenarioArgument argument) const {
     return runner::ReadScenarioFile(home / file)[argument];
   }
 
-  // A scenario's target file as a path; relative names lie in the home.
-  std::string TargetOf(const std::string& file) const {
-    const std::string target = Argument(file, ScenarioArgument::TargetFile);
-    return target.starts_with("/") ? target : home / target;
-  }
-  // Each "KEY+value" line of a partner file; a key given twice keeps both.
-  std::multimap<std::string, std::string> Settings(const std::string& file) const {
-    std::multimap<std::string, std::string> settings;
-    const std::string text = home.Read(file);
-    for (std::size_t at = 0; at < text.size();) {
-      const std::size_t end = text.find("\r\n", at);
-      const std::string line = text.substr(at, end - at);
-      const std::size_t plus = line.find('+');
-      if (plus != std::string::npos) settings.emplace(line.substr(0, plus), line.substr(plus + 1));
-      at = end == std::string::npos ? text.size() : end + 2;
+  // Every file of the home, by its path inside it, with its bytes.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home.path())) {
+      if (!entry.is_regular_file()) continue;
+      const std::string path = fs::relative(entry.path(), home.path()).string();
+      files[path] = home.Read(path);
     }
-    return settings;
+    return files;
   }
   Home home;
   Workbench bench;
 };
 
 // Opening a sample scenario or partner and saving it with no edit changes
-// nothing it means: every scenario keeps its target file (a target a data
-// link loads is named after the scenario by the save, and the sample names
-// it so), and every setting of every partner keeps its value.
-TEST_F(SampleHomeSaves, EachObjectSavedUnchangedKeepsWhatItSays) {
-  const std::string scenarios[] = {"scenarios/ORDERS850.bat", "scenarios/LINESDB.bat"};
-  const std::string partners[] = {"partners/BUYERCO.ini", "partners/WAREHOUSE.ini"};
-  const std::string objects[] = {"ORDERS850.bat", "LINESDB.bat", home / partners[0],
-                                 home / partners[1]};
-  std::map<std::string, std::string> targets;
-  for (const std::string& file : scenarios) targets[file] = TargetOf(file);
-  std::map<std::string, std::multimap<std::string, std::string>> settings;
-  for (const std::string& file : partners) settings[file] = Settings(file);
-  EXPECT_EQ(targets["scenarios/LINESDB.bat"], home / "out/DBT_LINESDB.out");
+// no byte of any file of the home: the sample is written as the workbench
+// writes it, down to the target a data link loads, which a save names after
+// the scenario (target folder, "DBT_", the name, ".out").
+TEST_F(SampleHomeSaves, EachObjectSavedUnchangedChangesNoFileOfTheHome) {
+  EXPECT_EQ(Argument("scenarios/LINESDB.bat", ScenarioArgument::TargetFile),
+            home / "out/DBT_LINESDB.out");
+  const std::string objects[] = {"ORDERS850.bat", "LINESDB.bat", home / "partners/BUYERCO.ini",
+                                 home / "partners/WAREHOUSE.ini"};
+  const std::map<std::string, std::string> before = Files();
   for (const std::string& object : objects) {
     ASSERT_TRUE(bench.Open(object)) << object;
     bench.state.ToolButton2Click();
     EXPECT_TRUE(bench.prompt.shown.empty()) << object;
-    for (const std::string& file : scenarios) {
-      ASSERT_TRUE(fs::exists(home / file)) << object << " removed " << file;
-      EXPECT_EQ(TargetOf(file), targets[file]) << object << " changed " << file;
+    const std::map<std::string, std::string> after = Files();
+    for (const auto& [path, bytes] : before) {
+      const auto found = after.find(path);
+      ASSERT_NE(found, after.end()) << object << " removed " << path;
+      EXPECT_EQ(found->second, bytes) << object << " changed " << path;
     }
-    for (const std::string& file : partners) {
-      ASSERT_TRUE(fs::exists(home / file)) << object << " removed " << file;
-      const std::multimap<std::string, std::string> after = Settings(file);
-      for (const auto& [key, value] : settings[file]) {
-        const auto [from, to] = after.equal_range(key);
-        EXPECT_TRUE(std::any_of(from, to, [&](const auto& kept) { return kept.second == value; }))
-            << object << " changed " << key << " of " << file;
-      }
+    for (const auto& [path, bytes] : after) {
+      EXPECT_TRUE(before.contains(path)) << object << " made " << path;
     }
   }
 }

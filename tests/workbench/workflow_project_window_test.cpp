@@ -98,8 +98,10 @@ TEST_F(WorkflowProjectWindows, NewWorkflowWithTheSampleScenarioRunsThroughBatchM
     ASSERT_GE(index, 0) << scenario;
     form.ComboBox1Change(form.ComboBox1()->itemText(index));
   }
+  // Each line names its scenario as the scenario's own line does: the
+  // sample's, as the workbench saves it, by its full path.
   ASSERT_EQ(form.setup().Workflows()[0].scenarios,
-            (std::vector<std::string>{"Injected.bat", "ORDERS850.bat"}));
+            (std::vector<std::string>{"Injected.bat", Home() + "/scenarios/ORDERS850.bat"}));
   EXPECT_TRUE(SaveScreenshot(form, "Tworkflow-expanded"));
 
   const std::string target = Home() + "/processed/order850_flat1.txt.1";

@@ -1,1 +1,1 @@
-kalmora "LINESDB.bat" "partners/WAREHOUSE.ini" "X12_850.for" "PO_LINES.for" "processed/*.x12.*" "X12_850_LINES.fil" "out/DBT_LINESDB.out" "@" "PO_LINES.lik" "LINESDB" ""
+/srv/kalmora/home/kalmora "/srv/kalmora/home/scenarios/LINESDB.bat" "partners/WAREHOUSE.ini" "messages/X12_850.for" "messages/PO_LINES.for" "processed/*.x12.*" "crosswalks/X12_850_LINES.fil" "/srv/kalmora/home/out/DBT_LINESDB.out" "@" "links/PO_LINES.lik" "LINESDB" ""

@@ -1,1 +1,1 @@
-kalmora "ORDERS850.bat" "partners/BUYERCO.ini" "X12_850.for" "FLAT_PO.for" "*.x12" "X12_850_FLAT.fil" "AUTO" "@" "@" "ORDERS850" "scenarios/LINESDB.bat"
+/srv/kalmora/home/kalmora "/srv/kalmora/home/scenarios/ORDERS850.bat" "partners/BUYERCO.ini" "messages/X12_850.for" "messages/FLAT_PO.for" "sources/*.x12" "crosswalks/X12_850_FLAT.fil" "AUTO" "@" "@" "ORDERS850" "scenarios/LINESDB.bat"

@@ -1,5 +1,6 @@
 #include "workbench/shell/model/main_form_state.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -238,19 +239,16 @@ void MainFormState::SelectInTree(std::size_t index) {
   objectType.NodeName = tree.NodeAt(tree.selected).text;
 }
 
-std::vector<std::pair<std::string, std::string>> MainFormState::ScenarioPartners(
-    std::string* problems) const {
+std::vector<std::pair<std::string, std::string>> MainFormState::ScenarioPartners() const {
   std::vector<std::pair<std::string, std::string>> listed;
   const std::string dir = TreeDirectory('S');
   for (const std::string& name : ListFiles(dir, KindOf('S').pattern)) {
     try {
       listed.emplace_back(name, PartnerNodeText(base::JoinPath(dir, name), HomeDir,
                                                 Directory(DirectoryKind::Scenario)));
-    } catch (const std::exception& e) {
-      // A scenario file that cannot be read, or names no partner, has no
-      // partner node to hang under; it stays out of the trees rather than
-      // stop the listing of the others, and the status bar says why.
-      if (problems != nullptr) *problems += (problems->empty() ? "" : "; ") + std::string(e.what());
+    } catch (const std::exception&) {
+      // A scenario file that cannot be read names no partner; it stays out
+      // of the trees rather than stop the listing of the others.
     }
   }
   return listed;
@@ -258,8 +256,7 @@ std::vector<std::pair<std::string, std::string>> MainFormState::ScenarioPartners
 
 void MainFormState::ScenarioButtonClick() {
   tree.Clear("Scenarios");
-  std::string problems;
-  for (const auto& [name, partner] : ScenarioPartners(&problems)) {
+  for (const auto& [name, partner] : ScenarioPartners()) {
     TreeNode* parent = tree.Find(partner);
     if (parent == nullptr) {
       tree.root().children.push_back(TreeNode{partner, {}, false});
@@ -268,24 +265,24 @@ void MainFormState::ScenarioButtonClick() {
     parent->children.push_back(TreeNode{name, {}, false});
   }
   tree.SortAll();
+  LastNoPartnerNode();
   tree.root().expanded = true;
   if (!tree.root().children.empty()) tree.root().children.front().expanded = true;
   objectType.code = 'S';
   SelectInTree(tree.size() >= 3 ? 2 : 0);
   FileOpen1Execute();
   ActiveButton = 'S';
-  StatusText = problems;
+  StatusText.clear();
   if (!LastScenario.empty()) OpenRemembered(LastScenario);
 }
 
 void MainFormState::MapperButtonClick() {
   tree.Clear("Business Partners");
-  std::string problems;
-  for (const auto& [name, partner] : ScenarioPartners(&problems)) {
+  for (const auto& [name, partner] : ScenarioPartners()) {
     if (tree.Find(partner) == nullptr) tree.root().children.push_back(TreeNode{partner, {}, false});
   }
   objectType.code = 'F';
-  StatusText = problems;
+  StatusText.clear();
   showobject();
   ActiveButton = 'F';
   if (!LastPartner.empty()) OpenRemembered(LastPartner);
@@ -337,6 +334,7 @@ void MainFormState::showobject() {
   DataView = "X";
   RunButtonsVisible = false;
   tree.SortAll();
+  LastNoPartnerNode();
   tree.ExpandAll();
   ActiveButton = 0;
   SelectInTree(tree.size() >= 2 ? 1 : 0);
@@ -367,6 +365,25 @@ void MainFormState::TreeView1Click(std::size_t index) {
   // Renaming comes with the object commands; a pending rename ends here.
   PendingRename = false;
   FileOpen1Execute();
+}
+
+void MainFormState::LastNoPartnerNode() {
+  // The scenarios without a partner come last, so that the tree never
+  // starts on one of them.
+  std::vector<TreeNode>& partners = tree.root().children;
+  std::stable_partition(partners.begin(), partners.end(),
+                        [](const TreeNode& node) { return node.text != kNoPartnerNode; });
+}
+
+std::string MainFormState::NoPartnerProblem() const {
+  std::vector<std::string> files;
+  for (const auto& [name, partner] : ScenarioPartners()) {
+    if (partner == kNoPartnerNode) files.push_back(base::JoinPath(TreeDirectory('S'), name));
+  }
+  std::sort(files.begin(), files.end(), ListsBefore);
+  std::string text = files.size() == 1 ? "Scenario file " : "Scenario files ";
+  for (std::size_t i = 0; i < files.size(); ++i) text += (i == 0 ? "" : ", ") + files[i];
+  return text + (files.size() == 1 ? " names" : " name") + " no Business Partner file";
 }
 
 bool MainFormState::OpenFileRenamed(const std::string& newPath) {
@@ -402,6 +419,11 @@ void MainFormState::FileOpen1Execute() {
   const char code = objectType.code;
   const std::string& level = objectType.NodeLevel;
   const std::string& name = objectType.NodeName;
+  if ((code == 'S' || code == 'F') && level == "1" && name == kNoPartnerNode) {
+    // Nothing to open: the node stands for no file. What is open stays.
+    StatusText = NoPartnerProblem();
+    return;
+  }
   ShowEditorTools();
   RunButtonsVisible = code == 'S' && level == "2" && !name.empty();
   OpenRequest request{EditorClassesFor(code, level), {}, {}, name, {}};

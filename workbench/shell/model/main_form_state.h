@@ -230,10 +230,13 @@ class MainFormState {
   void StartViewOnce();
   void ListKind(char code);
   // Each listed scenario file of the scenario folder with its partner node
-  // text. Scenario files that name no readable partner are left out; why,
-  // for each, is added to problems ("; " between them) when given.
-  std::vector<std::pair<std::string, std::string>> ScenarioPartners(
-      std::string* problems = nullptr) const;
+  // text (kNoPartnerNode for one whose line names no partner file).
+  std::vector<std::pair<std::string, std::string>> ScenarioPartners() const;
+  // Moves the node of the scenarios without a partner to the end.
+  void LastNoPartnerNode();
+  // "Scenario file <path> names no Business Partner file", naming each such
+  // scenario file.
+  std::string NoPartnerProblem() const;
   void SelectInTree(std::size_t index);
   void OpenRemembered(const std::string& remembered);
   void ShowEditorTools();

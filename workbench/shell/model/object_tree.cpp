@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <stdexcept>
 #include <system_error>
 
 #include "platform/base/file_mask.h"
@@ -110,10 +109,7 @@ std::string PartnerNodeText(const std::string& scenarioPath, std::string_view ho
                             std::string_view scenarioDir) {
   const runner::ScenarioLine line = runner::ReadScenarioFile(scenarioPath);
   const std::string& named = line[runner::ScenarioArgument::BusinessPartner];
-  if (named.empty() || base::FileNamePart(named).empty()) {
-    throw std::invalid_argument("Scenario file " + scenarioPath +
-                                " names no Business Partner file");
-  }
+  if (base::FileNamePart(named).empty()) return std::string(kNoPartnerNode);
   const std::string folder = base::DirectoryPart(named);
   const std::string partner = DirectoryAtHome(homeDir, folder) + "/" + base::FileNamePart(named);
   if (Normal(base::DirectoryPart(partner)) == DirectoryAtHome(homeDir, scenarioDir)) {

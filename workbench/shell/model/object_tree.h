@@ -65,9 +65,10 @@ bool ListsBefore(std::string_view a, std::string_view b);
 
 // The partner node text of a scenario file: the partner file its last line
 // names, as a bare file name when that file lies in scenarioDir, else as its
-// full path (a name without a folder lies in homeDir). Throws
-// std::invalid_argument, naming the scenario file, when the line names no
-// partner file: the home folder is no partner to show or open.
+// full path (a name without a folder lies in homeDir). A line that names no
+// partner file gives kNoPartnerNode: the home folder is no partner to show
+// or open.
+inline constexpr std::string_view kNoPartnerNode = "(no Business Partner file)";
 std::string PartnerNodeText(const std::string& scenarioPath, std::string_view homeDir,
                             std::string_view scenarioDir);
 
