@@ -564,7 +564,9 @@ TEST_F(DriverTest, GetDataLeavesNoFileForATargetOnlyTheWholeRunNames) {
   };
   const std::vector<GetDataCase> cases = {
       {"bare AUTO", "AUTO", {"a.txt.1"}, {"SendMail /terms.pdf"}},
-      {"AUTO of a database field", "ADOTRG|DSN=orders|7|AUTO|", {"a.txt.2"},
+      {"AUTO of a database field",
+       "ADOTRG|DSN=orders|7|AUTO|",
+       {"a.txt.2"},
        {"SendMail /terms.pdf"}},
       {"a target named in full",
        "b.txt",

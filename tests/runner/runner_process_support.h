@@ -131,17 +131,18 @@ inline void Register(const std::string& classes, const std::vector<std::string>&
   }
 }
 
-// One CrossWalk call of the scenario in the home, through autocall.
+// One call of the scenario in the home (CrossWalk unless method says
+// another), through autocall.
 inline ProcessEnd RunScenario(const std::string& classes, const fs::path& home,
                               const std::string& scenario, const std::vector<std::string>& extra,
                               const fs::path& outputFile, bool wait = true,
-                              pid_t* started = nullptr) {
+                              pid_t* started = nullptr, const std::string& method = "CrossWalk") {
   std::vector<std::string> environment = {"KALMORA_CLASSES=" + classes};
   environment.insert(environment.end(), extra.begin(), extra.end());
   return RunProcess(AUTOCALL_PROGRAM,
                     {"call", "execute_norq.RUNNORQ", "--set", "ProdName=Kalmora", "--set",
                      "BatchFile=" + scenario, "--set", "ProdIni=kalmora.ini", "--set",
-                     "HomeDir=" + home.string(), "--invoke", "CrossWalk", "--get", "Rslt"},
+                     "HomeDir=" + home.string(), "--invoke", method, "--get", "Rslt"},
                     environment, outputFile, wait, started);
 }
 
