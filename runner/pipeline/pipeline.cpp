@@ -154,8 +154,8 @@ void Stop(RunnerState& state, std::string_view line, const std::string& file, Ke
 
 // A target "AUTO" that the source side alone leaves unbuilt (GetData): the
 // translator, which opens every target it is given, writes into a work file
-// of its own name in the home instead, removed once the translation is
-// over; a kill in between leaves it to the sweep of the next job. From then
+// of the runner's reserved name in the home instead, removed once the
+// translation is over; a kill in between leaves it to the sweep of the next job. From then
 // on the job has no target file: nothing of it is delivered, inserted or
 // moved, and no stray "AUTO" is left for a later mask to take. The logs
 // still name the target as the scenario gives it.
