@@ -16,6 +16,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -129,6 +131,23 @@ inline void Register(const std::string& classes, const std::vector<std::string>&
                                       {"KALMORA_CLASSES=" + classes}, work / "register.out");
     ASSERT_TRUE(end.exited && end.status == 0) << end.output;
   }
+}
+
+// A work directory of the test's own (ctest runs tests side by side) with
+// a fresh class registry file in it, the libraries registered there: the
+// directory and the registry file's path.
+inline std::pair<fs::path, std::string> RegisterInWork(const fs::path& work,
+                                                       const std::vector<std::string>& libraries) {
+  const std::string classes = (work / "classes").string();
+  fs::create_directories(work);
+  fs::remove(classes);
+  Register(classes, libraries, work);
+  return {work, classes};
+}
+
+// The directory of the running test's own, below `parent`.
+inline fs::path TestOwnDirectory(const fs::path& parent) {
+  return parent / ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
 // One call of the scenario in the home (CrossWalk unless method says
