@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/base/errors.h"
 #include "platform/base/file_mask.h"
@@ -149,22 +151,27 @@ std::string AutomaticTarget(RunnerState& state, const std::string& target) {
   return std::string(kAutoTargetLine) + name;
 }
 
-// A target "AUTO" that the method leaves unbuilt (GetData translates the
-// source side only, PostData delivers what is there) is still a name that
-// the translator and the delivery open: like every relative name it lies in
-// HomeDir, never in the caller's working directory.
-void AnchorUnbuiltTarget(RunnerState& state) {
-  std::string& target = state.scenario.DestFileEdit;
-  if (target == kAutomatic) {
-    target = AtHome(state.HomeDir, target);
-    return;
-  }
-  if (!Holds(target, kTargetRows)) return;
+// The target field around an "AUTO" that the method leaves unbuilt (GetData
+// translates the source side only, PostData delivers what is there): a bare
+// "AUTO", or the file part of a database field; nothing for any other field.
+std::optional<std::pair<std::string, std::string>> AroundUnbuiltName(const std::string& target) {
+  if (target == kAutomatic) return std::pair<std::string, std::string>();
+  if (!Holds(target, kTargetRows)) return std::nullopt;
   const std::size_t fileStart = FilePartStart(target);
-  if (fileStart != std::string::npos && FilePart(target, fileStart) == kAutomatic) {
-    target = target.substr(0, fileStart) + AtHome(state.HomeDir, kAutomatic) +
-             target.substr(fileStart + kAutomatic.size());
+  if (fileStart == std::string::npos || FilePart(target, fileStart) != kAutomatic) {
+    return std::nullopt;
   }
+  return std::pair(target.substr(0, fileStart), target.substr(fileStart + kAutomatic.size()));
+}
+
+// An unbuilt "AUTO" is still a name that the delivery opens and the logs
+// show: like every relative name it lies in HomeDir, never in the caller's
+// working directory. Returns the field around it, or nothing.
+std::optional<std::pair<std::string, std::string>> AnchorUnbuiltTarget(RunnerState& state) {
+  std::string& target = state.scenario.DestFileEdit;
+  std::optional<std::pair<std::string, std::string>> around = AroundUnbuiltName(target);
+  if (around) target = around->first + AtHome(state.HomeDir, kAutomatic) + around->second;
+  return around;
 }
 
 // The steps `rundata` and `runbatch` share; wholeScenario marks the second.
@@ -190,7 +197,11 @@ void RunScenarioFiles(RunnerState& state, const PipelineSeams& seams, bool whole
 
   bool automatic = false;
   state.targetPrefix.clear();
-  if (!wholeScenario) AnchorUnbuiltTarget(state);
+  // The source side alone builds no target that only the whole run names:
+  // the pipeline gives the translator none to leave behind (see
+  // translatefile).
+  state.unbuiltTarget.reset();
+  if (!wholeScenario) state.unbuiltTarget = AnchorUnbuiltTarget(state);
   if (wholeScenario) {
     if (Holds(target, kTargetRows)) {
       const std::size_t fileStart = FilePartStart(target);

@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/append_file.h"
@@ -146,6 +147,10 @@ struct RunnerState {
   std::string savedProductName;
   std::string sourcePrefix;
   std::string targetPrefix;
+  // A target "AUTO" that a source-side-only run leaves to the whole run to
+  // name: the target field before and after that name (both empty for a
+  // bare "AUTO"); nothing when the run builds or reads its target.
+  std::optional<std::pair<std::string, std::string>> unbuiltTarget;
   int crosswalkSwitch = 0;
 
   // "S" (acknowledge on the source translation) or "D" (on the target

@@ -90,8 +90,10 @@ bool MovesTarget(const RunnerState& state) {
 }
 
 // A target the job may leave as a file of its own: only a whole-scenario
-// run writes one (the source side alone writes none, and its target field
-// may name anybody's file), and not a database field.
+// run writes one, and not a database field. The source side alone builds
+// none: an "AUTO" it leaves unbuilt goes to a work file that the sweep of
+// the next job removes, and a target field it is given as it stands may
+// name anybody's file.
 std::string TargetFileOf(const RunnerState& state) {
   if (state.crosswalkSwitch != 1) return {};
   const std::string& target = state.scenario.DestFileEdit;

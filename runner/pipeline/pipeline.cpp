@@ -1,5 +1,7 @@
 #include "runner/pipeline/pipeline.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <exception>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/step_point.h"
 #include "platform/base/ui_hook.h"
+#include "platform/base/work_files.h"
 #include "runner/logs/job_counter.h"
 #include "runner/logs/job_files.h"
 #include "runner/logs/job_journal.h"
@@ -146,8 +149,48 @@ void Stop(RunnerState& state, std::string_view line, const std::string& file, Ke
   state.translation.errorLine = std::string(line) + state.NowText();
   errorline(state);
   const std::string& into = state.partner.Value(directory);
-  if (!into.empty()) MakeMoves(state, {MoveIntoDirectory(state, file, into)});
+  if (!into.empty() && !file.empty()) MakeMoves(state, {MoveIntoDirectory(state, file, into)});
 }
+
+// A target "AUTO" that the source side alone leaves unbuilt (GetData): the
+// translator, which opens every target it is given, writes into a work file
+// of the runner's reserved name in the home instead, removed once the
+// translation is over; a kill in between leaves it to the sweep of the next job. From then
+// on the job has no target file: nothing of it is delivered, inserted or
+// moved, and no stray "AUTO" is left for a later mask to take. The logs
+// still name the target as the scenario gives it.
+class UnbuiltTargetAside {
+ public:
+  explicit UnbuiltTargetAside(RunnerState& state) : state_(state) {
+    if (!state.unbuiltTarget) return;
+    std::string& target = state.scenario.DestFileEdit;
+    named_ = target;
+    workFile_ = base::WorkFileFor(AtHome(state.HomeDir, "AUTO"));
+    target = state.unbuiltTarget->first + workFile_ + state.unbuiltTarget->second;
+  }
+  UnbuiltTargetAside(const UnbuiltTargetAside&) = delete;
+  UnbuiltTargetAside& operator=(const UnbuiltTargetAside&) = delete;
+  ~UnbuiltTargetAside() {
+    if (!Active()) return;
+    Discard();
+    state_.scenario.DestFileEdit = named_;
+  }
+
+  bool Active() const { return !workFile_.empty(); }
+
+  // After the translation: the work file goes, the job goes on without a
+  // target file.
+  void Discard() {
+    if (!Active()) return;
+    ::unlink(workFile_.c_str());
+    state_.scenario.DestFileEdit.clear();
+  }
+
+ private:
+  RunnerState& state_;
+  std::string named_;
+  std::string workFile_;
+};
 
 // The target check translates the target as a source of the target
 // definition alone. The scenario's seven settings are put back however the
@@ -199,15 +242,18 @@ void CheckTarget(RunnerState& state) {
 // Delivery by the target link: FTP upload, HTTP send, mail. The mail's
 // attachments are the link's own and, with SMTPDX+Y, this file's target,
 // listed anew for each send.
-void Deliver(RunnerState& state, Transports& transports) {
+// withTarget false: the job has no target file (UnbuiltTargetAside), so
+// the upload and the HTTP send, which carry nothing else, are left out, and
+// the mail goes with the link's own attachments only.
+void Deliver(RunnerState& state, Transports& transports, bool withTarget = true) {
   const ScenarioHolder& s = state.scenario;
   if (!s.targetLink) return;
   const DataLink& link = *s.targetLink;
-  if (link.Flag(LinkKey::FtpSend)) transports.UploadByFtp(state, s.DestFileEdit);
-  if (link.Flag(LinkKey::HttpSend)) transports.SendByHttp(state, s.DestFileEdit);
+  if (withTarget && link.Flag(LinkKey::FtpSend)) transports.UploadByFtp(state, s.DestFileEdit);
+  if (withTarget && link.Flag(LinkKey::HttpSend)) transports.SendByHttp(state, s.DestFileEdit);
   if (link.Flag(LinkKey::SmtpSend)) {
     std::vector<std::string> attachments = link.attachments;
-    if (link.Flag(LinkKey::SmtpAttachTarget)) attachments.push_back(s.DestFileEdit);
+    if (withTarget && link.Flag(LinkKey::SmtpAttachTarget)) attachments.push_back(s.DestFileEdit);
     transports.SendMail(state, attachments);
   }
 }
@@ -223,7 +269,8 @@ void MoveProcessedFiles(RunnerState& state) {
   if (applyTo == kProcessedSource || applyTo == kProcessedBoth) {
     moves.push_back(MoveIntoDirectory(state, source, processed));
   }
-  if (applyTo == kProcessedTarget || applyTo == kProcessedBoth) {
+  // A job without a target file has none to move.
+  if ((applyTo == kProcessedTarget || applyTo == kProcessedBoth) && !target.empty()) {
     moves.push_back(MoveIntoDirectory(state, target, processed));
   }
   MakeMoves(state, moves);
@@ -275,7 +322,9 @@ void TranslateAndDeliver(RunnerState& state, const PipelineSeams& seams) {
   t.sideFlag = 0;
   cleancrlf(state);
   t.ackSwitch = AcknowledgmentSwitch(state, kAckOnSource);
+  UnbuiltTargetAside unbuilt(state);
   TranslateWithLogClosed(state, SourceRowsSwitch(state), kSourceSide);
+  unbuilt.Discard();
   CountDatabaseErrors(t);
 
   if (t.errorCount != 0 && partner.Flag(Key::NoMappingErrors)) {
@@ -302,7 +351,7 @@ void TranslateAndDeliver(RunnerState& state, const PipelineSeams& seams) {
   // processed files move, so a kill between them repeats it at the next run
   // instead of losing it, and it still finds the target where the scenario
   // names it when PROCBX+ moves the target away.
-  Deliver(state, seams.transports);
+  Deliver(state, seams.transports, !unbuilt.Active());
   InsertTarget(state, seams.database);
   base::StepPoint("delivered");
   MoveProcessedFiles(state);

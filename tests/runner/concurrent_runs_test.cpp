@@ -35,11 +35,8 @@ const CallerPair kPairs[] = {
 class ConcurrentRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = fs::path(CONCURRENT_TEST_WORK);
-    fs::create_directories(work_);
-    classes_ = (work_ / "classes").string();
-    fs::remove(classes_);
-    Register(classes_, {NORQ_LIBRARY, EXECUTE_NORQ_LIBRARY}, work_);
+    std::tie(work_, classes_) =
+        RegisterInWork(fs::path(CONCURRENT_TEST_WORK), {NORQ_LIBRARY, EXECUTE_NORQ_LIBRARY});
   }
 
   // A schedule row of the scenario, due since yesterday, every hour.

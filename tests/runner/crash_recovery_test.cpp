@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "orders_home_support.h"
+#include "platform/base/work_files.h"
 
 namespace runner {
 namespace {
@@ -55,13 +56,8 @@ const KillStep kSteps[] = {
 class CrashRecovery : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A directory of each test's own: ctest runs them side by side.
-    work_ =
-        fs::path(CRASH_TEST_WORK) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(work_);
-    classes_ = (work_ / "classes").string();
-    fs::remove(classes_);
-    Register(classes_, {NORQ_LIBRARY, CRASHING_RUNNER_LIBRARY}, work_);
+    std::tie(work_, classes_) = RegisterInWork(TestOwnDirectory(fs::path(CRASH_TEST_WORK)),
+                                               {NORQ_LIBRARY, CRASHING_RUNNER_LIBRARY});
   }
 
   fs::path work_;
@@ -162,6 +158,41 @@ TEST_F(CrashRecovery, ASecondRunRecoversFromAKillAtEveryStep) {
     EXPECT_LE(interchanges.size(), s.deliveryMayRepeat ? 2u : 1u);
     if (options.processedDir.starts_with("/")) fs::remove_all(options.processedDir);
   }
+}
+
+// GetData gives the translator a work file for the target "AUTO" that only
+// the whole run names: a kill during the translation leaves it, and the
+// next call sweeps it away, so no file of the target is ever left or moved
+// into the processed directory.
+TEST_F(CrashRecovery, AGetDataKilledDuringItsTranslationLeavesNoTargetBehind) {
+  const fs::path home = work_ / "home";
+  WriteOrdersHome(home);
+  const auto leftInHome = [&] {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("AUTO") || base::WorkFileOwner(name) != 0) {
+        left.push_back(entry.path().lexically_relative(home).string());
+      }
+    }
+    return left;
+  };
+
+  const ProcessEnd killed =
+      RunScenario(classes_, home, "scenarios/ORDERS.bat", {"KALMORA_CRASH_AT=source translated"},
+                  work_ / "killed.out", true, nullptr, "GetData");
+  ASSERT_FALSE(killed.exited) << "the crash point was never reached: " << killed.output;
+  const std::vector<std::string> afterKill = leftInHome();
+  ASSERT_EQ(afterKill.size(), 1u) << ::testing::PrintToString(afterKill);
+  EXPECT_TRUE(afterKill.front().starts_with(".~kalmora")) << afterKill.front();
+
+  const ProcessEnd again = RunScenario(classes_, home, "scenarios/ORDERS.bat", {},
+                                       work_ / "again.out", true, nullptr, "GetData");
+  ASSERT_TRUE(again.exited && again.status == 0) << again.output;
+  EXPECT_EQ(leftInHome(), std::vector<std::string>());
+  EXPECT_EQ(NamesIn(home / "sources"), std::set<std::string>());
+  EXPECT_EQ(NamesIn(home / "processed").size(), 1u);
+  EXPECT_TRUE(Deliveries(home).empty());
 }
 
 // A home for the every-step kills: the sample partner's settings (line

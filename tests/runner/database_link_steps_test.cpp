@@ -13,6 +13,7 @@
 #include "pipeline_test_support.h"
 #include "run_database_test_support.h"
 #include "runner/database/statement_runner.h"
+#include "runner/driver/run_driver.h"
 #include "runner/pipeline/pipeline.h"
 
 namespace runner {
@@ -253,6 +254,51 @@ TEST_F(DatabaseLinkTest, TheTargetIsInsertedBeforeItMovesToTheProcessedDirectory
     EXPECT_EQ(Rows("SELECT count(*) FROM t"), Lines{"3"}) << ErrorLog();
     EXPECT_TRUE(fs::exists(Path("done/b.txt.1"))) << ErrorLog();
   }
+}
+
+// A target "AUTO" that GetData and PostData leave unnamed: GetData builds
+// nothing of it and so inserts nothing, PostData inserts the home's AUTO and
+// never one from the caller's working directory.
+TEST_F(DatabaseLinkTest, AnUnnamedAutoTargetIsInsertedOnlyFromTheHome) {
+  const std::string batchFile = [&] {
+    ScenarioLine line = OrdersScenario();
+    line[ScenarioArgument::TargetFile] = "AUTO";
+    line[ScenarioArgument::SourceLink] = "@";
+    line[ScenarioArgument::TargetLink] = "target.lik";
+    return WriteScenario("S.bat", line);
+  }();
+  PutFile(Path("links/target.lik"), LinkText(Link(), {"INSERT INTO t (k, a) VALUES (", "AA"}));
+  PutFile(Path("P.ini"), "ELOG+" + Path("logs") + "\r\nPROC+done\r\nPROCBX+Both\r\n");
+  MakeDirectory("done");
+  PutFile(MakeDirectory("caller") + "/AUTO", "C+from the caller+\r\n");
+  // Called from a working directory of the caller's own.
+  const auto call = [&](RunMethod method) {
+    struct Back {
+      fs::path saved = fs::current_path();
+      ~Back() { fs::current_path(saved); }
+    } back;
+    fs::current_path(Path("caller"));
+    RunCall(method, RunInputs{"Kalmora", batchFile, "kalmora.ini", Home()}, Seams(),
+            testing::FixedClock());
+  };
+
+  call(RunMethod::GetData);
+  EXPECT_EQ(Rows("SELECT count(*) FROM t"), Lines{"0"});
+  for (const std::string& line : RunnerLines(ErrorLog("1"))) {
+    EXPECT_FALSE(line.starts_with("Error - ")) << line;
+  }
+  EXPECT_FALSE(fs::exists(Path("AUTO")));
+  EXPECT_TRUE(fs::exists(Path("done/a.txt.1")));
+  EXPECT_FALSE(fs::exists(Path("done/AUTO.1")));
+
+  call(RunMethod::PostData);
+  EXPECT_EQ(Rows("SELECT count(*) FROM t"), Lines{"0"});
+  EXPECT_EQ(RunnerLines(ErrorLog("2")).back(), "Error - File not found: " + Path("AUTO"));
+
+  PutFile(Path("AUTO"), "H+from the home+\r\n");
+  call(RunMethod::PostData);
+  EXPECT_EQ(Rows("SELECT k, a FROM t"), Lines{"H|from the home"});
+  EXPECT_EQ(FileBytes(Path("caller/AUTO")), "C+from the caller+\r\n");
 }
 
 TEST_F(DatabaseLinkTest, ADataFileNamedInTheHeadLineIsInsertedInsteadOfTheTarget) {

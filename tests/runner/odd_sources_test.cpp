@@ -21,13 +21,9 @@ using namespace runner::testing;
 class OddSources : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A directory of each test's own: ctest runs them side by side.
-    work_ = fs::path(CRASH_TEST_WORK) / "odd-sources" /
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(work_);
-    classes_ = (work_ / "classes").string();
-    fs::remove(classes_);
-    Register(classes_, {NORQ_LIBRARY, CRASHING_RUNNER_LIBRARY}, work_);
+    std::tie(work_, classes_) =
+        RegisterInWork(TestOwnDirectory(fs::path(CRASH_TEST_WORK) / "odd-sources"),
+                       {NORQ_LIBRARY, CRASHING_RUNNER_LIBRARY});
   }
 
   fs::path work_;

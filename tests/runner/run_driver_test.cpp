@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pipeline_test_support.h"
+#include "platform/base/work_files.h"
 #include "runner/logs/job_files.h"
 
 namespace runner {
@@ -524,7 +525,8 @@ class InDirectory {
 };
 
 // GetData and PostData leave an AUTO target unnamed: the name lies in the
-// home directory like every relative one, never in the caller's.
+// home directory like every relative one, never in the caller's. GetData
+// gives the translator a work file of the runner's in its place.
 TEST_F(DriverTest, AnUnnamedAutoTargetLiesInTheHomeNeverInTheWorkingDirectory) {
   RecordTranslations();
   PutFile(Path("links/out.lik"), "SDBLNK+N\r\nFTPUGO+Y\r\n");
@@ -540,11 +542,73 @@ TEST_F(DriverTest, AnUnnamedAutoTargetLiesInTheHomeNeverInTheWorkingDirectory) {
     Call(RunMethod::GetData, Path("S.bat"));
     Call(RunMethod::PostData, Path("S.bat"));
   }
-  EXPECT_EQ(Recorded("DestFile"), Lines{Path("AUTO")});
-  // Both methods deliver: GetData after its translation, PostData alone.
-  EXPECT_EQ(seams_.calls, (Lines{"UploadByFtp " + Path("AUTO"), "UploadByFtp " + Path("AUTO")}));
+  const Lines given = Recorded("DestFile");
+  ASSERT_EQ(given.size(), 1u);
+  EXPECT_TRUE(given[0].starts_with(Path(".~kalmora"))) << given[0];
+  // GetData has no target to upload; PostData delivers the home's AUTO.
+  EXPECT_EQ(seams_.calls, Lines{"UploadByFtp " + Path("AUTO")});
   EXPECT_EQ(RunLogField(8), (Lines{Path("AUTO"), Path("AUTO")}));
   EXPECT_TRUE(fs::is_empty(Path("caller")));
+}
+
+// GetData translates the source side alone: a target that only the whole
+// run names is never built, so no file of it is left in the home, moved
+// into the processed files or delivered, while a target named in full is
+// written, delivered and moved as by every run.
+TEST_F(DriverTest, GetDataLeavesNoFileForATargetOnlyTheWholeRunNames) {
+  struct GetDataCase {
+    const char* name;
+    std::string target;
+    Lines processed;  // what the processed directory holds afterwards
+    Lines calls;
+  };
+  const std::vector<GetDataCase> cases = {
+      {"bare AUTO", "AUTO", {"a.txt.1"}, {"SendMail /terms.pdf"}},
+      {"AUTO of a database field",
+       "ADOTRG|DSN=orders|7|AUTO|",
+       {"a.txt.2"},
+       {"SendMail /terms.pdf"}},
+      {"a target named in full",
+       "b.txt",
+       {"a.txt.3", "b.txt.3"},
+       {"UploadByFtp " + Path("out/b.txt"), "SendMail /terms.pdf " + Path("out/b.txt")}},
+  };
+  PutFile(Path("links/out.lik"),
+          "SDBLNK+N\r\nFTPUGO+Y\r\nSMTPGO+Y\r\nSMTPDX+Y\r\nATT0+/terms.pdf\r\n");
+  Partner("PROC+processed\r\nPROCBX+Both\r\n");
+  MakeDirectory("caller");
+  for (const GetDataCase& c : cases) {
+    fs::remove_all(Path("processed"));
+    MakeDirectory("processed");
+    PutFile(Path("in/a.txt"), kCleanOrder);
+    seams_.calls.clear();
+    ScenarioLine line = OrdersScenario();
+    line[ScenarioArgument::TargetFile] = c.target;
+    line[ScenarioArgument::TargetLink] = "out.lik";
+    WriteScenario("S.bat", line);
+    {
+      const InDirectory caller(Path("caller"));
+      Call(RunMethod::GetData, Path("S.bat"));
+    }
+    Lines processed;
+    for (const auto& entry : fs::directory_iterator(Path("processed"))) {
+      processed.push_back(entry.path().filename().string());
+    }
+    std::sort(processed.begin(), processed.end());
+    EXPECT_EQ(processed, c.processed) << c.name;
+    EXPECT_EQ(seams_.calls, c.calls) << c.name;
+    for (const auto& entry : fs::recursive_directory_iterator(Home())) {
+      const std::string file = entry.path().filename().string();
+      EXPECT_FALSE(file.starts_with("AUTO")) << c.name << ": " << entry.path();
+      // The work file the translator wrote in its place is gone too.
+      EXPECT_EQ(base::WorkFileOwner(file), 0) << c.name << ": " << entry.path();
+    }
+    const std::string job = c.processed.front().substr(6);
+    for (const std::string& logLine : RunnerLines(ErrorLog(job))) {
+      EXPECT_FALSE(logLine.starts_with("Error - ")) << c.name << ": " << logLine;
+    }
+    EXPECT_TRUE(fs::is_empty(Path("caller"))) << c.name;
+  }
 }
 
 TEST_F(DriverTest, ACallMadeWhileAnotherRunsFailsAtOnce) {

@@ -149,11 +149,8 @@ void ExpectWholeRunLog(const fs::path& runLog) {
 class RunnerFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = fs::path(FAULT_TEST_WORK);
-    fs::create_directories(work_);
-    classes_ = (work_ / "classes").string();
-    fs::remove(classes_);
-    Register(classes_, {NORQ_LIBRARY, CRASHING_RUNNER_LIBRARY}, work_);
+    std::tie(work_, classes_) =
+        RegisterInWork(fs::path(FAULT_TEST_WORK), {NORQ_LIBRARY, CRASHING_RUNNER_LIBRARY});
   }
 
   fs::path work_;

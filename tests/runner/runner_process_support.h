@@ -16,6 +16,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -131,17 +133,35 @@ inline void Register(const std::string& classes, const std::vector<std::string>&
   }
 }
 
-// One CrossWalk call of the scenario in the home, through autocall.
+// A work directory of the test's own (ctest runs tests side by side) with
+// a fresh class registry file in it, the libraries registered there: the
+// directory and the registry file's path.
+inline std::pair<fs::path, std::string> RegisterInWork(const fs::path& work,
+                                                       const std::vector<std::string>& libraries) {
+  const std::string classes = (work / "classes").string();
+  fs::create_directories(work);
+  fs::remove(classes);
+  Register(classes, libraries, work);
+  return {work, classes};
+}
+
+// The directory of the running test's own, below `parent`.
+inline fs::path TestOwnDirectory(const fs::path& parent) {
+  return parent / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+// One call of the scenario in the home (CrossWalk unless method says
+// another), through autocall.
 inline ProcessEnd RunScenario(const std::string& classes, const fs::path& home,
                               const std::string& scenario, const std::vector<std::string>& extra,
                               const fs::path& outputFile, bool wait = true,
-                              pid_t* started = nullptr) {
+                              pid_t* started = nullptr, const std::string& method = "CrossWalk") {
   std::vector<std::string> environment = {"KALMORA_CLASSES=" + classes};
   environment.insert(environment.end(), extra.begin(), extra.end());
   return RunProcess(AUTOCALL_PROGRAM,
                     {"call", "execute_norq.RUNNORQ", "--set", "ProdName=Kalmora", "--set",
                      "BatchFile=" + scenario, "--set", "ProdIni=kalmora.ini", "--set",
-                     "HomeDir=" + home.string(), "--invoke", "CrossWalk", "--get", "Rslt"},
+                     "HomeDir=" + home.string(), "--invoke", method, "--get", "Rslt"},
                     environment, outputFile, wait, started);
 }
 
