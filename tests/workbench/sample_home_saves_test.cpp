@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "runner/settings/scenario_file.h"
 #include "tests/workbench/shell_fakes.h"
+#include "workbench/shell/model/object_operations.h"
 
 namespace {
 
@@ -40,6 +42,18 @@ class SampleHomeSaves : public ::testing::Test {
     }
     return files;
   }
+  // Renames the tree node with this text as the popup's Rename does.
+  void RenameNode(const std::string& text, const std::string& newName) {
+    const std::vector<shell::NodeInTreeOrder> nodes = bench.state.tree.InTreeOrder();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].node->text == text) bench.state.TreeView1Select(i);
+    }
+    ASSERT_EQ(bench.Selected(), text);
+    shell::ObjectOperations operations(bench.state, bench.prompt, shell_test::ClockAt(9, 30, 0));
+    ASSERT_TRUE(operations.Rename1Click());
+    operations.RenameCommitted(newName);
+  }
+
   Home home;
   Workbench bench;
 };
@@ -105,6 +119,23 @@ TEST_F(SampleHomeSaves, RenamingTheChainedScenarioRewritesTheChain) {
   EXPECT_EQ(home.Read("scenarios/ORDERS850.bat"), expected);
   EXPECT_EQ(bench.state.StatusText, "Saved as " + (home / "scenarios/LINESDB2.bat"));
   EXPECT_EQ(bench.Selected(), "LINESDB2.bat");
+}
+
+// The scenario open in the editor names the partner and the next scenario
+// that the tree renames under it as the files do, so saving it afterwards
+// keeps its partner and its chain.
+TEST_F(SampleHomeSaves, TheOpenScenarioFollowsARenameOfItsPartnerAndItsNextScenario) {
+  ASSERT_TRUE(bench.Open("ORDERS850.bat"));
+  RenameNode(home / "partners/BUYERCO.ini", "BUYER2");
+  RenameNode("LINESDB.bat", "LINESDB2");
+  EXPECT_TRUE(bench.prompt.shown.empty()) << bench.prompt.shown.front();
+  ASSERT_EQ(bench.state.objectType.NodeName, "ORDERS850.bat");
+  bench.state.ToolButton2Click();
+  EXPECT_TRUE(bench.prompt.shown.empty()) << bench.prompt.shown.front();
+  EXPECT_EQ(Argument("scenarios/ORDERS850.bat", ScenarioArgument::BusinessPartner),
+            home / "partners/BUYER2.ini");
+  EXPECT_EQ(Argument("scenarios/ORDERS850.bat", ScenarioArgument::NextScenario),
+            "scenarios/LINESDB2.bat");
 }
 
 TEST_F(SampleHomeSaves, APartnerSavedUnchangedStaysInItsFolder) {

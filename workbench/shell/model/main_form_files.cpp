@@ -294,6 +294,23 @@ bool MainFormState::RenameObjectFile(RenamedObject object, const std::string& ol
   PendingRename = false;
   if (!outcome.reason.empty()) prompt_.Fail(outcome.reason);
   if (!outcome.renamed) return false;
+  // The scenario open in the editor names the renamed partner or next
+  // scenario as the scenario files now do: saving it must not write the
+  // old name back and break the chain.
+  if (ScForm && object != RenamedObject::Other) {
+    try {
+      std::string line = RenamedInText(
+          runner::ScenarioLineText(HomeDir, ScenarioLineOf(*ScForm, ScenarioFilePath)), request);
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      const runner::ScenarioLine renamed = runner::ParseScenarioLine(line);
+      for (const runner::ScenarioArgument argument :
+           {runner::ScenarioArgument::BusinessPartner, runner::ScenarioArgument::NextScenario}) {
+        ScForm->SetText(ScenarioComponent(argument), renamed[argument]);
+      }
+    } catch (const std::exception&) {
+      // A field the line cannot hold is refused when the scenario is saved.
+    }
+  }
   // The selected node names the file by its new name.
   const std::string dir = TreeDirectory('S');
   const bool inScenarioDir = SamePath(base::DirectoryPart(newPath), dir + "/", HomeDir);

@@ -423,7 +423,11 @@ void ObjectOperations::RenameCommitted(const std::string& text) {
   } else if ((code == 'S' || code == 'F') && level == 1) {
     object = RenamedObject::Partner;
     oldPath = PartnerPath(oldPath);
-    newPath = PartnerPath(base::EndsWithNoCase(text, ".ini") ? text : text + ".ini");
+    // A bare new name keeps the partner in the folder it lies in, as a save
+    // under a new name does; a path names the place itself.
+    const std::string name = base::EndsWithNoCase(text, ".ini") ? text : text + ".ini";
+    newPath = HoldsSeparator(name) ? PartnerPath(name)
+                                   : base::JoinPath(base::DirectoryPart(oldPath), name);
   } else {
     return;
   }
