@@ -169,6 +169,48 @@ TEST_F(MainFormMenus, RenamingTheOpenMessageKeepsItsUnsavedEdit) {
   EXPECT_EQ(form.TreeView1()->currentItem()->text(0), "FLAT_PO2.for");
 }
 
+// The same for the partner open in the partner form: the form stays with
+// its unsaved edit, named after the renamed file, and a save writes the
+// edit there.
+TEST_F(MainFormMenus, RenamingTheOpenPartnerKeepsItsUnsavedEdit) {
+  form.MapperButtonClick();
+  const QString partner = QString::fromStdString(home / "partners/BUYERCO.ini");
+  Click(partner);
+  QMdiSubWindow* window = form.ClientArea()->activeSubWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->widget()->objectName(), "TBpForm");
+  auto* nullDefault = window->widget()->findChild<QLineEdit*>("Edit21");
+  ASSERT_NE(nullDefault, nullptr);
+  nullDefault->setText("NONE");
+  emit nullDefault->textEdited("NONE");
+
+  Popup("Rename1");
+  QLineEdit* name = nullptr;
+  for (QLineEdit* edit : form.TreeView1()->findChildren<QLineEdit*>()) {
+    if (edit->isVisible()) name = edit;
+  }
+  ASSERT_NE(name, nullptr);
+  name->setText("BUYER2");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(name, &enter);
+  QApplication::processEvents();
+  QApplication::processEvents();
+
+  EXPECT_TRUE(prompt.shown.empty()) << prompt.shown.front();
+  EXPECT_FALSE(fs::exists(home / "partners/BUYERCO.ini"));
+  ASSERT_EQ(form.ClientArea()->activeSubWindow(), window);
+  EXPECT_EQ(nullDefault->text(), "NONE");
+  EXPECT_EQ(window->widget()->findChild<QLineEdit*>("BizDesc")->text(), "BUYER2");
+  EXPECT_TRUE(window->widget()->windowTitle().endsWith(" - BUYER2.ini"))
+      << window->widget()->windowTitle().toStdString();
+
+  form.ToolButton2Click();
+  EXPECT_TRUE(prompt.shown.empty()) << prompt.shown.front();
+  EXPECT_FALSE(fs::exists(home / "partners/BUYERCO.ini"));
+  const std::string saved = base::ReadWholeFile(home / "partners/BUYER2.ini");
+  EXPECT_NE(saved.find("NULLDF+NONE"), std::string::npos) << saved;
+}
+
 TEST_F(MainFormMenus, AToolsItemOpensItsWindow) {
   QString shown;
   QTimer::singleShot(0, [&shown] {

@@ -46,6 +46,18 @@ class ObjectOperations : public ::testing::Test {
   void Start() { bench.Start(home); }
   // Selects the first node with this text without opening anything else.
   void Select(const std::string& text) { ASSERT_TRUE(bench.Open(text)) << text; }
+  // Selects the first node with this text as a right click does: what is
+  // open stays open.
+  void RightClick(const std::string& text) {
+    const std::vector<shell::NodeInTreeOrder> nodes = bench.state.tree.InTreeOrder();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].node->text == text) {
+        bench.state.TreeView1Select(i);
+        return;
+      }
+    }
+    FAIL() << text;
+  }
   std::string Scen(const std::string& name) const { return home / ("scen/" + name); }
 
   Home home;
@@ -129,7 +141,9 @@ TEST_F(ObjectOperations, CopyingAPartnerNamedByItsFullPathShowsTheCopyInBothTree
   home.Write("scen/A.bat",
              ScenarioLineOf({"A.bat", home / "other/Q.ini", "", "", "", "", "", "@", "@", "", ""}));
   Start();
-  Select(home / "other/Q.ini");
+  // A copy of a partner that is not the one open selects and opens the
+  // copy's new scenario.
+  RightClick(home / "other/Q.ini");
   ops.Copy1Click();
   EXPECT_EQ(home.Read("scen/Copy_093000_Q.ini"), "DESC+Q\r\n");
   EXPECT_EQ(

@@ -1,8 +1,10 @@
 // Saving the sample home's own objects as a user first meets them: a
 // scenario or a partner saved without an edit keeps its file, folder and
-// chain, and renaming the chained scenario keeps the chain that runs it.
+// chain, renaming the chained scenario keeps the chain that runs it, and
+// renaming the open scenario or partner keeps what was typed in its form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -136,6 +138,122 @@ TEST_F(SampleHomeSaves, TheOpenScenarioFollowsARenameOfItsPartnerAndItsNextScena
             home / "partners/BUYER2.ini");
   EXPECT_EQ(Argument("scenarios/ORDERS850.bat", ScenarioArgument::NextScenario),
             "scenarios/LINESDB2.bat");
+}
+
+// Renaming the scenario open in the editor from the tree keeps what the
+// user typed in it: the editor stays open on the renamed file, and saving
+// writes the edit there, under the new name, with the chain that runs it
+// naming it too. Nothing is written back under the old name.
+TEST_F(SampleHomeSaves, RenamingTheOpenScenarioKeepsItsUnsavedEdit) {
+  bench.host.followsRenames = true;
+  ASSERT_TRUE(bench.Open("LINESDB.bat"));
+  const shell::FormModel* editor = bench.state.ScForm.get();
+  ASSERT_NE(editor, nullptr);
+  const std::size_t opened = bench.host.opened.size();
+  bench.state.ScForm->SetText("FIlterEdit", "crosswalks/X12_850_FLAT.fil");
+
+  RenameNode("LINESDB.bat", "LINESDB2");
+  EXPECT_TRUE(bench.prompt.shown.empty()) << bench.prompt.shown.front();
+  EXPECT_EQ(bench.host.opened.size(), opened);
+  ASSERT_EQ(bench.state.ScForm.get(), editor);
+  EXPECT_EQ(editor->Text("FIlterEdit"), "crosswalks/X12_850_FLAT.fil");
+  EXPECT_EQ(editor->Text("BatchEdit"), home / "scenarios/LINESDB2.bat");
+  EXPECT_EQ(editor->Text("BatchDesc"), "LINESDB2");
+  EXPECT_EQ(bench.state.objectType.NodeName, "LINESDB2.bat");
+  // The renamed file keeps the text it had; only the edit is unsaved.
+  EXPECT_EQ(Argument("scenarios/LINESDB2.bat", ScenarioArgument::CrossWalk),
+            "crosswalks/X12_850_LINES.fil");
+
+  bench.state.ToolButton2Click();
+  EXPECT_TRUE(bench.prompt.shown.empty()) << bench.prompt.shown.front();
+  EXPECT_EQ(bench.state.StatusText, "Saved as " + (home / "scenarios/LINESDB2.bat"));
+  EXPECT_FALSE(fs::exists(home / "scenarios/LINESDB.bat"));
+  EXPECT_EQ(Argument("scenarios/LINESDB2.bat", ScenarioArgument::CrossWalk),
+            "crosswalks/X12_850_FLAT.fil");
+  EXPECT_NE(
+      home.Read("scenarios/LINESDB2.bat").find("\"" + (home / "scenarios/LINESDB2.bat") + "\""),
+      std::string::npos);
+  EXPECT_EQ(Argument("scenarios/LINESDB2.bat", ScenarioArgument::ScenarioName), "LINESDB2");
+  EXPECT_EQ(Argument("scenarios/ORDERS850.bat", ScenarioArgument::NextScenario),
+            "scenarios/LINESDB2.bat");
+}
+
+// The same for the partner open in the partner form: it stays open with
+// its edit on the renamed file, its name field follows the file's, and the
+// scenarios that name the partner name the new file.
+TEST_F(SampleHomeSaves, RenamingTheOpenPartnerKeepsItsUnsavedEdit) {
+  bench.host.followsRenames = true;
+  const std::string oldPartner = home / "partners/BUYERCO.ini";
+  const std::string newPartner = home / "partners/BUYER2.ini";
+  ASSERT_TRUE(bench.Open(oldPartner));
+  const shell::FormModel* form = bench.state.BpForm.get();
+  ASSERT_NE(form, nullptr);
+  const std::size_t opened = bench.host.opened.size();
+  bench.state.BpForm->SetText("Edit21", "NONE");
+
+  RenameNode(oldPartner, "BUYER2");
+  EXPECT_TRUE(bench.prompt.shown.empty()) << bench.prompt.shown.front();
+  EXPECT_EQ(bench.host.opened.size(), opened);
+  ASSERT_EQ(bench.state.BpForm.get(), form);
+  EXPECT_EQ(form->Text("Edit21"), "NONE");
+  EXPECT_EQ(form->Text("BizDesc"), "BUYER2");
+  EXPECT_EQ(bench.state.objectType.NodeName, newPartner);
+  EXPECT_EQ(home.Read("partners/BUYER2.ini").find("NULLDF+NONE"), std::string::npos);
+
+  bench.state.ToolButton2Click();
+  EXPECT_TRUE(bench.prompt.shown.empty()) << bench.prompt.shown.front();
+  EXPECT_EQ(bench.state.StatusText, "Saved as " + newPartner);
+  EXPECT_FALSE(fs::exists(oldPartner));
+  const std::string saved = home.Read("partners/BUYER2.ini");
+  EXPECT_NE(saved.find("NULLDF+NONE"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("DESC+BUYER2"), std::string::npos) << saved;
+  EXPECT_EQ(Argument("scenarios/ORDERS850.bat", ScenarioArgument::BusinessPartner), newPartner);
+}
+
+// A copy of the open scenario or partner leaves its form as it is: it goes
+// on editing the original, with what was typed, and a save writes there.
+TEST_F(SampleHomeSaves, CopyingTheOpenScenarioOrPartnerLeavesItsFormAsItIs) {
+  const auto copy = [this](const std::string& text) {
+    const std::vector<shell::NodeInTreeOrder> nodes = bench.state.tree.InTreeOrder();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].node->text == text) bench.state.TreeView1Select(i);
+    }
+    ASSERT_EQ(bench.Selected(), text);
+    shell::ObjectOperations(bench.state, bench.prompt, shell_test::ClockAt(9, 30, 0)).Copy1Click();
+  };
+
+  ASSERT_TRUE(bench.Open("LINESDB.bat"));
+  const shell::FormModel* editor = bench.state.ScForm.get();
+  bench.state.ScForm->SetText("FIlterEdit", "crosswalks/X12_850_FLAT.fil");
+  copy("LINESDB.bat");
+  EXPECT_TRUE(fs::exists(home / "scenarios/Copy_093000_LINESDB.bat"));
+  ASSERT_EQ(bench.state.ScForm.get(), editor);
+  EXPECT_EQ(editor->Text("FIlterEdit"), "crosswalks/X12_850_FLAT.fil");
+  bench.state.ToolButton2Click();
+  EXPECT_EQ(Argument("scenarios/LINESDB.bat", ScenarioArgument::CrossWalk),
+            "crosswalks/X12_850_FLAT.fil");
+
+  const std::string partner = home / "partners/BUYERCO.ini";
+  ASSERT_TRUE(bench.Open(partner));
+  const shell::FormModel* form = bench.state.BpForm.get();
+  const std::size_t opened = bench.host.opened.size();
+  bench.state.BpForm->SetText("Edit21", "NONE");
+  copy(partner);
+  EXPECT_TRUE(bench.prompt.shown.empty()) << bench.prompt.shown.front();
+  EXPECT_EQ(home.Read("scenarios/Copy_093000_BUYERCO.ini"), home.Read("partners/BUYERCO.ini"));
+  EXPECT_EQ(Argument("scenarios/New_Scenario093000.bat", ScenarioArgument::BusinessPartner),
+            home / "scenarios/Copy_093000_BUYERCO.ini");
+  EXPECT_EQ(bench.host.opened.size(), opened);
+  ASSERT_EQ(bench.state.BpForm.get(), form);
+  EXPECT_EQ(form->Text("Edit21"), "NONE");
+  EXPECT_EQ(bench.state.objectType.NodeName, partner);
+  EXPECT_EQ(bench.Selected(), partner);
+  const std::vector<std::string> lines = bench.TreeLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  Copy_093000_BUYERCO.ini"), lines.end());
+  bench.state.ToolButton2Click();
+  EXPECT_TRUE(bench.prompt.shown.empty()) << bench.prompt.shown.front();
+  EXPECT_NE(home.Read("partners/BUYERCO.ini").find("NULLDF+NONE"), std::string::npos);
+  EXPECT_EQ(home.Read("scenarios/Copy_093000_BUYERCO.ini").find("NULLDF+NONE"), std::string::npos);
 }
 
 TEST_F(SampleHomeSaves, APartnerSavedUnchangedStaysInItsFolder) {

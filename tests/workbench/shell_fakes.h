@@ -141,6 +141,15 @@ class RecordingHost : public shell::MainFormHost {
     saved.emplace_back(className, path);
     return true;
   }
+  // Each open editor told its file was renamed: the class and the new
+  // path. It follows the file, keeping what it holds, when followsRenames is
+  // set; else the object is opened afresh.
+  bool followsRenames = false;
+  std::vector<std::pair<std::string, std::string>> renamed;
+  bool EditorFileRenamed(std::string_view className, const std::string& path) override {
+    renamed.emplace_back(className, path);
+    return followsRenames;
+  }
   // Each editor command asked for: "class.command".
   std::vector<std::string> commands;
   bool RunEditorCommand(std::string_view className, std::string_view command) override {

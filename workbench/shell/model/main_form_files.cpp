@@ -319,10 +319,25 @@ bool MainFormState::RenameObjectFile(RenamedObject object, const std::string& ol
   if (TreeNode* node = tree.Find(renamedNode)) node->text = newText;
   if (openObject) {
     objectType.NodeName = newText;
-    if (object == RenamedObject::Partner) IniPath = base::NormalizePath(newPath);
+    // A name field that still holds the old file's name takes the new one,
+    // or the next save would name the file back; one the user changed
+    // stays as typed.
+    const auto stem = [](const std::string& path) {
+      return base::FileNamePart(base::ChangeExtension(path, ""));
+    };
+    const auto followName = [&](FormModel* form, std::string_view field) {
+      if (form != nullptr && form->Text(field) == stem(oldPath)) {
+        form->SetText(field, stem(newPath));
+      }
+    };
+    if (object == RenamedObject::Partner) {
+      IniPath = base::NormalizePath(newPath);
+      followName(BpForm.get(), "BizDesc");
+    }
     if (object == RenamedObject::Scenario) {
       ScenarioFilePath = base::NormalizePath(newPath);
       if (ScForm) ScForm->SetText("BatchEdit", ScenarioFilePath);
+      followName(ScForm.get(), "BatchDesc");
     }
   }
   tree.SortAll();

@@ -255,6 +255,25 @@ std::vector<std::pair<std::string, std::string>> MainFormState::ScenarioPartners
 }
 
 void MainFormState::ScenarioButtonClick() {
+  BuildScenarioTree();
+  objectType.code = 'S';
+  SelectInTree(tree.size() >= 3 ? 2 : 0);
+  FileOpen1Execute();
+  ActiveButton = 'S';
+  StatusText.clear();
+  if (!LastScenario.empty()) OpenRemembered(LastScenario);
+}
+
+void MainFormState::MapperButtonClick() {
+  BuildPartnerTree();
+  objectType.code = 'F';
+  StatusText.clear();
+  showobject();
+  ActiveButton = 'F';
+  if (!LastPartner.empty()) OpenRemembered(LastPartner);
+}
+
+void MainFormState::BuildScenarioTree() {
   tree.Clear("Scenarios");
   for (const auto& [name, partner] : ScenarioPartners()) {
     TreeNode* parent = tree.Find(partner);
@@ -268,24 +287,33 @@ void MainFormState::ScenarioButtonClick() {
   LastNoPartnerNode();
   tree.root().expanded = true;
   if (!tree.root().children.empty()) tree.root().children.front().expanded = true;
-  objectType.code = 'S';
-  SelectInTree(tree.size() >= 3 ? 2 : 0);
-  FileOpen1Execute();
-  ActiveButton = 'S';
-  StatusText.clear();
-  if (!LastScenario.empty()) OpenRemembered(LastScenario);
 }
 
-void MainFormState::MapperButtonClick() {
+void MainFormState::BuildPartnerTree() {
   tree.Clear("Business Partners");
   for (const auto& [name, partner] : ScenarioPartners()) {
     if (tree.Find(partner) == nullptr) tree.root().children.push_back(TreeNode{partner, {}, false});
   }
-  objectType.code = 'F';
-  StatusText.clear();
-  showobject();
-  ActiveButton = 'F';
-  if (!LastPartner.empty()) OpenRemembered(LastPartner);
+  tree.SortAll();
+  LastNoPartnerNode();
+  tree.ExpandAll();
+}
+
+void MainFormState::RedrawTree(const std::string& selectText) {
+  if (objectType.code == 'S') {
+    BuildScenarioTree();
+  } else if (objectType.code == 'F') {
+    BuildPartnerTree();
+  } else {
+    return;
+  }
+  const std::vector<NodeInTreeOrder> nodes = tree.InTreeOrder();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].node->text == selectText) {
+      tree.selected = i;
+      break;
+    }
+  }
 }
 
 void MainFormState::ListKind(char code) {

@@ -117,6 +117,10 @@ class MainFormState {
   void ShowKind(char code);
 
   void showobject();
+  // Draws the scenario or the partner tree again from the files and
+  // selects the node with this text. Nothing is opened or closed: the open
+  // editors keep what they hold, unsaved edits too.
+  void RedrawTree(const std::string& selectText);
   void findnewcreated();
   void closechildren();
   // The editor of the open object closed: its buttons, the run buttons
@@ -234,6 +238,10 @@ class MainFormState {
   std::vector<std::pair<std::string, std::string>> ScenarioPartners() const;
   // Moves the node of the scenarios without a partner to the end.
   void LastNoPartnerNode();
+  // The trees of the scenario files, built afresh, sorted and expanded as
+  // they are first shown; nothing selected or opened.
+  void BuildScenarioTree();
+  void BuildPartnerTree();
   // "Scenario file <path> names no Business Partner file", naming each such
   // scenario file.
   std::string NoPartnerProblem() const;

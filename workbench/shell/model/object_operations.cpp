@@ -229,15 +229,21 @@ void ObjectOperations::NewDefinition(char code) {
 
 void ObjectOperations::NewScenario1Click() { NewScenarioFor(SelectedText()); }
 
-void ObjectOperations::NewScenarioFor(const std::string& partnerText) {
+std::string ObjectOperations::WriteNewScenarioFor(const std::string& partnerText) {
   const std::string name = "New_Scenario" + Stamp() + ".bat";
   const std::string path = base::JoinPath(ScenarioDir(), name);
   const std::string text = runner::NewScenarioText(state_.HomeDir, name, PartnerPath(partnerText));
   if (const std::string failure = CreateNewFile(path, text, kScenarioFolderMode);
       !failure.empty()) {
     prompt_.Fail(failure);
-    return;
+    return {};
   }
+  return name;
+}
+
+void ObjectOperations::NewScenarioFor(const std::string& partnerText) {
+  const std::string name = WriteNewScenarioFor(partnerText);
+  if (name.empty()) return;
   if (state_.objectType.code == 'F') {
     state_.LastPartner.clear();
     state_.MapperButtonClick();
@@ -341,6 +347,14 @@ void ObjectOperations::Copy1Click() {
     const std::string from = PartnerPath(text);
     const std::string to = base::JoinPath(ScenarioDir(), copyPrefix + base::FileNamePart(text));
     if (!CopyFile(from, to)) return;
+    if (text == state_.objectType.NodeName && state_.objectType.NodeLevel == "1") {
+      // The partner open in the form stays open on the original with what
+      // was typed in it: the copy and its scenario join the tree, and
+      // nothing is opened in its place.
+      if (WriteNewScenarioFor(to).empty()) return;
+      state_.RedrawTree(text);
+      return;
+    }
     auto& children = state_.tree.root().children;
     children.insert(children.begin(), TreeNode{to, {}, false});
     Reselect(to);
@@ -445,9 +459,10 @@ void ObjectOperations::RenameCommitted(const std::string& text) {
     }
   }
   if (!openObject) return;
-  // The open editor follows its file to the new name with what it holds:
-  // opening the renamed file afresh would drop whatever was not saved yet.
-  if (object == RenamedObject::Other && state_.OpenFileRenamed(newPath)) return;
+  // The open editor (the scenario editor and the partner form too) follows
+  // its file to the new name with what it holds: opening the renamed file
+  // afresh would drop whatever was not saved yet.
+  if (state_.OpenFileRenamed(newPath)) return;
   if (object == RenamedObject::Partner) state_.objectType.NodeName = base::NormalizePath(newPath);
   state_.FileOpen1Execute();
 }

@@ -90,6 +90,9 @@ class ObjectOperations {
   // Writes a scenario for the partner named by the selected node's text,
   // rebuilds the tree and, in the scenario tree, opens the new scenario.
   void NewScenarioFor(const std::string& partnerText);
+  // Writes a new scenario file naming the partner; its name, or empty (the
+  // user told why) when it could not be written.
+  std::string WriteNewScenarioFor(const std::string& partnerText);
   std::string Stamp() const;
   std::string ScenarioDir() const { return state_.TreeDirectory('S'); }
   std::string PartnerPath(const std::string& nodeText) const;

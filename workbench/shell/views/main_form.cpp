@@ -169,6 +169,14 @@ TMainForm::TMainForm(Prompt& prompt, LoginStep* login, Clock clock, QWidget* par
     WirePartnerForm(form.get());
     return form;
   });
+  // Their file's name lives in the state, which a rename has already
+  // moved; the forms keep their models, unsaved edits too, and show them
+  // again with the fields the rename changed.
+  for (const char* className : {"TScForm", "TBpForm"}) {
+    editors_.RegisterRelocator(className, [](QWidget& window, const std::string&) {
+      static_cast<LayoutForm&>(window).Pull();
+    });
+  }
   RegisterMessageEditor();
   BuildMenus();
   BuildToolBar();
