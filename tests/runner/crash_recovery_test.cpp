@@ -145,7 +145,9 @@ TEST_F(CrashRecovery, ASecondRunRecoversFromAKillAtEveryStep) {
         << ::testing::PrintToString(jobs);
     // a job whose moves were recorded before the kill is finished under its
     // own number.
-    if (sourceLeft) ASSERT_FALSE(jobs.empty());
+    if (sourceLeft) {
+      ASSERT_FALSE(jobs.empty());
+    }
 
     // Delivered once, or twice inside the window, never under one
     // interchange number twice.
