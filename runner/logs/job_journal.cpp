@@ -19,6 +19,7 @@
 #include "runner/loading/partner_counters.h"
 #include "runner/logs/job_files.h"
 #include "runner/logs/run_database.h"
+#include "runner/settings/partner_file.h"
 #include "runner/settings/settings_io.h"
 
 namespace runner {
@@ -27,8 +28,6 @@ namespace {
 
 constexpr std::string_view kJournalStem = "-job_";
 constexpr std::string_view kEnd = "END+";
-constexpr std::string_view kProcessedTarget = "Target";
-constexpr std::string_view kProcessedBoth = "Both";
 constexpr std::string_view kLineEnd = "\r\n";
 
 // Values are one line each: "%", CR and LF are written as "%25", "%0D",
@@ -83,12 +82,6 @@ void Add(std::string& text, std::string_view key, std::string_view value) {
   text += '\n';
 }
 
-bool MovesTarget(const RunnerState& state) {
-  const std::string& applyTo = state.partner.Value(Key::ProcessedApplyTo);
-  return !state.partner.Value(Key::ProcessedDir).empty() &&
-         (applyTo == kProcessedTarget || applyTo == kProcessedBoth);
-}
-
 // A target the job may leave as a file of its own: only a whole-scenario
 // run writes one, and not a database field. The source side alone builds
 // none: an "AUTO" it leaves unbuilt goes to a work file that the sweep of
@@ -107,7 +100,7 @@ std::string StartRecord(const RunnerState& state) {
   const std::optional<int64_t> counter = Number(state.job.interchangeCounter);
   Add(text, "ISA", counter ? std::to_string(*counter + 1) : std::string());
   Add(text, "TARGET", TargetFileOf(state));
-  Add(text, "MOVESTARGET", MovesTarget(state) ? "Y" : "N");
+  Add(text, "MOVESTARGET", MovesTargetToProcessed(state.partner) ? "Y" : "N");
   return text;
 }
 

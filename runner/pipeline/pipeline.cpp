@@ -22,6 +22,7 @@
 #include "runner/logs/job_journal.h"
 #include "runner/logs/run_database.h"
 #include "runner/logs/run_logs.h"
+#include "runner/settings/partner_file.h"
 #include "runner/settings/settings_io.h"
 #include "runner/targets/target_files.h"
 #include "runner/translator_call/translator_call.h"
@@ -51,9 +52,6 @@ constexpr std::string_view kAckOnSource = "S";
 constexpr std::string_view kAckOnTarget = "D";
 
 constexpr std::string_view kEnvelopeExtension = ".rnm";
-constexpr std::string_view kProcessedSource = "Source";
-constexpr std::string_view kProcessedTarget = "Target";
-constexpr std::string_view kProcessedBoth = "Both";
 
 bool IsDatabaseLink(const std::optional<DataLink>& link) { return link && link->databaseLink; }
 
@@ -261,16 +259,15 @@ void Deliver(RunnerState& state, Transports& transports, bool withTarget = true)
 void MoveProcessedFiles(RunnerState& state) {
   const std::string& processed = state.partner.Value(Key::ProcessedDir);
   if (processed.empty()) return;
-  const std::string& applyTo = state.partner.Value(Key::ProcessedApplyTo);
   // The paths as they stand now: the moves of a stop have not happened.
   const std::string source = state.scenario.FileEdit;
   const std::string target = state.scenario.DestFileEdit;
   std::vector<Move> moves;
-  if (applyTo == kProcessedSource || applyTo == kProcessedBoth) {
+  if (MovesSourceToProcessed(state.partner)) {
     moves.push_back(MoveIntoDirectory(state, source, processed));
   }
   // A job without a target file has none to move.
-  if ((applyTo == kProcessedTarget || applyTo == kProcessedBoth) && !target.empty()) {
+  if (MovesTargetToProcessed(state.partner) && !target.empty()) {
     moves.push_back(MoveIntoDirectory(state, target, processed));
   }
   MakeMoves(state, moves);

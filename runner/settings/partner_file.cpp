@@ -12,6 +12,17 @@ namespace runner {
 namespace {
 
 constexpr std::string_view kTableTag = "CODE+";
+// The "PROCBX+" values: the side whose file goes to the processed-files
+// directory.
+constexpr std::string_view kProcessedSource = "Source";
+constexpr std::string_view kProcessedTarget = "Target";
+constexpr std::string_view kProcessedBoth = "Both";
+
+bool MovesToProcessed(const SettingsRecord& partner, std::string_view side) {
+  if (partner.Value(Key::ProcessedDir).empty()) return false;
+  const std::string& applyTo = partner.Value(Key::ProcessedApplyTo);
+  return applyTo == side || applyTo == kProcessedBoth;
+}
 
 // The one line form of a flag that a reader tests: the one that differs
 // from the flag's default.
@@ -131,6 +142,14 @@ SettingsRecord ReadPartnerFile(const std::string& path, std::string_view project
   const std::vector<std::string> lines = ReadSettingsLines(path);
   RefuseWithoutSettings(lines, false, path);
   return ParsePartnerLines(lines, projectCode);
+}
+
+bool MovesSourceToProcessed(const SettingsRecord& partner) {
+  return MovesToProcessed(partner, kProcessedSource);
+}
+
+bool MovesTargetToProcessed(const SettingsRecord& partner) {
+  return MovesToProcessed(partner, kProcessedTarget);
 }
 
 std::string ConfigurationText(const SettingsRecord& record) { return Compose(record, true); }

@@ -55,6 +55,12 @@ SettingsRecord ReadPartnerFile(const std::string& path, std::string_view project
 SettingsRecord ParsePartnerLines(const std::vector<std::string>& lines,
                                  std::string_view projectCode = "");
 
+// Whether a job moves its source, or its target, into the partner's
+// processed-files directory: the directory is set and "PROCBX+" names that
+// side ("Source" or "Target") or "Both".
+bool MovesSourceToProcessed(const SettingsRecord& partner);
+bool MovesTargetToProcessed(const SettingsRecord& partner);
+
 // The text of each kind of file; a value holding a line feed would become
 // two lines and raises SettingsError naming the key.
 std::string ConfigurationText(const SettingsRecord& record);
