@@ -5,9 +5,8 @@
 #include <optional>
 
 #include "platform/base/file_update.h"
-#include "platform/base/paths.h"
-#include "platform/base/work_files.h"
 #include "runner/loading/partner_counters.h"
+#include "runner/logs/job_files.h"
 
 namespace runner {
 
@@ -34,11 +33,7 @@ const std::string& BootId() {
   return id;
 }
 
-std::string MarksPath(const RunnerState& state) {
-  const std::string partner = AtHome(state.HomeDir, state.partnerFile);
-  return base::DirectoryPart(partner) + std::string(base::kWorkFilePrefix) +
-         std::string(kMarksStem) + base::FileNamePart(partner);
-}
+std::string MarksPath(const RunnerState& state) { return PartnerWorkFilePath(state, kMarksStem); }
 
 int64_t NumberOr0(std::string_view text) {
   int64_t value = 0;

@@ -1,6 +1,7 @@
 #include "runner/logs/job_files.h"
 
 #include "platform/base/paths.h"
+#include "platform/base/work_files.h"
 
 namespace runner {
 
@@ -54,6 +55,12 @@ std::string AckInputPath(const RunnerState& state, std::string_view job) {
 
 std::string JobLockPath(const RunnerState& state) {
   return AtHome(state.HomeDir, state.partnerFile) + std::string(kJobLock);
+}
+
+std::string PartnerWorkFilePath(const RunnerState& state, std::string_view stem) {
+  const std::string partner = AtHome(state.HomeDir, state.partnerFile);
+  return base::DirectoryPart(partner) + std::string(base::kWorkFilePrefix) + std::string(stem) +
+         base::FileNamePart(partner);
 }
 
 }  // namespace runner

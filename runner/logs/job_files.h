@@ -31,4 +31,9 @@ std::string AckInputPath(const RunnerState& state, std::string_view job);
 // counts or runs a job of the partner while another holds it.
 std::string JobLockPath(const RunnerState& state);
 
+// A reserved file of the partner's own beside the partner file (the job
+// journal, the counter marks): the work-file prefix, stem, then the partner
+// file's name, so no file mask takes it for data.
+std::string PartnerWorkFilePath(const RunnerState& state, std::string_view stem);
+
 }  // namespace runner

@@ -273,9 +273,7 @@ std::vector<std::string> DirectoriesToSweep(RunnerState& state) {
 }  // namespace
 
 std::string JobJournalPath(const RunnerState& state) {
-  const std::string partner = AtHome(state.HomeDir, state.partnerFile);
-  return base::DirectoryPart(partner) + std::string(base::kWorkFilePrefix) +
-         std::string(kJournalStem) + base::FileNamePart(partner);
+  return PartnerWorkFilePath(state, kJournalStem);
 }
 
 void RecordJobStart(RunnerState& state) {
