@@ -1,5 +1,6 @@
 #include "runner/loading/partner_counters.h"
 
+#include <exception>
 #include <optional>
 
 #include "platform/base/errors.h"
@@ -46,6 +47,14 @@ std::string WithCounterLine(std::string_view text, Key counter, std::string_view
 int64_t CounterValue(const std::string& text, const std::string& path) {
   if (text.empty()) return 0;
   return ReadInteger(text, path);
+}
+
+std::optional<int64_t> CounterValueIfValid(const std::string& text) {
+  try {
+    return CounterValue(text, "");
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 SettingsRecord MaybeUpdatePartnerCounter(

@@ -27,6 +27,10 @@ std::string WithCounterLine(std::string_view text, Key counter, std::string_view
 // number raises SettingsError "'<text>' is not a valid integer value"
 // naming the file.
 int64_t CounterValue(const std::string& text, const std::string& path);
+// The same, or nothing for a counter that is no whole number (a partner
+// file edited by hand), for the steps that then reserve nothing and leave
+// the failure to the translator call.
+std::optional<int64_t> CounterValueIfValid(const std::string& text);
 
 // Holding the partner file's lock: reads the file as it is now (a file that
 // is gone raises SettingsError "File not found: <path>") and returns its

@@ -73,14 +73,6 @@ void WriteMarks(const std::string& path, const Marks& marks) {
                         0600);
 }
 
-std::optional<int64_t> Counter(const std::string& text) {
-  try {
-    return CounterValue(text, "");
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 }  // namespace
 
 int64_t NumbersAfterRestart(RunnerState& state, int64_t storedJob, std::string& interchange) {
@@ -88,7 +80,7 @@ int64_t NumbersAfterRestart(RunnerState& state, int64_t storedJob, std::string& 
   const Marks marks = ReadMarks(path);
   const bool restarted = marks.boot != BootId();
   int64_t job = storedJob;
-  std::optional<int64_t> isa = Counter(interchange);
+  std::optional<int64_t> isa = CounterValueIfValid(interchange);
   if (restarted) {
     job = std::max(job, marks.job);
     if (isa && marks.interchange > *isa) {

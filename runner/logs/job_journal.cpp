@@ -64,17 +64,6 @@ std::string Unescaped(std::string_view text) {
   return value;
 }
 
-// A counter as a number; one that is none (a partner file edited by hand)
-// reserves nothing and raises nothing, as the translator call then fails
-// that file's processing itself.
-std::optional<int64_t> Number(const std::string& counter) {
-  try {
-    return CounterValue(counter, "");
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 void Add(std::string& text, std::string_view key, std::string_view value) {
   text.append(key);
   text += '+';
@@ -97,7 +86,7 @@ std::string TargetFileOf(const RunnerState& state) {
 std::string StartRecord(const RunnerState& state) {
   std::string text;
   Add(text, "JOB", state.job.jobNumber);
-  const std::optional<int64_t> counter = Number(state.job.interchangeCounter);
+  const std::optional<int64_t> counter = CounterValueIfValid(state.job.interchangeCounter);
   Add(text, "ISA", counter ? std::to_string(*counter + 1) : std::string());
   Add(text, "TARGET", TargetFileOf(state));
   Add(text, "MOVESTARGET", MovesTargetToProcessed(state.partner) ? "Y" : "N");
@@ -321,8 +310,8 @@ void RecoverInterruptedJob(RunnerState& state) {
   base::StepPoint("recovering");
 
   // A number a target of the cut-off job may carry is never handed out again.
-  const std::optional<int64_t> reserved = Number(journal->reservedInterchange);
-  const std::optional<int64_t> counter = Number(state.job.interchangeCounter);
+  const std::optional<int64_t> reserved = CounterValueIfValid(journal->reservedInterchange);
+  const std::optional<int64_t> counter = CounterValueIfValid(state.job.interchangeCounter);
   if (!journal->reservedInterchange.empty() && reserved && counter && *reserved > *counter) {
     StoreInterchangeCounter(state, journal->reservedInterchange);
     state.job.interchangeCounter = journal->reservedInterchange;
