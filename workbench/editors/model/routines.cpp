@@ -5,7 +5,6 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/file_update.h"
-#include "platform/base/text.h"
 #include "platform/text/tagged_line.h"
 #include "workbench/shell/model/object_tree.h"
 
@@ -44,10 +43,7 @@ std::string RoutinesText(const std::vector<Routine>& routines) {
 
 std::vector<std::string> RoutinesFiles(const std::string& dir) {
   std::vector<std::string> names = shell::ListFiles(dir, "*.*");
-  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const std::string la = base::ToLowerAscii(a), lb = base::ToLowerAscii(b);
-    return la != lb ? la < lb : a < b;
-  });
+  std::stable_sort(names.begin(), names.end(), shell::ListsBefore);
   return names;
 }
 

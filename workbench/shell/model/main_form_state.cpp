@@ -307,13 +307,7 @@ void MainFormState::RedrawTree(const std::string& selectText) {
   } else {
     return;
   }
-  const std::vector<NodeInTreeOrder> nodes = tree.InTreeOrder();
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i].node->text == selectText) {
-      tree.selected = i;
-      break;
-    }
-  }
+  tree.Select(selectText);
 }
 
 void MainFormState::ListKind(char code) {

@@ -134,15 +134,7 @@ std::string ObjectOperations::PartnerPath(const std::string& nodeText) const {
                                   : base::JoinPath(ScenarioDir(), nodeText);
 }
 
-void ObjectOperations::SelectOnly(const std::string& text) {
-  const std::vector<NodeInTreeOrder> nodes = state_.tree.InTreeOrder();
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i].node->text == text) {
-      state_.tree.selected = i;
-      return;
-    }
-  }
-}
+void ObjectOperations::SelectOnly(const std::string& text) { state_.tree.Select(text); }
 
 void ObjectOperations::Reselect(const std::string& text) {
   const std::vector<NodeInTreeOrder> nodes = state_.tree.InTreeOrder();

@@ -71,6 +71,17 @@ void ObjectTree::ExpandAll() { ExpandFrom(root_); }
 
 TreeNode* ObjectTree::Find(std::string_view text) { return FindFrom(root_, text); }
 
+bool ObjectTree::Select(std::string_view text) {
+  const std::vector<NodeInTreeOrder> nodes = InTreeOrder();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].node->text == text) {
+      selected = i;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool ListsBefore(std::string_view a, std::string_view b) {
   const std::string la = base::ToLowerAscii(a);
   const std::string lb = base::ToLowerAscii(b);

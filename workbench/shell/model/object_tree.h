@@ -42,6 +42,9 @@ class ObjectTree {
 
   // The first node anywhere in the tree with this text; nullptr when none.
   TreeNode* Find(std::string_view text);
+  // Selects the first node in tree order with this text; false, leaving the
+  // selection, when none has it.
+  bool Select(std::string_view text);
 
   std::size_t selected = 0;  // in tree order
 

@@ -1,5 +1,6 @@
 #include "workbench/shell/views/main_form.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "workbench/shell/model/users_file.h"
@@ -22,8 +23,10 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/base/paths.h"
 #include "workbench/editors/views/message_wizard_forms.h"
@@ -150,6 +153,14 @@ const std::vector<ToolItem>& ToolBarItems() {
 }
 
 QString PlainCaption(const char* caption) { return QString(caption).remove('&'); }
+
+// The place in tree order of a drawn node; none for an item not drawn.
+std::optional<std::size_t> PlaceOf(const std::vector<QTreeWidgetItem*>& items,
+                                   const QTreeWidgetItem* item) {
+  const auto at = std::find(items.begin(), items.end(), item);
+  if (at == items.end()) return std::nullopt;
+  return static_cast<std::size_t>(at - items.begin());
+}
 
 }  // namespace
 
@@ -331,8 +342,8 @@ void TMainForm::BuildLeftPanel() {
     if (QTreeWidgetItem* item = treeView1_->itemAt(at)) {
       const QSignalBlocker quiet(treeView1_);
       treeView1_->setCurrentItem(item);
-      for (std::size_t i = 0; i < itemsInTreeOrder_.size(); ++i) {
-        if (itemsInTreeOrder_[i] == item) state_.TreeView1Select(i);
+      if (const std::optional<std::size_t> place = PlaceOf(itemsInTreeOrder_, item)) {
+        state_.TreeView1Select(*place);
       }
     }
     popupMenu1_->popup(treeView1_->viewport()->mapToGlobal(at));
@@ -493,12 +504,9 @@ void TMainForm::BizRuleButtonClick() {
 
 void TMainForm::TreeView1Click() {
   if (refreshing_) return;
-  QTreeWidgetItem* current = treeView1_->currentItem();
-  for (std::size_t i = 0; i < itemsInTreeOrder_.size(); ++i) {
-    if (itemsInTreeOrder_[i] == current) {
-      state_.TreeView1Click(i);
-      break;
-    }
+  if (const std::optional<std::size_t> place =
+          PlaceOf(itemsInTreeOrder_, treeView1_->currentItem())) {
+    state_.TreeView1Click(*place);
   }
   Refresh();
 }
